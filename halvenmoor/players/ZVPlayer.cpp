@@ -338,10 +338,8 @@ int32_t ZVPlayer::GetPopulationLimit(bool ignoreCap) const
     int32_t limit = mPopulationBonusA + mBasePopulationLimit + mValues.mPopulationBonusB;
     if (mAbilityFlags.Test(52)) limit = 2 * limit - 1;
     // A civilisation that houses its people lives within its houses' room.
-    ZVCivilizationChoice civilisation;
     if (!ignoreCap && mTechTree != nullptr &&
-        ZVTessalineCivilizationTable::GetByIndex(size_t(std::max(0, mTechTree->mCivilisation)), civilisation) &&
-        civilisation.mFlag != 0)
+        ZVTessalineCivilizationTable::HasFlag(size_t(std::max(0, mTechTree->mCivilisation))))
         limit = std::min<int64_t>(limit, int64_t(mPopulationCapacity) + mValues.mPopulationBonusB);
     return limit;
 }
