@@ -10,6 +10,7 @@
 #include "halvenmoor/players/ZVClassAttributeEffects.h"
 #include "halvenmoor/players/ZVClassZoneEffects.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -332,10 +333,14 @@ bool ZVPlayer::FindCivSpecificUnitDefines(uint32_t unitClass, std::vector<uint32
     return defines.size() > before;
 }
 
-int32_t ZVPlayer::GetPopulationLimit(bool) const
+int32_t ZVPlayer::GetPopulationLimit(bool ignoreCap) const
 {
     int32_t limit = mPopulationBonusA + mBasePopulationLimit + mValues.mPopulationBonusB;
     if (mAbilityFlags.Test(52)) limit = 2 * limit - 1;
+    // A civilisation that houses its people lives within its houses' room.
+    if (!ignoreCap && mTechTree != nullptr &&
+        ZVTessalineCivilizationTable::HasFlag(size_t(std::max(0, mTechTree->mCivilisation))))
+        limit = std::min<int64_t>(limit, int64_t(mPopulationCapacity) + mValues.mPopulationBonusB);
     return limit;
 }
 

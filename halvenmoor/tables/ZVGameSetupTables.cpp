@@ -256,6 +256,12 @@ bool ZVTessalineCivilizationTable::GetByIndex(size_t index, ZVCivilizationChoice
     return true;
 }
 
+bool ZVTessalineCivilizationTable::HasFlag(size_t index)
+{
+    const ZVTableEntry entry = Entry(kCivilizationChoices, index);
+    return entry && entry->GetByte(340) != 0;
+}
+
 void ZVTessalineCivilizationTable::ListNamesForEpoch(int32_t epoch, std::vector<std::string>& out,
                                                      bool includeFirst, const UResourceFile& strings)
 {

@@ -108,6 +108,9 @@ public:
                                   const UResourceFile& strings);
     static size_t GetCount();
     static bool GetByIndex(size_t index, ZVCivilizationChoice& out);
+    // The choice's flag byte (its people live within their houses' room)
+    // without building the whole choice; false where there is none.
+    static bool HasFlag(size_t index);
     static ZVCivilizationChoice FromRecord(const ZVTableRecord& record);
 };
 

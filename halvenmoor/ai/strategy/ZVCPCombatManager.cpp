@@ -296,6 +296,14 @@ bool ZVCPCombatManager::IsIdleCombatUnit(const ZVComplexUnit& unit)
     return !c->IsBuilding() && c->mHasMovementModel != 0;
 }
 
+void ZVCPCombatManager::OnUnitIdle(ZVComplexUnit& unit)
+{
+    constexpr uint32_t kKeptOutOfPersonnelSet = 423;
+    if (!mPlayer.IsActive() || !IsIdleCombatUnit(unit) || unit.GetOwner() != &mPlayer) return;
+    if (unit.GetClass()->IsInUnitSet(kKeptOutOfPersonnelSet)) return;
+    mPersonnel->ReturnUnit(unit);
+}
+
 bool ZVCPCombatManager::PassesStructureAttackCheck(const ZVComplexUnit& unit) const
 {
     const ZVUnitClass* c = unit.GetClass();

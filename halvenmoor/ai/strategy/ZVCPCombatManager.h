@@ -163,6 +163,10 @@ public:
     static bool IsCombatUnit(const ZVComplexUnit* unit);
     static bool IsCombatUnitClass(const ZVUnitClass* c);
     static bool IsIdleCombatUnit(const ZVComplexUnit& unit);
+    // A unit the player gained (trained, or added to it) is free for the
+    // personnel: an idle fighting unit is offered to its requests, else
+    // pooled. Nothing while the player is not active.
+    void OnUnitIdle(ZVComplexUnit& unit);
     // Whether a building of this player may fire at its target now: a
     // healthy building attacking a living target holds its fire unless a
     // draw by the difficulty lets it.

@@ -8,6 +8,8 @@
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -778,4 +780,34 @@ void ZVCPPersonnel::GetChecksum(ESChecksum& checksum)
 void ZVCPPersonnel::WriteOutOfSynchDump(std::FILE* out)
 {
     ZVCPDumpFields(out, [this](ZVArchive& a) { Visit(a); });
+}
+
+void ZVCPPersonnel::RemoveUnitsUnexploredByHumans()
+{
+    constexpr int32_t kFirstEpoch = 8;
+    constexpr uint32_t kRemovedUnexploredSet = 356;
+    std::vector<const ZVPlayer*> humans;
+    for (uint32_t n = gWorld.GetPlayerCount(); n-- > 1;)
+        if (const auto* p = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(n)); p != nullptr && p->IsHuman())
+            humans.push_back(p);
+    ZVTechTree* tree = mComputerPlayer->GetTechTree();
+    if (humans.empty() || tree == nullptr || tree->mCurrentEpoch < kFirstEpoch) return;
+    std::vector<ZVComplexUnit*> doomed;
+    for (RTSUnit* u = mComputerPlayer->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+        auto* unit = dynamic_cast<ZVComplexUnit*>(u);
+        const ZVUnitClass* c = unit != nullptr ? unit->GetClass() : nullptr;
+        if (c == nullptr || unit->mHitPoints <= 0 || !c->IsInUnitSet(kRemovedUnexploredSet)) continue;
+        const ZVTechTreeNode* node = tree->GetNode(c->mTechNodeId);
+        if (node == nullptr || node->mResearched == 0) continue;
+        const bool unexplored = std::any_of(humans.begin(), humans.end(), [unit](const ZVPlayer* h) {
+            return !ZVUUIsUnitVisibleToPlayer(*unit, h, 1);
+        });
+        if (!unexplored) continue;
+        unit->Reference();
+        doomed.push_back(unit);
+    }
+    // Held while they go: a death may take another doomed unit with it.
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
+        if ((*it)->mHitPoints > 0) (*it)->Die(true, false, false, false, 0);
+    for (ZVComplexUnit* unit : doomed) unit->ReleaseReference();
 }

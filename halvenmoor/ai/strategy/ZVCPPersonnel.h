@@ -189,6 +189,10 @@ public:
     };
     Trim ComputePopulationTrim() const;
     void Update(uint32_t now);
+    // On a new epoch from the eighth on: the player's researched units of
+    // unit set 356 that a human player has not explored die, the last
+    // listed first. Nothing without a human player.
+    void RemoveUnitsUnexploredByHumans();
 
     // A fighting class that is no transport nor sea or air animal.
     static bool IsMilitaryClass(const ZVUnitClass* c);

@@ -14,6 +14,7 @@
 #include "halvenmoor/ai/strategy/ZVCPBuildingCounts.h"
 #include "halvenmoor/ai/strategy/ZVCPCivilizationManager.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
+#include "halvenmoor/ai/strategy/ZVCPPersonnel.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
 #include "halvenmoor/ai/strategy/ZVCPExplorationManager.h"
@@ -434,6 +435,8 @@ void ZVComputerPlayer::OnUnitAdded(RTSUnit& unit)
         if (full->GetClass() != nullptr && (full->GetClass()->mId == GetCivSpecificUnitClassID(0) ||
                                             full->GetClass()->mId == GetCivSpecificUnitClassID(18)))
             mCivilizationManager->GetResourceManager().RegisterCitizen(*full);
+        // A new fighting unit is free for the personnel's requests.
+        mCombatManager->OnUnitIdle(*full);
     }
     mBuildingCounts->OnUnitAdded(*full);
     if (ForwardsToWallManager(full->GetClass())) mWallManager->OnUnitAdded(*full);
@@ -860,6 +863,7 @@ void ZVComputerPlayer::OnTechnologyResearched(int32_t id)
     // hold what followed.
     if (id < 0 || id > 13 || gWorld.mSaveLoadInProgress != 0 || IsReplayingLoadedTree()) return;
     mResearchManager->OnEpochAdvanced(id);
+    mCombatManager->GetPersonnel().RemoveUnitsUnexploredByHumans();
     mCombatManager->RequestInitialEpochRush(id);
     mCivilizationManager->OnOtherPlayerResearched(ZVGetComputerPlayerServices().GameTime());
 }

@@ -555,12 +555,14 @@ void ZVCPAttackSubGroup::VisitPathRequest(ZVArchive& a, uint32_t major, uint32_t
 long ZVCPAttackSubGroup::RepairPointers()
 {
     // Units first; a member whose unit is gone, not the player's or not a
-    // fighting unit leaves (its partners let go of it first).
+    // fighting unit leaves (its partners let go of it first). A member that
+    // fell and still lies in the world stays, as it stays in the game that
+    // was saved until the sub-group's own step lets it go.
     for (size_t i = 0; i < mMembers.size();) {
         ZVCPAttackSubGroupUnit* member = mMembers[i];
         member->RepairUnits();
         ZVComplexUnit* unit = member->GetUnit();
-        const bool keep = unit != nullptr && unit->mHitPoints > 0 &&
+        const bool keep = unit != nullptr &&
                           unit->GetOwner() == static_cast<RTSPlayer*>(mPlayer) && unit->GetClass() != nullptr &&
                           ZVCPIsFightingClassKind(unit->GetClass()->mKind);
         if (keep) {

@@ -1355,3 +1355,45 @@ TEST_F(SampleTree, AHumanPlayersAdvanceAsksTheMusicToChooseAgain)
     for (auto& player : machine.mPlayers) EXPECT_EQ(player->mTechTree->mCurrentEpoch, 6);
     EXPECT_EQ(asked, std::vector<uint32_t>{1u});
 }
+
+#include "halvenmoor/tables/ZVGameSetupTables.h"
+
+// A civilisation whose record has the housing byte lives within its
+// houses' room plus the bonus; asked to ignore the cap, or of another
+// civilisation, the limit is the plain one (doubled under flag 52 before
+// the cap applies).
+TEST_F(PlayerTest, AHousingCivilisationsLimitIsItsHousingUnlessTheCapIsIgnored)
+{
+    std::vector<ZVTableRecord> rows;
+    for (uint8_t housing : {0, 1}) {
+        ZVTableRecord r(ZVFindTableInfo(39)->mLayout);
+        r.SetInt(4, int32_t(rows.size()));
+        r.SetByte(340, housing);
+        rows.push_back(r);
+    }
+    ZVGetTable(39)->Assign(rows);
+    mPlayer->mBasePopulationLimit = 45;
+    mPlayer->mValues.mPopulationBonusB = 5;
+    mPlayer->mPopulationCapacity = 30;
+    struct Case {
+        int32_t civilisation;
+        bool doubled;
+        int32_t capped, ignored;
+    } cases[] = {
+        {1, false, 35, 50}, {0, false, 50, 50}, {1, true, 35, 99}, {7, false, 50, 50}, // 7: no record
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "civilisation " << c.civilisation << (c.doubled ? " doubled" : ""));
+        mPlayer->mTechTree->mCivilisation = c.civilisation;
+        if (c.doubled) mPlayer->mAbilityFlags.Set(52);
+        else mPlayer->mAbilityFlags.Clear(52);
+        EXPECT_EQ(mPlayer->GetPopulationLimit(false), c.capped);
+        EXPECT_EQ(mPlayer->GetPopulationLimit(true), c.ignored);
+    }
+    // More room than the plain limit leaves the plain limit.
+    mPlayer->mAbilityFlags.Clear(52);
+    mPlayer->mTechTree->mCivilisation = 1;
+    mPlayer->mPopulationCapacity = 80;
+    EXPECT_EQ(mPlayer->GetPopulationLimit(false), 50);
+    ZVClearAllTables();
+}

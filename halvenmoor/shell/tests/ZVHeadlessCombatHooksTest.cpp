@@ -38,6 +38,9 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/shell/ZVGameSessionCombat.h"
+#include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
+#include "halvenmoor/ai/strategy/ZVCPPersonnel.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/units/RTSUnitManager.h"
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -164,7 +167,13 @@ TEST_F(HeadlessCombatHooks, HitsAndDeathsReachThePlayersAlikeInTwoRuns)
         int32_t x = 0, y = 0;
         Ground(x, y);
         ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x, y);
+        // The spearman answers the order alone: the computer player's
+        // personnel does not hand it to its attack groups.
+        ZVCPPersonnelPeers& personnel = mEnemy->GetComputerPlayer()->GetCombatManager().GetPersonnel().GetPeers();
+        const std::function<bool()> suspended = personnel.mSuspended;
+        personnel.mSuspended = [] { return true; };
         ZVComplexUnit* spearman = Place(mEnemy, kSpearmanClass, x + 2, y);
+        personnel.mSuspended = suspended;
         EXPECT_NE(villager, nullptr);
         EXPECT_NE(spearman, nullptr);
         if (villager == nullptr || spearman == nullptr) return sums;

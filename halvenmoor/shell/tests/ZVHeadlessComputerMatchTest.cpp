@@ -6,11 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
+#include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/randommap/ZVRandomMapDriver.h"
@@ -167,4 +174,94 @@ TEST_F(HeadlessComputerMatch, AComputerPlayerBuildsTrainsSoldiersAndAdvancesWith
         End();
         mStart.clear();
     }
+}
+
+
+// The medium player's soldiers march on the idle human's town and fight
+// there: its attack commander's groups take the soldiers it trains, and
+// by the bound below one of their members stands in the human's town
+// while a building or unit the human started with has lost hit points.
+// The bounds are the latest the timed attack allows; a group whose scan
+// finds the human's units sooner goes sooner.
+TEST_F(HeadlessComputerMatch, AnAttackGroupsSoldiersReachTheIdleHumansTownAndFightThere)
+{
+    HeadlessDescriptors descriptors(mPath);
+    Begin(4242, 6);
+    ASSERT_FALSE(HasFatalFailure());
+    ZVComputerPlayer* cp = mEnemy->GetComputerPlayer();
+    const ZVCPAttackCommander& commander = cp->GetCombatManager().GetAttackCommander();
+    // What the human starts with, and where its buildings stand.
+    std::map<uint32_t, int32_t> humanStart;
+    std::vector<std::pair<int32_t, int32_t>> humanTown;
+    for (RTSUnit* unit = mPlayer->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+        if (auto* u = dynamic_cast<ZVComplexUnit*>(unit); u != nullptr && u->GetClass() != nullptr) {
+            humanStart[u->GetID()] = u->mHitPoints;
+            if (u->GetClass()->IsBuilding()) humanTown.emplace_back(u->GetTileX(), u->GetTileY());
+        }
+    ASSERT_FALSE(humanTown.empty());
+    // The farthest the computer player's start stands from a human building.
+    double apart = 0.0;
+    for (uint32_t id : mStart)
+        if (auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id)))
+            for (const auto& [x, y] : humanTown) apart = std::max(apart, std::hypot(double(u->GetTileX() - x), double(u->GetTileY() - y)));
+    constexpr int32_t kInTown = 10; // tiles from a human building
+    const auto harmed = [&] {
+        for (const auto& [id, hp] : humanStart) {
+            auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+            if (u == nullptr || u->mHitPoints < hp) return true;
+        }
+        return false;
+    };
+    // Members of the attack commander's groups, and the least distance of
+    // one of them to a human building.
+    float slowest = 0.0f;
+    const auto nearest = [&](size_t& members) {
+        members = 0;
+        double best = 1e9;
+        for (const auto& group : commander.GetGroups())
+            for (const ZVCPAttackSubGroup* sub : group->GetSubGroups())
+                for (const ZVCPAttackSubGroupUnit* member : sub->GetMembers()) {
+                    const ZVComplexUnit* u = member->GetUnit();
+                    if (u == nullptr || u->mHitPoints <= 0) continue;
+                    ++members;
+                    const float v = u->GetMaxVelocity();
+                    if (v > 0.0f && (slowest == 0.0f || v < slowest)) slowest = v;
+                    for (const auto& [x, y] : humanTown)
+                        best = std::min(best, std::hypot(double(u->GetTileX() - x), double(u->GetTileY() - y)));
+                }
+        return best;
+    };
+    uint32_t firstCombat = 0, grouped = 0, fought = 0;
+    constexpr uint32_t kMost = 45 * kMinute;
+    for (uint32_t t = 0; t < kMost && fought == 0; t += kMinute / 6) {
+        RunUntil([] { return false; }, kTicksPerMinute / 6);
+        const uint32_t now = ZVGetSimulationClock().mNowMs;
+        if (firstCombat == 0 && cp->GetParameters().mInitialTimerSet != 0)
+            firstCombat = cp->GetParameters().mNextTimeForCombat;
+        size_t members = 0;
+        const double d = nearest(members);
+        if (grouped == 0 && members > 0) grouped = now;
+        if (members > 0 && d <= kInTown && harmed()) fought = now;
+    }
+    const ZVCPParameters& p = cp->GetParameters();
+    ASSERT_NE(firstCombat, 0u);
+    ASSERT_LE(firstCombat, uint32_t(p.mAttackDelayOverallMaximum) * kMinute + 1000u);
+    // The first timed attack (drawn between the delays and clamped to the
+    // overall minimum and maximum, 10 and 40 minutes) asks the personnel
+    // for soldiers: the pooled ones at once, the rest trained at a barracks
+    // in 15 s each, so a group holds soldiers within a minute of it.
+    ASSERT_NE(grouped, 0u) << "no attack group held a soldier in " << kMost / kMinute << " minutes";
+    EXPECT_LE(grouped, firstCombat + kMinute);
+    // Then its sub-group gathers (at most 30 s for its assembly) and walks
+    // to the human's town: the start's farthest distance to a human
+    // building, twice over for the way around the terrain, at the slowest
+    // member's speed, and a minute to meet the defenders and strike.
+    ASSERT_NE(fought, 0u) << "no soldier of an attack group fought in the human's town in " << kMost / kMinute
+                          << " minutes";
+    ASSERT_GT(slowest, 0.0f);
+    const uint32_t walk = uint32_t(2.0 * apart / double(slowest) * 1000.0);
+    EXPECT_LE(fought, firstCombat + kMinute + 30000u + walk + kMinute)
+        << "apart " << apart << " tiles, slowest " << slowest << " tiles/s";
+    std::printf("attack: first timed attack %u ms, a group held soldiers at %u ms, fought in the town at %u ms\n",
+                firstCombat, grouped, fought);
 }

@@ -12,6 +12,7 @@
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
 #include "halvenmoor/ai/strategy/ZVCPExplorationManager.h"
+#include "halvenmoor/ai/strategy/ZVCPPersonnel.h"
 #include "halvenmoor/ai/strategy/ZVCPResourceManager.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
@@ -574,6 +575,40 @@ TEST_F(Attacks, TheDecisionReadsTheStartingPositionAndTheNeedsOfThePlayersOwnMan
     mPlayer->GetCivilizationManager().GetResourceManager().AddNeed(5, 120);
     EXPECT_FLOAT_EQ(peers.mResourceNeed(5), float(mPlayer->GetCivilizationManager().GetResourceManager().GetNeed(5)));
     EXPECT_GT(peers.mResourceNeed(5), 0.0f);
+}
+
+// A fighting unit the player gains goes to the personnel: an open request
+// for its class takes it; a citizen does not go; an inactive player keeps
+// its new units out of the personnel.
+TEST_F(Attacks, ASoldierThePlayerGainsFillsThePersonnelsOpenRequest)
+{
+    // Units move by their owner's copy of their class, as in a game.
+    ZVUnitServices& units = ZVGetUnitServices();
+    const auto upgrade = units.mGetUpgrade;
+    units.mGetUpgrade = [](RTSPlayer* owner, int32_t classId) -> ZVUnitClassUpgrade* {
+        auto* player = dynamic_cast<ZVPlayer*>(owner);
+        return player != nullptr ? player->GetUnitClassUpgrade(classId) : nullptr;
+    };
+    ZVCPPersonnel& personnel = Combat().GetPersonnel();
+    ZVCPPersonnelRequest* r = personnel.MakeRequest({uint32_t(census::kSoldier)}, {}, 0);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->mEntries.size(), 1u);
+    ASSERT_TRUE(r->mEntries[0].IsOpen());
+    Add(census::kCitizen, 6.0f, 6.0f);
+    EXPECT_TRUE(r->mEntries[0].IsOpen());
+    EXPECT_TRUE(personnel.GetPool().empty());
+    ZVComplexUnit* soldier = Add(census::kSoldier, 6.0f, 7.0f);
+    EXPECT_FALSE(r->mEntries[0].IsOpen());
+    EXPECT_EQ(r->mEntries[0].mUnit, soldier);
+    // The request is full: the next soldier is pooled.
+    ZVComplexUnit* second = Add(census::kSoldier, 7.0f, 7.0f);
+    EXPECT_TRUE(personnel.IsPooled(*second));
+    mPlayer->SetActive(false);
+    ZVComplexUnit* third = Add(census::kSoldier, 8.0f, 7.0f);
+    EXPECT_FALSE(personnel.IsPooled(*third));
+    mPlayer->SetActive(true);
+    r->Dereference();
+    units.mGetUpgrade = upgrade;
 }
 
 TEST_F(Attacks, TheThinkStepOfAPlayerWithSoldiersAsksForAnAttackOnTheVisibleEnemy)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
+#include "halvenmoor/ai/strategy/ZVCPPersonnel.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/tests/MilitaryFixture.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
@@ -143,6 +144,10 @@ protected:
             const auto found = sUpgrades.find(classId);
             return found != sUpgrades.end() ? found->second.get() : nullptr;
         };
+        // The tests drive the attack commander and its groups themselves:
+        // the units they place (Add) are not taken by the personnel as the
+        // units a computer player gains in a game are.
+        mPlayer->GetCombatManager().GetPersonnel().GetPeers().mSuspended = [this] { return mPlacing; };
         ZVCPServices& services = ZVGetComputerPlayerServices();
         services.mRandomUnit = [this] {
             ++mUnitDraws;
@@ -156,6 +161,14 @@ protected:
             return mTakeHigh ? high : low;
         };
     }
+    ZVComplexUnit* Add(int32_t classId, float x = 5.0f, float y = 5.0f)
+    {
+        mPlacing = true;
+        ZVComplexUnit* unit = military::Military::Add(classId, x, y);
+        mPlacing = false;
+        return unit;
+    }
+    bool mPlacing = false;
     void TearDown() override
     {
         for (ZVCPAttackSubGroup* s : mSubGroups) Discard(s);

@@ -327,7 +327,12 @@ TEST_F(Commander, ThePlayersRecordHoldsTheCommanderFromItsVersionOn)
     const std::vector<uint8_t> older = SavePlayer(49);
     EXPECT_GT(saved.size(), older.size());
     Cmd().DiscardAllGroups();
-    ASSERT_EQ(LoadPlayer(*mPlayer, older, older.size(), 49), 0);
+    {
+        // As a game's load does: the units the record brings back are not
+        // units the player gains.
+        ZVWorld::SaveLoadScope loading(gWorld);
+        ASSERT_EQ(LoadPlayer(*mPlayer, older, older.size(), 49), 0);
+    }
     EXPECT_TRUE(Cmd().GetGroups().empty());
     ASSERT_EQ(LoadPlayer(*mPlayer, saved, saved.size(), kMinor), 0);
     ASSERT_EQ(mPlayer->RepairPointers(2, kMinor), 0);

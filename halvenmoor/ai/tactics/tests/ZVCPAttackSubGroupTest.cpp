@@ -281,20 +281,43 @@ TEST_F(SubGroupRecord, ALoadedAndRepairedSubGroupSavesTheSameBytesAndChecksum)
 TEST_F(SubGroupRecord, TheRepairDropsMembersWhoseUnitsNoLongerQualifyAndTheirPartners)
 {
     ZVTestLandSubGroup& s = Filled();
-    // The tower is no fighting kind; the first soldier dies after the save.
+    // The tower is no fighting kind; the first soldier went over to the
+    // enemy after the save.
     ZVComplexUnit* tower = Add(military::kTower, 40, 40);
     s.AddUnit(tower);
     const std::vector<uint8_t> bytes = Save(s);
-    s.GetMembers()[0]->GetUnit()->mHitPoints = 0;
+    ZVComplexUnit* turned = s.GetMembers()[0]->GetUnit();
+    turned->SetOwner(mEnemy.get());
     long result = -1;
     ZVTestLandSubGroup* loaded = Load(bytes, bytes.size(), result);
     ASSERT_EQ(result, 0);
     EXPECT_EQ(loaded->RepairPointers(), 0);
+    turned->SetOwner(mPlayer.get());
     ASSERT_EQ(loaded->GetMembers().size(), 2u);
     EXPECT_EQ(loaded->GetMembers()[0]->GetUnit(), s.GetMembers()[1]->GetUnit());
     EXPECT_EQ(loaded->GetMembers()[1]->GetUnit(), s.GetMembers()[2]->GetUnit());
     // Its partner was dropped: it has none.
     EXPECT_EQ(loaded->GetMembers()[0]->GetPartner(), nullptr);
+}
+
+// A member that fell before the save still lies in the world: the game
+// that was saved keeps it until the sub-group's own step lets it go, so the
+// loaded one keeps it too, partner and all.
+TEST_F(SubGroupRecord, TheRepairKeepsAMemberThatFellAsTheSavedGameKeepsIt)
+{
+    ZVTestLandSubGroup& s = Filled();
+    s.GetMembers()[0]->GetUnit()->mHitPoints = 0;
+    const std::vector<uint8_t> bytes = Save(s);
+    const uint32_t sum = Checksum(s);
+    long result = -1;
+    ZVTestLandSubGroup* loaded = Load(bytes, bytes.size(), result);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(loaded->RepairPointers(), 0);
+    ASSERT_EQ(loaded->GetMembers().size(), 3u);
+    EXPECT_EQ(loaded->GetMembers()[0]->GetUnit(), s.GetMembers()[0]->GetUnit());
+    EXPECT_EQ(loaded->GetMembers()[1]->GetPartner(), loaded->GetMembers()[0]);
+    EXPECT_EQ(Save(*loaded), bytes);
+    EXPECT_EQ(Checksum(*loaded), sum);
 }
 
 TEST_F(SubGroupRecord, TheRepairGivesAGatheringSubGroupTenSecondsAndDropsAGoneRequest)
