@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerStatistics.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -189,4 +191,50 @@ TEST_F(HeadlessCaster, ATargetKilledWhileTheSeerWalksEndsTheOrderUnpaid)
     EXPECT_TRUE(Running(kFireCalamity).empty());
     EXPECT_EQ(caster->mAbilityPoints, kSeerMana);
     EXPECT_EQ(Casts(), 0u);
+}
+
+// A human's stored charge of a power (the first counted node of the tree
+// made a fire charge, in this player's tree only), cast by the player's
+// order at an enemy unit in sight: the fire burns without a caster, the
+// charge is spent and a power used is counted; a second order with none
+// left casts nothing.
+TEST_F(HeadlessCaster, AStoredChargeCastByThePlayerCountsAsAPowerUsedOnce)
+{
+    BeginTwoTownsApart();
+    std::vector<int32_t> ids;
+    mPlayer->GetTechTree()->GetAllNodes(ids);
+    int32_t node = 0;
+    for (int32_t id : ids) {
+        ZVTechTreeNode* n = mPlayer->GetTechTree()->GetNode(id);
+        if (n == nullptr || n->mData == nullptr || n->Data().mKind != kzvTechKindCounted) continue;
+        auto data = std::make_shared<ZVTechTreeNodeData>(n->Data());
+        data->mSubKind = 41;
+        data->mItemValue = int32_t(kFireCalamity);
+        n->mData = data;
+        node = id;
+        break;
+    }
+    ASSERT_NE(node, 0);
+    mPlayer->mCountedItems.clear();
+    mPlayer->mCountedItems.push_back({node, 0});
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ZVComplexUnit* target = Place(mEnemy, kSpearmanClass, x + 2, y);
+    ASSERT_NE(Place(mPlayer, kScoutClass, x, y), nullptr);
+    ASSERT_NE(target, nullptr);
+    RunUntil([] { return false; }, 3);
+    const GE3DPoint& at = target->GetPosition3D();
+    const auto order = [&] {
+        Send({new ZVMCastCalamity(0xFFFFFFFFu, target->GetID(), at.GetX(), at.GetY(), at.GetZ(), uint32_t(node))});
+    };
+    order();
+    const std::vector<const ZVCalamity*> fires = Running(kFireCalamity);
+    ASSERT_EQ(fires.size(), 1u);
+    EXPECT_EQ(fires[0]->GetCasterUnit(), nullptr);
+    EXPECT_FALSE(mPlayer->HasCountedItem(node));
+    EXPECT_EQ(mPlayer->mStatistics.GetStatistic(kzvStatPowersUsed), 1u);
+    EXPECT_EQ(Casts(), 0u) << "no caster cast it";
+    order();
+    EXPECT_EQ(Running(kFireCalamity).size(), 1u);
+    EXPECT_EQ(mPlayer->mStatistics.GetStatistic(kzvStatPowersUsed), 1u);
 }

@@ -1,16 +1,19 @@
-// A computer player's caster on the sample data: its seer joins a town
-// guard against enemy soldiers in its town, becomes the guard's caster
-// member, rates the fire ability its class lists and casts it through the
-// game's own cast goal; the cast counts in the computer player's
-// statistics, as the match summary reads them.
+// A computer player's casters and powers on the sample data: its seer joins
+// a town guard against enemy soldiers in its town, becomes the guard's
+// caster member, rates the fire ability its class lists and casts it
+// through the game's own cast goal; its power analyzers cast a stored
+// charge or order a caster. Casts and powers used count in the computer
+// player's statistics, as the match summary reads them.
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
 #include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
+#include "halvenmoor/ai/strategy/ZVCPOneTimeObjectAnalyzer.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/tactics/ZVCPASGUProphet.h"
@@ -23,6 +26,7 @@
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/players/ZVPlayerStatistics.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/shell/tests/HeadlessSampleWorld.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 
@@ -130,4 +134,102 @@ TEST_F(HeadlessComputerCaster, ItsSeerInATownGuardCastsFireAtTheEnemyAndTheCastI
     ASSERT_NE(fire, nullptr);
     ASSERT_NE(fire->GetTargetUnit(), nullptr);
     EXPECT_EQ(fire->GetTargetUnit()->GetOwner(), mPlayer) << "at the enemy";
+}
+
+namespace {
+
+// The sample tree's counted items carry no calamity: the player's first
+// counted node is made a stored charge of the fire power, in that player's
+// tree only (its node takes a changed copy of the record). 0 when the tree
+// has no counted node.
+int32_t MakeFireCharge(ZVPlayer& player)
+{
+    std::vector<int32_t> ids;
+    player.GetTechTree()->GetAllNodes(ids);
+    for (int32_t id : ids) {
+        ZVTechTreeNode* n = player.GetTechTree()->GetNode(id);
+        if (n == nullptr || n->mData == nullptr || n->Data().mKind != kzvTechKindCounted) continue;
+        auto data = std::make_shared<ZVTechTreeNodeData>(n->Data());
+        data->mSubKind = 41;
+        data->mItemValue = int32_t(kFireCalamity);
+        n->mData = data;
+        return id;
+    }
+    return 0;
+}
+
+uint32_t FiresWithoutCaster()
+{
+    uint32_t n = 0;
+    for (const auto& c : ZVCalamityManager::GetSingleton().GetActiveCalamities())
+        if (c != nullptr && c->GetCalamityClass() != nullptr && c->GetCalamityClass()->mType == kFireCalamity &&
+            c->GetCasterUnit() == nullptr)
+            ++n;
+    return n;
+}
+
+} // namespace
+
+// A computer player holding one charge of a power: its calamity analyzer
+// casts it at the target without a caster, spends one charge and counts a
+// power used; with no charge left it casts nothing. The analyzer that
+// orders a caster hands the cast to the unit, which casts it by the game's
+// steps and spends no charge.
+TEST_F(HeadlessComputerCaster, ItsPowerAnalyzersCastAStoredChargeOrOrderTheirCaster)
+{
+    const float at[2][2] = {{40.0f, 44.0f}, {50.0f, 60.0f}};
+    ASSERT_EQ(StartTwoTowns(4242, at), "");
+    ZVComputerPlayer* cp = mEnemy->GetComputerPlayer();
+    ASSERT_NE(cp, nullptr);
+    const int32_t node = MakeFireCharge(*cp);
+    ASSERT_NE(node, 0);
+    // One charge (a held item's count is the uses beyond the first), and
+    // nothing else held.
+    cp->mCountedItems.clear();
+    cp->mCountedItems.push_back({node, 0});
+    ASSERT_TRUE(cp->HasCountedItem(node));
+    const ZVTown* town = cp->GetTownAt(0);
+    ASSERT_NE(town, nullptr);
+    const U2DPoint<long> centre = town->GetHull().GetCenter();
+    // An enemy house in the computer player's sight.
+    const int32_t hx = int32_t(centre.x) + 5, hy = int32_t(centre.y) + 5;
+    ZVComplexUnit* house = Place(mPlayer, kHouseClass, hx, hy);
+    ASSERT_NE(house, nullptr);
+    RunUntil([] { return false; }, 5);
+
+    ZVCPOTOCalamityBasedAnalyzer charge(cp, 1, uint32_t(node), kFireCalamity, 1000);
+    charge.SetTargetUnit(house);
+    charge.mTargetX = uint32_t(house->GetTileX());
+    charge.mTargetY = uint32_t(house->GetTileY());
+    const uint32_t used = cp->mStatistics.GetStatistic(kzvStatPowersUsed);
+    ASSERT_TRUE(charge.Execute());
+    EXPECT_TRUE(charge.IsUsedUp());
+    EXPECT_EQ(FiresWithoutCaster(), 1u);
+    EXPECT_FALSE(cp->HasCountedItem(node)) << "the one charge is spent";
+    EXPECT_EQ(cp->mStatistics.GetStatistic(kzvStatPowersUsed), used + 1);
+    // No charge left: nothing is cast or counted.
+    EXPECT_FALSE(charge.Execute());
+    EXPECT_FALSE(charge.IsUsedUp());
+    EXPECT_EQ(FiresWithoutCaster(), 1u);
+    EXPECT_EQ(cp->mStatistics.GetStatistic(kzvStatPowersUsed), used + 1);
+
+    // The caster's analyzer: the seer walks up and casts; no charge is
+    // needed, and the power stays while its node is available.
+    ZVComplexUnit* seer = Place(cp, kSeerClass, hx - 6, hy);
+    ASSERT_NE(seer, nullptr);
+    ZVCPOTOCalamityBasedAnalyzerWithCaster order(cp, 1, kFireNode, kFireCalamity, 1000);
+    order.mCaster.Set(seer);
+    order.SetTargetUnit(house);
+    order.mTargetX = uint32_t(house->GetTileX());
+    order.mTargetY = uint32_t(house->GetTileY());
+    const uint32_t casts = cp->mStatistics.GetStatistic(kzvStatCalamitiesCast);
+    ASSERT_TRUE(order.Execute());
+    EXPECT_FALSE(order.IsUsedUp()) << "the seer's ability stays available";
+    RunUntil([seer] { return FiresCastBy(seer) > 0; }, 1000);
+    EXPECT_EQ(FiresCastBy(seer), 1u);
+    EXPECT_EQ(cp->mStatistics.GetStatistic(kzvStatCalamitiesCast), casts + 1);
+    EXPECT_EQ(cp->mStatistics.GetStatistic(kzvStatPowersUsed), used + 1);
+    // A dead caster takes no order.
+    seer->SetHitPoints(0, true);
+    EXPECT_FALSE(order.Execute());
 }
