@@ -1,6 +1,8 @@
 // The bodies of the orders that use special powers: a calamity cast by the
 // player (spending a stored charge) or by the selected casters (spending
 // mana, at once or after walking into range), and the immediate one-shots.
+// A cast counts in its caster's owner's statistics; a charge spent or a
+// one-shot run counts as a civilisation power used.
 // The player named by a one-shot must be the sender (the execution checks
 // ask it) and must hold a charge of the technology; a one-shot that does
 // not run keeps its charge.
@@ -23,6 +25,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerStatistics.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -34,8 +37,6 @@ constexpr uint32_t kCastsAtTheDead = 5;
 // Calamity 106 and these nodes are cast at once, wherever the caster is.
 constexpr uint32_t kCastAtOnceCalamity = 106;
 constexpr uint32_t kCastAtOnceNodes[] = {1808, 1728, 1807};
-// The player statistic of casts.
-constexpr uint32_t kStatisticCasts = 6;
 enum : int32_t { kTargetGlobal = 1, kTargetLocation = 2, kTargetUnit = 3 };
 
 bool CastTestPasses(const ZVCalamityClass& calamity, const ZVComplexUnit& caster, int32_t x, int32_t y,
@@ -83,6 +84,7 @@ void CastAsPlayer(const ZVCalamityClass& calamity, ZVMCastCalamity& cast, ZVMess
     default: break;
     }
     call.mSender.DecrementCountedItem(node);
+    call.mSender.mStatistics.IncreaseStatistic(kzvStatPowersUsed, 1);
 }
 
 // The selected casters cast: the first that qualifies, or every one when
@@ -127,7 +129,7 @@ void CastBySelection(const ZVCalamityClass& calamity, const ZVTechTreeNode& node
             default: break;
             }
             if (auto* player = dynamic_cast<ZVPlayer*>(member->GetOwner()))
-                player->mStatistics.IncreaseStatistic(kStatisticCasts, 1);
+                player->mStatistics.IncreaseStatistic(kzvStatCalamitiesCast, 1);
             if (started) member->mAbilityPoints -= calamity.mCost;
         }
         goOn = calamity.mEveryCaster;
@@ -174,6 +176,7 @@ void ImmediateOneShot(ZVMessage& message, ZVMessageCall& call)
     const bool local = call.mExecution.GetIsLocalPlayer(static_cast<int>(shot.mPlayerNumber));
     if (!ZVUUExecuteImmediateOneShot(node, player, player, local)) return;
     player->DecrementCountedItem(node);
+    player->mStatistics.IncreaseStatistic(kzvStatPowersUsed, 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "halvenmoor/orders/ZVUGCastCalamity.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -24,6 +25,8 @@ constexpr uint32_t kNoId = 0xFFFFFFFFu;
 constexpr uint32_t kRangeAddsSet = 145;
 // Player statistic 6: calamities cast.
 constexpr uint32_t kCastStatistic = 6;
+// The kind of power whose casts draw on the civilisation's shared mana.
+constexpr int32_t kPooledManaKind = 24;
 
 ZVUGCastCalamity* CastOf(ZVUnitGoal* goal) { return dynamic_cast<ZVUGCastCalamity*>(goal); }
 
@@ -223,6 +226,10 @@ bool ZVUGCastCalamity::Cast(ZVComplexUnit& unit)
         if (cast) {
             if (auto* owner = dynamic_cast<ZVPlayer*>(unit.GetOwner()))
                 owner->mStatistics.IncreaseStatistic(kCastStatistic, 1);
+            // The caster pays the power's mana (a kind-24 power draws on
+            // its civilisation's pool instead).
+            if (c->mKind != kPooledManaKind)
+                unit.mAbilityPoints = std::max(0, unit.mAbilityPoints - c->GetManaCost());
             return true;
         }
     }

@@ -38,7 +38,8 @@ inline constexpr uint32_t kzvStatNodesMadeAvailable = 22;
 inline constexpr uint32_t kzvStatUnitsGranted = 23;
 inline constexpr uint32_t kzvStatTilesRevealed = 24;
 inline constexpr uint32_t kzvStatResourceTotal = 25;
-inline constexpr uint32_t kzvStatFree26 = 26;
+// Civilisation powers used: stored charges cast and one-shots run.
+inline constexpr uint32_t kzvStatPowersUsed = 26;
 inline constexpr uint32_t kzvStatFree27 = 27;
 inline constexpr uint32_t kzvStatFree28 = 28;
 inline constexpr uint32_t kzvStatFree29 = 29;

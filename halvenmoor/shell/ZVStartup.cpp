@@ -338,7 +338,8 @@ bool StepGameObjects()
     gWorld.mGameOptions.ResetToDefaults();
     gWorld.mSetupOptions.ResetToDefaults();
     gStartupManager.AddNode(new ZVStartupNode(47, {15, 2}, &ZVTaskAllocatePhysicalModels));
-    gStartupManager.AddNode(new ZVStartupNode(42, {2, 22}, &ZVTaskLoadUnitClasses));
+    // The classes read their technologies' nodes: the template tree first.
+    gStartupManager.AddNode(new ZVStartupNode(42, {2, 22, 6}, &ZVTaskLoadUnitClasses));
     gStartupManager.AddNode(new ZVStartupNode(50, {7, 2, 6}, &ZVTaskCreateTechEffectPreLoadTable));
     ZVInstallMediaDumpWriters();
     URegisterShutdown(ShutdownGameObjects);

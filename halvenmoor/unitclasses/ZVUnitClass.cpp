@@ -8,6 +8,7 @@
 
 #include "corvane/error/ESError.h"
 #include "halvenmoor/orders/ZVUnitScript.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/tables/ZVTableFile.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -54,7 +55,21 @@ bool ZVIsPriestKind(int32_t kind) { return KindIn(kind, {13, 14, 26}); }
 
 // ---- sources ----
 
-bool ZVUnitClassSources::GetTechNode(int32_t, ZVTechNodeFacts&) const { return false; }
+// The node of the program's template tree: its kind, its epoch, what it
+// starts (its item value: an ability's calamity) as its category and its
+// sub-kind as its effect code.
+bool ZVUnitClassSources::GetTechNode(int32_t id, ZVTechNodeFacts& out) const
+{
+    ZVTechTree* tree = ZVGetTechTreeTemplate();
+    const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(id) : nullptr;
+    if (node == nullptr || node->mData == nullptr) return false;
+    const ZVTechTreeNodeData& d = node->Data();
+    out.mKind = d.mKind;
+    out.mCategory = d.mItemValue;
+    out.mEffectCode = d.mSubKind;
+    out.mEpoch = node->mEpoch;
+    return true;
+}
 size_t ZVUnitClassSources::GetUnitSetCount() const { return gUnitSetManager.GetUnitSetCount(); }
 bool ZVUnitClassSources::UnitSetContains(int32_t set, int32_t classId, int32_t) const
 {

@@ -185,6 +185,7 @@ std::vector<DKSchema> Make()
                          {"rally_by_copy", 909, T::Byte},
                          {"alternative", 912, T::Int, 0, 0, kUnitObjects},
                          {"maximum_mana", 916, T::Int},
+                         {"mana_regeneration", 860, T::Int},
                          {"conversion_ability", 920, T::Int},
                          {"minimum_conversion_time", 928, T::Int},
                          {"heal_interval", 932, T::Float},

@@ -8,9 +8,27 @@
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPSpecialPowersManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/calamities/ZVCalamityClass.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/orders/ZVUGCastCalamity.h"
+#include "halvenmoor/players/ZVPlayerStatistics.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+// A power cast without a caster: the calamity's target kinds.
+constexpr int32_t kTargetGlobal = 1, kTargetLocation = 2, kTargetUnit = 3;
+constexpr uint32_t kNoCaster = 0xFFFFFFFFu;
+// The state a caster given a cast order enters.
+constexpr int32_t kPrepareToMove = 8000;
+// How long a kind of power rests after a use (ms, drawn between the two).
+constexpr int32_t kUsedKindRestLow = 15000, kUsedKindRestHigh = 30000;
+
+} // namespace
+
 
 namespace {
 
@@ -195,7 +213,32 @@ void ZVCPOTOCalamityBasedAnalyzer::Update(uint32_t now)
 bool ZVCPOTOCalamityBasedAnalyzer::CastCalamity()
 {
     mUsedUp = 0;
-    return false;
+    ZVCalamityManager& manager = ZVCalamityManager::GetSingleton();
+    const ZVCalamityClass* c = manager.GetCalamityClass(mCalamityID);
+    if (c == nullptr || mPlayer == nullptr) return false;
+    ZVComplexUnit* target = mTargetUnit.Get();
+    const auto x = int32_t(mTargetX), y = int32_t(mTargetY);
+    const uint32_t number = mPlayer->GetPlayerNumber();
+    if (manager.CanCastWithoutCaster(*c, target, x, y, number) != 0) return false;
+    if (!mPlayer->HasCountedItem(int32_t(mNodeID))) return false;
+    bool cast = false;
+    switch (c->mTargetKind) {
+    case kTargetGlobal: cast = manager.CastGlobalCalamity(mCalamityID, kNoCaster, number); break;
+    case kTargetLocation:
+        cast = manager.CastLocationCalamity(mCalamityID, kNoCaster, GE3DPoint(float(x), float(y), 0.0f), number);
+        break;
+    case kTargetUnit:
+        cast = manager.CastUnitCalamity(mCalamityID, kNoCaster, target != nullptr ? target->GetID() : kNoCaster,
+                                        number);
+        break;
+    default: break;
+    }
+    mUsedUp = cast ? 1 : 0;
+    if (!cast) return false;
+    mPlayer->DecrementCountedItem(int32_t(mNodeID));
+    mPlayer->mStatistics.IncreaseStatistic(kzvStatPowersUsed, 1);
+    mPlayer->GetSpecialPowersManager().SetCooldowns(mKind, kUsedKindRestLow, kUsedKindRestHigh);
+    return true;
 }
 
 void ZVCPOTOCalamityBasedAnalyzer::Visit(ZVArchive& a)
@@ -210,6 +253,42 @@ long ZVCPOTOCalamityBasedAnalyzer::RepairAfterLoad()
 {
     mTargetUnit.Repair();
     return 0;
+}
+
+bool ZVCPOTOCalamityBasedAnalyzerWithCaster::CastCalamity()
+{
+    mUsedUp = 0;
+    const ZVCalamityClass* c = ZVCalamityManager::GetSingleton().GetCalamityClass(mCalamityID);
+    ZVComplexUnit* caster = mCaster.Get();
+    if (c == nullptr || caster == nullptr) return false;
+    ZVComplexUnit* target = mTargetUnit.Get();
+    const auto x = int32_t(mTargetX), y = int32_t(mTargetY);
+    if (c->CanCast(caster, x, y, true, true, true, target, nullptr) != 0) return false;
+    auto* goal = new ZVUGCastCalamity(caster, target, x, y, mNodeID, true, mCalamityID);
+    if (GiveOrderToCaster(caster, goal, 0, kPrepareToMove))
+        mUsedUp = 1;
+    else
+        delete goal;
+    return mUsedUp != 0;
+}
+
+bool ZVCPOTOCalamityBasedAnalyzerWithCaster::IsUsedUp() const
+{
+    ZVTechTree* tree = mPlayer != nullptr ? mPlayer->GetTechTree() : nullptr;
+    const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(int32_t(mNodeID)) : nullptr;
+    return node == nullptr || node->mData == nullptr || !node->IsAvailable();
+}
+
+bool ZVCPOTOCalamityBasedAnalyzerWithCaster::GiveOrderToCaster(ZVComplexUnit* unit, ZVUnitGoal* goal, uint32_t queue,
+                                                               int32_t state)
+{
+    if (unit == nullptr || goal == nullptr || unit->mHitPoints <= 0 || unit->GetTileX() == krtsNoTile ||
+        unit->GetIsQueuedForRemoval())
+        return false;
+    unit->AssignGoal(goal, true, queue);
+    unit->SetState(state);
+    unit->RunStateHandler();
+    return true;
 }
 
 void ZVCPOTOCalamityBasedAnalyzerWithCaster::ResetScore()

@@ -44,6 +44,7 @@ void ZVCPOTOScrambleVector(std::vector<T>& v, uint32_t seed)
 
 class ZVArchive;
 class ZVComplexUnit;
+class ZVUnitGoal;
 class ZVComputerPlayer;
 class ZVCPIArmy;
 class ZVCPMilitaryAidPackage;
@@ -157,7 +158,8 @@ public:
     void Visit(ZVArchive& a) override;
     long RepairAfterLoad() override;
     virtual bool ShouldActNow(uint32_t) { return false; }
-    // Without the calamity layer's cast the power is not used.
+    // Casts the power's calamity for the player, without a caster, at the
+    // target; a cast spends one use of the power.
     virtual bool CastCalamity();
     void SetTargetUnit(ZVComplexUnit* unit) { mTargetUnit.Set(unit); }
 
@@ -174,6 +176,13 @@ public:
     ZVCPOTOFamily GetFamily() const override { return ZVCPOTOFamily::CalamityWithCaster; }
     void Visit(ZVArchive& a) override;
     long RepairAfterLoad() override;
+    // Orders the caster to cast the power at the target.
+    bool CastCalamity() override;
+    // While the power's node stays available the analyzer stays.
+    bool IsUsedUp() const override;
+    // Appends the goal to the unit's queue and enters the state: false for a
+    // unit dead, off the map or on its way out.
+    virtual bool GiveOrderToCaster(ZVComplexUnit* unit, ZVUnitGoal* goal, uint32_t queue, int32_t state);
 
     ZVCPOTOHeldUnit mCaster;
 };

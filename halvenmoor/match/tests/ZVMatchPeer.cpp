@@ -530,9 +530,12 @@ public:
         }
     }
     // One line a player: "p<n> food wood stone gold villagers soldiers
-    // buildings epochs killed lost quit advanced", the units and buildings
-    // counted beyond those of the start, advanced the game milliseconds at
-    // which the player reached its first new epoch (0 when it did not).
+    // buildings epochs killed lost quit advanced casts powers", the units
+    // and buildings counted beyond those of the start, advanced the game
+    // milliseconds at which the player reached its first new epoch (0 when
+    // it did not), casts its casters' calamities cast and powers the
+    // civilisation powers it used (charges cast and one-shots run), both
+    // from the game's statistics.
     std::vector<std::string> SummaryLines()
     {
         std::vector<std::string> lines;
@@ -550,6 +553,8 @@ public:
             line += " " + std::to_string(st.GetStatistic(kzvStatUnitsLost) + st.GetStatistic(kzvStatBuildingsLost));
             line += " " + std::to_string(player->GetQuitState());
             line += " " + std::to_string(tally.advancedMs);
+            line += " " + std::to_string(st.GetStatistic(kzvStatCalamitiesCast));
+            line += " " + std::to_string(st.GetStatistic(kzvStatPowersUsed));
             lines.push_back(line);
         }
         return lines;

@@ -89,6 +89,7 @@ struct PlayerSummary {
     uint32_t killed = 0, lost = 0;
     int32_t quit = 0;
     uint32_t advancedMs = 0; // when it reached its first new epoch (0: never)
+    uint32_t casts = 0, powers = 0; // calamities its casters cast, powers it used
 };
 
 std::map<std::string, PlayerSummary> ParseSummary(const std::vector<std::string>& lines)
@@ -100,7 +101,7 @@ std::map<std::string, PlayerSummary> ParseSummary(const std::vector<std::string>
         PlayerSummary p;
         if (fields >> name >> p.gathered[0] >> p.gathered[1] >> p.gathered[2] >> p.gathered[3] >> p.villagers >>
             p.soldiers >> p.buildings >> p.epochs >> p.killed >> p.lost >> p.quit) {
-            fields >> p.advancedMs;
+            fields >> p.advancedMs >> p.casts >> p.powers;
             players[name] = p;
         }
     }

@@ -18,6 +18,7 @@
 #include "halvenmoor/comms/ZVSelectionSequence.h"
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGCastCalamity.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUGHealUnit.h"
@@ -71,6 +72,7 @@ public:
         ZVInstallActiveGroupHooks();
         ZVUGAttackUnit::Register();
         ZVUGHealUnit::Register();
+        ZVUGCastCalamity::Register();
         ZVUGBuildRepair::Register();
         ZVUGGather::Register();
         ZVLoadUnitClasses();

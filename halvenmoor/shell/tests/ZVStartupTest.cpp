@@ -2,6 +2,8 @@
 // set: every task runs, and a failure at any step stops what started before.
 #include <gtest/gtest.h>
 
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/shell/ZVBinaryChecksum.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
@@ -149,6 +151,20 @@ TEST_F(ShellStartTest, HeadlessStartRunsEveryTaskOnceAndStopsCleanly)
     for (const std::string& problem : ZVTakeStartupProblems()) ADD_FAILURE() << problem;
     EXPECT_FALSE(gUnitClassIds.empty());
     EXPECT_NE(gUnitManager, nullptr);
+    // The classes were built from the template tree's nodes: the sample
+    // seer offers an ability node (class flag 10), the villager takes the
+    // epoch of its technology.
+    {
+        const ZVUnitClass* seer = ZVGetUnitClass(47);
+        ASSERT_NE(seer, nullptr);
+        EXPECT_TRUE(seer->mClassFlags.Test(10));
+        const ZVUnitClass* villager = ZVGetUnitClass(2);
+        ASSERT_NE(villager, nullptr);
+        ASSERT_NE(ZVGetTechTreeTemplate(), nullptr);
+        const ZVTechTreeNode* node = ZVGetTechTreeTemplate()->GetNode(villager->mTechNodeId);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(villager->mEpoch, node->mEpoch);
+    }
     // The cheat words come from the program's string table.
     ASSERT_NE(gCheatCodes, nullptr);
     EXPECT_EQ(gCheatCodes->Lookup(UWideString("Golden Harvest")), 5u);

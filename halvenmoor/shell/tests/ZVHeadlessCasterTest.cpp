@@ -1,0 +1,240 @@
+// A caster of the sample data in a headless game: the seer's fire ability
+// (a kind-5 node of its class's commands naming calamity 10) cast through
+// the player's cast order, as the command panel sends it. The seer walks
+// into the power's reach when it must, casts once, pays the power's mana
+// and counts the cast in its owner's statistics; a caster short of mana,
+// a class without the ability and a dead target cast nothing.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "halvenmoor/calamities/ZVCalamity.h"
+#include "halvenmoor/calamities/ZVCalamityClass.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerStatistics.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+
+namespace {
+
+constexpr int32_t kSeerClass = 47, kSpearmanClass = 20, kVillagerClass = 2, kScoutClass = 1;
+constexpr uint32_t kFireNode = 6185, kFireCalamity = 10;
+// The sample seer's mana and the fire power's cost (data/db).
+constexpr int32_t kSeerMana = 100, kFireCost = 60;
+constexpr uint32_t kCastsStatistic = 6;
+
+class HeadlessCaster : public HeadlessSampleGame {
+protected:
+    void TearDown() override
+    {
+        ZVCalamityManager::GetSingleton().DeleteActiveCalamities();
+        HeadlessSampleGame::TearDown();
+    }
+    // The cast order of the player for the caster at the target, as the
+    // command panel sends it after a selection.
+    void OrderCast(ZVComplexUnit& caster, const ZVComplexUnit& target, uint32_t node = kFireNode)
+    {
+        const GE3DPoint& at = target.GetPosition3D();
+        Send({new ZVMSelectUnits({caster.GetID()}, uint8_t(mPlayer->GetPlayerNumber()), 0),
+              new ZVMCastCalamity(caster.GetID(), target.GetID(), at.GetX(), at.GetY(), at.GetZ(), node)});
+    }
+    static std::vector<const ZVCalamity*> Running(uint32_t type)
+    {
+        std::vector<const ZVCalamity*> out;
+        for (const auto& c : ZVCalamityManager::GetSingleton().GetActiveCalamities())
+            if (c != nullptr && c->GetCalamityClass() != nullptr && c->GetCalamityClass()->mType == type)
+                out.push_back(c.get());
+        return out;
+    }
+    uint32_t Casts() const { return mPlayer->mStatistics.GetStatistic(kCastsStatistic); }
+    static float Distance(const ZVComplexUnit& a, const ZVComplexUnit& b)
+    {
+        const float dx = a.GetPosition3D().GetX() - b.GetPosition3D().GetX();
+        const float dy = a.GetPosition3D().GetY() - b.GetPosition3D().GetY();
+        return std::sqrt(dx * dx + dy * dy);
+    }
+};
+
+} // namespace
+
+// The sample data gives the seer what a caster needs: the ability node in
+// its commands, the fire class, the mana to pay for it.
+TEST_F(HeadlessCaster, TheSeersClassCarriesTheFireAbilityAndTheManaToCastIt)
+{
+    BeginTwoTownsApart();
+    const ZVUnitClass* seer = ZVGetUnitClass(kSeerClass);
+    ASSERT_NE(seer, nullptr);
+    bool listed = false;
+    for (size_t i = 0; i < seer->GetNumberOfTechTreeNodeIDs(); ++i)
+        listed = listed || seer->GetTechTreeNodeID(i) == int32_t(kFireNode);
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(seer->mClassFlags.Test(10)) << "a class offering an ability node";
+    const ZVTechTreeNode* node = mPlayer->GetTechTree()->GetNode(int32_t(kFireNode));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Data().mKind, kzvTechKindAbility);
+    EXPECT_EQ(node->Data().mItemValue, int32_t(kFireCalamity));
+    EXPECT_TRUE(node->ListsUnitClass(kSeerClass));
+    const ZVCalamityClass* fire = ZVCalamityManager::GetSingleton().GetCalamityClass(kFireCalamity);
+    ASSERT_NE(fire, nullptr);
+    EXPECT_EQ(fire->GetManaCost(), kFireCost);
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ZVComplexUnit* unit = Place(mPlayer, kSeerClass, x, y);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->mAbilityPoints, kSeerMana) << "a new seer starts with full mana";
+}
+
+// Each row: the seer's distance to its enemy target (in tiles, within the
+// power's reach of 8 or beyond it), the mana it holds, the class ordered
+// and whether it casts.
+struct CastRow {
+    const char* name;
+    int32_t distance;
+    int32_t mana;
+    int32_t casterClass;
+    bool casts;
+};
+
+void PrintTo(const CastRow& row, std::ostream* out) { *out << row.name; }
+
+class HeadlessCasterRows : public HeadlessCaster, public ::testing::WithParamInterface<CastRow> {};
+
+TEST_P(HeadlessCasterRows, TheSeerCastsFireOnceAndPaysItsManaOrCastsNothing)
+{
+    const CastRow& row = GetParam();
+    BeginTwoTownsApart();
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ZVComplexUnit* caster = Place(mPlayer, row.casterClass, x, y);
+    ZVComplexUnit* target = Place(mEnemy, kSpearmanClass, x + row.distance, y);
+    ASSERT_NE(caster, nullptr);
+    ASSERT_NE(target, nullptr);
+    caster->mAbilityPoints = row.mana;
+    // Out of the seer's own sight a scout beside it keeps the target seen
+    // (a human's power is cast only at ground in sight).
+    if (row.distance > 8) {
+        ASSERT_NE(Place(mPlayer, kScoutClass, x, y + 1), nullptr);
+    }
+    const float start = Distance(*caster, *target);
+    const int32_t targetHealth = target->mHitPoints;
+
+    OrderCast(*caster, *target);
+    // The mana before the step that casts (it comes back as the seer walks).
+    int32_t before = caster->mAbilityPoints;
+    const std::vector<uint32_t> sums = RunUntil(
+        [&] {
+            if (!Running(kFireCalamity).empty()) return true;
+            before = caster->mAbilityPoints;
+            return false;
+        },
+        1500);
+    const std::vector<const ZVCalamity*> fires = Running(kFireCalamity);
+    if (!row.casts) {
+        EXPECT_TRUE(fires.empty());
+        EXPECT_GE(caster->mAbilityPoints, row.mana) << "nothing paid";
+        EXPECT_EQ(Casts(), 0u);
+        return;
+    }
+    ASSERT_EQ(fires.size(), 1u) << "cast within " << sums.size() << " steps";
+    EXPECT_EQ(fires[0]->GetCasterUnit(), caster);
+    EXPECT_EQ(fires[0]->GetTargetUnit(), target);
+    EXPECT_EQ(caster->mAbilityPoints, before - kFireCost) << "the cast is paid once";
+    EXPECT_EQ(Casts(), 1u);
+    EXPECT_LE(Distance(*caster, *target), 8.0f + 0.01f) << "cast from within the power's reach";
+    if (row.distance > 8) {
+        EXPECT_LT(Distance(*caster, *target), start) << "it walked up first";
+    }
+    // The order is done: no second cast follows, and the mana comes back.
+    RunUntil([] { return false; }, 300);
+    EXPECT_EQ(Casts(), 1u);
+    EXPECT_GT(caster->mAbilityPoints, before - kFireCost);
+    EXPECT_LE(caster->mAbilityPoints, kSeerMana);
+    EXPECT_NE(caster->GetCurrentGoal() != nullptr ? caster->GetCurrentGoal()->GetType() : 0u, kzvGoalCastCalamity)
+        << "the cast order is over";
+    EXPECT_LT(target->mHitPoints, targetHealth) << "the fire burns its target";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HeadlessCasterRows,
+                         ::testing::Values(CastRow{"InReach", 4, kSeerMana, kSeerClass, true},
+                                           CastRow{"WalksIntoReach", 11, kSeerMana, kSeerClass, true},
+                                           CastRow{"ExactlyTheCost", 4, kFireCost, kSeerClass, true},
+                                           CastRow{"ShortOfMana", 4, kFireCost - 1, kSeerClass, false},
+                                           CastRow{"ClassWithoutTheAbility", 4, kSeerMana, kVillagerClass, false}),
+                         [](const ::testing::TestParamInfo<CastRow>& info) { return std::string(info.param.name); });
+
+// A target dead before the cast ends the order without a cast.
+TEST_F(HeadlessCaster, ATargetKilledWhileTheSeerWalksEndsTheOrderUnpaid)
+{
+    BeginTwoTownsApart();
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ZVComplexUnit* caster = Place(mPlayer, kSeerClass, x, y);
+    ZVComplexUnit* target = Place(mEnemy, kSpearmanClass, x + 11, y);
+    ASSERT_NE(Place(mPlayer, kScoutClass, x, y + 1), nullptr);
+    ASSERT_NE(caster, nullptr);
+    ASSERT_NE(target, nullptr);
+    OrderCast(*caster, *target);
+    RunUntil([] { return false; }, 5);
+    ASSERT_TRUE(Running(kFireCalamity).empty()) << "still walking";
+    target->SetHitPoints(0, true);
+    RunUntil([] { return false; }, 600);
+    EXPECT_TRUE(Running(kFireCalamity).empty());
+    EXPECT_EQ(caster->mAbilityPoints, kSeerMana);
+    EXPECT_EQ(Casts(), 0u);
+}
+
+// A human's stored charge of a power (the first counted node of the tree
+// made a fire charge, in this player's tree only), cast by the player's
+// order at an enemy unit in sight: the fire burns without a caster, the
+// charge is spent and a power used is counted; a second order with none
+// left casts nothing.
+TEST_F(HeadlessCaster, AStoredChargeCastByThePlayerCountsAsAPowerUsedOnce)
+{
+    BeginTwoTownsApart();
+    std::vector<int32_t> ids;
+    mPlayer->GetTechTree()->GetAllNodes(ids);
+    int32_t node = 0;
+    for (int32_t id : ids) {
+        ZVTechTreeNode* n = mPlayer->GetTechTree()->GetNode(id);
+        if (n == nullptr || n->mData == nullptr || n->Data().mKind != kzvTechKindCounted) continue;
+        auto data = std::make_shared<ZVTechTreeNodeData>(n->Data());
+        data->mSubKind = 41;
+        data->mItemValue = int32_t(kFireCalamity);
+        n->mData = data;
+        node = id;
+        break;
+    }
+    ASSERT_NE(node, 0);
+    mPlayer->mCountedItems.clear();
+    mPlayer->mCountedItems.push_back({node, 0});
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ZVComplexUnit* target = Place(mEnemy, kSpearmanClass, x + 2, y);
+    ASSERT_NE(Place(mPlayer, kScoutClass, x, y), nullptr);
+    ASSERT_NE(target, nullptr);
+    RunUntil([] { return false; }, 3);
+    const GE3DPoint& at = target->GetPosition3D();
+    const auto order = [&] {
+        Send({new ZVMCastCalamity(0xFFFFFFFFu, target->GetID(), at.GetX(), at.GetY(), at.GetZ(), uint32_t(node))});
+    };
+    order();
+    const std::vector<const ZVCalamity*> fires = Running(kFireCalamity);
+    ASSERT_EQ(fires.size(), 1u);
+    EXPECT_EQ(fires[0]->GetCasterUnit(), nullptr);
+    EXPECT_FALSE(mPlayer->HasCountedItem(node));
+    EXPECT_EQ(mPlayer->mStatistics.GetStatistic(kzvStatPowersUsed), 1u);
+    EXPECT_EQ(Casts(), 0u) << "no caster cast it";
+    order();
+    EXPECT_EQ(Running(kFireCalamity).size(), 1u);
+    EXPECT_EQ(mPlayer->mStatistics.GetStatistic(kzvStatPowersUsed), 1u);
+}

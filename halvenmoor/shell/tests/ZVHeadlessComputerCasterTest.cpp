@@ -1,0 +1,235 @@
+// A computer player's casters and powers on the sample data: its seer joins
+// a town guard against enemy soldiers in its town, becomes the guard's
+// caster member, rates the fire ability its class lists and casts it
+// through the game's own cast goal; its power analyzers cast a stored
+// charge or order a caster. Casts and powers used count in the computer
+// player's statistics, as the match summary reads them.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
+#include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
+#include "halvenmoor/ai/strategy/ZVCPOneTimeObjectAnalyzer.h"
+#include "halvenmoor/ai/strategy/ZVCPServices.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/tactics/ZVCPASGUProphet.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
+#include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
+#include "halvenmoor/ai/tactics/ZVCPUnitSelectionGroup.h"
+#include "halvenmoor/calamities/ZVCalamity.h"
+#include "halvenmoor/calamities/ZVCalamityClass.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/players/ZVPlayerStatistics.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/shell/tests/HeadlessSampleWorld.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+
+namespace {
+
+constexpr int32_t kSeerClass = 47, kSpearmanClass = 20, kHouseClass = 26;
+constexpr uint32_t kFireNode = 6185, kFireCalamity = 10;
+
+class HeadlessComputerCaster : public ::testing::Test, protected HeadlessSampleWorld {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(GameFolder().empty()) << "CORVANE_GAME_DIR is not set";
+        for (const std::string& problem : Start(GameFolder())) ADD_FAILURE() << problem;
+        gArtificialIntelligence = &mScheduler;
+    }
+    void TearDown() override
+    {
+        ZVCalamityManager::GetSingleton().DeleteActiveCalamities();
+        End();
+        gArtificialIntelligence = nullptr;
+        Stop();
+    }
+    static uint32_t FiresCastBy(const ZVComplexUnit* caster)
+    {
+        uint32_t n = 0;
+        for (const auto& c : ZVCalamityManager::GetSingleton().GetActiveCalamities())
+            if (c != nullptr && c->GetCalamityClass() != nullptr && c->GetCalamityClass()->mType == kFireCalamity &&
+                c->GetCasterUnit() == caster)
+                ++n;
+        return n;
+    }
+    ZVArtificialIntelligence mScheduler;
+};
+
+} // namespace
+
+TEST_F(HeadlessComputerCaster, ItsSeerInATownGuardCastsFireAtTheEnemyAndTheCastIsCounted)
+{
+    const float at[2][2] = {{40.0f, 44.0f}, {50.0f, 60.0f}};
+    ASSERT_EQ(StartTwoTowns(4242, at), "");
+    ZVComputerPlayer* cp = mEnemy->GetComputerPlayer();
+    ASSERT_NE(cp, nullptr);
+    mScheduler.RebuildPlayerList(gWorld);
+    ZVCPParameters& p = cp->GetParameters();
+    p.mDifficultySlider = 6;
+    p.mDifficultyLevel = 1;
+    p.mMaxMilitaryUnitsOnDefensePercent = 0.5f;
+    p.mMinimumJeopardyLevelOfTown = 0.05f;
+    const ZVTown* town = cp->GetTownAt(0);
+    ASSERT_NE(town, nullptr);
+    const U2DPoint<long> centre = town->GetHull().GetCenter();
+
+    // Three enemy spearmen and a house the enemy raised in the town (fire is
+    // a power its casters use where there are buildings); the computer
+    // player's seer and two spearmen beside it.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(Place(mPlayer, kSpearmanClass, int32_t(centre.x) + i, int32_t(centre.y) + 3), nullptr);
+    ASSERT_NE(Place(mPlayer, kHouseClass, int32_t(centre.x) + 5, int32_t(centre.y) + 5), nullptr);
+    ZVComplexUnit* seer = Place(cp, kSeerClass, int32_t(centre.x) - 3, int32_t(centre.y) - 3);
+    ASSERT_NE(seer, nullptr);
+    std::vector<uint32_t> own{seer->GetID()};
+    for (int i = 0; i < 2; ++i) {
+        ZVComplexUnit* unit = Place(cp, kSpearmanClass, int32_t(centre.x) - 2 + i, int32_t(centre.y) - 4);
+        ASSERT_NE(unit, nullptr);
+        own.push_back(unit->GetID());
+    }
+    EXPECT_EQ(GetTacticsType(seer->GetClass()), kzvcpBehaviourProphet) << "a class with an ability node";
+
+    // The selector would have a guard trained: it is given these units.
+    ZVCPAttackCommander& commander = cp->GetCombatManager().GetAttackCommander();
+    auto selector = commander.GetPeers().mSelectUnits;
+    commander.GetPeers().mSelectUnits = [selector, own](ZVCPUnitSelectionGroup& s) {
+        selector(s);
+        if (s.mSelectedUnitIDs.empty()) {
+            s.mSelectedClassIDs.clear();
+            s.mSelectedUnitIDs = own;
+        }
+    };
+    RunUntil([] { return false; }, 5);
+    ZVCPDefenseCommander& dc = *cp->GetCombatManager().GetDefenseCommander();
+    dc.mGuardTroopsEnabled = 1;
+    dc.Update(ZVGetComputerPlayerServices().GameTime());
+    const ZVCPMilitaryAidPackage* package = dc.GetAidPackage(uint32_t(town->GetTownID()));
+    ASSERT_NE(package, nullptr);
+    ASSERT_EQ(package->mSubGroupIDs.size(), 1u);
+    const ZVCPAttackSubGroup* guard = commander.FindSubGroupByID(package->mSubGroupIDs[0]);
+    ASSERT_NE(guard, nullptr);
+    const auto* member = dynamic_cast<const ZVCPASGUProphet*>(guard->FindMember(seer));
+    ASSERT_NE(member, nullptr) << "the seer is the guard's caster";
+
+    const uint32_t castsBefore = cp->mStatistics.GetStatistic(kzvStatCalamitiesCast);
+    const int32_t manaBefore = seer->mAbilityPoints;
+    RunUntil([seer] { return FiresCastBy(seer) > 0; }, 3000);
+    commander.GetPeers().mSelectUnits = selector;
+    ASSERT_EQ(FiresCastBy(seer), 1u) << "the computer player's seer cast its fire";
+    ASSERT_EQ(member->GetAnalyzers().size(), 1u) << "one analyzer for the one ability its class lists";
+    EXPECT_EQ(member->GetAnalyzers()[0]->mCalamityID, kFireCalamity);
+    EXPECT_EQ(member->GetAnalyzers()[0]->mPowerID, kFireNode);
+    EXPECT_EQ(cp->mStatistics.GetStatistic(kzvStatCalamitiesCast), castsBefore + 1);
+    EXPECT_LT(seer->mAbilityPoints, manaBefore) << "and paid for it";
+    const ZVCalamity* fire = nullptr;
+    for (const auto& c : ZVCalamityManager::GetSingleton().GetActiveCalamities())
+        if (c->GetCasterUnit() == seer) fire = c.get();
+    ASSERT_NE(fire, nullptr);
+    ASSERT_NE(fire->GetTargetUnit(), nullptr);
+    EXPECT_EQ(fire->GetTargetUnit()->GetOwner(), mPlayer) << "at the enemy";
+}
+
+namespace {
+
+// The sample tree's counted items carry no calamity: the player's first
+// counted node is made a stored charge of the fire power, in that player's
+// tree only (its node takes a changed copy of the record). 0 when the tree
+// has no counted node.
+int32_t MakeFireCharge(ZVPlayer& player)
+{
+    std::vector<int32_t> ids;
+    player.GetTechTree()->GetAllNodes(ids);
+    for (int32_t id : ids) {
+        ZVTechTreeNode* n = player.GetTechTree()->GetNode(id);
+        if (n == nullptr || n->mData == nullptr || n->Data().mKind != kzvTechKindCounted) continue;
+        auto data = std::make_shared<ZVTechTreeNodeData>(n->Data());
+        data->mSubKind = 41;
+        data->mItemValue = int32_t(kFireCalamity);
+        n->mData = data;
+        return id;
+    }
+    return 0;
+}
+
+uint32_t FiresWithoutCaster()
+{
+    uint32_t n = 0;
+    for (const auto& c : ZVCalamityManager::GetSingleton().GetActiveCalamities())
+        if (c != nullptr && c->GetCalamityClass() != nullptr && c->GetCalamityClass()->mType == kFireCalamity &&
+            c->GetCasterUnit() == nullptr)
+            ++n;
+    return n;
+}
+
+} // namespace
+
+// A computer player holding one charge of a power: its calamity analyzer
+// casts it at the target without a caster, spends one charge and counts a
+// power used; with no charge left it casts nothing. The analyzer that
+// orders a caster hands the cast to the unit, which casts it by the game's
+// steps and spends no charge.
+TEST_F(HeadlessComputerCaster, ItsPowerAnalyzersCastAStoredChargeOrOrderTheirCaster)
+{
+    const float at[2][2] = {{40.0f, 44.0f}, {50.0f, 60.0f}};
+    ASSERT_EQ(StartTwoTowns(4242, at), "");
+    ZVComputerPlayer* cp = mEnemy->GetComputerPlayer();
+    ASSERT_NE(cp, nullptr);
+    const int32_t node = MakeFireCharge(*cp);
+    ASSERT_NE(node, 0);
+    // One charge (a held item's count is the uses beyond the first), and
+    // nothing else held.
+    cp->mCountedItems.clear();
+    cp->mCountedItems.push_back({node, 0});
+    ASSERT_TRUE(cp->HasCountedItem(node));
+    const ZVTown* town = cp->GetTownAt(0);
+    ASSERT_NE(town, nullptr);
+    const U2DPoint<long> centre = town->GetHull().GetCenter();
+    // An enemy house in the computer player's sight.
+    const int32_t hx = int32_t(centre.x) + 5, hy = int32_t(centre.y) + 5;
+    ZVComplexUnit* house = Place(mPlayer, kHouseClass, hx, hy);
+    ASSERT_NE(house, nullptr);
+    RunUntil([] { return false; }, 5);
+
+    ZVCPOTOCalamityBasedAnalyzer charge(cp, 1, uint32_t(node), kFireCalamity, 1000);
+    charge.SetTargetUnit(house);
+    charge.mTargetX = uint32_t(house->GetTileX());
+    charge.mTargetY = uint32_t(house->GetTileY());
+    const uint32_t used = cp->mStatistics.GetStatistic(kzvStatPowersUsed);
+    ASSERT_TRUE(charge.Execute());
+    EXPECT_TRUE(charge.IsUsedUp());
+    EXPECT_EQ(FiresWithoutCaster(), 1u);
+    EXPECT_FALSE(cp->HasCountedItem(node)) << "the one charge is spent";
+    EXPECT_EQ(cp->mStatistics.GetStatistic(kzvStatPowersUsed), used + 1);
+    // No charge left: nothing is cast or counted.
+    EXPECT_FALSE(charge.Execute());
+    EXPECT_FALSE(charge.IsUsedUp());
+    EXPECT_EQ(FiresWithoutCaster(), 1u);
+    EXPECT_EQ(cp->mStatistics.GetStatistic(kzvStatPowersUsed), used + 1);
+
+    // The caster's analyzer: the seer walks up and casts; no charge is
+    // needed, and the power stays while its node is available.
+    ZVComplexUnit* seer = Place(cp, kSeerClass, hx - 6, hy);
+    ASSERT_NE(seer, nullptr);
+    ZVCPOTOCalamityBasedAnalyzerWithCaster order(cp, 1, kFireNode, kFireCalamity, 1000);
+    order.mCaster.Set(seer);
+    order.SetTargetUnit(house);
+    order.mTargetX = uint32_t(house->GetTileX());
+    order.mTargetY = uint32_t(house->GetTileY());
+    const uint32_t casts = cp->mStatistics.GetStatistic(kzvStatCalamitiesCast);
+    ASSERT_TRUE(order.Execute());
+    EXPECT_FALSE(order.IsUsedUp()) << "the seer's ability stays available";
+    RunUntil([seer] { return FiresCastBy(seer) > 0; }, 1000);
+    EXPECT_EQ(FiresCastBy(seer), 1u);
+    EXPECT_EQ(cp->mStatistics.GetStatistic(kzvStatCalamitiesCast), casts + 1);
+    EXPECT_EQ(cp->mStatistics.GetStatistic(kzvStatPowersUsed), used + 1);
+    // A dead caster takes no order.
+    seer->SetHitPoints(0, true);
+    EXPECT_FALSE(order.Execute());
+}
