@@ -2963,6 +2963,8 @@ int main(int argc, char** argv)
             std::ofstream(s.log + ".saves", std::ios::app)
                 << physics.GetStepCount() << " graph " << gPathManager.GetQueuedGraphSearchCount() << " tile "
                 << gPathManager.GetQueuedTileSearchCount() << "\n";
+            if (std::getenv("ZV_MATCH_TRACE") != nullptr)
+                physics.DumpOOSInformation(s.log + ".saved-" + std::to_string(physics.GetStepCount()) + ".txt", kLogMask);
             return ZVPerformLoadOrSave(save, isHost, UWideString(name.c_str()));
         };
         bool netSaveSent = false;
