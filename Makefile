@@ -7,7 +7,9 @@
 #                     the step trace of all three builds must match byte for byte;
 #                     a 10-game-minute match played in GCC Release and in Clang:
 #                     each build plays the other's recording of it back to the
-#                     other's checksums
+#                     other's checksums; three computer-player matches
+#                     (check-ai-cases) and two humans beside two computer
+#                     players, saved twice (check-ai-saves), on the Release build
 # make check-match-builds - that match comparison alone, on builds check-builds made
 # make check-late-saves - three games saved at ten steps each, every save
 #                     loaded by a fresh machine (check-builds runs it)
@@ -34,6 +36,7 @@
 JOBS ?= $(shell nproc)
 GENERATOR ?= Ninja
 
+.PHONY: check-ai-cases check-ai-saves
 .PHONY: test play lobby bench check-under-load check-release-suite check-builds check-match-builds check-match-release check-match-clang check-late-saves check-scenario-saves check-whole-match check-long-matches check-ai-matches deps clean
 
 deps:
@@ -98,6 +101,8 @@ check-builds: deps
 	scripts/in-background build/play-throughs env JOBS=1 scripts/run-tests build/release -R '^(PlayThrough\.|LanPlay\.TwoProgramsHostJoinPlayInStepAndLeave$$)'
 	scripts/in-background build/match-release $(MAKE) --no-print-directory check-match-release
 	scripts/in-background build/late-saves $(MAKE) --no-print-directory check-late-saves
+	scripts/in-background build/ai-cases $(MAKE) --no-print-directory check-ai-cases
+	scripts/in-background build/ai-saves $(MAKE) --no-print-directory check-ai-saves
 	@echo "check-builds: the Clang build from $$(date +%T)"
 	cmake --build build/clang -j $(JOBS)
 	@echo "check-builds: the checks from $$(date +%T)"
@@ -117,6 +122,8 @@ check-builds: deps
 	scripts/in-background --wait build/play-throughs
 	scripts/in-background --wait build/whole-match
 	scripts/in-background --wait build/late-saves
+	scripts/in-background --wait build/ai-cases
+	scripts/in-background --wait build/ai-saves
 	$(MAKE) --no-print-directory check-scenario-saves
 
 # The end of check-builds: a ten-game-minute two-machine match in the GCC
@@ -189,6 +196,23 @@ check-ai-matches:
 	    if [ $$status -ne 0 ]; then grep -E "Failure|Expected|Which is|trace:|ZVMatchTest" build/ai-matches-run.log | tail -n 300; fi; \
 	    grep -E "matrix: |Test #|tests passed|Total Test time" build/ai-matches-run.log; \
 	    exit $$status
+
+# Three cases of that matrix on the Release build (check-builds runs them):
+# Continental at slider 2, Islands at 6, Plains at 10, each in its map
+# type's chain, each case's summary printed whether or not it passes.
+check-ai-cases:
+	@ZV_AI_BUILDS=1 ctest --test-dir build/release -R "Match\.ComputerPlayersOn(Continental|Islands|Plains)At" -j 6 \
+	    --no-tests=error -V > build/ai-cases-run.log 2>&1; \
+	    status=$$?; \
+	    if [ $$status -ne 0 ]; then grep -E "Failure|Expected|Which is|trace:|ZVMatchTest" build/ai-cases-run.log | tail -n 200; fi; \
+	    grep -E "matrix: |Test #|tests passed|Total Test time" build/ai-cases-run.log; \
+	    exit $$status
+
+# Two machines, a scripted human on each and two computer players, thirty
+# game minutes, saved by every machine at ten and twenty, each save loaded
+# by two fresh machines, on the Release build (check-builds runs it).
+check-ai-saves:
+	ZV_AI_BUILDS=1 ctest --test-dir build/release -R "Match\.TwoHumansAndTwoComputerPlayers" --no-tests=error --output-on-failure
 
 clean:
 	rm -rf build

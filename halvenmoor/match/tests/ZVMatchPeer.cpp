@@ -38,6 +38,12 @@
 //     netsave=N   host: after step N every machine saves the game by the
 //                 load-or-save message, between ticks, as "<savename>-net-
 //                 <host|client>.zvs" (the two share one folder here)
+//     netsaves=S:T... host: the same at each of those game seconds, as
+//                 "<savename>-net<S>-<host|client>.zvs"; every machine writes
+//                 to LOG.saves the step of each save and the route searches
+//                 then in flight ("<step> graph G tile T": queued sub-sector
+//                 and tile searches), and a replay writes to LOG.loaded the
+//                 step and checksum of the game it loaded
 //     leave=N     client: after game second N this machine leaves the game;
 //                 it stops once it has run its own removal (each machine
 //                 writes "player P removed after step S" to LOG.removals)
@@ -132,6 +138,7 @@
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerStatistics.h"
 #include "halvenmoor/randommap/ZVRandomMap.h"
@@ -210,6 +217,7 @@ struct Settings {
     std::string record;            // the recorded game (.zvr) the host writes or a replay plays
     uint32_t economy = 0;          // 1: the scripted players also train, build and gather; 2: they play a whole game
     uint32_t netSaveAt = 0;        // the host asks every machine to save after this step (0: never)
+    std::vector<uint32_t> netSaveSeconds; // ... and after each of these game seconds
     bool machines = false;         // compare: the saves of two machines (each one's own parts aside)
     uint32_t leaveAt = 0;          // client: leaves the running game after this game second (0: never)
     uint32_t peers = 2;            // the machines of the match, one a human player (2, or 4 with players=4)
@@ -257,6 +265,13 @@ bool Parse(int argc, char** argv, Settings& s)
         else if (key == "resave") s.resave = value;
         else if (key == "players") s.players = number();
         else if (key == "netsave") s.netSaveAt = number();
+        else if (key == "netsaves") {
+            for (size_t at = 0; at < value.size();) {
+                const size_t colon = std::min(value.find(':', at), value.size());
+                s.netSaveSeconds.push_back(static_cast<uint32_t>(std::strtoul(value.substr(at, colon - at).c_str(), nullptr, 10)));
+                at = colon + 1;
+            }
+        }
         else if (key == "machines") s.machines = value == "1";
         else if (key == "record") s.record = value;
         else if (key == "economy") s.economy = number();
@@ -2632,6 +2647,8 @@ int Replay(const Settings& s)
                           std::to_string(restB.size()) + ";" + ChunkDifferences(SplitChunks(restA), SplitChunks(restB)));
     }
     if (status == 0 && std::getenv("ZV_MATCH_TRACE") != nullptr) physics.DumpOOSInformation(s.log + ".loaded.txt", kLogMask);
+    if (status == 0)
+        std::ofstream(s.log + ".loaded") << physics.GetStepCount() << " " << physics.GenerateChecksum(false, kLogMask) << "\n";
     uint32_t stepBefore = 0, ran = 0;
     TickEntry entry;
     while (status == 0 && ReadEntry(inputs, stepBefore, entry)) {
@@ -2947,9 +2964,16 @@ int main(int argc, char** argv)
                 std::string(static_cast<const char*>(save.mFileName)) + (host ? "-host" : "-client") + ".zvs";
             std::fprintf(stderr, "halvenmoor_match_peer %s: saves %s after step %u\n", s.role.c_str(), name.c_str(),
                          physics.GetStepCount());
+            // The searches a loaded game starts again: those still queued.
+            std::ofstream(s.log + ".saves", std::ios::app)
+                << physics.GetStepCount() << " graph " << gPathManager.GetQueuedGraphSearchCount() << " tile "
+                << gPathManager.GetQueuedTileSearchCount() << "\n";
+            if (std::getenv("ZV_MATCH_TRACE") != nullptr)
+                physics.DumpOOSInformation(s.log + ".saved-" + std::to_string(physics.GetStepCount()) + ".txt", kLogMask);
             return ZVPerformLoadOrSave(save, isHost, UWideString(name.c_str()));
         };
         bool netSaveSent = false;
+        size_t nextNetSave = 0;
         // A player's removal, as the program runs it: every machine drops
         // the player from its world in the tick; the host also lets the
         // machine go and counts one human fewer.
@@ -3259,6 +3283,15 @@ int main(int argc, char** argv)
                     std::fprintf(stderr, "halvenmoor_match_peer: the network save was not sent\n");
                     status = 1;
                 }
+            }
+            if (host && nextNetSave < s.netSaveSeconds.size() &&
+                physics.GetGameTimeMs() >= s.netSaveSeconds[nextNetSave] * 1000u) {
+                const std::string name = s.saveName + "-net" + std::to_string(s.netSaveSeconds[nextNetSave]);
+                if (ZVSaveNetworkGame(*server, UWideString(name.c_str()), 1, false, s.netSaveSeconds[nextNetSave]) != 0) {
+                    std::fprintf(stderr, "halvenmoor_match_peer: the network save %s was not sent\n", name.c_str());
+                    status = 1;
+                }
+                ++nextNetSave;
             }
             ended = physics.GetGameOver();
             const uint32_t second = physics.GetGameTimeMs() / 1000u;

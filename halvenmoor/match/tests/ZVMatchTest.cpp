@@ -1658,53 +1658,58 @@ TEST(Match, ComputerPlayersWatchedByAnObserverPlayTheSameGameTwice)
 constexpr uint32_t kWholeMatchSeconds = 3600;
 constexpr uint32_t kHouseBySeconds = 600, kSoldierBySeconds = 1800, kEpochBySeconds = 2400;
 
+// One case of the matrix, its bounds checked; played twice at once when
+// asked, to the same logs.
+void PlayTheMatrixCase(const std::string& map, uint32_t firstSeed, int32_t slider, bool twice)
+{
+    const uint32_t seconds = Seconds(kWholeMatchSeconds);
+    const AiCase c{map, slider, (slider - 1) % 3, firstSeed + uint32_t(slider), seconds};
+    const std::string label = map + " slider " + std::to_string(slider) + " size " + std::to_string(c.size) +
+                              " seed " + std::to_string(c.seed);
+    SCOPED_TRACE(label);
+    Match match, again;
+    if (twice) {
+        std::tie(match, again) = PlayTwiceAtOnce(c, "matrix-" + map);
+        EXPECT_EQ(match.host, again.host) << "a case run twice";
+    } else {
+        match = Play(AiSetup(c, "matrix-" + map));
+    }
+    EXPECT_EQ(match.hostStatus, 0);
+    ASSERT_FALSE(match.hostSummary.empty());
+    const SummaryHead head = HeadOf(match.hostSummary);
+    std::fprintf(stderr, "matrix: %s: %s\n", label.c_str(), match.hostSummary.front().c_str());
+    for (size_t i = 1; i < match.hostSummary.size(); ++i)
+        std::fprintf(stderr, "matrix: %s: %s\n", label.c_str(), match.hostSummary[i].c_str());
+    const bool ended = head.over != 0;
+    if (c.size == 0 && slider >= 6 && seconds >= kWholeMatchSeconds) { EXPECT_TRUE(ended) << "ended by the victory test"; }
+    const auto players = ParseSummary(match.hostSummary);
+    ASSERT_TRUE(players.count("p2") == 1 && players.count("p3") == 1);
+    const PlayerSummary& a = players.at("p2");
+    const PlayerSummary& b = players.at("p3");
+    if (ended) {
+        EXPECT_TRUE((a.quit == 1 && b.quit == 2) || (a.quit == 2 && b.quit == 1)) << a.quit << " " << b.quit;
+        EXPECT_GT((a.quit == 1 ? a : b).killed, 0u) << "the winner's kills";
+    }
+    const uint32_t played = head.ms / 1000;
+    for (const auto& [name, p] : {std::pair<const char*, const PlayerSummary&>{"p2", a}, {"p3", b}}) {
+        SCOPED_TRACE(name);
+        if (played >= 300) ExpectWhatEveryGameGives(p);
+        if (played >= kHouseBySeconds) { EXPECT_GE(p.buildings, 1u); }
+        if (played >= kSoldierBySeconds) { EXPECT_GE(p.soldiers, 1u); }
+        if (slider >= 4 && played >= kEpochBySeconds) {
+            EXPECT_GE(p.epochs, 1);
+            EXPECT_GT(p.advancedMs, 0u);
+            EXPECT_LE(p.advancedMs, kEpochBySeconds * 1000u);
+        }
+    }
+}
+
 void PlayTheMatrixOf(const std::string& map, uint32_t firstSeed, int32_t fromSlider, int32_t toSlider)
 {
     if (std::getenv("ZV_AI_MATRIX") == nullptr) GTEST_SKIP() << "check-ai-matches plays the matrix (ZV_AI_MATRIX=1)";
-    const uint32_t seconds = Seconds(kWholeMatchSeconds);
     const char* only = std::getenv("ZV_AI_SLIDER");
-    for (int32_t slider = fromSlider; slider <= toSlider; ++slider) {
-        if (only != nullptr && std::atoi(only) != slider) continue;
-        const AiCase c{map, slider, (slider - 1) % 3, firstSeed + uint32_t(slider), seconds};
-        const std::string label = map + " slider " + std::to_string(slider) + " size " + std::to_string(c.size) +
-                                  " seed " + std::to_string(c.seed);
-        SCOPED_TRACE(label);
-        Match match, again;
-        if (slider == fromSlider) {
-            std::tie(match, again) = PlayTwiceAtOnce(c, "matrix-" + map);
-            EXPECT_EQ(match.host, again.host) << "a case run twice";
-        } else {
-            match = Play(AiSetup(c, "matrix-" + map));
-        }
-        EXPECT_EQ(match.hostStatus, 0);
-        ASSERT_FALSE(match.hostSummary.empty());
-        const SummaryHead head = HeadOf(match.hostSummary);
-        std::fprintf(stderr, "matrix: %s: %s\n", label.c_str(), match.hostSummary.front().c_str());
-        for (size_t i = 1; i < match.hostSummary.size(); ++i)
-            std::fprintf(stderr, "matrix: %s: %s\n", label.c_str(), match.hostSummary[i].c_str());
-        const bool ended = head.over != 0;
-        if (c.size == 0 && slider >= 6 && seconds >= kWholeMatchSeconds) { EXPECT_TRUE(ended) << "ended by the victory test"; }
-        const auto players = ParseSummary(match.hostSummary);
-        ASSERT_TRUE(players.count("p2") == 1 && players.count("p3") == 1);
-        const PlayerSummary& a = players.at("p2");
-        const PlayerSummary& b = players.at("p3");
-        if (ended) {
-            EXPECT_TRUE((a.quit == 1 && b.quit == 2) || (a.quit == 2 && b.quit == 1)) << a.quit << " " << b.quit;
-            EXPECT_GT((a.quit == 1 ? a : b).killed, 0u) << "the winner's kills";
-        }
-        const uint32_t played = head.ms / 1000;
-        for (const auto& [name, p] : {std::pair<const char*, const PlayerSummary&>{"p2", a}, {"p3", b}}) {
-            SCOPED_TRACE(name);
-            if (played >= 300) ExpectWhatEveryGameGives(p);
-            if (played >= kHouseBySeconds) { EXPECT_GE(p.buildings, 1u); }
-            if (played >= kSoldierBySeconds) { EXPECT_GE(p.soldiers, 1u); }
-            if (slider >= 4 && played >= kEpochBySeconds) {
-                EXPECT_GE(p.epochs, 1);
-                EXPECT_GT(p.advancedMs, 0u);
-                EXPECT_LE(p.advancedMs, kEpochBySeconds * 1000u);
-            }
-        }
-    }
+    for (int32_t slider = fromSlider; slider <= toSlider; ++slider)
+        if (only == nullptr || std::atoi(only) == slider) PlayTheMatrixCase(map, firstSeed, slider, slider == fromSlider);
 }
 
 TEST(Match, ComputerPlayersMatrixOnContinentalAtSliders1To5) { PlayTheMatrixOf("Continental", 100, 1, 5); }
@@ -1713,5 +1718,101 @@ TEST(Match, ComputerPlayersMatrixOnIslandsAtSliders1To5) { PlayTheMatrixOf("Isla
 TEST(Match, ComputerPlayersMatrixOnIslandsAtSliders6To10) { PlayTheMatrixOf("Islands", 200, 6, 10); }
 TEST(Match, ComputerPlayersMatrixOnPlainsAtSliders1To5) { PlayTheMatrixOf("Plains", 300, 1, 5); }
 TEST(Match, ComputerPlayersMatrixOnPlainsAtSliders6To10) { PlayTheMatrixOf("Plains", 300, 6, 10); }
+
+// The three cases of the matrix check-builds plays (ZV_AI_BUILDS=1, the
+// Release build), one of each map type, at the easy, the middle and the
+// hardest slider; each is its matrix case (seed, map size and length) with
+// its bounds.
+void PlayTheBuildsCase(const std::string& map, uint32_t firstSeed, int32_t slider)
+{
+    if (std::getenv("ZV_AI_BUILDS") == nullptr) GTEST_SKIP() << "check-builds plays these (ZV_AI_BUILDS=1)";
+    PlayTheMatrixCase(map, firstSeed, slider, false);
+}
+
+TEST(Match, ComputerPlayersOnContinentalAtSlider2) { PlayTheBuildsCase("Continental", 100, 2); }
+TEST(Match, ComputerPlayersOnIslandsAtSlider6) { PlayTheBuildsCase("Islands", 200, 6); }
+TEST(Match, ComputerPlayersOnPlainsAtSlider10) { PlayTheBuildsCase("Plains", 300, 10); }
+
+// Two machines, each playing its human as the whole-game scripted player,
+// and a computer player beside each in its team (players=4: players 1 and
+// 3 against 2 and 4), thirty game minutes (check-builds, ZV_AI_BUILDS=1):
+// both machines log the same checksum at every step and the computer
+// players gathered and trained as in every game. At ten and twenty minutes
+// every machine saves by the game's save message, at the same step and
+// with the same route searches queued, and the two files hold the same
+// game. Two fresh machines load each save (one the host's file, one the
+// client's): the checksum right after loading is the one logged at the save
+// step, the two stay in step to the unbroken game's last step, and, when no
+// search was queued at the save, repeat the unbroken game step by step (a
+// queued search is started again by the loaded game).
+TEST(Match, TwoHumansAndTwoComputerPlayersStayInStepAndTheirSavesGoOnOnFreshMachines)
+{
+    if (std::getenv("ZV_AI_BUILDS") == nullptr) GTEST_SKIP() << "check-builds plays it (ZV_AI_BUILDS=1)";
+    const uint32_t seconds = Seconds(1800);
+    const std::vector<uint32_t> at = {seconds / 3, 2 * seconds / 3};
+    const std::string prefix = "aisaves-" + std::to_string(getpid());
+    const fs::path saves = fs::path(std::getenv("CORVANE_GAME_DIR")) / "data" / "Saved Games";
+    const fs::path folder = MatchFolder("aisaves");
+    const Match match = Play({"aisaves", seconds, {"players=4", "economy=2"}, {}, 8,
+                              {"netsaves=" + std::to_string(at[0]) + ":" + std::to_string(at[1]), "savename=" + prefix,
+                               "inputs=" + (folder / "inputs.bin").string()},
+                              true});
+    ASSERT_EQ(match.hostStatus, 0);
+    ASSERT_EQ(match.clientStatus, 0);
+    ExpectSteps(match, seconds);
+    ASSERT_FALSE(match.hostSummary.empty());
+    EXPECT_EQ(match.hostSummary, match.clientSummary);
+    for (const std::string& line : match.hostSummary) std::fprintf(stderr, "summary: %s\n", line.c_str());
+    const auto players = ParseSummary(match.hostSummary);
+    for (const char* name : {"p3", "p4"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(players.count(name), 1u);
+        if (seconds >= 300) ExpectWhatEveryGameGives(players.at(name));
+    }
+    const std::vector<std::string> hostSaves = ReadLines(folder / "host.log.saves");
+    EXPECT_EQ(ReadLines(folder / "client.log.saves"), hostSaves);
+    ASSERT_EQ(hostSaves.size(), at.size());
+    for (size_t i = 0; i < at.size(); ++i) {
+        const std::string which = std::to_string(at[i]);
+        SCOPED_TRACE("the save at second " + which);
+        std::istringstream fields(hostSaves[i]);
+        uint32_t step = 0, graph = 0, tile = 0;
+        std::string word;
+        fields >> step >> word >> graph >> word >> tile;
+        ASSERT_TRUE(match.host.count(step) == 1) << hostSaves[i];
+        const std::string hostFile = prefix + "-net" + which + "-host.zvs", clientFile = prefix + "-net" + which + "-client.zvs";
+        ASSERT_TRUE(fs::exists(saves / hostFile));
+        ASSERT_TRUE(fs::exists(saves / clientFile));
+        EXPECT_EQ(CompareSavedGames(folder, hostFile, clientFile), 0);
+        const auto first = Continue(folder, hostFile, "first-" + which);
+        const auto second = Continue(folder, clientFile, "second-" + which);
+        for (const char* name : {"first-", "second-"}) {
+            const std::vector<std::string> loaded = ReadLines(folder / (name + which + ".log.loaded"));
+            ASSERT_EQ(loaded.size(), 1u) << name;
+            EXPECT_EQ(loaded[0], match.host.at(step)) << name << ": the checksum right after loading";
+        }
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(first, second);
+        EXPECT_EQ(first.begin()->first, step + 1);
+        EXPECT_EQ(first.rbegin()->first, match.host.rbegin()->first);
+        std::fprintf(stderr, "the save at second %s (step %u): %u sub-sector and %u tile searches queued\n", which.c_str(),
+                     step, graph, tile);
+        if (graph + tile != 0) continue;
+        uint32_t differing = 0, from = 0;
+        for (const auto& [s, line] : first) {
+            const auto unbroken = match.host.find(s);
+            ASSERT_NE(unbroken, match.host.end()) << s;
+            if (unbroken->second == line) continue;
+            if (differing++ == 0) from = s;
+            if (differing <= 3) ADD_FAILURE() << "unbroken " << unbroken->second << ", loaded " << line;
+        }
+        EXPECT_EQ(differing, 0u) << "from step " << from;
+    }
+    if (std::getenv("ZV_MATCH_KEEP") == nullptr) {
+        for (const auto& entry : fs::directory_iterator(saves))
+            if (entry.path().filename().string().rfind(prefix, 0) == 0) fs::remove(entry.path());
+        fs::remove_all(folder);
+    }
+}
 
 } // namespace

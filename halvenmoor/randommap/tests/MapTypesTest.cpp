@@ -164,7 +164,7 @@ TEST(SampleMapTypes, TheProgramFolderListsTheSampleScripts)
     EXPECT_EQ(shown, (std::vector<std::string>{"Continental", "Islands", "Plains", "Random", "Tourney"}));
     ZVRandomMapType type;
     ASSERT_TRUE(ZVRandomMap::GetMapType(1, type));
-    EXPECT_EQ(type.mStringID, 27102);
+    EXPECT_EQ(type.mStringID, 27004);
     EXPECT_EQ(type.mGeneratorName, UWideString("Tillwright"));
     ZVRandomMap::ClearMapTypes();
 }

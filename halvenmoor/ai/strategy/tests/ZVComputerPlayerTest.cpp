@@ -10,13 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSMemoryFile.h"
+#include "corvane/util/UResourceFile.h"
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
 #include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/tables/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/units/ZVArchive.h"
 
 namespace {
@@ -454,6 +458,52 @@ TEST_F(ComputerPlayer, TheDumpListsEveryParameterAndItsSumIsTheChecksum)
             found = true;
         }
     EXPECT_TRUE(found);
+}
+
+// The sample maps as the program lists them from its own folder: the map
+// chosen in the game options reaches the computer player's first update, and
+// its map rules see each map for what it is (the islands a water map of
+// islands with docks, the large land mass and the plains land maps without
+// docks), while the map list keeps showing their names.
+TEST_F(ComputerPlayer, TheSampleMapsTypesReachItsMapRules)
+{
+    const char* game = std::getenv("CORVANE_GAME_DIR");
+    ASSERT_NE(game, nullptr);
+    const std::string folder = std::string(game) + "/";
+    UResourceFile strings(FSFileSpec(UWideString((folder + "Language.dll").c_str())));
+    ASSERT_EQ(ZVRandomMap::Initialize(FSFileSpec(UWideString(folder.c_str())),
+                                      FSFileSpec(UWideString((folder + "Data/Random Map Scripts/").c_str())), &strings),
+              0);
+    struct Row {
+        const char* map;
+        bool water;
+        bool islands;
+        bool docks;
+        bool walls;
+    };
+    const Row rows[] = {
+        {"Islands", true, true, true, false},
+        {"Continental", false, false, false, true},
+        {"Plains", false, false, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.map);
+        size_t index = 99;
+        ASSERT_EQ(ZVRandomMap::FindMapType(UWideString(row.map), index), 0);
+        EXPECT_EQ(std::string(ZVRandomMap::GetMapTypeDisplayName(index)), row.map);
+        ZVGameOptions chosen;
+        chosen.mMapType = row.map;
+        ZVGameOptions game;
+        game = chosen;
+        mOptions.mMapTypeStringID = game.mMapTypeStringID;
+        auto player = Make();
+        player->FinishStartOfGame();
+        EXPECT_EQ(player->IsWaterMapType(), row.water) << player->GetMapTypeStringID();
+        EXPECT_EQ(player->IsIslandMapType(), row.islands);
+        EXPECT_EQ(player->MapTypeAllowsDocks(), row.docks);
+        EXPECT_EQ(player->MapTypeAllowsWalls(), row.walls);
+    }
+    ZVRandomMap::ClearMapTypes();
 }
 
 } // namespace
