@@ -71,8 +71,21 @@ void ZVCPResourceCenter::ReleaseAll()
 
 void ZVCPResourceCenter::AddUnit(ZVUnit& unit)
 {
+    // Resources gone from the world are let go of here: nothing counts them.
+    const auto gone = std::stable_partition(mUnits.begin(), mUnits.end(), [](const ZVUnit* u) { return u->GetIsValid(); });
+    for (auto it = gone; it != mUnits.end(); ++it) (*it)->ReleaseReference();
+    mUnits.erase(gone, mUnits.end());
     unit.Reference();
     mUnits.push_back(&unit);
+}
+
+std::vector<ZVUnit*> ZVCPResourceCenter::GetUnits() const
+{
+    std::vector<ZVUnit*> units;
+    units.reserve(mUnits.size());
+    for (ZVUnit* u : mUnits)
+        if (u->GetIsValid()) units.push_back(u);
+    return units;
 }
 
 bool ZVCPResourceCenter::ContainsUnit(const ZVUnit& unit) const
@@ -82,7 +95,7 @@ bool ZVCPResourceCenter::ContainsUnit(const ZVUnit& unit) const
 
 ZVUnit* ZVCPResourceCenter::GetResourceOfType(int32_t type) const
 {
-    for (ZVUnit* u : mUnits)
+    for (ZVUnit* u : GetUnits())
         if (u->mResourceType == type && u->mResourceAmount > 0) return u;
     return nullptr;
 }
@@ -106,9 +119,10 @@ void ZVCPResourceCenter::SetBuilding(ZVComplexUnit* building)
 bool ZVCPResourceCenter::GetCenterPoint(ZVCPTile& point) const
 {
     ZVTileList candidates;
-    if (mUnits.size() >= 2) {
-        int32_t left = mUnits[0]->GetTileX(), right = left, bottom = mUnits[0]->GetTileY(), top = bottom;
-        for (const ZVUnit* u : mUnits) {
+    const std::vector<ZVUnit*> units = GetUnits();
+    if (units.size() >= 2) {
+        int32_t left = units[0]->GetTileX(), right = left, bottom = units[0]->GetTileY(), top = bottom;
+        for (const ZVUnit* u : units) {
             left = std::min(left, u->GetTileX());
             right = std::max(right, u->GetTileX());
             bottom = std::min(bottom, u->GetTileY());
@@ -122,7 +136,7 @@ bool ZVCPResourceCenter::GetCenterPoint(ZVCPTile& point) const
             return ZVCPDistanceSquared(a.x, a.y, mx, my) < ZVCPDistanceSquared(b.x, b.y, mx, my);
         });
     } else {
-        const ZVUnit* around = !mUnits.empty() ? mUnits[0] : mBuilding;
+        const ZVUnit* around = !units.empty() ? units[0] : mBuilding;
         if (around == nullptr) return false;
         ZVUUAppendTilesAroundSquareWithCorners(true, around->GetTileX(), around->GetTileY(), FootprintOf(*around),
                                                candidates, false);
@@ -154,7 +168,7 @@ void ZVCPResourceCenter::OnUnitCreated(ZVComplexUnit& unit)
                 SetBuilding(&unit);
         } else {
             const double r = mComputerPlayer->GetParameters().mResourceToDropoffMaximumDistance;
-            for (const ZVUnit* u : mUnits)
+            for (const ZVUnit* u : GetUnits())
                 if (double(ZVCPDistanceSquared(u->GetTileX(), u->GetTileY(), unit.GetTileX(), unit.GetTileY())) <
                     r * r) {
                     SetBuilding(&unit);
@@ -209,6 +223,7 @@ ZVCPTile FootprintMiddle(int32_t x, int32_t y, int32_t size)
 
 bool ZVCPResourceCenter::FindBuildLocation(uint32_t c, ZVCPTile& out)
 {
+    const std::vector<ZVUnit*> units = GetUnits();
     ZVComputerPlayer& player = *mComputerPlayer;
     const ZVCPResourceManagerPeers& peers = player.GetCivilizationManager().GetResourceManager().GetPeers();
     if (!peers.mIsGoodBuildSite) return false;
@@ -232,7 +247,7 @@ bool ZVCPResourceCenter::FindBuildLocation(uint32_t c, ZVCPTile& out)
         const float q = guard ? r * r : (f * r) * (f * r);
         const uint16_t g = GroupAt(mBuilding->GetTileX(), mBuilding->GetTileY());
         const ZVCPTile reference{mBuilding->GetTileX(), mBuilding->GetTileY()};
-        for (const ZVUnit* u : mUnits) {
+        for (const ZVUnit* u : units) {
             if (u->mResourceType != 5 && u->mResourceType != 4) continue;
             for (int32_t k = 2; float(k) < std::floor(r + 0.5f); ++k) {
                 ZVTileList ring;
@@ -256,7 +271,7 @@ bool ZVCPResourceCenter::FindBuildLocation(uint32_t c, ZVCPTile& out)
     // Storage beside the drop-off building.
     const uint32_t cap = player.IsDeathMatchGame() ? 8 : 4;
     if (c == define(kDefinePlacedBuilding) && mBuilding != nullptr && mPlacedBuildingCount < cap) {
-        const ZVUnit& anchor = mUnits.empty() ? static_cast<const ZVUnit&>(*mBuilding) : *mUnits.front();
+        const ZVUnit& anchor = units.empty() ? static_cast<const ZVUnit&>(*mBuilding) : *units.front();
         const uint16_t g = GroupAt(anchor.GetTileX(), anchor.GetTileY());
         const ZVCPTile reference{anchor.GetTileX(), anchor.GetTileY()};
         std::vector<ZVComplexUnit*> placed;
@@ -279,7 +294,7 @@ bool ZVCPResourceCenter::FindBuildLocation(uint32_t c, ZVCPTile& out)
         ZVShuffle(order, [&services](int32_t low, int32_t high) { return services.RandomBetween(low, high); });
         const auto spaced = [&](const ZVCPTile& t) {
             const ZVCPTile mt = FootprintMiddle(t.x, t.y, s);
-            for (const ZVUnit* u : mUnits) {
+            for (const ZVUnit* u : units) {
                 const int32_t su = FootprintOf(*u);
                 const ZVCPTile mu = FootprintMiddle(u->GetTileX(), u->GetTileY(), su);
                 if (int64_t(std::sqrt(double(ZVCPDistanceSquared(mu.x, mu.y, mt.x, mt.y)))) < su + 2) return false;
@@ -311,7 +326,7 @@ bool ZVCPResourceCenter::FindBuildLocation(uint32_t c, ZVCPTile& out)
     // A mining camp on a mine no one works.
     if (c == define(kDefineMiningCamp)) {
         const ZVUnitClass* camp = ZVGetUnitClass(int32_t(c));
-        for (const ZVUnit* u : mUnits) {
+        for (const ZVUnit* u : units) {
             ZVUnitList on;
             ZVUUCollectUnitsOnTile(u->GetTileX(), u->GetTileY(), on, true);
             if (std::any_of(on.begin(), on.end(),
@@ -343,7 +358,7 @@ bool ZVCPResourceCenter::FindBuildLocation(uint32_t c, ZVCPTile& out)
         if (mBuilding == nullptr || !GetCenterPoint(r)) return false;
         const uint16_t g = GroupAt(r.x, r.y);
         std::vector<int32_t> radii;
-        if (mUnits.empty())
+        if (units.empty())
             for (int32_t k = 5; k < d + 5; ++k) radii.push_back(k);
         else
             for (int32_t k = d + 5; k > 1; --k) radii.push_back(k);
@@ -366,8 +381,7 @@ void ZVCPResourceCenter::Visit(ZVArchive& a)
 {
     std::vector<uint32_t> ids;
     if (!a.IsReading())
-        for (const ZVUnit* u : mUnits)
-            if (u->GetIsValid()) ids.push_back(u->GetID());
+        for (const ZVUnit* u : GetUnits()) ids.push_back(u->GetID());
     uint32_t n = uint32_t(ids.size());
     if (!a.Count("ZVCPResourceCenter.mUnits-Size", n, kzvcpMaxCenterUnits, 4)) return;
     ids.resize(n);
@@ -415,16 +429,18 @@ void ZVCPResourceCenter::RepairAfterLoad()
 uint32_t ZVCPResourceCenter::GetChecksum() const
 {
     uint32_t sum = 0;
-    for (size_t i = 0; i < mUnits.size(); ++i) sum += uint32_t(i) * mUnits[i]->GetID();
+    const std::vector<ZVUnit*> units = GetUnits();
+    for (size_t i = 0; i < units.size(); ++i) sum += uint32_t(i) * units[i]->GetID();
     if (mBuilding != nullptr) sum += mBuilding->GetID();
     return sum + mHoldUntilTime + mPlacedBuildingCount + (mActive == 1 ? 1u : 0u);
 }
 
 void ZVCPResourceCenter::DumpOutOfSync(std::FILE* out, size_t index) const
 {
-    for (size_t i = 0; i < mUnits.size(); ++i)
+    const std::vector<ZVUnit*> units = GetUnits();
+    for (size_t i = 0; i < units.size(); ++i)
         std::fprintf(out, "OUT OF SYNCH DUMP:  ResourceCenter %d Unit %d:        %d\n", int32_t(index), int32_t(i),
-                     int32_t(mUnits[i]->GetID()));
+                     int32_t(units[i]->GetID()));
     std::fprintf(out, "OUT OF SYNCH DUMP:  ResourceCenter %d Building:        %d\n", int32_t(index),
                  mBuilding != nullptr ? int32_t(mBuilding->GetID()) : -1);
     std::fprintf(out, "OUT OF SYNCH DUMP:  ResourceCenter %d HoldUntilTime:        %d\n", int32_t(index),

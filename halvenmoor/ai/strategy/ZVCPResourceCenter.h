@@ -63,7 +63,11 @@ public:
     // unchanged) when none passes the build manager's tests.
     bool FindBuildLocation(uint32_t classId, ZVCPTile& out);
     ZVComplexUnit* GetBuilding() const { return mBuilding; }
-    const std::vector<ZVUnit*>& GetUnits() const { return mUnits; }
+    // The centre's resources still in the world, in list order. One gone
+    // from the world (used up, killed) stays listed with its reference
+    // until the next unit is added, but counts nowhere: a saved game leaves
+    // it out, so a loaded game must see the same list as the one it left.
+    std::vector<ZVUnit*> GetUnits() const;
     uint32_t GetHoldUntilTime() const { return mHoldUntilTime; }
     uint32_t GetPlacedBuildingCount() const { return mPlacedBuildingCount; }
 

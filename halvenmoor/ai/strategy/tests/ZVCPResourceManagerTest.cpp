@@ -218,6 +218,32 @@ TEST_F(Economy, ACentresBuildingIsTheNearestStorageAndPlacedBuildingsAreCounted)
     EXPECT_EQ(center.GetBuilding(), nullptr);
 }
 
+// A saved centre keeps only the resources still in the world, so one gone
+// from it (a mine used up) must count nowhere in play either: a loaded game
+// would otherwise part from the unbroken one at its first checksum.
+// The world's own mark of a unit gone from it, as its removal sets it.
+struct ValidMark : RTSUnit {
+    static void Set(RTSUnit& unit, bool valid) { (unit.*(&ValidMark::SetIsValid))(valid); }
+};
+
+TEST_F(Economy, AResourceGoneFromTheWorldCountsNowhereAsTheSavedCentreLeavesItOut)
+{
+    ZVComplexUnit* gone = Site(kMine, kGold, 500, 20, 20);
+    ZVComplexUnit* left = Site(kMine, kGold, 500, 30, 24);
+    ZVCPResourceCenter played(*mPlayer, gone);
+    played.AddUnit(*left);
+    ValidMark::Set(*gone, false);
+    ZVCPResourceCenter loaded(*mPlayer, left);
+    EXPECT_EQ(played.GetUnits(), std::vector<ZVUnit*>{left});
+    EXPECT_EQ(played.GetChecksum(), loaded.GetChecksum());
+    ZVCPTile a, b;
+    ASSERT_TRUE(played.GetCenterPoint(a));
+    ASSERT_TRUE(loaded.GetCenterPoint(b));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(played.GetResourceOfType(kGold), left);
+    ValidMark::Set(*gone, true);
+}
+
 TEST_F(Economy, CentresArePlannedNearestFirstAndSwitchedOnUntilEveryResourceIsFound)
 {
     Add(kStore, 10.0f, 10.0f);
