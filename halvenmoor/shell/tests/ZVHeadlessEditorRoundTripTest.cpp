@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "halvenmoor/shell/tests/SavedChunks.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
@@ -25,35 +26,8 @@ std::string ReadBytes(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-uint32_t U32At(const std::string& s, size_t at)
-{
-    uint32_t v = 0;
-    std::memcpy(&v, s.data() + at, 4);
-    return v;
-}
-
-// The chunks of a saved file after its header: each a 16-byte head (the
-// version pair, the tag, the size) and its bytes, up to the closing sum;
-// found as the run of heads from the header's end that chains to the end.
-struct Chunk {
-    uint32_t tag = 0;
-    std::string bytes;
-};
-std::vector<Chunk> ChunksOf(const std::string& file)
-{
-    for (size_t start = 4; start + 20 <= file.size() && start < 8192; ++start) {
-        std::vector<Chunk> chunks;
-        size_t at = start;
-        while (at + 16 <= file.size() - 4) {
-            const uint32_t tag = U32At(file, at + 8), size = U32At(file, at + 12);
-            if (tag == 0 || tag > 64 || size > file.size() - 4 - at - 16) break;
-            chunks.push_back({tag, file.substr(at + 16, size)});
-            at += 16 + size;
-        }
-        if (at == file.size() - 4 && chunks.size() >= 4) return chunks;
-    }
-    return {};
-}
+using savedchunks::ChunksOf;
+using Chunk = savedchunks::SavedChunk;
 
 class HeadlessEditorRoundTrip : public HeadlessSampleGame, protected HeadlessScratchSaves {
 protected:

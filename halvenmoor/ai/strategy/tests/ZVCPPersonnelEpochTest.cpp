@@ -14,6 +14,7 @@
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVTile.h"
+#include "halvenmoor/world/tests/FoggedMap.h"
 
 namespace {
 
@@ -23,35 +24,6 @@ using census::kSoldier;
 using census::kSoldierNode;
 
 constexpr uint32_t kRemovalSet = 356;
-
-// A 16 x 16 map with a tile at every place, nothing seen by anyone.
-class FoggedMap : public ZVMap {
-public:
-    FoggedMap() : ZVMap(16, 16, 2, 0)
-    {
-        for (uint32_t y = 0; y < 16; ++y)
-            for (uint32_t x = 0; x < 16; ++x)
-                if (GetTileAt(x, y) == nullptr) {
-                    mExtraTiles.emplace_back();
-                    TileSlot(x, y) = &mExtraTiles.back();
-                    mExtraSlots.emplace_back(x, y);
-                }
-        for (uint32_t y = 0; y < 16; ++y)
-            for (uint32_t x = 0; x < 16; ++x) {
-                mCells.emplace_back();
-                static_cast<RTSTile*>(GetTileAt(x, y))->SetVisibilityCounts(mCells.back().data());
-            }
-    }
-    ~FoggedMap() override
-    {
-        for (auto [x, y] : mExtraSlots) TileSlot(x, y) = nullptr;
-    }
-
-private:
-    std::deque<ZVTile> mExtraTiles;
-    std::vector<std::pair<uint32_t, uint32_t>> mExtraSlots;
-    std::deque<std::array<uint32_t, 8>> mCells{};
-};
 
 class UnexploredUnits : public military::Military {
 protected:

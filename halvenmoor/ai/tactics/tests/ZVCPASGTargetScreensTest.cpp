@@ -20,6 +20,7 @@
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVTile.h"
+#include "halvenmoor/world/tests/FoggedMap.h"
 
 namespace tactics {
 namespace {
@@ -29,35 +30,6 @@ using census::kTownCentre;
 
 constexpr int32_t kWallClass = 469;
 constexpr int32_t kGateClass = 444;
-
-// A 16 x 16 map with a tile at every place, nothing seen.
-class FoggedMap : public ZVMap {
-public:
-    FoggedMap() : ZVMap(16, 16, 2, 0)
-    {
-        for (uint32_t y = 0; y < 16; ++y)
-            for (uint32_t x = 0; x < 16; ++x)
-                if (GetTileAt(x, y) == nullptr) {
-                    mExtraTiles.emplace_back();
-                    TileSlot(x, y) = &mExtraTiles.back();
-                    mExtraSlots.emplace_back(x, y);
-                }
-        for (uint32_t y = 0; y < 16; ++y)
-            for (uint32_t x = 0; x < 16; ++x) {
-                mCells.emplace_back();
-                static_cast<RTSTile*>(GetTileAt(x, y))->SetVisibilityCounts(mCells.back().data());
-            }
-    }
-    ~FoggedMap() override
-    {
-        for (auto [x, y] : mExtraSlots) TileSlot(x, y) = nullptr;
-    }
-
-private:
-    std::deque<ZVTile> mExtraTiles;
-    std::vector<std::pair<uint32_t, uint32_t>> mExtraSlots;
-    std::deque<std::array<uint32_t, 8>> mCells{};
-};
 
 class Screens : public Tactics {
 protected:

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ScreenHands.h"
+#include "halvenmoor/shell/tests/SavedChunks.h"
 #include "halvenmoor/editor/ZVSEEvents.h"
 #include "halvenmoor/editor/ZVSEUnit.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
@@ -36,34 +37,8 @@ constexpr unsigned long kScenarioEditorChoice = 1;
 // The exit question's No: leave without saving.
 constexpr unsigned long kBoxNo = 2;
 
-// The chunks of a saved game after its header: each a 16-byte head (the
-// version pair, the tag, the size) and its bytes, up to the file's closing
-// sum. Found as the longest run of heads that chains to the end.
-struct SavedChunk {
-    uint32_t tag = 0;
-    std::string bytes;
-};
-uint32_t U32At(const std::string& s, size_t at)
-{
-    uint32_t v = 0;
-    std::memcpy(&v, s.data() + at, 4);
-    return v;
-}
-std::vector<SavedChunk> ChunksOf(const std::string& file)
-{
-    for (size_t start = 4; start + 20 <= file.size() && start < 4096; ++start) {
-        std::vector<SavedChunk> chunks;
-        size_t at = start;
-        while (at + 16 <= file.size() - 4) {
-            const uint32_t tag = U32At(file, at + 8), size = U32At(file, at + 12);
-            if (tag == 0 || tag > 64 || size > file.size() - 4 - at - 16) break;
-            chunks.push_back({tag, file.substr(at + 16, size)});
-            at += 16 + size;
-        }
-        if (at == file.size() - 4 && chunks.size() >= 4) return chunks;
-    }
-    return {};
-}
+using savedchunks::ChunksOf;
+using savedchunks::SavedChunk;
 
 // The index of a control of the current form by its id; -1 without one.
 long IndexOf(unsigned long id)
