@@ -37,6 +37,7 @@
 #include "corvane/ui/UITextLabel.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/shell/ZVGameSetup.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
@@ -367,6 +368,28 @@ bool OpenInGameMenu(const Player& hands)
     return false;
 }
 
+// A line typed into the chat line (Enter opens it, Enter sends it).
+void Chat(const Player& hands, const char* text)
+{
+    hands.Key(SDL_SCANCODE_RETURN);
+    Sleep(400);
+    hands.Type(text);
+    Sleep(200);
+    hands.Key(SDL_SCANCODE_RETURN);
+    Sleep(400);
+}
+
+// The local player's quit state (0 while it plays).
+int32_t LocalQuitState()
+{
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    const auto* local = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer));
+    const int32_t state = local != nullptr ? local->GetQuitState() : 0;
+    if (lock != nullptr) lock->ReadUnlock();
+    return state;
+}
+
 uint32_t GameMs()
 {
     const ZVPhysics* physics = ZVGetPlaySimulation();
@@ -488,14 +511,19 @@ TEST(ComputerPlayerOnScreen, AHumanPlaysAComputerPlayerAtSliderSixAndTheSummaryS
         // Game time runs at the fastest speed until the minutes are played.
         if (!step(WaitUntil([] { return GameMs() >= kPlayedMs; }, 400), "minutes played")) return;
         playedMs = GameMs();
-        // The human resigns, then leaves: the summary of a decided game.
-        if (!step(OpenInGameMenu(hands), "in-game menu")) return;
-        if (!step(ClickControl(hands, kzvMenuResign) && WaitForForm(kMessageBox, 30), "resign question")) return;
-        if (!step(ClickControl(hands, 1) && WaitForForm(kInGame, 30), "resigned")) return;
+        // The human gives up (the chat line's words for a defeat: cheats are
+        // on in a single-player game), then leaves: the summary of a game
+        // decided for this machine.
+        Chat(hands, "gracious defeat");
+        if (!step(WaitUntil([] { return LocalQuitState() != 0; }, 30), "defeated")) return;
         Sleep(1000);
-        if (!step(OpenInGameMenu(hands), "in-game menu again")) return;
-        if (!step(ClickControl(hands, kzvMenuLeave) && WaitForForm(kMessageBox, 30), "leave question")) return;
-        if (!step(ClickControl(hands, 1) && WaitForForm(kPostGame, 60), "post-game summary")) return;
+        if (CurrentForm() == kMessageBox) ClickControl(hands, 1);
+        if (!step(WaitForForm(kInGame, 30) || CurrentForm() == kPostGame, "back in the game")) return;
+        if (CurrentForm() != kPostGame) {
+            if (!step(OpenInGameMenu(hands), "in-game menu")) return;
+            if (!step(ClickControl(hands, kzvMenuLeave) && WaitForForm(kMessageBox, 30), "leave question")) return;
+            if (!step(ClickControl(hands, 1) && WaitForForm(kPostGame, 60), "post-game summary")) return;
+        }
         Sleep(1000);
         const ZVGameSummary& summary = gWorld.mGameSummary;
         if (summary.mLocalRecord < summary.mRecords.size())
@@ -524,6 +552,9 @@ TEST(ComputerPlayerOnScreen, AHumanPlaysAComputerPlayerAtSliderSixAndTheSummaryS
     for (const SummaryRow& row : rows)
         if (row.mName != localName) computer = &row;
     ASSERT_NE(computer, nullptr) << "no row but the human's (" << localName << ")";
+    RecordProperty("computer_player", computer->mName + " food " + std::to_string(computer->mFood) + " wood " +
+                                          std::to_string(computer->mWood) + " explored " +
+                                          std::to_string(computer->mExplored));
     EXPECT_GT(computer->mFood, 0) << computer->mName;
     EXPECT_GT(computer->mWood, 0) << computer->mName;
     EXPECT_GT(computer->mExplored, 0) << computer->mName;
