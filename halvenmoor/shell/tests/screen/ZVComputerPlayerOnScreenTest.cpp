@@ -4,9 +4,10 @@
 // computer player's difficulty slider to 6, picks Continental in the random
 // map picker, the smallest map and the fastest speed, and starts. The human's
 // villagers, selected by a band, lay out a house; the town centre trains a
-// villager; the villagers are sent to the berries. After some game minutes at
-// that speed the human resigns and leaves; the post-game summary shows the
-// computer player's row with food and wood gathered and ground explored.
+// villager; the villagers are sent to the berries. After five game minutes at
+// that speed the human gives up (the chat line's words for a defeat) and
+// leaves through the in-game menu; the post-game summary shows the computer
+// player's row with food and wood gathered and ground explored.
 // Everything reaches the game as SDL input events; the test reads the form
 // stack, its controls (the lobby's, the summary's rows and bars), the game
 // options the lobby changed, the program's log and the trace it writes for
