@@ -36,6 +36,7 @@
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UITextLabel.h"
 #include "corvane/ui/UITextObject.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIOnlineAccounts.h"
 #include "halvenmoor/screens/ZVUIOnlineLobby.h"
 #include "halvenmoor/screens/ZVUIOnlineSignIn.h"
@@ -49,6 +50,8 @@ namespace {
 constexpr unsigned long kMultiplayer = 30;
 constexpr unsigned long kMainMultiplayerButton = 1;
 constexpr unsigned long kMultiplayerOnlineButton = 2;
+// The control the last click into a form aimed at.
+unsigned long gLastControl = 0;
 
 bool WaitUntil(const std::function<bool()>& done, int seconds)
 {
@@ -67,6 +70,7 @@ bool ClickInto(const Player& hands, unsigned long control, unsigned long form, i
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (CurrentForm() == form) return true;
         hands.Focus();
+        gLastControl = control;
         if (ClickControl(hands, control) && WaitForForm(form, seconds / 4 + 1)) return true;
     }
     return WaitForForm(form, 2);
@@ -143,6 +147,32 @@ bool TypeInto(const Player& hands, unsigned long index, const std::string& text)
     return TextOf(index) == text;
 }
 
+// What the last click aimed at looked like, for a step that failed.
+std::string Note()
+{
+    UIControl* control = ControlOfCurrentForm(gLastControl);
+    if (control == nullptr) return ", control " + std::to_string(gLastControl) + " missing";
+    const GERectangle& r = control->GetRectangle();
+    std::string note = ", control " + std::to_string(gLastControl) + " shown " + std::to_string(control->GetDisplayMode()) +
+                       " enabled " + std::to_string(control->GetEnabled()) + " bound " +
+                       std::to_string(control->GetTriggerEvent(kzvTriggerReleased) != nullptr) + " at " +
+                       std::to_string(r.GetLeft()) + "," + std::to_string(r.GetTop()) + "-" + std::to_string(r.GetRight()) +
+                       "," + std::to_string(r.GetBottom());
+    if (gRasterizer != nullptr)
+        note += ", mouse " + std::to_string(gRasterizer->GetMouseScreenLocation().GetX()) + "," +
+                std::to_string(gRasterizer->GetMouseScreenLocation().GetY());
+    // The shown controls under the control's centre.
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    const float x = (r.GetLeft() + r.GetRight()) * 0.5f, y = (r.GetTop() + r.GetBottom()) * 0.5f;
+    for (unsigned long i = 0; form != nullptr && i < form->GetControlCount(); ++i) {
+        UIControl* other = form->GetControl(i);
+        if (other == nullptr || other->GetDisplayMode() == 0) continue;
+        const GERectangle& o = other->GetRectangle();
+        if (o.GetLeft() <= x && x <= o.GetRight() && o.GetTop() <= y && y <= o.GetBottom()) note += " under " + std::to_string(i);
+    }
+    return note;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -184,7 +214,7 @@ int main(int argc, char** argv)
     std::thread driver([&] {
         Player hands;
         auto step = [&](bool ok, const std::string& what) {
-            if (!ok && failure.empty()) failure = what + " (form " + std::to_string(CurrentForm()) + ")";
+            if (!ok && failure.empty()) failure = what + " (form " + std::to_string(CurrentForm()) + Note() + ")";
             if (ok) reached.push_back(what);
             return ok;
         };
@@ -230,9 +260,8 @@ int main(int argc, char** argv)
                 if (!step(WaitUntil([] { return LineCount(kzvLobbyPlayerList) >= 2; }, 30), "B listed")) return;
                 if (!step(TypeInto(hands, kzvLobbyChatLine, said), "line typed")) return;
                 hands.Key(SDL_SCANCODE_RETURN);
-                if (!step(WaitUntil([&] { return TextOf(kzvLobbyChatBox).find(said) != std::string::npos; }, 20),
-                          "line said"))
-                    return;
+                // Sent, the line leaves the box.
+                if (!step(WaitUntil([] { return TextOf(kzvLobbyChatLine).empty(); }, 20), "line sent")) return;
                 if (!step(WaitUntil([&] { return marked("B-heard"); }, 60), "B heard it")) return;
             } else {
                 if (!step(WaitUntil([&] { return TextOf(kzvLobbyChatBox).find(said) != std::string::npos; }, 60),

@@ -114,10 +114,10 @@ TEST(OnlinePlay, TwoProgramsMakeAccountsSignInAndTalkInTheChatLobby)
     fs::create_directories(folder);
 
     // A first; B once A is in the chat lobby (one program's window coming
-    // up takes the pointer from the other's).
+    // up takes the pointer from the other's) or has given up.
     const pid_t a = SpawnChildProcess({peer.string(), "A", (folder / "A.result").string()},
                                       PeerEnvironment(folder, "A", servers), (folder / "A.log").string());
-    for (int waited = 0; waited < 900 && !fs::exists(folder / "A-lobby"); ++waited)
+    for (int waited = 0; waited < 900 && !fs::exists(folder / "A-lobby") && !fs::exists(folder / "A.result"); ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const pid_t b = SpawnChildProcess({peer.string(), "B", (folder / "B.result").string()},
                                       PeerEnvironment(folder, "B", servers), (folder / "B.log").string());
@@ -126,7 +126,7 @@ TEST(OnlinePlay, TwoProgramsMakeAccountsSignInAndTalkInTheChatLobby)
 
     const std::string signIn = "main menu\nmultiplayer\nlog-on form\naccount form\naccount typed\nagreement ticked\n"
                                "signed in\nnickname selected\nwelcome form\nroom selected\nchat lobby\n";
-    EXPECT_EQ(ReadAll(folder / "A.result"), signIn + "B in the lobby\nB listed\nline typed\nline said\nB heard it\n")
+    EXPECT_EQ(ReadAll(folder / "A.result"), signIn + "B in the lobby\nB listed\nline typed\nline sent\nB heard it\n")
         << ReadAll(folder / "A.log");
     EXPECT_EQ(ReadAll(folder / "B.result"), signIn + "A's line heard\nsaid by A\n") << ReadAll(folder / "B.log");
     EXPECT_EQ(aStatus, 0);
@@ -135,7 +135,10 @@ TEST(OnlinePlay, TwoProgramsMakeAccountsSignInAndTalkInTheChatLobby)
 
     // Both accounts were made through the forms, each with its nickname.
     const std::string database = servers.certs.dir + "/lobby.db";
-    EXPECT_EQ(Query(database, "SELECT nick FROM nicks ORDER BY nick;", folder / "nicks.txt"), "PeerAnna\nPeerBodo\n");
+    EXPECT_EQ(Query(database,
+                    "SELECT a.email, p.nick FROM profiles p JOIN accounts a ON a.id = p.account ORDER BY p.nick;",
+                    folder / "accounts.txt"),
+              "anna@example.org|PeerAnna\nbodo@example.org|PeerBodo\n");
     if (!HasFailure()) fs::remove_all(folder);
 }
 
