@@ -96,7 +96,7 @@ void ExpectNothingReported(const fs::path& folder)
 // The lines sqlite3 prints for a query of the lobby server's store.
 std::string Query(const std::string& database, const std::string& sql, const fs::path& out)
 {
-    const pid_t child = SpawnChildProcess({"/usr/bin/sqlite3", database, sql}, {}, out.string());
+    const pid_t child = SpawnChildProcess({"/usr/bin/sqlite3", database, sql}, {}, out.string(), true);
     if (child < 0 || ReapChildProcess(child, 20) != 0) return "sqlite3 failed: " + ReadAll(out);
     return ReadAll(out);
 }
