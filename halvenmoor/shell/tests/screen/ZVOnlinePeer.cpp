@@ -11,9 +11,14 @@
 //   halvenmoor_online_peer A|B RESULT-FILE
 //
 // Player A then says a line in the room once B is there; B waits for the
-// line in its chat box. The two tell each other their progress by files of
-// a folder (ZV_ONLINE_EXCHANGE): "<role>-lobby" once in the chat lobby,
-// "B-heard" once B's chat box shows A's line. Both then quit.
+// line in its chat box. A hosts a game of two with the password "AbC" from
+// the create-game form and waits in the game's lobby for B, who selects the
+// game in the chat lobby's list, joins it and types "ABC" on the password
+// form; once B is in A's lobby A starts, and both wait to be in the game.
+// The two tell each other their progress by files of a folder
+// (ZV_ONLINE_EXCHANGE): "<role>-lobby" once in the chat lobby, "B-heard"
+// once B's chat box shows A's line, "A-hosting" once A's game lobby is
+// open, "<role>-in-game" once in the game. Both then quit.
 //
 // The result file gets one line for each step reached, and "failed: ..."
 // for the step that failed. The environment names the program folder
@@ -32,11 +37,15 @@
 #include <thread>
 #include <vector>
 
+#include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UITextLabel.h"
 #include "corvane/ui/UITextObject.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIOnlineGames.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/screens/ZVUIOnlineAccounts.h"
 #include "halvenmoor/screens/ZVUIOnlineLobby.h"
 #include "halvenmoor/screens/ZVUIOnlineSignIn.h"
@@ -50,6 +59,7 @@ namespace {
 constexpr unsigned long kMultiplayer = 30;
 constexpr unsigned long kMainMultiplayerButton = 1;
 constexpr unsigned long kMultiplayerOnlineButton = 2;
+constexpr unsigned long kLobbyStart = 10;
 // The control the last click into a form aimed at.
 unsigned long gLastControl = 0;
 
@@ -145,6 +155,51 @@ bool TypeInto(const Player& hands, unsigned long index, const std::string& text)
         if (WaitUntil([&] { return TextOf(index) == text; }, 3)) return true;
     }
     return TextOf(index) == text;
+}
+
+// Chooses a line of a combo box of the current form as a hand does it in
+// one stroke: pressed on the box, the list opens; the pointer is carried
+// down to the line and let go there. The box shows that line after.
+bool ChooseLine(const Player& hands, unsigned long control, unsigned long line)
+{
+    auto* combo = dynamic_cast<UIComboBox*>(ControlOfCurrentForm(control));
+    if (combo == nullptr || combo->GetListBox() == nullptr) return false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        float x = 0, y = 0;
+        if (!ControlCentre(control, x, y)) break;
+        hands.Focus();
+        if (!hands.MoveTo(x, y)) continue;
+        Sleep(100);
+        hands.Button(SDL_BUTTON_LEFT, true);
+        for (int waited = 0; waited < 20 && !combo->GetIsListBoxOpen(); ++waited) Sleep(100);
+        if (!combo->GetIsListBoxOpen() || combo->GetListBox()->GetLineCount() <= line) {
+            hands.Button(SDL_BUTTON_LEFT, false);
+            Sleep(300);
+            continue;
+        }
+        const GERectangle r = combo->GetListBox()->GetRectangle();
+        const float height = static_cast<float>(combo->GetListBox()->GetLineHeight());
+        const float lineY = r.GetTop() + height * (static_cast<float>(line) + 0.5f) + 1.0f;
+        hands.MoveTo((r.GetLeft() + r.GetRight()) * 0.5f, lineY);
+        Sleep(200);
+        hands.Button(SDL_BUTTON_LEFT, false);
+        Sleep(300);
+        unsigned long chosen = 0;
+        if (combo->GetCurrentSelection(chosen) == 0 && chosen == line) return true;
+    }
+    return false;
+}
+
+// The humans of the game lobby's set-up, as this machine knows them.
+uint32_t LobbyHumans()
+{
+    TSReadWriteLock* lock = gGameOptions.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    uint32_t humans = 0;
+    for (const ZVPlayerOptions& record : gGameOptions.mPlayerOptions)
+        humans += record.mPlayerType == 1 || record.mPlayerType == 2 ? 1 : 0;
+    if (lock != nullptr) lock->ReadUnlock();
+    return humans;
 }
 
 // What the last click aimed at looked like, for a step that failed.
@@ -263,6 +318,30 @@ int main(int argc, char** argv)
                 // Sent, the line leaves the box.
                 if (!step(WaitUntil([] { return TextOf(kzvLobbyChatLine).empty(); }, 20), "line sent")) return;
                 if (!step(WaitUntil([&] { return marked("B-heard"); }, 60), "B heard it")) return;
+                // A game of two with a password, hosted from the chat lobby.
+                if (!step(ClickInto(hands, kzvLobbyHostButton, kzvFormOnlineCreateGame, 40), "create-game form")) return;
+                if (TextOf(kzvCreateGameName).empty() && !step(TypeInto(hands, kzvCreateGameName, "Anna's game"), "game named"))
+                    return;
+                // The lines offer 8 players down to 2.
+                if (!step(ChooseLine(hands, kzvCreateGameMaxPlayers, 6), "two players")) return;
+                bool checked = false;
+                for (int attempt = 0; attempt < 3 && !checked; ++attempt) {
+                    ClickControl(hands, kzvCreateGamePasswordCheck);
+                    checked = WaitUntil(
+                        [] {
+                            UIControl* box = ControlOfCurrentForm(kzvCreateGamePasswordCheck);
+                            return box != nullptr && box->GetIsChecked();
+                        },
+                        2);
+                }
+                if (!step(checked && TypeInto(hands, kzvCreateGamePassword, "AbC"), "password typed")) return;
+                if (!step(ClickInto(hands, kzvCreateGameCreate, kLobby, 60), "game lobby")) return;
+                mark("A-hosting");
+                if (!step(WaitUntil([] { return LobbyHumans() >= 2; }, 120), "B joined")) return;
+                Sleep(1500);
+                if (!step(ClickInto(hands, kLobbyStart, kInGame, 120), "in game")) return;
+                mark("A-in-game");
+                if (!step(WaitUntil([&] { return marked("B-in-game"); }, 120), "B in game")) return;
             } else {
                 if (!step(WaitUntil([&] { return TextOf(kzvLobbyChatBox).find(said) != std::string::npos; }, 60),
                           "A's line heard"))
@@ -270,6 +349,20 @@ int main(int argc, char** argv)
                 const std::string box = TextOf(kzvLobbyChatBox);
                 if (!step(box.find("PeerAnna") != std::string::npos, "said by A")) return;
                 mark("B-heard");
+                // A's game shows in the list; joined, it asks for the password,
+                // which goes in any case.
+                if (!step(WaitUntil([&] { return marked("A-hosting"); }, 120), "A hosting")) return;
+                if (!step(WaitUntil([] { return LineCount(kzvLobbyGameList) >= 1; }, 60) &&
+                              SelectFirstLine(hands, kzvLobbyGameList),
+                          "game selected"))
+                    return;
+                if (!step(ClickInto(hands, kzvLobbyJoinButton, kzvFormOnlineGamePassword, 40), "password form")) return;
+                if (!step(TypeInto(hands, kzvGamePasswordBox, "ABC"), "password typed")) return;
+                if (!step(ClickInto(hands, kzvGamePasswordJoin, kLobby, 60), "game lobby")) return;
+                if (!step(WaitForForm(kInGame, 150), "in game")) return;
+                mark("B-in-game");
+                if (!step(WaitUntil([&] { return marked("A-in-game"); }, 60), "A in game")) return;
+                Sleep(1000);
             }
         };
         run();

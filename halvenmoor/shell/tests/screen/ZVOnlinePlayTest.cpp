@@ -3,8 +3,10 @@
 // server and the chat server started on 127.0.0.1: each creates an account
 // on the account form, which signs it in; each chooses its nickname and
 // enters the first group room from the welcome form, and a line A says in
-// the chat lobby shows in B's chat box under A's nickname. The lobby
-// server's store then holds both accounts.
+// the chat lobby shows in B's chat box under A's nickname. A hosts a game
+// of two with the password "AbC"; B finds it in the chat lobby's list,
+// joins it typing "ABC", and both reach the game's lobby; A starts and both
+// are in the game. The lobby server's store holds both accounts.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -101,7 +103,7 @@ std::string Query(const std::string& database, const std::string& sql, const fs:
     return ReadAll(out);
 }
 
-TEST(OnlinePlay, TwoProgramsMakeAccountsSignInAndTalkInTheChatLobby)
+TEST(OnlinePlay, TwoProgramsSignUpTalkAndStartAPasswordGameOfTwo)
 {
     std::string why;
     const fs::path peer = StagedPeer(why);
@@ -126,9 +128,12 @@ TEST(OnlinePlay, TwoProgramsMakeAccountsSignInAndTalkInTheChatLobby)
 
     const std::string signIn = "main menu\nmultiplayer\nlog-on form\naccount form\naccount typed\nagreement ticked\n"
                                "signed in\nnickname selected\nwelcome form\nroom selected\nchat lobby\n";
-    EXPECT_EQ(ReadAll(folder / "A.result"), signIn + "B in the lobby\nB listed\nline typed\nline sent\nB heard it\n")
+    EXPECT_EQ(ReadAll(folder / "A.result"), signIn + "B in the lobby\nB listed\nline typed\nline sent\nB heard it\n"
+                                                    "create-game form\ntwo players\npassword typed\ngame lobby\n"
+                                                    "B joined\nin game\nB in game\n")
         << ReadAll(folder / "A.log");
-    EXPECT_EQ(ReadAll(folder / "B.result"), signIn + "A's line heard\nsaid by A\n") << ReadAll(folder / "B.log");
+    EXPECT_EQ(ReadAll(folder / "B.result"), signIn + "A's line heard\nsaid by A\nA hosting\ngame selected\n"
+                                                    "password form\npassword typed\ngame lobby\nin game\nA in game\n") << ReadAll(folder / "B.log");
     EXPECT_EQ(aStatus, 0);
     EXPECT_EQ(bStatus, 0);
     ExpectNothingReported(folder);
