@@ -1,0 +1,378 @@
+// One player of the online service played through the program on screen:
+// the program starts as halvenmoor starts it (the staged program folder, a
+// fresh profile whose settings name the lobby server and the authority its
+// certificate is checked against), and a script plays it with SDL input
+// events only. From the main menu it goes to the multiplayer screen and the
+// online service's log-on form, creates an account there (its e-mail, the
+// password twice, the nickname, the agreement ticked), which signs in at
+// once; it chooses its one nickname, enters the first group room from the
+// welcome form and so reaches the chat lobby.
+//
+//   halvenmoor_online_peer A|B RESULT-FILE
+//
+// Player A then says a line in the room once B is there; B waits for the
+// line in its chat box. A hosts a game of two with the password "AbC" from
+// the create-game form and waits in the game's lobby for B, who selects the
+// game in the chat lobby's list, joins it and types "ABC" on the password
+// form; once B is in A's lobby A starts, and both wait to be in the game.
+// The two tell each other their progress by files of a folder
+// (ZV_ONLINE_EXCHANGE): "<role>-lobby" once in the chat lobby, "B-heard"
+// once B's chat box shows A's line, "A-hosting" once A's game lobby is
+// open, "<role>-in-game" once in the game. Both then quit.
+//
+// The result file gets one line for each step reached, and "failed: ..."
+// for the step that failed. The environment names the program folder
+// (CORVANE_GAME_DIR), the profile (CORVANE_REGISTRY_DIR, XDG_CONFIG_HOME)
+// and the trace (HALVENMOOR_PLAY_TRACE).
+//
+// Exit status: the program's, or 1 when a step failed.
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UILBString.h"
+#include "corvane/ui/UITextLabel.h"
+#include "corvane/ui/UITextObject.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIOnlineGames.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
+#include "halvenmoor/screens/ZVUIOnlineAccounts.h"
+#include "halvenmoor/screens/ZVUIOnlineLobby.h"
+#include "halvenmoor/screens/ZVUIOnlineSignIn.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "ScreenHands.h"
+
+using namespace screenhands;
+
+namespace {
+
+constexpr unsigned long kMultiplayer = 30;
+constexpr unsigned long kMainMultiplayerButton = 1;
+constexpr unsigned long kMultiplayerOnlineButton = 2;
+constexpr unsigned long kLobbyStart = 10;
+// The control the last click into a form aimed at.
+unsigned long gLastControl = 0;
+
+bool WaitUntil(const std::function<bool()>& done, int seconds)
+{
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        if (done()) return true;
+        Sleep(100);
+    }
+    return done();
+}
+
+// A click that opens a form, tried again while the form does not come (the
+// other program's window may take the pointer between motion and press).
+bool ClickInto(const Player& hands, unsigned long control, unsigned long form, int seconds)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (CurrentForm() == form) return true;
+        hands.Focus();
+        gLastControl = control;
+        if (ClickControl(hands, control) && WaitForForm(form, seconds / 4 + 1)) return true;
+    }
+    return WaitForForm(form, 2);
+}
+
+UIControl* ControlOfCurrentForm(unsigned long index)
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    return form != nullptr ? form->GetControl(index) : nullptr;
+}
+
+// The text a box of the current form holds, read while the interface holds
+// still (an edit box's text, a label's unparsed text).
+std::string TextOf(unsigned long index)
+{
+    UIManager* manager = gUIManager;
+    if (manager == nullptr) return {};
+    manager->LockUIForCopyData();
+    std::string text;
+    UIControl* control = ControlOfCurrentForm(index);
+    if (auto* box = dynamic_cast<UIEditBox*>(control)) {
+        UWideString all;
+        box->GetAllText(all);
+        text = static_cast<const char*>(all);
+    } else if (auto* label = dynamic_cast<UITextLabel*>(control); label != nullptr && label->GetTextObject() != nullptr) {
+        UWideString all;
+        label->GetTextObject()->GetUnparsedText(all);
+        text = static_cast<const char*>(all);
+    }
+    manager->UnlockUIForCopyData();
+    return text;
+}
+
+unsigned long LineCount(unsigned long index)
+{
+    auto* list = dynamic_cast<UILBString*>(ControlOfCurrentForm(index));
+    return list != nullptr ? list->GetLineCount() : 0;
+}
+
+bool LineSelected(unsigned long index)
+{
+    auto* list = dynamic_cast<UILBString*>(ControlOfCurrentForm(index));
+    unsigned long line = 0;
+    return list != nullptr && list->GetCurrentSelection(line) == 0;
+}
+
+// Clicks the first line of a list box of the current form until it is
+// selected.
+bool SelectFirstLine(const Player& hands, unsigned long index)
+{
+    UIControl* list = ControlOfCurrentForm(index);
+    if (list == nullptr) return false;
+    const GERectangle r = list->GetRectangle();
+    for (float dy : {8.0f, 5.0f, 12.0f, 16.0f}) {
+        hands.Focus();
+        hands.Click(r.GetLeft() + 30.0f, r.GetTop() + dy);
+        if (WaitUntil([&] { return LineSelected(index); }, 2)) return true;
+    }
+    return false;
+}
+
+// Clicks an edit box of the current form and types the text into it; the
+// box holds exactly that text after.
+bool TypeInto(const Player& hands, unsigned long index, const std::string& text)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        hands.Focus();
+        if (!ClickControl(hands, index)) return false;
+        Sleep(300);
+        if (!TextOf(index).empty()) continue;
+        hands.Type(text.c_str());
+        if (WaitUntil([&] { return TextOf(index) == text; }, 3)) return true;
+    }
+    return TextOf(index) == text;
+}
+
+// Chooses a line of a combo box of the current form as a hand does it in
+// one stroke: pressed on the box, the list opens; the pointer is carried
+// down to the line and let go there. The box shows that line after.
+bool ChooseLine(const Player& hands, unsigned long control, unsigned long line)
+{
+    auto* combo = dynamic_cast<UIComboBox*>(ControlOfCurrentForm(control));
+    if (combo == nullptr || combo->GetListBox() == nullptr) return false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        float x = 0, y = 0;
+        if (!ControlCentre(control, x, y)) break;
+        hands.Focus();
+        if (!hands.MoveTo(x, y)) continue;
+        Sleep(100);
+        hands.Button(SDL_BUTTON_LEFT, true);
+        for (int waited = 0; waited < 20 && !combo->GetIsListBoxOpen(); ++waited) Sleep(100);
+        if (!combo->GetIsListBoxOpen() || combo->GetListBox()->GetLineCount() <= line) {
+            hands.Button(SDL_BUTTON_LEFT, false);
+            Sleep(300);
+            continue;
+        }
+        const GERectangle r = combo->GetListBox()->GetRectangle();
+        const float height = static_cast<float>(combo->GetListBox()->GetLineHeight());
+        const float lineY = r.GetTop() + height * (static_cast<float>(line) + 0.5f) + 1.0f;
+        hands.MoveTo((r.GetLeft() + r.GetRight()) * 0.5f, lineY);
+        Sleep(200);
+        hands.Button(SDL_BUTTON_LEFT, false);
+        Sleep(300);
+        unsigned long chosen = 0;
+        if (combo->GetCurrentSelection(chosen) == 0 && chosen == line) return true;
+    }
+    return false;
+}
+
+// The humans of the game lobby's set-up, as this machine knows them.
+uint32_t LobbyHumans()
+{
+    TSReadWriteLock* lock = gGameOptions.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    uint32_t humans = 0;
+    for (const ZVPlayerOptions& record : gGameOptions.mPlayerOptions)
+        humans += record.mPlayerType == 1 || record.mPlayerType == 2 ? 1 : 0;
+    if (lock != nullptr) lock->ReadUnlock();
+    return humans;
+}
+
+// What the last click aimed at looked like, for a step that failed.
+std::string Note()
+{
+    UIControl* control = ControlOfCurrentForm(gLastControl);
+    if (control == nullptr) return ", control " + std::to_string(gLastControl) + " missing";
+    const GERectangle& r = control->GetRectangle();
+    std::string note = ", control " + std::to_string(gLastControl) + " shown " + std::to_string(control->GetDisplayMode()) +
+                       " enabled " + std::to_string(control->GetEnabled()) + " bound " +
+                       std::to_string(control->GetTriggerEvent(kzvTriggerReleased) != nullptr) + " at " +
+                       std::to_string(r.GetLeft()) + "," + std::to_string(r.GetTop()) + "-" + std::to_string(r.GetRight()) +
+                       "," + std::to_string(r.GetBottom());
+    if (gRasterizer != nullptr)
+        note += ", mouse " + std::to_string(gRasterizer->GetMouseScreenLocation().GetX()) + "," +
+                std::to_string(gRasterizer->GetMouseScreenLocation().GetY());
+    // The shown controls under the control's centre.
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    const float x = (r.GetLeft() + r.GetRight()) * 0.5f, y = (r.GetTop() + r.GetBottom()) * 0.5f;
+    for (unsigned long i = 0; form != nullptr && i < form->GetControlCount(); ++i) {
+        UIControl* other = form->GetControl(i);
+        if (other == nullptr || other->GetDisplayMode() == 0) continue;
+        const GERectangle& o = other->GetRectangle();
+        if (o.GetLeft() <= x && x <= o.GetRight() && o.GetTop() <= y && y <= o.GetBottom()) note += " under " + std::to_string(i);
+    }
+    return note;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: halvenmoor_online_peer A|B RESULT-FILE\n");
+        return 1;
+    }
+    const std::string role = argv[1];
+    const bool a = role == "A";
+    const char* game = std::getenv("CORVANE_GAME_DIR");
+    const char* exchangeDir = std::getenv("ZV_ONLINE_EXCHANGE");
+    if (game == nullptr || exchangeDir == nullptr || std::getenv("DISPLAY") == nullptr) return 1;
+    const std::string exchange = exchangeDir;
+    // The two peers share one display and so one system pointer: each moves
+    // its own by the relative motion its hands send.
+    setenv("CORVANE_D3D_ADAPTER", "cursor=none", 0);
+    auto marked = [&](const std::string& name) { return std::ifstream(exchange + "/" + name).good(); };
+    auto mark = [&](const std::string& name) { std::ofstream(exchange + "/" + name) << name << "\n"; };
+    const std::string nick = a ? "PeerAnna" : "PeerBodo";
+    const std::string email = a ? "anna@example.org" : "bodo@example.org";
+    const std::string password = a ? "Pass-A1" : "Pass-B2";
+    const std::string said = "good day from Anna";
+
+    std::vector<std::string> reached;
+    std::string failure;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> keepFocus{false};
+    // Only one of the two windows has the display's focus, and an inactive
+    // program holds its interface: each is told it has the focus again and
+    // again.
+    std::thread focus([&] {
+        Player hands;
+        while (!stop) {
+            if (keepFocus) hands.Focus();
+            Sleep(250);
+        }
+    });
+    std::thread driver([&] {
+        Player hands;
+        auto step = [&](bool ok, const std::string& what) {
+            if (!ok && failure.empty()) failure = what + " (form " + std::to_string(CurrentForm()) + Note() + ")";
+            if (ok) reached.push_back(what);
+            return ok;
+        };
+        auto run = [&] {
+            if (!step(WaitForForm(kMainMenu, 120), "main menu")) return;
+            hands.Focus();
+            keepFocus = true;
+            if (!step(ClickInto(hands, kMainMultiplayerButton, kMultiplayer, 40), "multiplayer")) return;
+            if (!step(ClickInto(hands, kMultiplayerOnlineButton, kzvFormOnlineLogon, 40), "log-on form")) return;
+            if (!step(ClickInto(hands, kzvLogonCreateAccountButton, kzvFormOnlineCreateAccount, 40), "account form"))
+                return;
+            if (!step(TypeInto(hands, kzvAccountEmail, email) && TypeInto(hands, kzvAccountPassword, password) &&
+                          TypeInto(hands, kzvAccountConfirm, password) && TypeInto(hands, kzvAccountNick, nick),
+                      "account typed"))
+                return;
+            bool agreed = false;
+            for (int attempt = 0; attempt < 3 && !agreed; ++attempt) {
+                ClickControl(hands, kzvAccountAgreement);
+                agreed = WaitUntil(
+                    [] {
+                        UIControl* box = ControlOfCurrentForm(kzvAccountAgreement);
+                        return box != nullptr && box->GetIsChecked();
+                    },
+                    2);
+            }
+            if (!step(agreed, "agreement ticked")) return;
+            // The new account signs in at once: the nickname form follows.
+            if (!step(ClickInto(hands, kzvAccountOk, kzvFormOnlineNickname, 40), "signed in")) return;
+            if (!step(WaitUntil([] { return LineCount(kzvNicknameList) == 1; }, 20) &&
+                          SelectFirstLine(hands, kzvNicknameList),
+                      "nickname selected"))
+                return;
+            if (!step(ClickInto(hands, kzvNicknameChooseButton, kzvFormOnlineWelcome, 40), "welcome form")) return;
+            if (!step(WaitUntil([] { return LineCount(kzvWelcomeRoomList) >= 1; }, 30) &&
+                          SelectFirstLine(hands, kzvWelcomeRoomList),
+                      "room selected"))
+                return;
+            if (!step(ClickInto(hands, kzvWelcomeJoinButton, kzvFormOnlineLobby, 40), "chat lobby")) return;
+            mark(role + "-lobby");
+            if (a) {
+                if (!step(WaitUntil([&] { return marked("B-lobby"); }, 120), "B in the lobby")) return;
+                // B's program has joined the room: its name is listed here.
+                if (!step(WaitUntil([] { return LineCount(kzvLobbyPlayerList) >= 2; }, 30), "B listed")) return;
+                if (!step(TypeInto(hands, kzvLobbyChatLine, said), "line typed")) return;
+                hands.Key(SDL_SCANCODE_RETURN);
+                // Sent, the line leaves the box.
+                if (!step(WaitUntil([] { return TextOf(kzvLobbyChatLine).empty(); }, 20), "line sent")) return;
+                if (!step(WaitUntil([&] { return marked("B-heard"); }, 60), "B heard it")) return;
+                // A game of two with a password, hosted from the chat lobby.
+                if (!step(ClickInto(hands, kzvLobbyHostButton, kzvFormOnlineCreateGame, 40), "create-game form")) return;
+                if (TextOf(kzvCreateGameName).empty() && !step(TypeInto(hands, kzvCreateGameName, "Anna's game"), "game named"))
+                    return;
+                // The lines offer 8 players down to 2.
+                if (!step(ChooseLine(hands, kzvCreateGameMaxPlayers, 6), "two players")) return;
+                bool checked = false;
+                for (int attempt = 0; attempt < 3 && !checked; ++attempt) {
+                    ClickControl(hands, kzvCreateGamePasswordCheck);
+                    checked = WaitUntil(
+                        [] {
+                            UIControl* box = ControlOfCurrentForm(kzvCreateGamePasswordCheck);
+                            return box != nullptr && box->GetIsChecked();
+                        },
+                        2);
+                }
+                if (!step(checked && TypeInto(hands, kzvCreateGamePassword, "AbC"), "password typed")) return;
+                if (!step(ClickInto(hands, kzvCreateGameCreate, kLobby, 60), "game lobby")) return;
+                mark("A-hosting");
+                if (!step(WaitUntil([] { return LobbyHumans() >= 2; }, 120), "B joined")) return;
+                Sleep(1500);
+                if (!step(ClickInto(hands, kLobbyStart, kInGame, 120), "in game")) return;
+                mark("A-in-game");
+                if (!step(WaitUntil([&] { return marked("B-in-game"); }, 120), "B in game")) return;
+            } else {
+                if (!step(WaitUntil([&] { return TextOf(kzvLobbyChatBox).find(said) != std::string::npos; }, 60),
+                          "A's line heard"))
+                    return;
+                const std::string box = TextOf(kzvLobbyChatBox);
+                if (!step(box.find("PeerAnna") != std::string::npos, "said by A")) return;
+                mark("B-heard");
+                // A's game shows in the list; joined, it asks for the password,
+                // which goes in any case.
+                if (!step(WaitUntil([&] { return marked("A-hosting"); }, 120), "A hosting")) return;
+                if (!step(WaitUntil([] { return LineCount(kzvLobbyGameList) >= 1; }, 60) &&
+                              SelectFirstLine(hands, kzvLobbyGameList),
+                          "game selected"))
+                    return;
+                if (!step(ClickInto(hands, kzvLobbyJoinButton, kzvFormOnlineGamePassword, 40), "password form")) return;
+                if (!step(TypeInto(hands, kzvGamePasswordBox, "ABC"), "password typed")) return;
+                if (!step(ClickInto(hands, kzvGamePasswordJoin, kLobby, 60), "game lobby")) return;
+                if (!step(WaitForForm(kInGame, 150), "in game")) return;
+                mark("B-in-game");
+                if (!step(WaitUntil([&] { return marked("A-in-game"); }, 60), "A in game")) return;
+                Sleep(1000);
+            }
+        };
+        run();
+        keepFocus = false;
+        if (!failure.empty()) std::fprintf(stderr, "!failed: %s\n", failure.c_str());
+        if (gUserInterface != nullptr) gUserInterface->PostQuit();
+    });
+    const int result = RunStagedProgram(game, "", 200, stop, driver, {&focus});
+    std::ofstream out(argv[2]);
+    for (const std::string& line : reached) out << line << "\n";
+    if (!failure.empty()) out << "failed: " << failure << "\n";
+    return failure.empty() ? result : 1;
+}
