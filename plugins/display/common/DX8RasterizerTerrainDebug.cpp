@@ -3,6 +3,7 @@
 // tile outlines, highlighted tiles, shore segments and the rows of a visible
 // region.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -196,9 +197,22 @@ long DX8Rasterizer::DrawTerrainGrid(GETerrainMesh& mesh, unsigned long screen)
     return result;
 }
 
+// A highlighted tile is the square of side 1 round its mesh point, drawn as a
+// fan of eight triangles round the point through the square's corners and
+// the middles of its sides. The ground is drawn as two triangles a cell,
+// split along the diagonal of rising x and y, so the ground creases along
+// the lines through the point (across, along and that diagonal) and nowhere
+// else inside the square: each of the fan's triangles lies in one of the
+// ground's triangles, every vertex at the ground's own height, and the mark
+// lies on the ground instead of dipping under it wherever the ground bends.
+// (Four triangles from the corners alone sank under every convex tile and
+// left the mark in patches.) A depth bias of one step keeps the mark in
+// front of the ground it covers.
 long DX8Rasterizer::DrawTerrainHighlight(GETerrainMesh& mesh, const U2DRectangle<long>& tiles, unsigned long screen,
                                          const GEColor& color, float alpha)
 {
+    constexpr unsigned long kTileVertices = 24;
+    constexpr unsigned long kBatchTiles = kDX8QuadVertexCapacity / kTileVertices;
     DX8MeshInterface* mi = AcquireMeshInterface(mesh, screen);
     if (mi == nullptr) return 0;
     const GETMVisibleRegion& r = mi->GetVisibleRegion(0);
@@ -209,18 +223,22 @@ long DX8Rasterizer::DrawTerrainHighlight(GETerrainMesh& mesh, const U2DRectangle
     DX8RScreen& s = DX(screen);
     OverlayStateKeeper keep(*this, screen);
     keep.RestoreCulling();
+    uint32_t bias = 0;
+    if (d3d::Failed(s.mDevice->GetRenderState(d3d::RS::ZBias, bias))) bias = 0;
     const uint32_t packed = (Byte(alpha) << 24) | (Byte(color.GetRed()) << 16) | (Byte(color.GetGreen()) << 8) |
                             Byte(color.GetBlue());
     SetCulling(0);
     BeginOverlay(screen, nullptr, d3d::ColorValue{color.GetRed(), color.GetGreen(), color.GetBlue(), 1.0f}, kNone, 1, 0,
                  0.0f);
+    SetRS(s, d3d::RS::ZBias, std::max<uint32_t>(bias, 1));
     const unsigned long columns = static_cast<unsigned long>(std::labs(tiles.right - tiles.left)) + 1;
     const unsigned long rowsCount = static_cast<unsigned long>(std::labs(tiles.bottom - tiles.top)) + 1;
     const unsigned long total = columns * rowsCount;
     unsigned long remaining = total;
     unsigned char* p = nullptr;
-    long result = FFLockQuadVB(std::min<unsigned long>(12 * total, kDX8QuadVertexCapacity), screen, p);
+    long result = FFLockQuadVB(std::min<unsigned long>(kTileVertices * total, kDX8QuadVertexCapacity), screen, p);
     if (result != 0) {
+        SetRS(s, d3d::RS::ZBias, bias);
         mi->Dereference();
         return result;
     }
@@ -229,14 +247,18 @@ long DX8Rasterizer::DrawTerrainHighlight(GETerrainMesh& mesh, const U2DRectangle
         result = FFUnlockQuadVB(screen);
         if (pending > 0) {
             s.mDevice->DrawPrimitive(d3d::PrimitiveType::TriangleList, uint32_t(s.mDynamic[kDX8QuadVB].position),
-                                     uint32_t(4 * pending));
-            s.mDynamic[kDX8QuadVB].position += 12 * pending;
+                                     uint32_t(8 * pending));
+            s.mDynamic[kDX8QuadVB].position += kTileVertices * pending;
         }
         pending = 0;
         p = nullptr;
-        if (relock && FFLockQuadVB(std::min<unsigned long>(12 * remaining, kDX8QuadVertexCapacity), screen, p) != 0)
+        if (relock &&
+            FFLockQuadVB(std::min<unsigned long>(kTileVertices * remaining, kDX8QuadVertexCapacity), screen, p) != 0)
             p = nullptr;
     };
+    // The square's rim, anticlockwise from its lower-left corner.
+    static const float kRim[8][2] = {{-0.5f, -0.5f}, {0.0f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.0f},
+                                     {0.5f, 0.5f},   {0.0f, 0.5f},  {-0.5f, 0.5f}, {-0.5f, 0.0f}};
     for (long y = tiles.top; y <= tiles.bottom && p != nullptr; ++y)
         for (long x = tiles.left; x <= tiles.right && p != nullptr; ++x) {
             if (remaining > 0) --remaining;
@@ -247,22 +269,21 @@ long DX8Rasterizer::DrawTerrainHighlight(GETerrainMesh& mesh, const U2DRectangle
             const TerrainVertexData* d = mi->GetTerrainArrayData(int32_t(lx), int32_t(ly));
             if (d == nullptr || d->mTileBuilt == 0 || d->mVertexUsed == 0) continue;
             const float cx = float(x), cy = float(y);
-            const float lowerLeft[2] = {cx - 0.5f, cy - 0.5f}, lowerRight[2] = {cx + 0.5f, cy - 0.5f},
-                        upperRight[2] = {cx + 0.5f, cy + 0.5f}, upperLeft[2] = {cx - 0.5f, cy + 0.5f};
-            const float* tri[4][2] = {{lowerLeft, lowerRight}, {upperLeft, lowerLeft}, {lowerRight, upperRight},
-                                      {upperRight, upperLeft}};
             float centreZ = mesh.GetZ(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
             if (!std::isfinite(centreZ)) centreZ = 0.0f;
-            unsigned char* at = p + 64 * 12 * pending;
-            for (int k = 0; k < 4; ++k) {
-                for (int e = 0; e < 2; ++e)
-                    PutQuadVertex(at + 64 * (3 * k + e), tri[k][e][0], tri[k][e][1],
-                                  HeightAt(mesh, tri[k][e][0], tri[k][e][1]), packed);
+            float rimZ[8];
+            for (int k = 0; k < 8; ++k) rimZ[k] = HeightAt(mesh, cx + kRim[k][0], cy + kRim[k][1]);
+            unsigned char* at = p + 64 * kTileVertices * pending;
+            for (int k = 0; k < 8; ++k) {
+                const int n = (k + 1) % 8;
+                PutQuadVertex(at + 64 * (3 * k), cx + kRim[k][0], cy + kRim[k][1], rimZ[k], packed);
+                PutQuadVertex(at + 64 * (3 * k + 1), cx + kRim[n][0], cy + kRim[n][1], rimZ[n], packed);
                 PutQuadVertex(at + 64 * (3 * k + 2), cx, cy, centreZ, packed);
             }
-            if (++pending == 750 && remaining > 0) flush(true);
+            if (++pending == kBatchTiles && remaining > 0) flush(true);
         }
     if (p != nullptr || pending > 0) flush(false);
+    SetRS(s, d3d::RS::ZBias, bias);
     mi->Dereference();
     return result;
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -204,7 +207,7 @@ TEST_F(DX8TerrainPasses, OverlaysKeepToTheirLimits)
               0);
     EXPECT_EQ(lines(), 0u);
     EXPECT_EQ(rasterizer->DrawTerrainHighlight(map.mesh, U2DRectangle<long>(15, 15, 17, 17), 0, white, 1.0f), 0);
-    EXPECT_EQ(lines(), 4u * 9u) << "four triangles for each of the 3 x 3 tiles";
+    EXPECT_EQ(lines(), 8u * 9u) << "eight triangles for each of the 3 x 3 tiles";
     EXPECT_EQ(rasterizer->GetCulling(), culling);
 
     // The grid outlines every tile of region 2 with four lines.
@@ -220,6 +223,58 @@ TEST_F(DX8TerrainPasses, OverlaysKeepToTheirLimits)
     EXPECT_EQ(rasterizer->DrawTerrainGridShoreLine(map.mesh, 0), 0);
     EXPECT_GT(lines(), 0u);
     EXPECT_EQ(lines() % 2, 0u);
+}
+
+// The highlight lies on the ground where the ground bends: over the pond's
+// coast (the ground falls from 1 to -2 in a tile and a half) every triangle
+// of the mark, at its corners, the middles of its sides and its centre, is at
+// the height of the ground drawn there, and its depth bias is taken off again
+// after it. Tiles of four triangles from the corners alone sank up to half a
+// unit under the coast.
+TEST_F(DX8TerrainPasses, AHighlightLiesOnTheBentGroundItMarks)
+{
+    const auto& slot = rasterizer->DX(0).mDynamic[kDX8QuadVB];
+    GEColor white(1, 1, 1);
+    control->ClearJournal();
+    const unsigned long before = slot.position;
+    ASSERT_EQ(rasterizer->DrawTerrainHighlight(map.mesh, U2DRectangle<long>(12, 11, 21, 21), 0, white, 1.0f), 0);
+    const unsigned long drawn = slot.position - before;
+    ASSERT_GT(drawn, 0u);
+    ASSERT_EQ(drawn % 3, 0u);
+    auto* vb = static_cast<d3d::VertexBuffer*>(slot.buffer);
+    uint8_t* p = nullptr;
+    ASSERT_FALSE(d3d::Failed(vb->Lock(uint32_t(64 * before), uint32_t(64 * drawn), &p, d3d::Lock::ReadOnly)));
+    std::vector<std::array<float, 3>> v(drawn);
+    for (unsigned long i = 0; i < drawn; ++i) std::memcpy(v[i].data(), p + 64 * i, 12);
+    vb->Unlock();
+    double worst = 0.0;
+    unsigned long bent = 0;
+    for (unsigned long t = 0; t + 2 < drawn; t += 3) {
+        const auto& a = v[t];
+        const auto& b = v[t + 1];
+        const auto& c = v[t + 2];
+        // Points of the triangle by their weights on its three corners.
+        static const float kWeights[7][3] = {{1, 0, 0},       {0, 1, 0},       {0, 0, 1},      {.5f, .5f, 0},
+                                             {0, .5f, .5f},   {.5f, 0, .5f},   {1 / 3.f, 1 / 3.f, 1 / 3.f}};
+        for (const auto& w : kWeights) {
+            const float x = w[0] * a[0] + w[1] * b[0] + w[2] * c[0];
+            const float y = w[0] * a[1] + w[1] * b[1] + w[2] * c[1];
+            const float z = w[0] * a[2] + w[1] * b[2] + w[2] * c[2];
+            worst = std::max(worst, double(std::fabs(z - map.mesh.GetMeshZ(x, y))));
+        }
+        bent += a[2] != b[2] || b[2] != c[2];
+    }
+    EXPECT_GT(bent, 20u) << "the rectangle crosses the coast";
+    EXPECT_LT(worst, 1e-4) << "the mark leaves the ground";
+    uint32_t bias = 99;
+    ASSERT_FALSE(d3d::Failed(rasterizer->DX(0).mDevice->GetRenderState(d3d::RS::ZBias, bias)));
+    EXPECT_EQ(bias, 0u);
+    bool biased = false;
+    for (const d3d::JournalEntry& e : control->Journal())
+        if (e.name == "SetRenderState" && e.args.find("ZBias") != std::string::npos &&
+            e.args.find("ZBias, 0") == std::string::npos)
+            biased = true;
+    EXPECT_TRUE(biased) << "the mark is drawn with a depth bias";
 }
 
 // Batch limits and the edge step, on lists filled here: a batch of exactly

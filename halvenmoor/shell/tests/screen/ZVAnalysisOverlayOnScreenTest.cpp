@@ -204,11 +204,12 @@ TEST_F(AnalysisOverlayOnScreen, ChokePointsAndHillsAreMarkedOnTheirTilesAndUnmar
         Player hands;
         const StepLog step{seen.failure};
         const QuitWhenDone quit;
-        // A game's map comes from the clock: one without a choke point is
-        // left for the next (at most three games).
+        // A game's map comes from the clock: one whose largest choke point
+        // has fewer than six tiles (too few to measure on screen) is left
+        // for the next (at most four games; the last one is taken as it is).
         std::vector<U2DPoint<long>> first;
         float height = 0.0f;
-        for (int game = 0; game < 3 && first.empty(); ++game) {
+        for (int game = 0; game < 4 && first.size() < 6; ++game) {
             if (game > 0 && !LeaveGame(hands, step)) return;
             if (!EnterDefaultGame(hands, step)) return;
             // The pointer in the middle of the view: at an edge it would
@@ -216,11 +217,16 @@ TEST_F(AnalysisOverlayOnScreen, ChokePointsAndHillsAreMarkedOnTheirTilesAndUnmar
             hands.MoveTo(512.0f, 300.0f);
             Sleep(1000);
             seen.chokeTiles = seen.hillTiles = 0;
+            first.clear();
             FindChokePoint(seen, first, height);
         }
         if (!step(!first.empty(), "a choke point on the map")) return;
         ShotsInto(profile);
         int shot = 0;
+        // The game held while the two pictures are taken, so that no unit
+        // walks over a tile between them.
+        hands.Key(SDL_SCANCODE_PAUSE);
+        Sleep(500);
         // Mode 6: a mark on every choke tile, in the overlay's colour; built
         // again, the same marks.
         if (!step(SetMode(6), "mode 6")) return;
@@ -299,6 +305,7 @@ TEST_F(AnalysisOverlayOnScreen, ChokePointsAndHillsAreMarkedOnTheirTilesAndUnmar
         seen.noOverlayMarks = Marks();
         Sleep(600);
         seen.unmarked = Screenshot(profile, shot++);
+        hands.Key(SDL_SCANCODE_PAUSE);
         {
             // The camera has not moved between the pictures.
             GE2DPoint now;
@@ -330,11 +337,11 @@ TEST_F(AnalysisOverlayOnScreen, ChokePointsAndHillsAreMarkedOnTheirTilesAndUnmar
     // pixel 0.3 of the way to (250, 255, 135): red and green up and blue
     // down against them, on grass, sand and water alike. A tile counts as
     // yellowed when one of its four triangles moves so by more than 8 steps
-    // (uneven ground and the water's surface hide some of the marks, so a
-    // third of the tiles in view is enough; without the overlay none turns)
-    // ((change of red + change of green) / 2 - change of blue). Water ripples
-    // between the two pictures, so the tiles away from the choke points are
-    // the measure of chance.
+    // ((change of red + change of green) / 2 - change of blue). The mark
+    // lies on the ground, however it bends, so nearly every choke-point tile
+    // in view turns (three in four are asked); without the overlay none does.
+    // Water ripples between the two pictures, so the tiles away from the
+    // choke points are the measure of chance.
     auto yellowed = [&](const std::array<GE2DPoint, 4>& points) {
         double best = -1000.0;
         for (const GE2DPoint& q : points) {
@@ -353,7 +360,7 @@ TEST_F(AnalysisOverlayOnScreen, ChokePointsAndHillsAreMarkedOnTheirTilesAndUnmar
                 seen.awayPixels.size(), awayYellowed);
     ASSERT_FALSE(seen.cameraMoved) << "the camera moved between the pictures";
     ASSERT_GE(seen.chokePixels.size(), 4u) << "too few choke-point tiles in view";
-    EXPECT_GE(chokeYellowed * 3, seen.chokePixels.size())
+    EXPECT_GE(chokeYellowed * 4, seen.chokePixels.size() * 3)
         << chokeYellowed << " of " << seen.chokePixels.size() << " choke-point tiles in view turn yellow";
     EXPECT_LE(awayYellowed * 4, seen.awayPixels.size())
         << awayYellowed << " of " << seen.awayPixels.size() << " tiles away from the choke points turn yellow";
