@@ -290,8 +290,50 @@ void ZVZoneBase::PlaceShapeOnTiles(int32_t left, int32_t bottom, int32_t right, 
 
 void ZVZoneBase::MoveTo(float x, float y)
 {
-    PlaceShapeAt(x, y);
-    RefreshMembers();
+    if (mShape == nullptr) mShape = MakeOwnShape();
+    if (mShape == nullptr) return;
+    const ZVTileRectangle old = GetTileRectangle();
+    ZVZoneShapeParameters p;
+    ComputeShapeParameters(p, x, y);
+    std::vector<ZVTilePoint> none;
+    // A shape that stays put changes no membership: its units test
+    // themselves as they move.
+    if (!mShape->MoveTo(p, none, false)) return;
+    ShapeMoved(old);
+    // The units of the tiles it covered already are listed (inside or
+    // near): only the tiles it newly covers can bring new ones.
+    RefreshMembers(old.IsProper() ? &old : nullptr);
+}
+
+bool ZVZoneBase::NeedsPositionTracking(const ZVComplexUnit&, float x, float y) const
+{
+    // Within its tile a unit moves less than a tile's diagonal (less than a
+    // tile along each axis): a unit that far inside stays inside.
+    constexpr float kDiagonal = 1.4142135f;
+    if (mShape == nullptr || IsOffMap()) return true;
+    switch (mShape->GetShapeKind()) {
+    case 1: {
+        // A circle too small for the margin keeps only its centre, which a
+        // move can still leave.
+        const auto& circle = static_cast<const ZVZoneShapeFloatCircle&>(*mShape);
+        return circle.GetRadius() <= kDiagonal || !circle.ContainsPointInset(x, y, kDiagonal);
+    }
+    case 2: {
+        // The integer circle tests truncated points, which may step a whole
+        // tile along each axis within one tile: two tiles of margin.
+        const auto& circle = static_cast<const ZVZoneShapeIntegerCircle&>(*mShape);
+        return circle.GetRadius() <= 2 || !circle.ContainsTileInset(ZVTruncateToInt(x), ZVTruncateToInt(y), 2);
+    }
+    case 3: {
+        const auto& rectangle = static_cast<const ZVZoneShapeRectangle&>(*mShape);
+        const ZVFloatRectangle& r = rectangle.GetRectangle();
+        // The margin is cut to half the rectangle's size: too thin a
+        // rectangle keeps no inner area.
+        if (r.right - r.left <= 2.0f * kDiagonal || r.top - r.bottom <= 2.0f * kDiagonal) return true;
+        return !rectangle.ContainsPointInset(x, y, kDiagonal);
+    }
+    default: return true;
+    }
 }
 
 void ZVZoneBase::ShapeMoved(const ZVTileRectangle& oldTiles)
@@ -307,7 +349,7 @@ void ZVZoneBase::SetRegionTable(ZVZoneRegionTable* table)
     if (IsListedInRegions()) mRegions->AddZone(this);
 }
 
-void ZVZoneBase::RefreshMembers()
+void ZVZoneBase::RefreshMembers(const ZVTileRectangle* covered)
 {
     if (!mAutomaticAddRemoveUnit || IsOffMap()) return;
     // The listed units first, from the last: in, near or gone.
@@ -316,8 +358,12 @@ void ZVZoneBase::RefreshMembers()
         ZVComplexUnit* unit = mUnits[i];
         float x, y;
         unit->GetModelPosition2D(x, y);
-        if (TilesContain(unit->GetTileX(), unit->GetTileY()) && IsUnitValid(*unit) && ShapeContains(x, y))
+        if (TilesContain(unit->GetTileX(), unit->GetTileY()) && IsUnitValid(*unit) && ShapeContains(x, y)) {
+            // The shape moved or changed about it: it is re-tested within
+            // its tile until its own move finds it far enough inside.
+            unit->mUpdateZonesInTile = 1;
             continue;
+        }
         unit->Reference();
         RemoveUnit(unit, true, false, true);
         if (mAddPotentialUnits && IsUnitValid(*unit) && TilesContain(unit->GetTileX(), unit->GetTileY()))
@@ -345,8 +391,9 @@ void ZVZoneBase::RefreshMembers()
     ZVZoneScratch<ZVComplexUnit*> scratch;
     std::vector<ZVComplexUnit*>& found = *scratch;
     ZVZonePointerSet seen(32);
-    for (int32_t y = std::max(tiles.bottom, 0); y <= std::min(tiles.top, last); ++y)
-        for (int32_t x = std::max(tiles.left, 0); x <= std::min(tiles.right, last); ++x) {
+    const auto walk = [&](int32_t y, int32_t fromX, int32_t toX) {
+        for (int32_t x = fromX; x <= toX; ++x) {
+            ++mTilesWalked;
             RTSTile* tile = map->GetTileAt((unsigned long)x, (unsigned long)y);
             if (tile == nullptr) continue;
             for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
@@ -355,6 +402,18 @@ void ZVZoneBase::RefreshMembers()
                 found.push_back(unit);
             }
         }
+    };
+    // Row by row, each row's tiles left to right, the covered ones left out.
+    const int32_t fromX = std::max(tiles.left, 0), toX = std::min(tiles.right, last);
+    for (int32_t y = std::max(tiles.bottom, 0); y <= std::min(tiles.top, last); ++y) {
+        if (covered == nullptr || y < covered->bottom || y > covered->top) {
+            walk(y, fromX, toX);
+            continue;
+        }
+        walk(y, fromX, std::min(toX, covered->left - 1));
+        walk(y, std::max(fromX, covered->right + 1), toX);
+    }
+    if (found.empty()) return;
     // The units listed now, known at once while only this walk adds to the
     // lists (an entry hook that changes them sends the rest to the lists).
     ZVZonePointerSet listed(mUnits.size() + mPotentialUnits.size());

@@ -123,8 +123,16 @@ public:
     // Where the shape goes for a centre: a square (or circle) of the zone's
     // radius; the kinds size it their own way.
     virtual void ComputeShapeParameters(ZVZoneShapeParameters& p, float x, float y) const;
-    // The shape goes to (x, y) around the source; the members are re-tested.
+    // The shape goes to (x, y) around the source; the members are re-tested
+    // and new ones looked for on the tiles it newly covers only (nothing
+    // when the shape stays where it was).
     void MoveTo(float x, float y);
+    // Whether a unit inside at (x, y) must be re-tested on moves within its
+    // tile: false once it lies far enough inside that no such move can
+    // carry it out.
+    virtual bool NeedsPositionTracking(const ZVComplexUnit& unit, float x, float y) const;
+    // How many map tiles the zone's member walks have looked at so far.
+    uint64_t GetTilesWalked() const { return mTilesWalked; }
     // The source moved with the zone on the map (after MoveTo).
     virtual void OnMovedWithSource() {}
     // Suspended: no shape, no members (with removeUnits); the manager's
@@ -216,8 +224,10 @@ protected:
     static void VisitMembers(ZVArchive& a, const char* name, const std::vector<ZVComplexUnit*>& units,
                              std::vector<uint32_t>& saved);
     void RepairMembers(UnitLookup lookup, void* context);
-    // Re-tests the listed units and gathers new ones from the map's tiles.
-    void RefreshMembers();
+    // Re-tests the listed units and gathers new ones from the map's tiles
+    // the tile rectangle covers, leaving out those of `covered` when given
+    // (the tiles the shape covered before a move, whose units are listed).
+    void RefreshMembers(const ZVTileRectangle* covered = nullptr);
     // After the shape moved from oldTiles: the region cells follow it.
     void ShapeMoved(const ZVTileRectangle& oldTiles);
     // Places the shape for a centre; true when its tile rectangle changed.
@@ -240,6 +250,7 @@ protected:
     // Counts every change of the two lists (never saved): a walk that knows
     // the lists by heart sees from it when a hook changed them.
     uint32_t mListChanges = 0;
+    uint64_t mTilesWalked = 0;
     std::vector<ZVComplexUnit*> mUnits;          // one reference each
     std::vector<ZVComplexUnit*> mPotentialUnits; // one reference each
     ZVComplexUnit* mSourceUnit = nullptr;        // one reference

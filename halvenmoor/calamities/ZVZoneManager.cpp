@@ -357,7 +357,7 @@ size_t ZVZoneManager::GatherZonesAtPoint(int32_t tileX, int32_t tileY, ZVZFOZone
 }
 
 void ZVZoneManager::GatherZonesForUnit(const ZVComplexUnit& unit, bool offMap, int32_t tileX, int32_t tileY,
-                                       std::vector<ZVZoneBase*>& out) const
+                                       std::vector<ZVZoneBase*>& out, bool withInside) const
 {
     if (!mRegionTable) {
         out = mZones;
@@ -372,8 +372,9 @@ void ZVZoneManager::GatherZonesForUnit(const ZVComplexUnit& unit, bool offMap, i
     ZVZoneScratch<ZVZoneRegion::IDEntry> scratch;
     std::vector<ZVZoneRegion::IDEntry>& own = *scratch;
     for (const auto* list : {&unit.mZonesAffectedBy, &unit.mPotentialZones})
-        for (ZVZoneBase* zone : *list)
-            if (held(zone)) own.push_back(ZVZoneRegion::IDEntry{zone->GetZoneID(), zone});
+        if (withInside || list != &unit.mZonesAffectedBy)
+            for (ZVZoneBase* zone : *list)
+                if (held(zone)) own.push_back(ZVZoneRegion::IDEntry{zone->GetZoneID(), zone});
     std::sort(own.begin(), own.end(), [](const ZVZoneRegion::IDEntry& a, const ZVZoneRegion::IDEntry& b) {
         return a.mID < b.mID;
     });
@@ -399,21 +400,28 @@ void ZVZoneManager::GatherZonesForUnit(const ZVComplexUnit& unit, bool offMap, i
     out.clear();
     if (region != nullptr) out = region->GetZones();
     for (const auto* list : {&unit.mZonesAffectedBy, &unit.mPotentialZones})
-        for (ZVZoneBase* zone : *list)
-            if (held(zone)) out.push_back(zone);
+        if (withInside || list != &unit.mZonesAffectedBy)
+            for (ZVZoneBase* zone : *list)
+                if (held(zone)) out.push_back(zone);
     std::stable_sort(out.begin(), out.end(),
                      [](const ZVZoneBase* x, const ZVZoneBase* y) { return x->GetZoneID() < y->GetZoneID(); });
     out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
-void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool)
+void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool tileChanged)
 {
     const bool offMap = unit.GetTileX() == krtsOffMap || x == -10000.0f;
     const int32_t tileX = ZVRoundToTile(x), tileY = ZVRoundToTile(y);
+    // Within its tile a unit can only leave the zones it tracks and enter
+    // those it is near: every zone whose tiles hold it lists it already.
+    // Across tiles (or when refreshed) every zone of its new cell is asked.
+    const bool full = tileChanged || offMap;
+    const bool tracked = full || unit.mUpdateZonesInTile != 0;
     unit.Reference();
     ZVZoneScratch<ZVZoneBase*> scratch;
     std::vector<ZVZoneBase*>& zones = *scratch;
-    GatherZonesForUnit(unit, offMap, tileX, tileY, zones);
+    GatherZonesForUnit(unit, offMap || !full, tileX, tileY, zones, tracked);
+    mZonesTestedForUnits += zones.size();
     for (ZVZoneBase* zone : zones) zone->Reference();
     for (ZVZoneBase* zone : zones) {
         const bool inside = !offMap && zone->Contains(unit, x, y);
@@ -431,6 +439,14 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool)
         }
     }
     for (ZVZoneBase* zone : zones) zone->Dereference();
+    // Tracked again only while some zone it is inside could lose it by a
+    // move within its tile (untouched when its inside zones went untested).
+    if (tracked) {
+        bool tracking = false;
+        for (size_t i = unit.mZonesAffectedBy.size(); i-- > 0 && !tracking;)
+            tracking = unit.mZonesAffectedBy[i]->NeedsPositionTracking(unit, x, y);
+        unit.mUpdateZonesInTile = tracking ? 1 : 0;
+    }
     unit.ReleaseReference();
 }
 

@@ -94,6 +94,8 @@ public:
     void UpdateGeneratedZones(ZVComplexUnit& unit, float x, float y, bool tileChanged);
     // The unit enters the zones it now stands in and leaves the others.
     void UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool tileChanged);
+    // How many zones the units' moves have re-tested so far.
+    uint64_t GetZonesTestedForUnits() const { return mZonesTestedForUnits; }
     // The unit (one reference) waits to be placed in zones until the
     // manager runs.
     void QueueUnitForZones(ZVComplexUnit* unit);
@@ -180,8 +182,9 @@ private:
     void PlaceQueuedUnits();
     // The held zones a unit at the tile may enter or leave: those of the
     // tile's cell and those that list it, in ascending id order.
+    // Without withInside the zones the unit is inside are left out.
     void GatherZonesForUnit(const ZVComplexUnit& unit, bool offMap, int32_t tileX, int32_t tileY,
-                            std::vector<ZVZoneBase*>& out) const;
+                            std::vector<ZVZoneBase*>& out, bool withInside = true) const;
 
     std::vector<ZVZoneBase*> mZones;         // one reference each
     std::vector<ZVZoneBase*> mUpdateList;    // one reference each
@@ -198,6 +201,7 @@ private:
     UnitLookup mLookup = nullptr;
     void* mLookupContext = nullptr;
     unsigned char mActive = 0;
+    uint64_t mZonesTestedForUnits = 0;
 };
 
 // The world's zone manager, or null outside a game.
