@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 
 #include "corvane/util/ESChecksum.h"
 #include "corvane/util/UShutdown.h"
@@ -863,9 +864,57 @@ void ZVComputerPlayer::OnTechnologyResearched(int32_t id)
     // hold what followed.
     if (id < 0 || id > 13 || gWorld.mSaveLoadInProgress != 0 || IsReplayingLoadedTree()) return;
     mResearchManager->OnEpochAdvanced(id);
+    ChooseLandFavorite();
+    ChooseSeaFavorite();
+    ChooseAirFavorite();
     mCombatManager->GetPersonnel().RemoveUnitsUnexploredByHumans();
     mCombatManager->RequestInitialEpochRush(id);
     mCivilizationManager->OnOtherPlayerResearched(ZVGetComputerPlayerServices().GameTime());
+}
+
+namespace {
+// The favourite of one domain drawn from the screen's classes grouped by AI
+// family (a family of 0 opens no group); the history keeps every choice.
+void ChooseFavorite(ZVComputerPlayer& player, bool air, bool land, bool sea, int32_t& favorite,
+                    std::vector<std::pair<uint32_t, int32_t>>& history)
+{
+    const ZVTechTree* tree = player.GetTechTree();
+    const int32_t epoch = tree != nullptr ? tree->mCurrentEpoch : 0;
+    // Classes of earlier epochs are behind the player: only its own epoch's.
+    ZVAIFOFavoriteUnitScreener screen(&player, air, land, sea, epoch, 0);
+    std::map<int32_t, std::vector<int32_t>> groups;
+    for (int32_t id = 0; id <= kzvMaxUnitClassId; ++id) {
+        const ZVUnitClass* c = ZVGetUnitClass(id);
+        if (c == nullptr || !screen.Screen(*c)) continue;
+        const int32_t family = zvcp::Family(*c);
+        if (family != 0) groups[family].push_back(id);
+    }
+    if (!groups.empty()) {
+        const ZVCPServices& services = ZVGetComputerPlayerServices();
+        const int32_t g = services.RandomBetween(0, int32_t(groups.size()) - 1);
+        auto group = groups.begin();
+        std::advance(group, std::clamp(g, 0, int32_t(groups.size()) - 1));
+        const std::vector<int32_t>& classes = group->second;
+        const int32_t i = services.RandomBetween(0, int32_t(classes.size()) - 1);
+        favorite = classes[size_t(std::clamp(i, 0, int32_t(classes.size()) - 1))];
+    }
+    if (history.size() < kMaxFavoriteHistory) history.emplace_back(uint32_t(favorite), epoch);
+}
+} // namespace
+
+void ZVComputerPlayer::ChooseLandFavorite()
+{
+    ChooseFavorite(*this, false, true, false, mParameters.mLandFavorite, mFavoriteUnitHistory);
+}
+
+void ZVComputerPlayer::ChooseSeaFavorite()
+{
+    ChooseFavorite(*this, false, false, true, mParameters.mSeaFavorite, mFavoriteUnitHistory);
+}
+
+void ZVComputerPlayer::ChooseAirFavorite()
+{
+    ChooseFavorite(*this, true, false, false, mParameters.mAirFavorite, mFavoriteUnitHistory);
 }
 
 void ZVComputerPlayer::OnResourceAdded(int32_t resource, int32_t amount)

@@ -239,6 +239,13 @@ public:
     // afresh), may send the epoch's rush and pulls the next advance forward
     // when a human is still ahead.
     void OnTechnologyResearched(int32_t id) override;
+    // The favourite of a domain chosen again among the classes of the
+    // player's epoch that it can make, grouped by AI family: a family, then
+    // a class of it, drawn in that order. Without a candidate the favourite
+    // stays; each choice is kept in the favourite history.
+    void ChooseLandFavorite();
+    void ChooseSeaFavorite();
+    void ChooseAirFavorite();
     ZVCPWallManager& GetWallManager() { return *mWallManager; }
     ZVCPSpecialPowersManager& GetSpecialPowersManager() { return *mSpecialPowersManager; }
     ZVCPBuildManager& GetBuildManager() { return *mBuildManager; }
