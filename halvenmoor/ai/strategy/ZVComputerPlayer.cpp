@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <set>
 
 #include "corvane/util/ESChecksum.h"
 #include "corvane/util/UShutdown.h"
@@ -411,6 +412,7 @@ void ZVComputerPlayer::ClearGameObjects()
     mUnitManager->ClearUnits();
     mCombatManager->ReleaseUnits();
     mWallManager->Clear();
+    mNewUnitIDs.clear();
     ZVPlayer::ClearGameObjects();
 }
 
@@ -426,6 +428,11 @@ bool ForwardsToWallManager(const ZVUnitClass* c)
 void ZVComputerPlayer::OnUnitAdded(RTSUnit& unit)
 {
     ZVPlayer::OnUnitAdded(unit);
+    OnUnitAddedQuietly(unit);
+}
+
+void ZVComputerPlayer::OnUnitAddedQuietly(RTSUnit& unit)
+{
     auto* full = dynamic_cast<ZVComplexUnit*>(&unit);
     if (full == nullptr || !IsActive() || gWorld.mSaveLoadInProgress != 0 || gWorld.mReplacingPlayer != 0) return;
     if (full->mHitPoints > 0) {
@@ -436,16 +443,37 @@ void ZVComputerPlayer::OnUnitAdded(RTSUnit& unit)
         if (full->GetClass() != nullptr && (full->GetClass()->mId == GetCivSpecificUnitClassID(0) ||
                                             full->GetClass()->mId == GetCivSpecificUnitClassID(18)))
             mCivilizationManager->GetResourceManager().RegisterCitizen(*full);
-        // A new fighting unit is free for the personnel's requests.
+        // A unit being made is new until its first orders are done; any
+        // other fighting unit is free for the personnel's requests now.
+        if (mMakingUnit != 0) mNewUnitIDs.insert(full->GetID());
         mCombatManager->OnUnitIdle(*full);
     }
     mBuildingCounts->OnUnitAdded(*full);
     if (ForwardsToWallManager(full->GetClass())) mWallManager->OnUnitAdded(*full);
 }
 
+bool ZVComputerPlayer::IsNewUnit(const ZVComplexUnit& unit) const { return mNewUnitIDs.count(unit.GetID()) != 0; }
+
+void ZVComputerPlayer::OnUnitCreated(ZVComplexUnit& unit)
+{
+    if (gWorld.mSaveLoadInProgress != 0 || unit.GetOwner() != this) return;
+    mNewUnitIDs.insert(unit.GetID());
+    mCombatManager->ReleaseUnit(unit);
+    ZVCPPersonnel::SetCode(unit, kzvcpCodeControlled);
+}
+
+void ZVComputerPlayer::OnUnitGoalsFinished(ZVComplexUnit& unit)
+{
+    ZVPlayer::OnUnitGoalsFinished(unit);
+    const ZVGoalQueueContainer* queue = unit.GetGoalQueue(0);
+    const size_t queued = queue != nullptr ? queue->GetSize() : 0;
+    if (queued < 2 && mNewUnitIDs.erase(unit.GetID()) != 0) mCombatManager->OnUnitIdle(unit);
+}
+
 void ZVComputerPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, uint32_t killerId)
 {
     ZVPlayer::OnUnitDeparted(unit, removed, replaced, killerId);
+    mNewUnitIDs.erase(unit.GetID());
     // A player a person takes over orders nothing for the units it gives up.
     if (gWorld.mReplacingPlayer != 0) {
         ReleaseEconomyUnits();
@@ -1267,6 +1295,25 @@ void VisitOwnActionUnits(ZVArchive& a, std::vector<uint32_t>& ids)
     }
 }
 
+// The new units' ids: a count, then the ids in ascending order (any other
+// order, or a repeated id, fails).
+void VisitNewUnits(ZVArchive& a, std::set<uint32_t>& ids)
+{
+    uint32_t count = uint32_t(ids.size());
+    if (!a.Count("mNewUnitIDs-Size", count, kzvcpMaxNewUnits, 4)) return;
+    if (!a.IsReading()) {
+        for (uint32_t id : ids) a.U32("mNewUnitIDs.mID", id);
+        return;
+    }
+    ids.clear();
+    for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
+        uint32_t id = 0;
+        a.U32("mNewUnitIDs.mID", id);
+        if (!ids.empty() && id <= *ids.rbegin()) a.Fail();
+        ids.insert(ids.end(), id);
+    }
+}
+
 } // namespace
 
 void ZVComputerPlayer::VisitEconomyRecord(ZVArchive& a, ZVCPBuildManager& builds, ZVCPResearchManager& research,
@@ -1312,6 +1359,7 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
         }
         if (attack) mCombatManager->GetAttackCommander().Visit(a, major, minor);
         if (ownActions) VisitOwnActionUnits(a, mOwnActionUnits);
+        if (ownActions) VisitNewUnits(a, mNewUnitIDs);
         return a.Result();
     });
 }
@@ -1351,6 +1399,7 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     auto powers = std::make_unique<ZVCPSpecialPowersManager>(*this);
     const bool ownActions = major > 2 || minor >= kzvComputerPlayerOwnActionMinor;
     std::vector<uint32_t> ownActionUnits;
+    std::set<uint32_t> newUnits;
     result = ZVLoadArchivedRecord(file, [&](ZVArchive& a) {
         self->VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, requests);
@@ -1370,6 +1419,7 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
         // and one taken means the whole record was.
         if (attack && !a.Failed()) self->mCombatManager->GetAttackCommander().Visit(a, major, minor);
         if (ownActions && !a.Failed()) VisitOwnActionUnits(a, ownActionUnits);
+        if (ownActions && !a.Failed()) VisitNewUnits(a, newUnits);
         return a.Result();
     });
     mRecordLoaded = result == 0;
@@ -1404,6 +1454,7 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
         }
         mWallsLoaded = walls;
         mOwnActionUnits = std::move(ownActionUnits);
+        mNewUnitIDs = std::move(newUnits);
     } else {
         mParameters = parameters;
         mFavoriteUnitHistory = std::move(history);
