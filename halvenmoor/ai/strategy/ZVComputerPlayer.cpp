@@ -1535,6 +1535,7 @@ void ZVComputerPlayer::GetChecksum(ESChecksum& checksum)
     summer.U32("mResignationCheckTime", mResignationCheckTime);
     for (uint8_t& flag : mSpendingSwitches) summer.U8("mSpendingSwitches", flag);
     for (uint32_t& id : mOwnActionUnits) summer.U32("mOwnActionUnits.mID", id);
+    VisitNewUnits(summer, mNewUnitIDs);
     mUnitManager->GetChecksum(checksum);
     mCombatManager->GetChecksum(checksum);
     mExplorationManager->GetChecksum(checksum);
@@ -1569,6 +1570,7 @@ void ZVComputerPlayer::DumpManagers(std::FILE* out)
     mWallManager->DumpOOSInformation(out);
     mSpecialPowersManager->Dump(out);
     for (const uint32_t id : mOwnActionUnits) std::fprintf(out, "OUT OF SYNCH DUMP: mOwnActionUnits.mID: %u\n", id);
+    for (const uint32_t id : mNewUnitIDs) std::fprintf(out, "OUT OF SYNCH DUMP: mNewUnitIDs.mID: %u\n", id);
 }
 
 bool ZVComputerPlayer::IsTechBeingResearched(int32_t id) const
