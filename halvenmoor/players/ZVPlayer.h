@@ -132,6 +132,15 @@ public:
     // Arrival: heroes, towns and herds while a game runs; nothing while a
     // game is saved or loaded.
     virtual void OnUnitAdded(RTSUnit& unit);
+    // A unit added without the player's own bookkeeping: nothing for a
+    // player without a strategy layer.
+    virtual void OnUnitAddedQuietly(RTSUnit& unit) { (void)unit; }
+    // A unit was made for the player (trained or produced): the strategy
+    // layer's cue that its first orders are still to come. The maker sets
+    // mMakingUnit while it places the unit, so that its arrival is known
+    // as a made unit's (never saved).
+    virtual void OnUnitCreated(ZVComplexUnit& unit) { (void)unit; }
+    uint8_t mMakingUnit = 0;
     // Departure, once per arrival: population, counts, power units, heroes,
     // flagships, housing and the units that keep the player in the game.
     void OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, uint32_t killerId) override;

@@ -99,7 +99,10 @@ ZVComplexUnit* CreateUnit(ZVUnitClass& unitClass, const GETransformation& where,
 {
     GE3DPoint at;
     where.GetPosition(at);
+    ZVPlayer* player = AsPlayer(owner);
+    if (player != nullptr) player->mMakingUnit = 1;
     ZVComplexUnit* unit = ZVUUPlaceNewUnit(unitClass, at, where.GetYaw(), owner);
+    if (player != nullptr) player->mMakingUnit = 0;
     // It enters the running game: its owner sees from its place, and takes
     // its reference on the class's media (through the pre-loading thread)
     // for as long as the unit lives.
@@ -111,6 +114,7 @@ ZVComplexUnit* CreateUnit(ZVUnitClass& unitClass, const GETransformation& where,
         gEconomyWorld->QueueNewUnit(*unit, hint);
         gEconomyWorld->ProcessNewUnits();
     }
+    if (unit != nullptr && player != nullptr) player->OnUnitCreated(*unit);
     return unit;
 }
 

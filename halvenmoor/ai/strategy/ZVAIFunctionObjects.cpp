@@ -10,6 +10,7 @@
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVUnitSet.h"
@@ -455,4 +456,98 @@ bool ZVAIFOUnitsToKillForNavalMaintenance::IsCandidate(const ZVComplexUnit& unit
 int32_t ZVAIFOUnitsToKillForNavalMaintenance::Score(const ZVComplexUnit& unit) const
 {
     return unit.mIsCitizen != 0 ? ScoreCitizen(unit) : ScoreByCost(unit);
+}
+
+// ---- favourites ----
+
+bool ZVAIFOUnitSelectionScreener::Screen(const ZVUnitClass&) { return false; }
+
+namespace {
+
+constexpr uint32_t kLandFavouriteExclusions = 115;
+constexpr uint32_t kSeaFavouriteExclusions = 116;
+constexpr uint32_t kAirFavouriteExclusions = 117;
+constexpr uint32_t kFlagNoFavourite = 28;
+constexpr int32_t kCategoryNoFavourite = 22;
+
+bool KeptOutBySet(const ZVUnitClass& c, uint32_t set)
+{
+    const ZVUnitSet* s = gUnitSetManager.GetUnitSetCount() > set ? gUnitSetManager.GetUnitSet(set) : nullptr;
+    return s != nullptr && !s->IsEmpty() && gUnitSetManager.IsUnitInUnitSet(uint32_t(c.mId), set);
+}
+
+bool HasClassFlag(const ZVUnitClass& c, uint32_t flag)
+{
+    return flag < c.mClassFlags.GetBitCount() && c.mClassFlags.Test(flag);
+}
+
+bool FamilyIn(const ZVUnitClass& c, std::initializer_list<int32_t> families)
+{
+    return std::find(families.begin(), families.end(), zvcp::Family(c)) != families.end();
+}
+
+// What every domain asks alike: a fighter that moves and attacks, no hero,
+// no transport, not barred from favourites. The class tables carry no
+// special-action value, no not-for-favourites byte and no secondary
+// category: they read as 0.
+bool IsFavoriteFighter(const ZVUnitClass& c)
+{
+    return zvcp::BaseSpeed(c) != 0.0f && c.mAttack >= 1 && zvcp::Family(c) != zvcp::kFamilyHeroes &&
+           !HasClassFlag(c, kFlagNoFavourite) && !zvcp::IsTransport(c) && c.mCategory != kCategoryNoFavourite;
+}
+
+const ZVTechTreeNode* PlayerNode(ZVComputerPlayer* player, int32_t id)
+{
+    ZVTechTree* tree = player != nullptr ? player->GetTechTree() : nullptr;
+    return tree != nullptr ? tree->GetNode(id) : nullptr;
+}
+
+} // namespace
+
+bool ZVCPUSFavoriteUnitsScreen::IsFavoriteAirClass(const ZVUnitClass& c)
+{
+    return IsFavoriteFighter(c) && !FamilyIn(c, {3, 10, 16, 20, 28, 30}) && !KeptOutBySet(c, kAirFavouriteExclusions);
+}
+
+bool ZVCPUSFavoriteUnitsScreen::IsFavoriteSeaClass(const ZVUnitClass& c)
+{
+    return IsFavoriteFighter(c) && !FamilyIn(c, {3, 10, 13, 16, 20, 28, 30}) &&
+           !KeptOutBySet(c, kSeaFavouriteExclusions);
+}
+
+bool ZVCPUSFavoriteUnitsScreen::IsFavoriteLandClass(const ZVUnitClass& c)
+{
+    if (!IsFavoriteFighter(c) || FamilyIn(c, {1, 3, 10, 13, 16, 20, 28, 30}) || KeptOutBySet(c, kLandFavouriteExclusions))
+        return false;
+    return !HasDomain(c, kzvDomainAir) || !KeptOutBySet(c, kAirFavouriteExclusions);
+}
+
+ZVAIFOFavoriteUnitScreener::ZVAIFOFavoriteUnitScreener(ZVComputerPlayer* player, bool air, bool land, bool sea,
+                                                       int32_t epoch, int32_t window)
+    : mPlayer(player), mEpoch(epoch >= 0 && epoch <= 13 ? epoch : 0), mEpochWindow(window),
+      mAllowAir(air ? 1 : 0), mAllowSea(sea ? 1 : 0), mAllowLand(land ? 1 : 0)
+{
+}
+
+bool ZVAIFOFavoriteUnitScreener::Screen(const ZVUnitClass& c)
+{
+    const int32_t e = c.mEpoch;
+    if (e > mEpoch || mEpoch - e > mEpochWindow) return false;
+    if (zvcp::BaseSpeed(c) == 0.0f || c.mAttack < 1 || zvcp::IsCitizenKind(c)) return false;
+    const bool air = HasDomain(c, kzvDomainAir), sea = !air && HasDomain(c, kzvDomainWater);
+    if ((air ? mAllowAir : sea ? mAllowSea : mAllowLand) == 0) return false;
+    // The player can make the class now and has, or can make, its producer.
+    const ZVTechTreeNode* node = PlayerNode(mPlayer, c.mTechNodeId);
+    if (node == nullptr || node->mData == nullptr || node->mResearched != 0 || node->IsObsolete() ||
+        !node->IsAvailable())
+        return false;
+    const ZVUnitClass* producer = ZVGetUnitClass(node->GetFirstActiveOfferingClass());
+    const ZVTechTreeNode* producerNode = producer != nullptr ? PlayerNode(mPlayer, producer->mTechNodeId) : nullptr;
+    if (producerNode == nullptr) return false;
+    if ((producerNode->mResearched != 0 || !producerNode->IsAvailable()) &&
+        mPlayer->GetUnitManager().GetUnitCount(uint32_t(producer->mId)) < 1)
+        return false;
+    if (air) return ZVCPUSFavoriteUnitsScreen::IsFavoriteAirClass(c);
+    if (sea) return ZVCPUSFavoriteUnitsScreen::IsFavoriteSeaClass(c);
+    return ZVCPUSFavoriteUnitsScreen::IsFavoriteLandClass(c);
 }

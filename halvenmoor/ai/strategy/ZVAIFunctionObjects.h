@@ -358,3 +358,35 @@ public:
 // limit they take and the citizens that share makes. 0 without a limit.
 int32_t ZVCPCountExcessCitizens(ZVComputerPlayer& player, float& ratio, int32_t& citizens);
 int32_t ZVCPCountExcessCitizensOnly(ZVComputerPlayer& player);
+
+// Screens unit classes one at a time; the base takes none.
+class ZVAIFOUnitSelectionScreener {
+public:
+    virtual ~ZVAIFOUnitSelectionScreener() = default;
+    virtual bool Screen(const ZVUnitClass& c);
+};
+
+// The domain tests a favourite class passes. A class is kept out by a unit
+// set only when that set exists, is not empty and holds it.
+class ZVCPUSFavoriteUnitsScreen {
+public:
+    virtual ~ZVCPUSFavoriteUnitsScreen() = default;
+    static bool IsFavoriteAirClass(const ZVUnitClass& c);
+    static bool IsFavoriteSeaClass(const ZVUnitClass& c);
+    static bool IsFavoriteLandClass(const ZVUnitClass& c);
+};
+
+// The classes a computer player may take as a favourite: fighting classes
+// of the allowed domains no more than the window of epochs before the
+// screen's epoch (an epoch outside 0..13 screens for epoch 0), which the
+// player can make now and whose producer it has or can make.
+class ZVAIFOFavoriteUnitScreener : public ZVAIFOUnitSelectionScreener {
+public:
+    ZVAIFOFavoriteUnitScreener(ZVComputerPlayer* player, bool air, bool land, bool sea, int32_t epoch, int32_t window);
+    bool Screen(const ZVUnitClass& c) override;
+
+    ZVComputerPlayer* mPlayer = nullptr;
+    int32_t mEpoch = 0;
+    int32_t mEpochWindow = 0;
+    uint8_t mAllowAir = 0, mAllowSea = 0, mAllowLand = 0;
+};

@@ -197,6 +197,7 @@ void ZVCPCombatManager::WirePersonnelAndCommander()
         return mAttackCommander->OfferUnitToNearbySubGroups(&unit);
     };
     personnel.mTakeUnitIntoContinentGroup = [this](ZVComplexUnit& unit) { return mAttackCommander->AddUnit(&unit); };
+    personnel.mIsNewUnit = [this](const ZVComplexUnit& unit) { return mPlayer.IsNewUnit(unit); };
     personnel.mIsInSubGroup = [this](const ZVComplexUnit& unit) {
         return mAttackCommander->FindSubGroupOfUnit(&unit) != nullptr;
     };
@@ -299,9 +300,16 @@ bool ZVCPCombatManager::IsIdleCombatUnit(const ZVComplexUnit& unit)
 void ZVCPCombatManager::OnUnitIdle(ZVComplexUnit& unit)
 {
     constexpr uint32_t kKeptOutOfPersonnelSet = 423;
-    if (!mPlayer.IsActive() || !IsIdleCombatUnit(unit) || unit.GetOwner() != &mPlayer) return;
+    if (!mPlayer.IsActive() || mPlayer.IsNewUnit(unit) || !IsIdleCombatUnit(unit) || unit.GetOwner() != &mPlayer)
+        return;
     if (unit.GetClass()->IsInUnitSet(kKeptOutOfPersonnelSet)) return;
     mPersonnel->ReturnUnit(unit);
+}
+
+void ZVCPCombatManager::ReleaseUnit(ZVComplexUnit& unit)
+{
+    if (!IsCombatUnitClass(unit.GetClass())) return;
+    if (!mPersonnel->TakeUnit(unit)) mAttackCommander->RemoveUnit(&unit);
 }
 
 bool ZVCPCombatManager::PassesStructureAttackCheck(const ZVComplexUnit& unit) const

@@ -163,10 +163,14 @@ public:
     static bool IsCombatUnit(const ZVComplexUnit* unit);
     static bool IsCombatUnitClass(const ZVUnitClass* c);
     static bool IsIdleCombatUnit(const ZVComplexUnit& unit);
-    // A unit the player gained (trained, or added to it) is free for the
-    // personnel: an idle fighting unit is offered to its requests, else
-    // pooled. Nothing while the player is not active.
+    // A unit the player gained (added to it, or made for it and done with
+    // its first orders) is free for the personnel: an idle fighting unit is
+    // offered to its requests, else pooled. Nothing while the player is not
+    // active or while the unit is new.
     void OnUnitIdle(ZVComplexUnit& unit);
+    // A fighting unit made for the player is let go: the personnel gives
+    // it up, else the attack group that holds it.
+    void ReleaseUnit(ZVComplexUnit& unit);
     // Whether a building of this player may fire at its target now: a
     // healthy building attacking a living target holds its fire unless a
     // draw by the difficulty lets it.

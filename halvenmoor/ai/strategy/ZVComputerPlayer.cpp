@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <set>
 
 #include "corvane/util/ESChecksum.h"
 #include "corvane/util/UShutdown.h"
@@ -410,6 +412,7 @@ void ZVComputerPlayer::ClearGameObjects()
     mUnitManager->ClearUnits();
     mCombatManager->ReleaseUnits();
     mWallManager->Clear();
+    mNewUnitIDs.clear();
     ZVPlayer::ClearGameObjects();
 }
 
@@ -425,6 +428,11 @@ bool ForwardsToWallManager(const ZVUnitClass* c)
 void ZVComputerPlayer::OnUnitAdded(RTSUnit& unit)
 {
     ZVPlayer::OnUnitAdded(unit);
+    OnUnitAddedQuietly(unit);
+}
+
+void ZVComputerPlayer::OnUnitAddedQuietly(RTSUnit& unit)
+{
     auto* full = dynamic_cast<ZVComplexUnit*>(&unit);
     if (full == nullptr || !IsActive() || gWorld.mSaveLoadInProgress != 0 || gWorld.mReplacingPlayer != 0) return;
     if (full->mHitPoints > 0) {
@@ -435,16 +443,37 @@ void ZVComputerPlayer::OnUnitAdded(RTSUnit& unit)
         if (full->GetClass() != nullptr && (full->GetClass()->mId == GetCivSpecificUnitClassID(0) ||
                                             full->GetClass()->mId == GetCivSpecificUnitClassID(18)))
             mCivilizationManager->GetResourceManager().RegisterCitizen(*full);
-        // A new fighting unit is free for the personnel's requests.
+        // A unit being made is new until its first orders are done; any
+        // other fighting unit is free for the personnel's requests now.
+        if (mMakingUnit != 0) mNewUnitIDs.insert(full->GetID());
         mCombatManager->OnUnitIdle(*full);
     }
     mBuildingCounts->OnUnitAdded(*full);
     if (ForwardsToWallManager(full->GetClass())) mWallManager->OnUnitAdded(*full);
 }
 
+bool ZVComputerPlayer::IsNewUnit(const ZVComplexUnit& unit) const { return mNewUnitIDs.count(unit.GetID()) != 0; }
+
+void ZVComputerPlayer::OnUnitCreated(ZVComplexUnit& unit)
+{
+    if (gWorld.mSaveLoadInProgress != 0 || unit.GetOwner() != this) return;
+    mNewUnitIDs.insert(unit.GetID());
+    mCombatManager->ReleaseUnit(unit);
+    ZVCPPersonnel::SetCode(unit, kzvcpCodeControlled);
+}
+
+void ZVComputerPlayer::OnUnitGoalsFinished(ZVComplexUnit& unit)
+{
+    ZVPlayer::OnUnitGoalsFinished(unit);
+    const ZVGoalQueueContainer* queue = unit.GetGoalQueue(0);
+    const size_t queued = queue != nullptr ? queue->GetSize() : 0;
+    if (queued < 2 && mNewUnitIDs.erase(unit.GetID()) != 0) mCombatManager->OnUnitIdle(unit);
+}
+
 void ZVComputerPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, uint32_t killerId)
 {
     ZVPlayer::OnUnitDeparted(unit, removed, replaced, killerId);
+    mNewUnitIDs.erase(unit.GetID());
     // A player a person takes over orders nothing for the units it gives up.
     if (gWorld.mReplacingPlayer != 0) {
         ReleaseEconomyUnits();
@@ -863,9 +892,57 @@ void ZVComputerPlayer::OnTechnologyResearched(int32_t id)
     // hold what followed.
     if (id < 0 || id > 13 || gWorld.mSaveLoadInProgress != 0 || IsReplayingLoadedTree()) return;
     mResearchManager->OnEpochAdvanced(id);
+    ChooseLandFavorite();
+    ChooseSeaFavorite();
+    ChooseAirFavorite();
     mCombatManager->GetPersonnel().RemoveUnitsUnexploredByHumans();
     mCombatManager->RequestInitialEpochRush(id);
     mCivilizationManager->OnOtherPlayerResearched(ZVGetComputerPlayerServices().GameTime());
+}
+
+namespace {
+// The favourite of one domain drawn from the screen's classes grouped by AI
+// family (a family of 0 opens no group); the history keeps every choice.
+void ChooseFavorite(ZVComputerPlayer& player, bool air, bool land, bool sea, int32_t& favorite,
+                    std::vector<std::pair<uint32_t, int32_t>>& history)
+{
+    const ZVTechTree* tree = player.GetTechTree();
+    const int32_t epoch = tree != nullptr ? tree->mCurrentEpoch : 0;
+    // Classes of earlier epochs are behind the player: only its own epoch's.
+    ZVAIFOFavoriteUnitScreener screen(&player, air, land, sea, epoch, 0);
+    std::map<int32_t, std::vector<int32_t>> groups;
+    for (int32_t id = 0; id <= kzvMaxUnitClassId; ++id) {
+        const ZVUnitClass* c = ZVGetUnitClass(id);
+        if (c == nullptr || !screen.Screen(*c)) continue;
+        const int32_t family = zvcp::Family(*c);
+        if (family != 0) groups[family].push_back(id);
+    }
+    if (!groups.empty()) {
+        const ZVCPServices& services = ZVGetComputerPlayerServices();
+        const int32_t g = services.RandomBetween(0, int32_t(groups.size()) - 1);
+        auto group = groups.begin();
+        std::advance(group, std::clamp(g, 0, int32_t(groups.size()) - 1));
+        const std::vector<int32_t>& classes = group->second;
+        const int32_t i = services.RandomBetween(0, int32_t(classes.size()) - 1);
+        favorite = classes[size_t(std::clamp(i, 0, int32_t(classes.size()) - 1))];
+    }
+    if (history.size() < kMaxFavoriteHistory) history.emplace_back(uint32_t(favorite), epoch);
+}
+} // namespace
+
+void ZVComputerPlayer::ChooseLandFavorite()
+{
+    ChooseFavorite(*this, false, true, false, mParameters.mLandFavorite, mFavoriteUnitHistory);
+}
+
+void ZVComputerPlayer::ChooseSeaFavorite()
+{
+    ChooseFavorite(*this, false, false, true, mParameters.mSeaFavorite, mFavoriteUnitHistory);
+}
+
+void ZVComputerPlayer::ChooseAirFavorite()
+{
+    ChooseFavorite(*this, true, false, false, mParameters.mAirFavorite, mFavoriteUnitHistory);
 }
 
 void ZVComputerPlayer::OnResourceAdded(int32_t resource, int32_t amount)
@@ -1218,6 +1295,25 @@ void VisitOwnActionUnits(ZVArchive& a, std::vector<uint32_t>& ids)
     }
 }
 
+// The new units' ids: a count, then the ids in ascending order (any other
+// order, or a repeated id, fails).
+void VisitNewUnits(ZVArchive& a, std::set<uint32_t>& ids)
+{
+    uint32_t count = uint32_t(ids.size());
+    if (!a.Count("mNewUnitIDs-Size", count, kzvcpMaxNewUnits, 4)) return;
+    if (!a.IsReading()) {
+        for (uint32_t id : ids) a.U32("mNewUnitIDs.mID", id);
+        return;
+    }
+    ids.clear();
+    for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
+        uint32_t id = 0;
+        a.U32("mNewUnitIDs.mID", id);
+        if (!ids.empty() && id <= *ids.rbegin()) a.Fail();
+        ids.insert(ids.end(), id);
+    }
+}
+
 } // namespace
 
 void ZVComputerPlayer::VisitEconomyRecord(ZVArchive& a, ZVCPBuildManager& builds, ZVCPResearchManager& research,
@@ -1263,6 +1359,7 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
         }
         if (attack) mCombatManager->GetAttackCommander().Visit(a, major, minor);
         if (ownActions) VisitOwnActionUnits(a, mOwnActionUnits);
+        if (ownActions) VisitNewUnits(a, mNewUnitIDs);
         return a.Result();
     });
 }
@@ -1302,6 +1399,7 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     auto powers = std::make_unique<ZVCPSpecialPowersManager>(*this);
     const bool ownActions = major > 2 || minor >= kzvComputerPlayerOwnActionMinor;
     std::vector<uint32_t> ownActionUnits;
+    std::set<uint32_t> newUnits;
     result = ZVLoadArchivedRecord(file, [&](ZVArchive& a) {
         self->VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, requests);
@@ -1321,6 +1419,7 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
         // and one taken means the whole record was.
         if (attack && !a.Failed()) self->mCombatManager->GetAttackCommander().Visit(a, major, minor);
         if (ownActions && !a.Failed()) VisitOwnActionUnits(a, ownActionUnits);
+        if (ownActions && !a.Failed()) VisitNewUnits(a, newUnits);
         return a.Result();
     });
     mRecordLoaded = result == 0;
@@ -1355,6 +1454,7 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
         }
         mWallsLoaded = walls;
         mOwnActionUnits = std::move(ownActionUnits);
+        mNewUnitIDs = std::move(newUnits);
     } else {
         mParameters = parameters;
         mFavoriteUnitHistory = std::move(history);
@@ -1435,6 +1535,7 @@ void ZVComputerPlayer::GetChecksum(ESChecksum& checksum)
     summer.U32("mResignationCheckTime", mResignationCheckTime);
     for (uint8_t& flag : mSpendingSwitches) summer.U8("mSpendingSwitches", flag);
     for (uint32_t& id : mOwnActionUnits) summer.U32("mOwnActionUnits.mID", id);
+    VisitNewUnits(summer, mNewUnitIDs);
     mUnitManager->GetChecksum(checksum);
     mCombatManager->GetChecksum(checksum);
     mExplorationManager->GetChecksum(checksum);
@@ -1469,6 +1570,7 @@ void ZVComputerPlayer::DumpManagers(std::FILE* out)
     mWallManager->DumpOOSInformation(out);
     mSpecialPowersManager->Dump(out);
     for (const uint32_t id : mOwnActionUnits) std::fprintf(out, "OUT OF SYNCH DUMP: mOwnActionUnits.mID: %u\n", id);
+    for (const uint32_t id : mNewUnitIDs) std::fprintf(out, "OUT OF SYNCH DUMP: mNewUnitIDs.mID: %u\n", id);
 }
 
 bool ZVComputerPlayer::IsTechBeingResearched(int32_t id) const

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,7 @@ inline constexpr uint32_t kzvComputerPlayerWallsMinor = 50;
 inline constexpr uint32_t kzvComputerPlayerOwnActionMinor = 51;
 // A saved game with more own-action units than this refuses the record.
 inline constexpr uint32_t kzvcpMaxOwnActionUnits = 4096;
+inline constexpr uint32_t kzvcpMaxNewUnits = 65536;
 // A saved game with more resource centres than this refuses the record.
 inline constexpr uint32_t kzvcpMaxResourceCenters = 4096;
 // The think step's opening phase ends at this game time (ms).
@@ -209,6 +211,16 @@ public:
     void ChangeCivilization(int32_t civilization, int32_t argument, bool withdraw, bool reapply) override;
     // The census follows the units that arrive and leave during play.
     void OnUnitAdded(RTSUnit& unit) override;
+    // What OnUnitAdded does for the computer player, without the base.
+    void OnUnitAddedQuietly(RTSUnit& unit) override;
+    // A unit made for the player is new until its first orders are done:
+    // the combat manager lets go of it meanwhile.
+    void OnUnitCreated(ZVComplexUnit& unit) override;
+    // The base; then a new unit whose orders have run out is new no longer
+    // and free for the personnel.
+    void OnUnitGoalsFinished(ZVComplexUnit& unit) override;
+    bool IsNewUnit(const ZVComplexUnit& unit) const;
+    const std::set<uint32_t>& GetNewUnitIDs() const { return mNewUnitIDs; }
     void OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, uint32_t killerId) override;
     void ClearGameObjects() override;
     // A finished building clears the bad site it stands near.
@@ -239,6 +251,13 @@ public:
     // afresh), may send the epoch's rush and pulls the next advance forward
     // when a human is still ahead.
     void OnTechnologyResearched(int32_t id) override;
+    // The favourite of a domain chosen again among the classes of the
+    // player's epoch that it can make, grouped by AI family: a family, then
+    // a class of it, drawn in that order. Without a candidate the favourite
+    // stays; each choice is kept in the favourite history.
+    void ChooseLandFavorite();
+    void ChooseSeaFavorite();
+    void ChooseAirFavorite();
     ZVCPWallManager& GetWallManager() { return *mWallManager; }
     ZVCPSpecialPowersManager& GetSpecialPowersManager() { return *mSpecialPowersManager; }
     ZVCPBuildManager& GetBuildManager() { return *mBuildManager; }
@@ -310,6 +329,9 @@ private:
     std::vector<std::unique_ptr<ZVCPResourceCenter>> mResourceCenters;
     // The ids of the units AddOwnActionUnit listed since the last update.
     std::vector<uint32_t> mOwnActionUnits;
+    // The ids of the units made for the player whose first orders are not
+    // done yet (saved).
+    std::set<uint32_t> mNewUnitIDs;
     std::unique_ptr<ZVCPBuildManager> mBuildManager;
     std::unique_ptr<ZVCPResearchManager> mResearchManager;
     std::unique_ptr<ZVCPBuildingCounts> mBuildingCounts;

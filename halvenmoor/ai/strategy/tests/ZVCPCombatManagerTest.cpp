@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "corvane/file/FSMemoryFile.h"
@@ -609,6 +611,103 @@ TEST_F(Attacks, ASoldierThePlayerGainsFillsThePersonnelsOpenRequest)
     mPlayer->SetActive(true);
     r->Dereference();
     units.mGetUpgrade = upgrade;
+}
+
+TEST_F(Attacks, ASoldierMadeForThePlayerJoinsThePersonnelWhenItsFirstOrdersAreDone)
+{
+    ZVUnitServices& units = ZVGetUnitServices();
+    const auto upgrade = units.mGetUpgrade;
+    units.mGetUpgrade = [](RTSPlayer* owner, int32_t classId) -> ZVUnitClassUpgrade* {
+        auto* player = dynamic_cast<ZVPlayer*>(owner);
+        return player != nullptr ? player->GetUnitClassUpgrade(classId) : nullptr;
+    };
+    ZVCPPersonnel& personnel = Combat().GetPersonnel();
+    ZVCPPersonnelRequest* r = personnel.MakeRequest({uint32_t(census::kSoldier)}, {}, 0);
+    ASSERT_NE(r, nullptr);
+    // Trained: it joins the player while its maker places it, and is new
+    // until its orders are done.
+    mPlayer->mMakingUnit = 1;
+    ZVComplexUnit* soldier = Add(census::kSoldier, 6.0f, 7.0f);
+    mPlayer->mMakingUnit = 0;
+    mPlayer->OnUnitCreated(*soldier);
+    EXPECT_TRUE(mPlayer->IsNewUnit(*soldier));
+    ASSERT_EQ(r->mEntries.size(), 1u);
+    EXPECT_TRUE(r->mEntries[0].IsOpen());
+    EXPECT_EQ(soldier->mWordBN, kzvcpCodeControlled);
+    // A new unit that goes idle meanwhile is no one's.
+    Combat().OnUnitIdle(*soldier);
+    EXPECT_TRUE(r->mEntries[0].IsOpen());
+    // Its walk out of the barracks ends with a second goal still queued:
+    // still new.
+    for (int i = 0; i < 2; ++i)
+        soldier->AppendGoal(new ZVUGLocation(9.0f, 9.0f, 0.0f, false, false, false, 0.0f, false, 0, false, false, false),
+                            0);
+    mPlayer->OnUnitGoalsFinished(*soldier);
+    EXPECT_TRUE(mPlayer->IsNewUnit(*soldier));
+    EXPECT_TRUE(r->mEntries[0].IsOpen());
+    // Its orders run out: the request takes it.
+    soldier->ClearGoalQueue(0);
+    mPlayer->OnUnitGoalsFinished(*soldier);
+    EXPECT_FALSE(mPlayer->IsNewUnit(*soldier));
+    EXPECT_EQ(r->mEntries[0].mUnit, soldier);
+    // A unit that was never new is not offered again when its orders end.
+    ZVComplexUnit* second = Add(census::kSoldier, 7.0f, 7.0f);
+    ASSERT_TRUE(personnel.IsPooled(*second));
+    personnel.TakeUnit(*second);
+    mPlayer->OnUnitGoalsFinished(*second);
+    EXPECT_FALSE(personnel.IsPooled(*second));
+    r->Dereference();
+    units.mGetUpgrade = upgrade;
+}
+
+TEST_F(Attacks, ASoldierAddedQuietlyFillsTheOpenRequestAsAnAddedOneDoes)
+{
+    ZVUnitServices& units = ZVGetUnitServices();
+    const auto upgrade = units.mGetUpgrade;
+    units.mGetUpgrade = [](RTSPlayer* owner, int32_t classId) -> ZVUnitClassUpgrade* {
+        auto* player = dynamic_cast<ZVPlayer*>(owner);
+        return player != nullptr ? player->GetUnitClassUpgrade(classId) : nullptr;
+    };
+    // The soldier joins while the player is switched off: nothing takes it.
+    mPlayer->SetActive(false);
+    ZVComplexUnit* soldier = Add(census::kSoldier, 6.0f, 7.0f);
+    mPlayer->SetActive(true);
+    ZVCPPersonnel& personnel = Combat().GetPersonnel();
+    ZVCPPersonnelRequest* r = personnel.MakeRequest({uint32_t(census::kSoldier)}, {}, 0);
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(r->mEntries[0].IsOpen());
+    static_cast<ZVPlayer&>(*mPlayer).OnUnitAddedQuietly(*soldier);
+    EXPECT_EQ(r->mEntries[0].mUnit, soldier);
+    r->Dereference();
+    units.mGetUpgrade = upgrade;
+}
+
+TEST_F(Attacks, TheNewUnitsAreSavedWithThePlayerAndADamagedListIsRefused)
+{
+    ZVComplexUnit* a = Add(census::kSoldier, 6.0f, 7.0f);
+    ZVComplexUnit* b = Add(census::kSoldier, 7.0f, 7.0f);
+    mPlayer->OnUnitCreated(*a);
+    mPlayer->OnUnitCreated(*b);
+    const std::vector<uint8_t> bytes = SavePlayer(kzvComputerPlayerOwnActionMinor);
+    {
+        ZVComputerPlayer loaded(UWideString("cp"), 2);
+        loaded.Initialise(mTemplate);
+        ASSERT_EQ(LoadPlayer(loaded, bytes, bytes.size(), kzvComputerPlayerOwnActionMinor), 0);
+        EXPECT_EQ(loaded.GetNewUnitIDs(), (std::set<uint32_t>{a->GetID(), b->GetID()}));
+    }
+    // The list ends the record: its last id before the first one, or
+    // cut short, is refused and the player keeps what it had.
+    std::vector<uint8_t> swapped = bytes;
+    ASSERT_GE(swapped.size(), 8u);
+    std::swap_ranges(swapped.end() - 8, swapped.end() - 4, swapped.end() - 4);
+    for (const auto& [what, data, size] : {std::tuple{"out of order", static_cast<const std::vector<uint8_t>*>(&swapped), swapped.size()},
+                                           std::tuple{"cut short", &bytes, bytes.size() - 2}}) {
+        SCOPED_TRACE(what);
+        ZVComputerPlayer loaded(UWideString("cp"), 2);
+        loaded.Initialise(mTemplate);
+        EXPECT_NE(LoadPlayer(loaded, *data, size, kzvComputerPlayerOwnActionMinor), 0);
+        EXPECT_TRUE(loaded.GetNewUnitIDs().empty());
+    }
 }
 
 TEST_F(Attacks, TheThinkStepOfAPlayerWithSoldiersAsksForAnAttackOnTheVisibleEnemy)
