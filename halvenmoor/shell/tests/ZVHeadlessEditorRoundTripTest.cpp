@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/file/FSFileSpec.h"
 #include "corvane/util/tests/StormPeer.h"
 #include "halvenmoor/shell/tests/SavedChunks.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
@@ -115,6 +116,21 @@ TEST_F(HeadlessEditorRoundTrip, ASampleScenarioSavedByTheEditorComesBackChunkFor
         ASSERT_NO_FATAL_FAILURE(OpenAndSave(sample.filename().string(), "once.scn", 1234));
         const uint32_t width = gWorld.GetMap() != nullptr ? gWorld.GetMap()->GetWidth() : 0;
         ASSERT_NO_FATAL_FAILURE(OpenAndSave("once.scn", "twice.scn", 1234));
+        // The header names the save and its time; the rest is the kit's.
+        ZVPSaveGameHeader kitHeader, onceHeader;
+        {
+            FSFileSpec kitFile(UWideString(sample.string().c_str()));
+            FSFileSpec onceFile(UWideString((Saves() / "once.scn").string().c_str()));
+            ASSERT_EQ(ZVLoadSavedGameHeader(kitFile, kitHeader), 0);
+            ASSERT_EQ(ZVLoadSavedGameHeader(onceFile, onceHeader), 0);
+        }
+        EXPECT_EQ(kitHeader.mDescription, onceHeader.mDescription);
+        EXPECT_EQ(kitHeader.mPlayerNames, onceHeader.mPlayerNames);
+        EXPECT_EQ(kitHeader.mMajor, onceHeader.mMajor);
+        EXPECT_EQ(kitHeader.mMinor, onceHeader.mMinor);
+        EXPECT_EQ(kitHeader.mPlayerCount, onceHeader.mPlayerCount);
+        EXPECT_EQ(kitHeader.mChunkIds, onceHeader.mChunkIds);
+        EXPECT_TRUE(kitHeader.mMediaStrings == onceHeader.mMediaStrings);
         const std::vector<Chunk> kit = ChunksOf(ReadBytes(sample)), once = ChunksOf(ReadBytes(Saves() / "once.scn")),
                                  twice = ChunksOf(ReadBytes(Saves() / "twice.scn"));
         ASSERT_GE(once.size(), 10u);
