@@ -1,8 +1,8 @@
 // The sample data set's scenarios opened as the editor opens a file and
 // saved as the editor saves one: the save is the data kit's file again,
-// chunk for chunk, but for the tiles' sight counts; that file opened and
-// saved again gives every chunk back byte for byte (the header carries the
-// save's time and name).
+// chunk for chunk, but for what the units' sight sets on the map; that file
+// opened and saved again gives every chunk back byte for byte (the header
+// carries the save's time and name).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,14 +14,14 @@
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/util/tests/StormPeer.h"
-#include "halvenmoor/shell/tests/SavedChunks.h"
-#include "halvenmoor/tables/ZVSavedGameChecks.h"
-#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 #include "halvenmoor/shell/tests/HeadlessScratchSaves.h"
+#include "halvenmoor/shell/tests/SavedChunks.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
