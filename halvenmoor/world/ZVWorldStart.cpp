@@ -888,9 +888,12 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
         mDifficultyFactor = std::isfinite(factor) && factor > 0.0f ? factor : 1.0f;
     }
 
-    // 31-32: a new random map's resources; the scenario's objects.
+    // 31-32: a new random map's resources; the scenario's objects. The
+    // start's look at the triggers belongs to a new game only: a game read
+    // from a file has had its start, and a scenario the editor opens must
+    // come back as it was saved, its triggers unfired.
     if (!loaded && mGameOptions.mGameKind == 0) ScaleResourceAmounts(false);
-    if (state.mFillEmptySlots == 0 && mScenarioManager) {
+    if (!loaded && state.mFillEmptySlots == 0 && mScenarioManager) {
         const uint8_t cinematic = mCinematicMode;
         mCinematicMode = 0;
         mScenarioManager->PlaceObjects();

@@ -500,14 +500,19 @@ TEST_F(GameStartRules, TheScenarioAndThePlayersStartInOrder)
     struct Case {
         uint8_t fill;
         bool editor;
+        bool loaded;
         std::vector<std::string> scenario;
     } cases[] = {
-        {0, false, {"start", "camera", "opening", "objects 0"}},
-        {1, false, {"start", "camera"}},
-        {0, true, {"objects 0"}},
+        {0, false, false, {"start", "camera", "opening", "objects 0"}},
+        {1, false, false, {"start", "camera"}},
+        {0, true, false, {"objects 0"}},
+        // A game read from a file (a saved game, or a scenario the editor
+        // opens) has had its start: its triggers are not looked at again.
+        {0, false, true, {"start", "opening"}},
+        {0, true, true, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.fill) + (c.editor ? " editor" : ""));
+        SCOPED_TRACE(std::to_string(c.fill) + (c.editor ? " editor" : "") + (c.loaded ? " loaded" : ""));
         StartLog log;
         ZVGameState state;
         state.SetMap(new ZVMap(32, 32, 3, 0));
@@ -515,6 +520,7 @@ TEST_F(GameStartRules, TheScenarioAndThePlayersStartInOrder)
         state.mPlayerCount = 3;
         state.mScenarioManager = new RecordingScenario(log);
         state.mFillEmptySlots = c.fill;
+        state.mLoadSucceeded = c.loaded ? 1 : 0;
         gInScenarioEditor = c.editor;
         gWorld.StartGame(state, false);
         gInScenarioEditor = false;

@@ -1,0 +1,206 @@
+// The editor's map work on the largest blank map (400 × 400) of the staged
+// sample data: a stroke of 50 tiles with a brush of half-width 4 (its
+// AddRectangle calls and one Execute) painting terrain and fine height, and
+// saving a scenario of 2,000 units, 200 triggers and 100 objects as the
+// editor saves it (from the save to the renamed file). The program folder
+// comes from CORVANE_GAME_DIR, as the tests find it; without it, or when
+// the game cannot be set up, each benchmark reports an error.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "halvenmoor/editor/ZVSEAPaint.h"
+#include "halvenmoor/editor/ZVSENewMap.h"
+#include "halvenmoor/orders/ZVUUTilePlacement.h"
+#include "halvenmoor/scenario/ZVSMObject.h"
+#include "halvenmoor/scenario/ZVSMTrigger.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/shell/bench/HeadlessBenchGame.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/world/ZVMap.h"
+
+namespace {
+
+constexpr int32_t kVillagerClass = 2;
+constexpr uint32_t kSide = 400;
+constexpr int32_t kStroke = 50;
+constexpr int32_t kBrush = 4;
+
+class EditorMap : public HeadlessBenchGame {
+public:
+    ~EditorMap()
+    {
+        ZVSEAPaintTerrain::sSeedSource = nullptr;
+        ZVSEAPaintTerrain::sCanPlace = nullptr;
+        ZVSEAPaintTerrain::sPlace = nullptr;
+        ZVSEAPaintTerrain::ResetScatter();
+    }
+    // A sample game whose map the editor's map page has replaced with a
+    // blank one of the largest sides. Empty, or what went wrong.
+    std::string Begin()
+    {
+        std::string error = Open();
+        if (error.empty()) error = StartTwoTowns(4242, {{20.0f, 20.0f}, {40.0f, 40.0f}});
+        if (!error.empty()) return error;
+        gWorld.GetLock()->WriteLock();
+        ZVSEACreateBlankMap blank(nullptr, kSide, kSide, ZVTerrainTable::GetDefaultTerrainIndex(), false);
+        const bool built = blank.Build();
+        gWorld.GetLock()->WriteUnlock();
+        mMap = gWorld.GetGameMap();
+        if (!built || mMap == nullptr) return "the blank map was not made";
+        ZVGetUnitServices().mMap = mMap;
+        mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+        mEnemy = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+        if (mPlayer == nullptr || mEnemy == nullptr) return "the editor's world has not two players";
+        // A painted terrain scatters its objects as in the editor: nature's,
+        // where the class may stand, from a fixed start.
+        ZVSEAPaintTerrain::ResetScatter();
+        ZVSEAPaintTerrain::sSeedSource = [] { return 4242u; };
+        ZVSEAPaintTerrain::sCanPlace = [](int32_t classId, int32_t x, int32_t y) {
+            return ZVUUIsTilePlaceable(gWorld.GetPlayer(0), classId, x, y, true, 0, false);
+        };
+        ZVSEAPaintTerrain::sPlace = [](int32_t classId, int32_t x, int32_t y) {
+            ZVUnitClass* unitClass = ZVGetUnitClass(classId);
+            return unitClass != nullptr && unitClass->CreateUnit(x, y, 0, false, nullptr, 0.0f) != nullptr;
+        };
+        return "";
+    }
+    // The terrains the editor offers that paint a texture: the default
+    // first, then the others.
+    static std::vector<uint32_t> PaintedTerrains()
+    {
+        std::vector<uint32_t> out{ZVTerrainTable::GetDefaultTerrainIndex()};
+        for (size_t i = 0; i < ZVTerrainTable::GetCount(); ++i) {
+            ZVTerrainEntry entry;
+            if (ZVTerrainTable::GetTerrain(i, entry) && entry.mEditorFlag && !entry.mNoTexturePainting &&
+                entry.mKind != 1 && entry.mKind != 9 && entry.mKind != 10 && i != out.front())
+                out.push_back(uint32_t(i));
+        }
+        return out;
+    }
+    // One stroke along a row across the middle of the map: a rectangle a
+    // tile, then the run the interface thread makes under the world lock.
+    // The action is the caller's.
+    template <class Action>
+    bool Stroke(Action& action)
+    {
+        const int32_t y = int32_t(mMap->GetWidth() / 2), x0 = y - kStroke / 2;
+        bool recorded = false;
+        for (int32_t x = x0; x < x0 + kStroke; ++x)
+            recorded = action.AddRectangle(x - kBrush, y + kBrush, x + kBrush, y - kBrush) || recorded;
+        gWorld.GetLock()->WriteLock();
+        const long result = action.Execute();
+        gWorld.GetLock()->WriteUnlock();
+        return recorded && result == 0;
+    }
+
+    // The blank map with 2,000 villagers in a block, half a player's, and 200
+    // triggers and 100 objects, each object naming ten of the units.
+    std::string Populate()
+    {
+        std::vector<uint32_t> ids;
+        for (int32_t y = 100; y < 300 && ids.size() < 2000; ++y)
+            for (int32_t x = 100; x < 300 && ids.size() < 2000; ++x)
+                if (ZVComplexUnit* unit = Place(x % 2 == 0 ? mPlayer : mEnemy, kVillagerClass, x, y))
+                    ids.push_back(unit->GetID());
+        if (ids.size() < 2000) return "only " + std::to_string(ids.size()) + " villagers found room";
+        ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+        if (scenario == nullptr) return "the editor's world has no scenario";
+        for (uint32_t i = 0; i < 100; ++i) {
+            ZVSMObject* object = scenario->NewObject(uint32_t(scenario->mObjects.size()));
+            object->mName = UWideString(("Object " + std::to_string(i)).c_str());
+            object->SetUnits(std::vector<uint32_t>(ids.begin() + 10 * i, ids.begin() + 10 * i + 10));
+        }
+        const uint32_t conditions = uint32_t(scenario->mConditions.size());
+        for (uint32_t i = 0; i < 200; ++i) {
+            const uint32_t effect = uint32_t(scenario->mEffects.size());
+            scenario->NewEffect(effect);
+            ZVSMTrigger* trigger = scenario->NewTrigger(uint32_t(scenario->mTriggers.size()));
+            trigger->SetCondition(0, 0, i % std::max<uint32_t>(conditions, 1));
+            trigger->SetEffect(0, 0, effect);
+        }
+        return "";
+    }
+    ZVMap* mMap = nullptr;
+};
+
+bool Begin(benchmark::State& state, EditorMap& map)
+{
+    const std::string error = map.Begin();
+    if (error.empty()) return true;
+    state.SkipWithError(error.c_str());
+    return false;
+}
+
+void BM_TerrainStroke(benchmark::State& state)
+{
+    EditorMap map;
+    if (!Begin(state, map)) return;
+    const std::vector<uint32_t> terrains = EditorMap::PaintedTerrains();
+    if (terrains.size() < 2) {
+        state.SkipWithError("the sample data offers fewer than two terrains to paint");
+        return;
+    }
+    size_t changes = 0;
+    uint32_t n = 0;
+    for (auto _ : state) {
+        // Each stroke paints over the last with another terrain.
+        auto* action = new ZVSEAPaintTerrain(terrains[1 + n++ % (terrains.size() - 1)]);
+        const bool ran = map.Stroke(*action);
+        changes = action->GetChanges().GetCount();
+        action->Dereference();
+        if (!ran) {
+            state.SkipWithError("the stroke changed nothing");
+            return;
+        }
+    }
+    state.counters["points"] = double(changes);
+    state.counters["units"] = double(EditorMap::CountUnits());
+}
+BENCHMARK(BM_TerrainStroke)->Unit(benchmark::kMillisecond);
+
+void BM_FineHeightStroke(benchmark::State& state)
+{
+    EditorMap map;
+    if (!Begin(state, map)) return;
+    size_t changes = 0;
+    int32_t n = 0;
+    for (auto _ : state) {
+        // Up a level and down again in turn, so that every stroke sets heights.
+        auto* action = new ZVSEAPaintElevation(n++ % 2 == 0 ? 6 : -3, ZVSEElevationMode::kFine);
+        const bool ran = map.Stroke(*action);
+        changes = action->GetChanges().GetCount();
+        action->Dereference();
+        if (!ran) {
+            state.SkipWithError("the stroke changed nothing");
+            return;
+        }
+    }
+    state.counters["points"] = double(changes);
+}
+BENCHMARK(BM_FineHeightStroke)->Unit(benchmark::kMillisecond);
+
+void BM_SaveLargestScenario(benchmark::State& state)
+{
+    EditorMap map;
+    if (!Begin(state, map)) return;
+    if (const std::string error = map.Populate(); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        const std::string error = EditorMap::Save();
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    state.counters["units"] = double(EditorMap::CountUnits());
+    state.counters["bytes"] = double(map.FileSize());
+}
+BENCHMARK(BM_SaveLargestScenario)->Unit(benchmark::kMillisecond);
+
+} // namespace
