@@ -797,8 +797,8 @@ public:
     // list among equals); none founds a town with the next town id. False
     // when the unit is no town building or no town took it.
     bool AssignUnitToTown(ZVComplexUnit& unit);
-    // Every listed building outside every town (not held in another unit),
-    // then each in list order.
+    // Every listed building outside every town (not held in another unit,
+    // not fallen), then each in list order.
     void AssignBuildingsToTowns();
     // Every listed herd animal in no herd joins one, the last found first.
     void AssignUnherdedAnimals();

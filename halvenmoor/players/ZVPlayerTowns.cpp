@@ -88,6 +88,9 @@ void ZVPlayer::AssignBuildingsToTowns()
         auto* full = dynamic_cast<ZVComplexUnit*>(unit);
         if (full == nullptr || full->GetClass() == nullptr || !full->GetClass()->IsBuilding()) continue;
         if (full->mHolder.Get() != nullptr) continue;
+        // A fallen building left its town as it fell and lies in the world
+        // only until it is taken away: a loaded game must not give it back.
+        if (full->mHitPoints < 1) continue;
         const ZVAIArea::Point tile = TileOfUnit(*full);
         if (tile.x == krtsNoTile) continue;
         if (!InAnyTown(mTowns, tile)) outside.push_back(full);

@@ -331,7 +331,10 @@ long ZVCPMilitaryAidPackage::RepairAfterLoad()
     }
     mTownID = town != nullptr ? uint32_t(town->GetTownID()) : 0;
     if (mEnemyPlayerNumber != 0 && PlayerOf(mEnemyPlayerNumber) == nullptr) mEnemyPlayerNumber = 0;
-    DropLostSubGroups();
+    // The sub-group ids stay as saved. A sub-group that broke up before the
+    // save stays listed in the unbroken game until the package's next tick
+    // lets go of it (and an empty list ends a package sooner); the loaded
+    // game lets go of it at that same tick.
     return 0;
 }
 

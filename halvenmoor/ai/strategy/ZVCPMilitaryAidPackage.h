@@ -54,7 +54,8 @@ public:
     // The record's fields (reading keeps the aided player as a number).
     void Visit(ZVArchive& a);
     // The aided player from its number (a number naming no player drops
-    // the town id), the town from the location, then the lost sub-groups.
+    // the town id) and the town from the location; the sub-group ids stay
+    // as saved for the next tick to drop the lost ones.
     long RepairAfterLoad();
 
     std::vector<uint32_t> mSubGroupIDs;

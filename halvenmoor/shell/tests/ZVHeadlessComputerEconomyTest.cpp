@@ -16,6 +16,7 @@
 #include "halvenmoor/ai/strategy/ZVCPResourceManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
@@ -109,6 +110,77 @@ TEST_F(HeadlessComputerEconomy, ItsVillagersGatherAndASavedGameGoesOnAsTheUnbrok
     mEnemy = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
     const std::vector<uint32_t> resumed = RunUntil([] { return false; }, kTicks - kSaveAt);
     const std::vector<uint32_t> unbroken(sums.begin() + kSaveAt, sums.end());
+    EXPECT_EQ(resumed, unbroken) << Parting(resumed, unbroken);
+    End();
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseSimulationDescriptors();
+}
+
+namespace {
+
+// Each town's building ids, in the town's order.
+std::vector<std::vector<uint32_t>> TownBuildings(const ZVPlayer& player)
+{
+    std::vector<std::vector<uint32_t>> out;
+    for (std::size_t i = 0; i < player.GetTownCount(); ++i) out.push_back(player.GetTownAt(i)->GetBuildings());
+    return out;
+}
+
+bool InATown(const ZVPlayer& player, uint32_t id)
+{
+    for (std::size_t i = 0; i < player.GetTownCount(); ++i)
+        if (player.GetTownAt(i)->HasBuilding(id)) return true;
+    return false;
+}
+
+} // namespace
+
+// A house of the computer player's town falls and lies in the world, out of
+// its town, when the game is saved: the loaded game, whose start puts the
+// buildings outside every town into towns, leaves it out as the unbroken
+// game does, and goes on with the unbroken game's checksums.
+TEST_F(HeadlessComputerEconomy, AFallenHouseStaysOutOfItsTownInTheLoadedGame)
+{
+    constexpr int32_t kHouseClass = 26;
+    constexpr uint32_t kAfter = 100;
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    RTSUnitManager cache(mPath);
+
+    Begin();
+    ASSERT_FALSE(HasFatalFailure());
+    const ZVComplexUnit* centre = Units(mEnemy, kTownCentreClass).front();
+    ZVComplexUnit* house = nullptr;
+    for (int32_t d = 4; d <= 8 && house == nullptr; ++d)
+        house = Place(mEnemy, kHouseClass, centre->GetTileX() + d, centre->GetTileY() + 2);
+    ASSERT_NE(house, nullptr);
+    const uint32_t id = house->GetID();
+    // As a finished building does (when it has not joined yet).
+    if (!InATown(*mEnemy, id)) mEnemy->AssignUnitToTown(*house);
+    ASSERT_TRUE(InATown(*mEnemy, id));
+    RunUntil([] { return false; }, 20);
+    house->TakeDamage(nullptr, house->GetMaxHitPoints() * 2, 0, false, false);
+    RunUntil([] { return false; }, 5);
+    ASSERT_LE(house->mHitPoints, 0);
+    ASSERT_TRUE(house->IsInWorldList()) << "the fallen house still lies in the world at the save";
+    ASSERT_FALSE(InATown(*mEnemy, id)) << "it left its town as it fell";
+    const std::vector<std::vector<uint32_t>> towns = TownBuildings(*mEnemy);
+    ASSERT_EQ(ZVSaveGame(UWideString("fallen.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, kAfter);
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("fallen.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mEnemy = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+    ASSERT_NE(mEnemy, nullptr);
+    EXPECT_FALSE(InATown(*mEnemy, id));
+    EXPECT_EQ(TownBuildings(*mEnemy), towns);
+    const std::vector<uint32_t> resumed = RunUntil([] { return false; }, kAfter);
     EXPECT_EQ(resumed, unbroken) << Parting(resumed, unbroken);
     End();
     gSaveLoadThreadManager.Stop();

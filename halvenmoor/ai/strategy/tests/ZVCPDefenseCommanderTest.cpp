@@ -246,6 +246,46 @@ TEST_F(Defense, ARecordOfPackagesComesBackAndTheDroppedOnesReleaseTheirSubGroups
     dc.ClearAidPackages();
 }
 
+TEST_F(Defense, ALoadedPackageKeepsTheIdsOfSubGroupsGoneBeforeTheSaveUntilItsTick)
+{
+    // Sub-group 5 exists; 1 and 2 broke up before the save, which the
+    // package learns at its next tick.
+    ZVCPDefensePeers& peers = Commander().GetPeers();
+    peers.mFindSubGroup = [](uint32_t id, ZVCPDefenseSubGroup& out) {
+        out.mID = id;
+        return id == 5;
+    };
+    mPlayer->mTowns.push_back(std::make_unique<ZVTown>(mPlayer.get(), 4));
+    ZVTown& town = *mPlayer->mTowns.back();
+    town.SetTiles({U2DPoint<long>(40, 40), U2DPoint<long>(44, 40), U2DPoint<long>(42, 44)});
+    ZVCPDefenseCommander& dc = Commander();
+    auto package = std::make_unique<ZVCPMilitaryAidPackage>(mPlayer.get());
+    package->mTownID = 4;
+    package->mAidedPlayer = mPlayer.get();
+    package->mSubGroupIDs = {2, 5, 1};
+    package->mNextUpdateTime = 90000;
+    ASSERT_TRUE(dc.FilePackage(std::move(package)));
+    const std::vector<uint8_t> bytes = Bytes(dc);
+
+    ZVCPDefenseCommander loaded(*mPlayer, false);
+    loaded.GetPeers() = peers;
+    ASSERT_EQ(Read(loaded, bytes), 0);
+    EXPECT_EQ(loaded.RepairPointers(), 0);
+    ZVCPMilitaryAidPackage* back = loaded.GetAidPackage(4);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->mSubGroupIDs, (std::vector<uint32_t>{2, 5, 1}));
+    // The loaded record (and so the checksum) is the saved one.
+    EXPECT_EQ(Bytes(loaded), bytes);
+    // The tick lets go of the lost ones in both alike.
+    back->DropLostSubGroups();
+    dc.GetAidPackage(4)->DropLostSubGroups();
+    EXPECT_EQ(back->mSubGroupIDs, std::vector<uint32_t>{5});
+    EXPECT_EQ(Bytes(loaded), Bytes(dc));
+    loaded.ClearAidPackages();
+    dc.ClearAidPackages();
+    mPlayer->mTowns.pop_back();
+}
+
 TEST_F(Defense, LoadedPackagesOfNoPlayerOrASecondOfOneTownAreDropped)
 {
     ZVCPDefenseCommander& dc = Commander();
