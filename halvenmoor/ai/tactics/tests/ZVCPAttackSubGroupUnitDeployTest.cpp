@@ -227,8 +227,9 @@ namespace {
 
 class OwnActions : public Deploy {};
 
-// The list goes last in the player's record: a count, then the ids.
-TEST_F(OwnActions, TheListIsSavedLastAndAReadRefusesARepeatOrAnOverlongCount)
+// The list goes at the end of the player's record, a count, then the ids,
+// with only the new units' list (here empty: its count 0) after it.
+TEST_F(OwnActions, TheListIsSavedAtTheEndAndAReadRefusesARepeatOrAnOverlongCount)
 {
     ZVComplexUnit* a = Add(kSoldier, 10.0f, 10.0f);
     ZVComplexUnit* b = Add(kSoldier, 12.0f, 10.0f);
@@ -249,12 +250,14 @@ TEST_F(OwnActions, TheListIsSavedLastAndAReadRefusesARepeatOrAnOverlongCount)
     uint32_t length = 0;
     whole.GetLength(length);
     const std::vector<uint8_t> bytes(whole.GetData(), whole.GetData() + length);
-    ASSERT_GE(bytes.size(), 12u);
-    uint32_t tail[3];
-    std::memcpy(tail, bytes.data() + bytes.size() - 12, 12);
+    ASSERT_GE(bytes.size(), 16u);
+    const size_t at = bytes.size() - 16;
+    uint32_t tail[4];
+    std::memcpy(tail, bytes.data() + at, 16);
     EXPECT_EQ(tail[0], 2u);
     EXPECT_EQ(tail[1], b->GetID());
     EXPECT_EQ(tail[2], a->GetID());
+    EXPECT_EQ(tail[3], 0u) << "no new units";
 
     const auto load = [&](const std::vector<uint8_t>& data) {
         char* block = FSMemoryFile::AllocateBlock(data.size());
@@ -273,10 +276,10 @@ TEST_F(OwnActions, TheListIsSavedLastAndAReadRefusesARepeatOrAnOverlongCount)
     // list the player has.
     mPlayer->Update(2000);
     std::vector<uint8_t> repeated = bytes;
-    std::memcpy(repeated.data() + repeated.size() - 4, &tail[1], 4);
+    std::memcpy(repeated.data() + at + 8, &tail[1], 4);
     std::vector<uint8_t> overlong = bytes;
     const uint32_t huge = 0xFFFFFFFFu;
-    std::memcpy(overlong.data() + overlong.size() - 12, &huge, 4);
+    std::memcpy(overlong.data() + at, &huge, 4);
     for (const std::vector<uint8_t>* bad : {&repeated, &overlong}) {
         EXPECT_EQ(load(*bad), kzvArchiveBadData);
         EXPECT_TRUE(mPlayer->GetOwnActionUnits().empty());
