@@ -22,6 +22,7 @@
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -220,6 +221,17 @@ void ZVCPCombatManager::WireAttackCommander()
                 ZVComplexUnit* unit = m != nullptr ? m->GetUnit() : nullptr;
                 if (unit != nullptr && unit->mHitPoints > 0 && accept(*unit)) out.push_back(unit);
             }
+    };
+    // The class a civilisation uses for a define (its special units): the
+    // group's own class, else (unless only that is asked) the first class
+    // of the group's unit set; 0 without either.
+    selector.mCivSpecificClass = [](int32_t define, int32_t civilization, bool groupOnly) -> int32_t {
+        int32_t unitSet = 0, fixedClass = -1;
+        if (define < 0 || !gPlayerServices.CivDefine(uint32_t(define), civilization, unitSet, fixedClass)) return 0;
+        if (fixedClass > 0) return fixedClass;
+        if (groupOnly || unitSet <= 0) return 0;
+        const std::vector<int32_t> members = gPlayerServices.UnitSetMembers(unitSet);
+        return members.empty() ? 0 : members.front();
     };
     selector.mSubGroupOfUnit = [commander](const ZVComplexUnit& unit, ZVCPSubGroupFacts& out) {
         const ZVCPAttackSubGroup* s = commander->FindSubGroupOfUnit(&unit);

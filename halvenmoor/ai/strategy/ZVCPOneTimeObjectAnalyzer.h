@@ -43,6 +43,7 @@ void ZVCPOTOScrambleVector(std::vector<T>& v, uint32_t seed)
 
 
 class ZVArchive;
+class ZVCalamityClass;
 class ZVComplexUnit;
 class ZVUnitGoal;
 class ZVComputerPlayer;
@@ -159,7 +160,8 @@ public:
     long RepairAfterLoad() override;
     virtual bool ShouldActNow(uint32_t) { return false; }
     // Casts the power's calamity for the player, without a caster, at the
-    // target; a cast spends one use of the power.
+    // target; a cast spends one use of the power and, when the power's node
+    // is announced, is told to every player.
     virtual bool CastCalamity();
     void SetTargetUnit(ZVComplexUnit* unit) { mTargetUnit.Set(unit); }
 
@@ -167,6 +169,12 @@ public:
     ZVCPOTOHeldUnit mTargetUnit;
     uint32_t mCalamityID;
     uint32_t mRecheckInterval;
+
+private:
+    // Every player from index 1 is shown the power's name (for the
+    // calamity's duration when its announcement is timed) and, unless it is
+    // global, given a located event at the tile.
+    void AnnounceCast(const ZVCalamityClass& calamity, int32_t x, int32_t y) const;
 };
 
 class ZVCPOTOCalamityBasedAnalyzerWithCaster : public ZVCPOTOCalamityBasedAnalyzer {

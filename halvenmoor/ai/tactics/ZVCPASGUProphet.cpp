@@ -49,6 +49,8 @@ ZVCPASGUProphet::~ZVCPASGUProphet()
 
 void ZVCPASGUProphet::BuildAnalyzers()
 {
+    // The list is owned: analyzers still held are freed, not dropped.
+    for (ZVCPASGUProphetCalamityAnalyzerBase* a : mAnalyzers) delete a;
     mAnalyzers.clear();
     const ZVComplexUnit* unit = GetUnit();
     if (unit == nullptr || unit->GetClass() == nullptr) return;

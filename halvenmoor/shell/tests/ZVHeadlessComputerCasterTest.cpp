@@ -25,6 +25,9 @@
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/players/ZVPPlayerEventList.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/players/ZVPlayerStatistics.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/shell/tests/HeadlessSampleWorld.h"
@@ -34,6 +37,9 @@ namespace {
 
 constexpr int32_t kSeerClass = 47, kSpearmanClass = 20, kHouseClass = 26;
 constexpr uint32_t kFireNode = 6185, kFireCalamity = 10;
+// The node flag that announces a power's use, and the located event's kind.
+constexpr int kAnnounceFlag = 7;
+constexpr int32_t kCastEventType = 19;
 
 class HeadlessComputerCaster : public ::testing::Test, protected HeadlessSampleWorld {
 protected:
@@ -142,7 +148,7 @@ namespace {
 // counted node is made a stored charge of the fire power, in that player's
 // tree only (its node takes a changed copy of the record). 0 when the tree
 // has no counted node.
-int32_t MakeFireCharge(ZVPlayer& player)
+int32_t MakeFireCharge(ZVPlayer& player, bool announced = false)
 {
     std::vector<int32_t> ids;
     player.GetTechTree()->GetAllNodes(ids);
@@ -152,10 +158,19 @@ int32_t MakeFireCharge(ZVPlayer& player)
         auto data = std::make_shared<ZVTechTreeNodeData>(n->Data());
         data->mSubKind = 41;
         data->mItemValue = int32_t(kFireCalamity);
+        if (announced) data->mFlags |= 1u << kAnnounceFlag;
         n->mData = data;
         return id;
     }
     return 0;
+}
+
+size_t CastEvents(const ZVPlayer& player, int32_t x = -1, int32_t y = -1)
+{
+    size_t n = 0;
+    for (const ZVPPlayerEvent* e : player.mEvents.mLocatedEvents)
+        if (e != nullptr && e->mType == kCastEventType && (x < 0 || (e->mTile1.x == x && e->mTile1.y == y))) ++n;
+    return n;
 }
 
 uint32_t FiresWithoutCaster()
@@ -202,9 +217,12 @@ TEST_F(HeadlessComputerCaster, ItsPowerAnalyzersCastAStoredChargeOrOrderTheirCas
     charge.mTargetX = uint32_t(house->GetTileX());
     charge.mTargetY = uint32_t(house->GetTileY());
     const uint32_t used = cp->mStatistics.GetStatistic(kzvStatPowersUsed);
+    const size_t heard = mPlayer->mMessageHistory.size(), marked = CastEvents(*mPlayer);
     ASSERT_TRUE(charge.Execute());
     EXPECT_TRUE(charge.IsUsedUp());
     EXPECT_EQ(FiresWithoutCaster(), 1u);
+    EXPECT_EQ(mPlayer->mMessageHistory.size(), heard) << "a power its node does not announce is not told";
+    EXPECT_EQ(CastEvents(*mPlayer), marked);
     EXPECT_FALSE(cp->HasCountedItem(node)) << "the one charge is spent";
     EXPECT_EQ(cp->mStatistics.GetStatistic(kzvStatPowersUsed), used + 1);
     // No charge left: nothing is cast or counted.
@@ -232,4 +250,56 @@ TEST_F(HeadlessComputerCaster, ItsPowerAnalyzersCastAStoredChargeOrOrderTheirCas
     // A dead caster takes no order.
     seer->SetHitPoints(0, true);
     EXPECT_FALSE(order.Execute());
+}
+
+// A charge whose node is announced: when the computer player spends it,
+// every player (the enemy and the computer player itself) is shown the
+// power's name with the caster's number, for the fire's duration when its
+// announcement is timed, and gets a located event at the target's tile.
+// A cast that does not start tells nobody.
+TEST_F(HeadlessComputerCaster, AnAnnouncedChargeIsToldToEveryPlayerWithThePlaceItStrikes)
+{
+    const float at[2][2] = {{40.0f, 44.0f}, {50.0f, 60.0f}};
+    ASSERT_EQ(StartTwoTowns(4242, at), "");
+    ZVComputerPlayer* cp = mEnemy->GetComputerPlayer();
+    ASSERT_NE(cp, nullptr);
+    const int32_t node = MakeFireCharge(*cp, true);
+    ASSERT_NE(node, 0);
+    cp->mCountedItems.clear();
+    cp->mCountedItems.push_back({node, 0});
+    const ZVTown* town = cp->GetTownAt(0);
+    ASSERT_NE(town, nullptr);
+    const U2DPoint<long> centre = town->GetHull().GetCenter();
+    ZVComplexUnit* house = Place(mPlayer, kHouseClass, int32_t(centre.x) + 5, int32_t(centre.y) + 5);
+    ASSERT_NE(house, nullptr);
+    RunUntil([] { return false; }, 5);
+    const ZVCalamityClass* fire = ZVCalamityManager::GetSingleton().GetCalamityClass(kFireCalamity);
+    ASSERT_NE(fire, nullptr);
+    const UWideString name = ZVPlayerText(cp->GetTechTree()->GetNode(node)->Data().mNameTextID);
+
+    ZVCPOTOCalamityBasedAnalyzer charge(cp, 1, uint32_t(node), kFireCalamity, 1000);
+    charge.SetTargetUnit(house);
+    // Aimed where the fire may not go: nothing is cast, nobody is told.
+    charge.mTargetX = charge.mTargetY = 100000;
+    const size_t heard = mPlayer->mMessageHistory.size(), heardByCaster = cp->mMessageHistory.size();
+    EXPECT_FALSE(charge.Execute());
+    EXPECT_EQ(mPlayer->mMessageHistory.size(), heard);
+    EXPECT_EQ(cp->mMessageHistory.size(), heardByCaster);
+    EXPECT_EQ(CastEvents(*mPlayer), 0u);
+
+    const int32_t x = house->GetTileX(), y = house->GetTileY();
+    charge.mTargetX = uint32_t(x);
+    charge.mTargetY = uint32_t(y);
+    ASSERT_TRUE(charge.Execute());
+    for (ZVPlayer* told : {mPlayer, static_cast<ZVPlayer*>(cp)}) {
+        SCOPED_TRACE(testing::Message() << "player " << told->GetPlayerNumber());
+        ASSERT_EQ(told->mMessageHistory.size(), (told == mPlayer ? heard : heardByCaster) + 1);
+        EXPECT_TRUE(told->mMessageHistory.front().mText == name);
+        EXPECT_EQ(told->mMessageHistory.front().mValue, int32_t(cp->GetPlayerNumber())) << "the caster's number";
+        if (fire->mTimedAnnouncement && fire->mDuration > 0.0f) {
+            ASSERT_FALSE(told->mTimedMessages.empty());
+            EXPECT_EQ(told->mTimedMessages.front().mRemaining, fire->mDuration);
+        }
+        EXPECT_EQ(CastEvents(*told, x, y), 1u) << "a located event at the target's tile";
+    }
 }

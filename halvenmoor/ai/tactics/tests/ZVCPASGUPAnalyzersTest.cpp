@@ -634,6 +634,60 @@ public:
     }
 };
 
+namespace {
+
+// An analyzer that counts the ones alive, and a caster that builds them.
+struct CountedAnalyzer : ZVCPASGUProphetCalamityAnalyzerBase {
+    static inline int sAlive = 0;
+    CountedAnalyzer(ZVCPASGUProphet* caster, uint32_t node) : ZVCPASGUProphetCalamityAnalyzerBase(caster, node, 10)
+    {
+        ++sAlive;
+    }
+    ~CountedAnalyzer() override { --sAlive; }
+    float Evaluate() override { return 0.0f; }
+};
+
+class CountingCaster : public ZVCPASGUProphet {
+public:
+    using ZVCPASGUProphet::ZVCPASGUProphet;
+    ZVCPASGUProphetCalamityAnalyzerBase* CreateCalamityAnalyzer(uint32_t node, uint32_t) override
+    {
+        return new CountedAnalyzer(this, node);
+    }
+};
+
+} // namespace
+
+// Building the analyzers again while the caster holds some replaces them:
+// the old ones are freed and the new ones start afresh; the caster's end
+// frees the last.
+TEST_F(Analyzers, ARebuildWhileHoldingAnalyzersFreesTheOldOnes)
+{
+    CasterGroup& s = NewGroup();
+    ZVComplexUnit* unit = Add(kSoldier, 20.0f, 20.0f);
+    ZVUnitClass& c = *ZVGetUnitClass(kSoldier);
+    const auto savedCommands = c.mCommandItemIds;
+    c.mCommandItemIds = {9, 3};
+    CountedAnalyzer::sAlive = 0;
+    auto* p = new CountingCaster(unit, &s);
+    p->BuildAnalyzers();
+    ASSERT_EQ(p->GetAnalyzers().size(), 2u);
+    EXPECT_EQ(CountedAnalyzer::sAlive, 2);
+    p->GetAnalyzers()[0]->mScore = 0.7f;
+    for (int i = 0; i < 3; ++i) p->BuildAnalyzers();
+    ASSERT_EQ(p->GetAnalyzers().size(), 2u);
+    EXPECT_EQ(CountedAnalyzer::sAlive, 2) << "the old analyzers are freed";
+    EXPECT_EQ(p->GetAnalyzers()[0]->mScore, 0.0f) << "the new ones start afresh";
+    // From a class with one ability fewer.
+    c.mCommandItemIds = {9};
+    p->BuildAnalyzers();
+    EXPECT_EQ(p->GetAnalyzers().size(), 1u);
+    EXPECT_EQ(CountedAnalyzer::sAlive, 1);
+    p->Dereference();
+    EXPECT_EQ(CountedAnalyzer::sAlive, 0);
+    c.mCommandItemIds = savedCommands;
+}
+
 // The analyzers' score, aim, target and rejected mark go into the caster's
 // record and come back when the same analyzers are built again; a list of
 // other calamities is not taken, and damaged counts or scores fail.

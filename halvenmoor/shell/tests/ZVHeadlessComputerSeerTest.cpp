@@ -1,0 +1,145 @@
+// A computer player's seer in a whole game on a random map of the sample
+// data: the computer player reaches the second epoch, raises the shrine,
+// trains a seer there and casts the seer's fire, and the cast counts in its
+// statistics.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
+#include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
+#include "halvenmoor/ai/strategy/ZVCPUnitSelector.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/calamities/ZVCalamity.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/players/ZVPlayerStatistics.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
+#include "halvenmoor/randommap/ZVRandomMapDriver.h"
+#include "halvenmoor/shell/ZVRandomMapStart.h"
+#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+
+namespace {
+
+constexpr uint32_t kTicksPerMinute = 600;
+constexpr int32_t kSeerClass = 47, kShrineClass = 35, kTrainSeerNode = 7103, kDefineCaster = 2;
+
+class HeadlessComputerSeer : public HeadlessSampleGameGivingUnitsBack {
+protected:
+    void SetUp() override
+    {
+        HeadlessSampleGameGivingUnitsBack::SetUp();
+        gArtificialIntelligence = &mScheduler;
+    }
+    void TearDown() override
+    {
+        End();
+        gArtificialIntelligence = nullptr;
+        ZVGetGameStartSeams().generateRandomMap = nullptr;
+        ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
+        ZVRandomMap::ClearMapTypes();
+        HeadlessSampleGameGivingUnitsBack::TearDown();
+    }
+    void Begin(uint32_t seed, int32_t slider)
+    {
+        const std::string folder = GameFolder() + "/";
+        ASSERT_EQ(ZVRandomMap::Initialize(FSFileSpec(UWideString(folder.c_str())),
+                                          FSFileSpec(UWideString((folder + "Data/Random Map Scripts/").c_str())),
+                                          nullptr),
+                  0);
+        ZVInstallRandomMapStart();
+        ClearWorld();
+        gWorld.SetRandomSeed(seed);
+        ZVGameOptions options = TwoSides(0);
+        options.mMapType = UWideString("Continental");
+        options.mStartingResources = 3;
+        options.mDifficultySlider = slider;
+        options.mPlayerOptions[0].mTeam = 1;
+        options.mPlayerOptions[1].mTeam = 2;
+        UWideString error;
+        ASSERT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
+        ZVGetUnitServices().mMap = gGameState.mMap;
+        AdoptTheGame();
+        mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+        mEnemy = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+        ASSERT_NE(mEnemy, nullptr);
+        ASSERT_NE(mEnemy->GetComputerPlayer(), nullptr);
+        mScheduler.RebuildPlayerList(gWorld);
+    }
+    size_t Count(int32_t classID, bool finished) const
+    {
+        size_t n = 0;
+        for (RTSUnit* unit = mEnemy->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+            if (auto* u = dynamic_cast<ZVComplexUnit*>(unit); u != nullptr && u->GetClass() != nullptr &&
+                                                             u->GetClass()->mId == classID && u->mHitPoints > 0 &&
+                                                             (!finished || u->mConstructionComplete != 0))
+                ++n;
+        return n;
+    }
+
+    ZVArtificialIntelligence mScheduler;
+};
+
+} // namespace
+
+// Medium (slider 6) against the idle human on the smallest Continental
+// map. The first advance comes at the latest two minutes after the drawn
+// time (ten minutes, see the match test); the shrine (the player's one
+// temple) is raised once the second epoch opens it. The town's guards and
+// the attack groups take the seer in (as their special unit, one force in
+// ten, or as the class that fills a force), it trains at the shrine and
+// casts its fire at an enemy its group meets. This seed's game does it all
+// within 25 minutes.
+TEST_F(HeadlessComputerSeer, TrainsASeerAtItsShrineAndTheSeersCastIsCounted)
+{
+    HeadlessDescriptors descriptors(mPath);
+    Begin(4242, 6);
+    ASSERT_FALSE(HasFatalFailure());
+    ZVComputerPlayer* cp = mEnemy->GetComputerPlayer();
+    const ZVTechTreeNode* train = mEnemy->GetTechTree()->GetNode(kTrainSeerNode);
+    ASSERT_NE(train, nullptr) << "the shrine's seer is a node of the tree";
+    EXPECT_EQ(ZVGetUnitClass(kSeerClass)->mTechNodeId, kTrainSeerNode);
+    EXPECT_EQ(ZVGetUnitClass(kSeerClass)->mEpoch, 6) << "a unit of the second epoch";
+    EXPECT_EQ(cp->GetCivSpecificUnitClassID(kDefineCaster), kSeerClass) << "the computer player's special unit";
+    const auto& special = cp->GetCombatManager().GetUnitSelector().GetPeers().mCivSpecificClass;
+    ASSERT_TRUE(special) << "the selector reads the civilisation's special classes";
+    const int32_t civ = mEnemy->GetTechTree()->mCivilisation;
+    EXPECT_EQ(special(kDefineCaster, civ, true), kSeerClass);
+    EXPECT_EQ(special(kDefineCaster, civ, false), kSeerClass);
+    EXPECT_EQ(special(13, civ, false), 0) << "a define the sample leaves empty";
+    EXPECT_EQ(cp->mStatistics.GetStatistic(kzvStatCalamitiesCast), 0u);
+
+    uint32_t shrine = 0, seer = 0, cast = 0;
+    // The computer player's running casts at the tick its count first rose:
+    // their casters and targets.
+    std::vector<std::pair<const ZVComplexUnit*, const ZVComplexUnit*>> casts;
+    constexpr uint32_t kLength = 25 * kTicksPerMinute;
+    RunUntil(
+        [&] {
+            const uint32_t now = ZVGetSimulationClock().mNowMs;
+            if (shrine == 0 && Count(kShrineClass, true) > 0) shrine = now;
+            if (seer == 0 && Count(kSeerClass, false) > 0) seer = now;
+            if (cp->mStatistics.GetStatistic(kzvStatCalamitiesCast) == 0) return false;
+            cast = now;
+            for (const auto& c : ZVCalamityManager::GetSingleton().GetActiveCalamities())
+                if (c != nullptr && c->GetCasterUnit() != nullptr && c->GetCasterUnit()->GetOwner() == cp)
+                    casts.emplace_back(c->GetCasterUnit(), c->GetTargetUnit());
+            return true;
+        },
+        kLength);
+    ASSERT_NE(shrine, 0u) << "no shrine stands in 25 minutes";
+    ASSERT_NE(seer, 0u) << "no seer trained in 25 minutes";
+    ASSERT_NE(cast, 0u) << "no cast counted in 25 minutes";
+    EXPECT_GE(seer, shrine) << "the seer is trained at the shrine";
+    // Each counted cast runs (seers of one group may cast on one tick).
+    ASSERT_EQ(casts.size(), cp->mStatistics.GetStatistic(kzvStatCalamitiesCast));
+    for (const auto& [caster, target] : casts) {
+        EXPECT_EQ(caster->GetClass()->mId, kSeerClass) << "a seer cast it";
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(target->GetOwner(), mPlayer) << "at the enemy";
+        EXPECT_LT(caster->mAbilityPoints, ZVGetUnitClass(kSeerClass)->mMaxMana) << "and paid its mana";
+    }
+}
