@@ -21,11 +21,14 @@
 // the create-game form and waits in the game's lobby for B, who selects the
 // game in the chat lobby's list, joins it and types "ABC" on the password
 // form; once B is in A's lobby A starts, and both wait to be in the game.
+// After ten seconds of game time B resigns from the in-game menu, and A has
+// won; both leave the game from the menu.
 // The two tell each other their progress by files of a folder
 // (ZV_ONLINE_EXCHANGE): "<role>-lobby" once in the chat lobby, "B-heard"
 // once B's chat box shows A's line, "B-whispered" once B's whisper is sent,
-// "B-asked" once B's request form shows, "B-agreed" once B has agreed, "A-hosting" once A's game lobby is
-// open, "<role>-in-game" once in the game. Both then quit.
+// "B-asked" once B's request form shows, "B-agreed" once B has agreed,
+// "A-hosting" once A's game lobby is open, "<role>-in-game" once in the
+// game, "B-left" once B has resigned. Both then quit.
 //
 // The result file gets one line for each step reached, and "failed: ..."
 // for the step that failed. The environment names the program folder
@@ -57,6 +60,11 @@
 #include "halvenmoor/screens/ZVUIOnlineBuddies.h"
 #include "halvenmoor/screens/ZVUIOnlineLobby.h"
 #include "halvenmoor/screens/ZVUIOnlineSignIn.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/screens/ZVUIInGameMenu.h"
+#include "halvenmoor/shell/ZVGameSetup.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "ScreenHands.h"
 
@@ -68,6 +76,10 @@ constexpr unsigned long kMultiplayer = 30;
 constexpr unsigned long kMainMultiplayerButton = 1;
 constexpr unsigned long kMultiplayerOnlineButton = 2;
 constexpr unsigned long kLobbyStart = 10;
+// The local player's quit state once its game is decided.
+constexpr int32_t kWon = 1, kLost = 2;
+// The game time B plays before it resigns.
+constexpr uint32_t kPlayedMs = 10u * 1000u;
 // A private line as the chat box holds it: the sender's nickname, then the
 // text in red.
 constexpr const char* kWhisperShown = "PeerBodo (private): /r255/g0/b0#hi/r255/g255/b255#";
@@ -243,6 +255,66 @@ bool ClickLine(const Player& hands, unsigned long index, unsigned long line, Uin
     const float y = r.GetTop() + static_cast<float>(list->GetLineHeight()) * (static_cast<float>(line) + 0.5f);
     hands.Focus();
     return hands.Click(r.GetLeft() + 20.0f, y, button);
+}
+
+uint32_t GameMs()
+{
+    const ZVPhysics* physics = ZVGetPlaySimulation();
+    return physics != nullptr ? physics->GetGameTimeMs() : 0;
+}
+
+bool OpenInGameMenu(const Player& hands)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        hands.Focus();
+        hands.Key(SDL_SCANCODE_ESCAPE);
+        if (WaitForForm(kInGameMenu, 10)) return true;
+    }
+    return false;
+}
+
+// Leaves the game from the in-game menu, the question answered yes: the
+// game's form goes.
+bool LeaveTheGame(const Player& hands)
+{
+    if (!OpenInGameMenu(hands)) return false;
+    gLastControl = kzvMenuLeave;
+    if (!ClickInto(hands, kzvMenuLeave, kMessageBox, 20)) return false;
+    gLastControl = 1;
+    for (int attempt = 0; attempt < 3 && CurrentForm() == kMessageBox; ++attempt) {
+        hands.Focus();
+        ClickControl(hands, 1);
+        Sleep(1000);
+    }
+    const bool left = WaitUntil([] { return CurrentForm() != kInGame && CurrentForm() != kMessageBox; }, 30);
+    std::fprintf(stderr, "!left the game to form %lu\n", CurrentForm());
+    return left;
+}
+
+int32_t LocalQuitState()
+{
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    const auto* local = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer));
+    const int32_t state = local != nullptr ? local->GetQuitState() : 0;
+    if (lock != nullptr) lock->ReadUnlock();
+    return state;
+}
+
+// Resigns from the in-game menu, the question answered yes; the local
+// player has quit after.
+bool Resign(const Player& hands)
+{
+    if (!OpenInGameMenu(hands)) return false;
+    gLastControl = kzvMenuResign;
+    if (!ClickInto(hands, kzvMenuResign, kMessageBox, 20)) return false;
+    gLastControl = 1;
+    for (int attempt = 0; attempt < 3 && CurrentForm() == kMessageBox; ++attempt) {
+        hands.Focus();
+        ClickControl(hands, 1);
+        Sleep(1000);
+    }
+    return WaitUntil([] { return LocalQuitState() != 0; }, 20);
 }
 
 bool Shown(unsigned long index)
@@ -434,6 +506,12 @@ int main(int argc, char** argv)
                 if (!step(ClickInto(hands, kLobbyStart, kInGame, 120), "in game")) return;
                 mark("A-in-game");
                 if (!step(WaitUntil([&] { return marked("B-in-game"); }, 120), "B in game")) return;
+                // B resigns: the game is A's, decided as it ends (the host
+                // reports it then), and A leaves it.
+                if (!step(WaitUntil([&] { return marked("B-left"); }, 120), "B resigned")) return;
+                if (!step(WaitUntil([] { return LocalQuitState() == kWon; }, 20), "won")) return;
+                Sleep(1000);
+                if (!step(LeaveTheGame(hands), "left the game")) return;
             } else {
                 if (!step(WaitUntil([&] { return TextOf(kzvLobbyChatBox).find(said) != std::string::npos; }, 60),
                           "A's line heard"))
@@ -472,6 +550,11 @@ int main(int argc, char** argv)
                 if (!step(WaitForForm(kInGame, 150), "in game")) return;
                 mark("B-in-game");
                 if (!step(WaitUntil([&] { return marked("A-in-game"); }, 60), "A in game")) return;
+                if (!step(WaitUntil([] { return GameMs() >= kPlayedMs; }, 60), "played a while")) return;
+                if (!step(Resign(hands) && LocalQuitState() == kLost, "resigned")) return;
+                mark("B-left");
+                Sleep(1000);
+                if (!step(LeaveTheGame(hands), "left the game")) return;
                 Sleep(1000);
             }
         };

@@ -12,7 +12,10 @@
 // room: B hears C's line, A shows neither, though it shows the line B says
 // after hearing C's. A asks B to be buddies from the menu on B's line in
 // the room's list; B agrees on the request form, and A's buddy list shows B
-// on line. The lobby server's store holds the three accounts.
+// on line. In the game B resigns from the in-game menu after ten seconds
+// of game time: A has won, and both leave. The lobby server's store holds
+// the three accounts and the ratings the host's report gave (1016 for A,
+// 984 for B), which its ladder page lists.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -28,6 +31,7 @@
 #include <thread>
 
 #include "platform/online/ChatPeer.h"
+#include "platform/online/HttpGet.h"
 #include "platform/online/LobbyConnection.h"
 #include "platform/online/Presence.h"
 #include "platform/online/tests/OnlineServers.h"
@@ -117,6 +121,27 @@ std::string Query(const std::string& database, const std::string& sql, const fs:
     const pid_t child = SpawnChildProcess({"/usr/bin/sqlite3", database, sql}, {}, out.string(), true);
     if (child < 0 || ReapChildProcess(child, 20) != 0) return "sqlite3 failed: " + ReadAll(out);
     return ReadAll(out);
+}
+
+// The body of a page of the lobby server's web service ("failed: ..." when
+// none came).
+std::string LobbyPage(const online_test::OnlineServers& servers, const std::string& path)
+{
+    platform::online::HttpGet http;
+    platform::online::HttpResult got;
+    bool done = false;
+    http.Get("http://127.0.0.1:" + std::to_string(servers.httpPort) + path, {},
+             [&](const platform::online::HttpResult& result) {
+                 got = result;
+                 done = true;
+             });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!done && std::chrono::steady_clock::now() < end) {
+        http.Think();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!done || !got.ok || got.status != 200) return "failed: " + got.error;
+    return got.body;
 }
 
 bool Marked(const fs::path& folder, const std::string& name) { return fs::exists(folder / name); }
@@ -242,12 +267,13 @@ TEST(OnlinePlay, TwoProgramsSignUpTalkAndStartAPasswordGameOfTwo)
                                                     "B's line found\nbuddy asked\nB agreed\nB online among buddies\n"
                                                     "room's players again\n"
                                                     "create-game form\ntwo players\npassword typed\ngame lobby\n"
-                                                    "B joined\nin game\nB in game\n")
+                                                    "B joined\nin game\nB in game\nB resigned\nwon\nleft the game\n")
         << ReadAll(folder / "A.log");
     EXPECT_EQ(ReadAll(folder / "B.result"), signIn + "A's line heard\nsaid by A\nwhisper typed\n"
                                                     "whisper sent\nC's line heard\nline typed\nline sent\nbuddy request\nasked by A\n"
                                                     "agreed\nA hosting\ngame selected\n"
-                                                    "password form\npassword typed\ngame lobby\nin game\nA in game\n") << ReadAll(folder / "B.log");
+                                                    "password form\npassword typed\ngame lobby\nin game\nA in game\nplayed a while\nresigned\n"
+                                                    "left the game\n") << ReadAll(folder / "B.log");
     EXPECT_EQ(aStatus, 0);
     EXPECT_EQ(bStatus, 0);
     ExpectNothingReported(folder);
@@ -260,6 +286,15 @@ TEST(OnlinePlay, TwoProgramsSignUpTalkAndStartAPasswordGameOfTwo)
                     "SELECT a.email, p.nick FROM profiles p JOIN accounts a ON a.id = p.account ORDER BY p.nick;",
                     folder / "accounts.txt"),
               "carl@example.org|Carl\nanna@example.org|PeerAnna\nbodo@example.org|PeerBodo\n");
+    // The game was reported: the winner gained what the loser lost.
+    EXPECT_EQ(Query(database,
+                    "SELECT p.nick, r.rating, r.games FROM ratings r JOIN profiles p ON p.id = r.profile ORDER BY p.nick;",
+                    folder / "ratings.txt"),
+              "PeerAnna|1016|1\nPeerBodo|984|1\n");
+    // The ladder page lists both, the winner first.
+    const std::string ladder = LobbyPage(servers, "/ladder");
+    EXPECT_EQ(ladder.rfind("rank\tnick\trating\tgames\n1\tPeerAnna\t1016\t1\n2\t", 0), 0u) << ladder;
+    EXPECT_NE(ladder.find("\tPeerBodo\t984\t1\n"), std::string::npos) << ladder;
     if (!HasFailure()) fs::remove_all(folder);
 }
 
