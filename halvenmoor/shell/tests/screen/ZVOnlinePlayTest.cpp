@@ -30,6 +30,7 @@
 #include <string>
 #include <thread>
 
+#include "corvane/network/tests/NETestPorts.h"
 #include "platform/online/ChatPeer.h"
 #include "platform/online/HttpGet.h"
 #include "platform/online/LobbyConnection.h"
@@ -71,10 +72,12 @@ fs::path StagedPeer(std::string& why)
 // A profile of its own for each program: played in a window (two
 // full-screen programs would take the one display from each other), the
 // online service at the test's lobby server, its certificate checked
-// against the test's authority; the ignore list holds `ignored` when it is
-// not 0.
+// against the test's authority, the game on ports of the test's own (the
+// machine's other tests host games too); the ignore list holds `ignored`
+// when it is not 0.
 std::map<std::string, std::string> PeerEnvironment(const fs::path& folder, const std::string& role,
-                                                   const online_test::OnlineServers& servers, uint32_t ignored = 0)
+                                                   const online_test::OnlineServers& servers, uint16_t port,
+                                                   uint32_t ignored = 0)
 {
     const fs::path profile = folder / role;
     fs::create_directories(profile);
@@ -98,6 +101,8 @@ std::map<std::string, std::string> PeerEnvironment(const fs::path& folder, const
         {"HALVENMOOR_PLAY_TRACE", (profile / "trace.txt").string()},
         {"SDL_AUDIODRIVER", "dummy"},
         {"ZV_ONLINE_EXCHANGE", folder.string()},
+        {"CORVANE_LANWARD_GAME_PORT", std::to_string(port)},
+        {"CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1)},
         // The leak checker's tracer trips over the unloaded plug-ins'
         // thread-local blocks at exit.
         {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"},
@@ -245,6 +250,7 @@ TEST(OnlinePlay, TwoProgramsSignUpTalkAndStartAPasswordGameOfTwo)
     const fs::path folder = fs::temp_directory_path() / ("online-play-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
+    const uint16_t port = netest::FreePorts(2);
     KitPlayer carl(servers, "Carl");
     ASSERT_TRUE(carl.error.empty() && carl.profile != 0) << carl.error;
     carl.Play(folder);
@@ -252,11 +258,11 @@ TEST(OnlinePlay, TwoProgramsSignUpTalkAndStartAPasswordGameOfTwo)
     // A first; B once A is in the chat lobby (one program's window coming
     // up takes the pointer from the other's) or has given up.
     const pid_t a = SpawnChildProcess({peer.string(), "A", (folder / "A.result").string()},
-                                      PeerEnvironment(folder, "A", servers, carl.profile), (folder / "A.log").string());
+                                      PeerEnvironment(folder, "A", servers, port, carl.profile), (folder / "A.log").string());
     for (int waited = 0; waited < 900 && !fs::exists(folder / "A-lobby") && !fs::exists(folder / "A.result"); ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const pid_t b = SpawnChildProcess({peer.string(), "B", (folder / "B.result").string()},
-                                      PeerEnvironment(folder, "B", servers), (folder / "B.log").string());
+                                      PeerEnvironment(folder, "B", servers, port), (folder / "B.log").string());
     const int bStatus = ReapChildProcess(b, 150);
     const int aStatus = ReapChildProcess(a, 60);
 
