@@ -177,6 +177,43 @@ TEST_F(BuiltForms, OptionsOpenFromBothMenusOnTheVideoPage)
     ZVGetInGameMenuServices() = ZVInGameMenuServices();
 }
 
+// A player of a network game resigns from the built menu: the button is
+// there and shown, and asks its question before anything is sent.
+TEST_F(BuiltForms, TheInGameMenuOffersResignWhichAsksFirst)
+{
+    UIForm* inGameMenu = manager->GetFormByID(kzvFormInGameMenu);
+    ASSERT_NE(inGameMenu, nullptr);
+    int sent = 0;
+    ZVInGameMenuServices& services = ZVGetInGameMenuServices();
+    services.isNetworkSession = [] { return true; };
+    services.send = [&sent](const ZVMessage& message) { sent += dynamic_cast<const ZVMResign*>(&message) != nullptr; };
+    ZVBindFormOpenEvent(inGameMenu, new ZVUIEMGOEOpenOptionsScreen);
+    manager->Push(inGameMenu, false);
+    Cycles(2);
+    UIControl* resign = inGameMenu->GetControl(kzvMenuResign);
+    ASSERT_NE(dynamic_cast<UIButton*>(resign), nullptr);
+    EXPECT_EQ(resign->GetDisplayMode(), 1u);
+    UWideString caption;
+    if (UITextObject* text = dynamic_cast<UIButton*>(resign)->GetTextObject()) text->GetUnparsedText(caption);
+    EXPECT_EQ(std::string(static_cast<const char*>(caption)), static_cast<const char*>(ZVScreenText(60890)));
+    // It lies apart from every other shown button of the menu.
+    for (unsigned long i = 0; i < inGameMenu->GetControlCount(); ++i) {
+        UIControl* other = inGameMenu->GetControl(i);
+        if (i == kzvMenuResign || other == nullptr || other->GetDisplayMode() == 0) continue;
+        const GERectangle& a = resign->GetRectangle();
+        const GERectangle& b = other->GetRectangle();
+        EXPECT_TRUE(a.GetBottom() <= b.GetTop() || b.GetBottom() <= a.GetTop() || a.GetRight() <= b.GetLeft() ||
+                    b.GetRight() <= a.GetLeft())
+            << "control " << i;
+    }
+    Trigger(inGameMenu, kzvMenuResign, kzvTriggerReleased);
+    Cycles(2);
+    EXPECT_NE(manager->GetCurrentForm(), inGameMenu) << "the question shows";
+    EXPECT_EQ(sent, 0);
+    manager->PopAll();
+    Cycles(2);
+}
+
 TEST_F(BuiltForms, OkKeepsAChangedSettingInTheRegistryAndCancelKeepsTheOld)
 {
     gRegistrySettings.mUnitDefaultBehavior = 5;

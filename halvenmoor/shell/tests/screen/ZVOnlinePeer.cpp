@@ -11,14 +11,24 @@
 //   halvenmoor_online_peer A|B RESULT-FILE
 //
 // Player A then says a line in the room once B is there; B waits for the
-// line in its chat box. A hosts a game of two with the password "AbC" from
+// line in its chat box. B whispers "hi" to A ("/w PeerAnna hi"), which A's
+// chat box shows in the private colour. C (the test's client, whom A
+// ignores) then whispers to A and speaks in the room; B waits for C's line
+// and says one of its own after it, which A shows, and A's chat box holds
+// nothing of C's. A asks B to be buddies from the menu on B's line of the
+// room's list; B agrees on the request form that comes, and A's buddy list
+// shows B on line. A hosts a game of two with the password "AbC" from
 // the create-game form and waits in the game's lobby for B, who selects the
 // game in the chat lobby's list, joins it and types "ABC" on the password
 // form; once B is in A's lobby A starts, and both wait to be in the game.
+// After ten seconds of game time B resigns from the in-game menu, and A has
+// won; both leave the game from the menu.
 // The two tell each other their progress by files of a folder
 // (ZV_ONLINE_EXCHANGE): "<role>-lobby" once in the chat lobby, "B-heard"
-// once B's chat box shows A's line, "A-hosting" once A's game lobby is
-// open, "<role>-in-game" once in the game. Both then quit.
+// once B's chat box shows A's line, "B-whispered" once B's whisper is sent,
+// "B-asked" once B's request form shows, "B-agreed" once B has agreed,
+// "A-hosting" once A's game lobby is open, "<role>-in-game" once in the
+// game, "B-left" once B has resigned. Both then quit.
 //
 // The result file gets one line for each step reached, and "failed: ..."
 // for the step that failed. The environment names the program folder
@@ -47,8 +57,14 @@
 #include "halvenmoor/screens/ZVUIOnlineGames.h"
 #include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/screens/ZVUIOnlineAccounts.h"
+#include "halvenmoor/screens/ZVUIOnlineBuddies.h"
 #include "halvenmoor/screens/ZVUIOnlineLobby.h"
 #include "halvenmoor/screens/ZVUIOnlineSignIn.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/screens/ZVUIInGameMenu.h"
+#include "halvenmoor/shell/ZVGameSetup.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "ScreenHands.h"
 
@@ -60,6 +76,17 @@ constexpr unsigned long kMultiplayer = 30;
 constexpr unsigned long kMainMultiplayerButton = 1;
 constexpr unsigned long kMultiplayerOnlineButton = 2;
 constexpr unsigned long kLobbyStart = 10;
+// The local player's quit state once its game is decided.
+constexpr int32_t kWon = 1, kLost = 2;
+// The game time B plays before it resigns.
+constexpr uint32_t kPlayedMs = 10u * 1000u;
+// A private line as the chat box holds it: the sender's nickname, then the
+// text in red.
+constexpr const char* kWhisperShown = "PeerBodo (private): /r255/g0/b0#hi/r255/g255/b255#";
+// A buddy's line in the buddy list while it is on line.
+constexpr const char* kBodoOnline = "PeerBodo  (online)";
+constexpr long kMenuAskToBeBuddies = 34396;
+constexpr const char* kAfterCarl = "Bodo speaks again";
 // The control the last click into a form aimed at.
 unsigned long gLastControl = 0;
 
@@ -202,6 +229,100 @@ uint32_t LobbyHumans()
     return humans;
 }
 
+// The first line of a list box of the current form that holds `text`.
+bool FindLine(unsigned long index, const std::string& text, unsigned long& found)
+{
+    UIManager* manager = gUIManager;
+    if (manager == nullptr) return false;
+    manager->LockUIForCopyData();
+    std::vector<UWideString> lines;
+    if (auto* list = dynamic_cast<UILBString*>(ControlOfCurrentForm(index))) list->GetDataArray(lines);
+    manager->UnlockUIForCopyData();
+    for (unsigned long i = 0; i < lines.size(); ++i)
+        if (std::string(static_cast<const char*>(lines[i])).find(text) != std::string::npos) {
+            found = i;
+            return true;
+        }
+    return false;
+}
+
+// Clicks the middle of a line of a list box of the current form.
+bool ClickLine(const Player& hands, unsigned long index, unsigned long line, Uint8 button)
+{
+    auto* list = dynamic_cast<UILBString*>(ControlOfCurrentForm(index));
+    if (list == nullptr) return false;
+    const GERectangle r = list->GetTextRectangle();
+    const float y = r.GetTop() + static_cast<float>(list->GetLineHeight()) * (static_cast<float>(line) + 0.5f);
+    hands.Focus();
+    return hands.Click(r.GetLeft() + 20.0f, y, button);
+}
+
+uint32_t GameMs()
+{
+    const ZVPhysics* physics = ZVGetPlaySimulation();
+    return physics != nullptr ? physics->GetGameTimeMs() : 0;
+}
+
+bool OpenInGameMenu(const Player& hands)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        hands.Focus();
+        hands.Key(SDL_SCANCODE_ESCAPE);
+        if (WaitForForm(kInGameMenu, 10)) return true;
+    }
+    return false;
+}
+
+// Leaves the game from the in-game menu, the question answered yes: the
+// game's form goes.
+bool LeaveTheGame(const Player& hands)
+{
+    if (!OpenInGameMenu(hands)) return false;
+    gLastControl = kzvMenuLeave;
+    if (!ClickInto(hands, kzvMenuLeave, kMessageBox, 20)) return false;
+    gLastControl = 1;
+    for (int attempt = 0; attempt < 3 && CurrentForm() == kMessageBox; ++attempt) {
+        hands.Focus();
+        ClickControl(hands, 1);
+        Sleep(1000);
+    }
+    const bool left = WaitUntil([] { return CurrentForm() != kInGame && CurrentForm() != kMessageBox; }, 30);
+    std::fprintf(stderr, "!left the game to form %lu\n", CurrentForm());
+    return left;
+}
+
+int32_t LocalQuitState()
+{
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    const auto* local = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer));
+    const int32_t state = local != nullptr ? local->GetQuitState() : 0;
+    if (lock != nullptr) lock->ReadUnlock();
+    return state;
+}
+
+// Resigns from the in-game menu, the question answered yes; the local
+// player has quit after.
+bool Resign(const Player& hands)
+{
+    if (!OpenInGameMenu(hands)) return false;
+    gLastControl = kzvMenuResign;
+    if (!ClickInto(hands, kzvMenuResign, kMessageBox, 20)) return false;
+    gLastControl = 1;
+    for (int attempt = 0; attempt < 3 && CurrentForm() == kMessageBox; ++attempt) {
+        hands.Focus();
+        ClickControl(hands, 1);
+        Sleep(1000);
+    }
+    return WaitUntil([] { return LocalQuitState() != 0; }, 20);
+}
+
+bool Shown(unsigned long index)
+{
+    UIControl* control = ControlOfCurrentForm(index);
+    return control != nullptr && control->GetDisplayMode() != 0;
+}
+
 // What the last click aimed at looked like, for a step that failed.
 std::string Note()
 {
@@ -318,6 +439,49 @@ int main(int argc, char** argv)
                 // Sent, the line leaves the box.
                 if (!step(WaitUntil([] { return TextOf(kzvLobbyChatLine).empty(); }, 20), "line sent")) return;
                 if (!step(WaitUntil([&] { return marked("B-heard"); }, 60), "B heard it")) return;
+                // B's whisper: its nickname, then the text in the private colour.
+                if (!step(WaitUntil([] { return TextOf(kzvLobbyChatBox).find(kWhisperShown) != std::string::npos; }, 30),
+                          "B's whisper shown"))
+                    return;
+                // B speaks once it has heard C, so C's lines reached this
+                // program before B's.
+                if (!step(WaitUntil([] { return TextOf(kzvLobbyChatBox).find(kAfterCarl) != std::string::npos; }, 60),
+                          "B's line after C's shown"))
+                    return;
+                const std::string box = TextOf(kzvLobbyChatBox);
+                if (!step(box.find("Carl") == std::string::npos, "nothing of C's shown")) return;
+                // B is asked to be a buddy from the menu on B's line; once B
+                // has agreed, the buddy list shows B online.
+                unsigned long bodo = 0;
+                if (!step(WaitUntil([&] { return FindLine(kzvLobbyPlayerList, "PeerBodo", bodo); }, 20), "B's line found"))
+                    return;
+                const std::string ask = static_cast<const char*>(ZVScreenText(kMenuAskToBeBuddies));
+                bool asked = false;
+                for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
+                    ClickLine(hands, kzvLobbyPlayerList, bodo, SDL_BUTTON_RIGHT);
+                    unsigned long line = 0;
+                    if (!WaitUntil([&] { return Shown(kzvLobbyPlayerMenu) && FindLine(kzvLobbyPlayerMenu, ask, line); }, 3))
+                        continue;
+                    Sleep(300);
+                    ClickLine(hands, kzvLobbyPlayerMenu, line, SDL_BUTTON_LEFT);
+                    asked = WaitUntil([&] { return marked("B-asked"); }, 10);
+                }
+                if (!step(asked, "buddy asked")) return;
+                if (!step(WaitUntil([&] { return marked("B-agreed"); }, 30), "B agreed")) return;
+                bool listed = false;
+                for (int attempt = 0; attempt < 3 && !listed; ++attempt) {
+                    gLastControl = kzvLobbyBuddiesMode;
+                    ClickControl(hands, kzvLobbyBuddiesMode);
+                    listed = WaitUntil([&] { return FindLine(kzvLobbyPlayerList, kBodoOnline, bodo); }, 8);
+                }
+                if (!step(listed, "B online among buddies")) return;
+                bool rooms = false;
+                for (int attempt = 0; attempt < 3 && !rooms; ++attempt) {
+                    gLastControl = kzvLobbyRoomsMode;
+                    ClickControl(hands, kzvLobbyRoomsMode);
+                    rooms = WaitUntil([&] { return FindLine(kzvLobbyPlayerList, "PeerAnna", bodo); }, 5);
+                }
+                if (!step(rooms, "room's players again")) return;
                 // A game of two with a password, hosted from the chat lobby.
                 if (!step(ClickInto(hands, kzvLobbyHostButton, kzvFormOnlineCreateGame, 40), "create-game form")) return;
                 if (TextOf(kzvCreateGameName).empty() && !step(TypeInto(hands, kzvCreateGameName, "Anna's game"), "game named"))
@@ -342,6 +506,12 @@ int main(int argc, char** argv)
                 if (!step(ClickInto(hands, kLobbyStart, kInGame, 120), "in game")) return;
                 mark("A-in-game");
                 if (!step(WaitUntil([&] { return marked("B-in-game"); }, 120), "B in game")) return;
+                // B resigns: the game is A's, decided as it ends (the host
+                // reports it then), and A leaves it.
+                if (!step(WaitUntil([&] { return marked("B-left"); }, 120), "B resigned")) return;
+                if (!step(WaitUntil([] { return LocalQuitState() == kWon; }, 20), "won")) return;
+                Sleep(1000);
+                if (!step(LeaveTheGame(hands), "left the game")) return;
             } else {
                 if (!step(WaitUntil([&] { return TextOf(kzvLobbyChatBox).find(said) != std::string::npos; }, 60),
                           "A's line heard"))
@@ -349,6 +519,24 @@ int main(int argc, char** argv)
                 const std::string box = TextOf(kzvLobbyChatBox);
                 if (!step(box.find("PeerAnna") != std::string::npos, "said by A")) return;
                 mark("B-heard");
+                if (!step(TypeInto(hands, kzvLobbyChatLine, "/w PeerAnna hi"), "whisper typed")) return;
+                hands.Key(SDL_SCANCODE_RETURN);
+                if (!step(WaitUntil([] { return TextOf(kzvLobbyChatLine).empty(); }, 20), "whisper sent")) return;
+                mark("B-whispered");
+                if (!step(WaitUntil([] { return TextOf(kzvLobbyChatBox).find("Carl here") != std::string::npos; }, 60),
+                          "C's line heard"))
+                    return;
+                if (!step(TypeInto(hands, kzvLobbyChatLine, kAfterCarl), "line typed")) return;
+                hands.Key(SDL_SCANCODE_RETURN);
+                if (!step(WaitUntil([] { return TextOf(kzvLobbyChatLine).empty(); }, 20), "line sent")) return;
+                // A's request comes on a form of its own, which agrees.
+                if (!step(WaitForForm(kzvFormOnlineBuddyRequest, 60), "buddy request")) return;
+                mark("B-asked");
+                if (!step(WaitUntil([] { return TextOf(kzvBuddyRequestText).find("PeerAnna") != std::string::npos; }, 5),
+                          "asked by A"))
+                    return;
+                if (!step(ClickInto(hands, kzvBuddyRequestAuthorize, kzvFormOnlineLobby, 20), "agreed")) return;
+                mark("B-agreed");
                 // A's game shows in the list; joined, it asks for the password,
                 // which goes in any case.
                 if (!step(WaitUntil([&] { return marked("A-hosting"); }, 120), "A hosting")) return;
@@ -362,6 +550,11 @@ int main(int argc, char** argv)
                 if (!step(WaitForForm(kInGame, 150), "in game")) return;
                 mark("B-in-game");
                 if (!step(WaitUntil([&] { return marked("A-in-game"); }, 60), "A in game")) return;
+                if (!step(WaitUntil([] { return GameMs() >= kPlayedMs; }, 60), "played a while")) return;
+                if (!step(Resign(hands) && LocalQuitState() == kLost, "resigned")) return;
+                mark("B-left");
+                Sleep(1000);
+                if (!step(LeaveTheGame(hands), "left the game")) return;
                 Sleep(1000);
             }
         };

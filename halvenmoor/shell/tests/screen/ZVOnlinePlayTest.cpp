@@ -6,7 +6,16 @@
 // the chat lobby shows in B's chat box under A's nickname. A hosts a game
 // of two with the password "AbC"; B finds it in the chat lobby's list,
 // joins it typing "ABC", and both reach the game's lobby; A starts and both
-// are in the game. The lobby server's store holds both accounts.
+// are in the game. Before hosting, B whispers to A ("/w PeerAnna hi"),
+// which shows on A in the private colour; C, a client of the kit run by the
+// test whose profile A's ignore list holds, whispers to A and speaks in the
+// room: B hears C's line, A shows neither, though it shows the line B says
+// after hearing C's. A asks B to be buddies from the menu on B's line in
+// the room's list; B agrees on the request form, and A's buddy list shows B
+// on line. In the game B resigns from the in-game menu after ten seconds
+// of game time: A has won, and both leave. The lobby server's store holds
+// the three accounts and the ratings the host's report gave (1016 for A,
+// 984 for B), which its ladder page lists.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -15,11 +24,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "corvane/network/tests/NETestPorts.h"
+#include "platform/online/ChatPeer.h"
+#include "platform/online/HttpGet.h"
+#include "platform/online/LobbyConnection.h"
+#include "platform/online/Presence.h"
 #include "platform/online/tests/OnlineServers.h"
 #include "platform/tests/ChildProcess.h"
 
@@ -57,19 +72,27 @@ fs::path StagedPeer(std::string& why)
 // A profile of its own for each program: played in a window (two
 // full-screen programs would take the one display from each other), the
 // online service at the test's lobby server, its certificate checked
-// against the test's authority.
+// against the test's authority, the game on ports of the test's own (the
+// machine's other tests host games too); the ignore list holds `ignored`
+// when it is not 0.
 std::map<std::string, std::string> PeerEnvironment(const fs::path& folder, const std::string& role,
-                                                   const online_test::OnlineServers& servers)
+                                                   const online_test::OnlineServers& servers, uint16_t port,
+                                                   uint32_t ignored = 0)
 {
     const fs::path profile = folder / role;
     fs::create_directories(profile);
-    std::ofstream(profile / "current-user.reg")
-        << "# Settings of Velmora, one registry root. Written by the program.\nvelmora-registry\t1\n"
-           "key\tSoftware\nkey\tSoftware\\Tavik\nkey\tSoftware\\Tavik\\Velmora\n"
-           "dword\tFull Screen Mode\t0\n"
-        << "string\tOnline Lobby Address\t127.0.0.1:" << servers.controlPort << "\n"
-        << "string\tOnline Lobby Authority\t" << servers.certs.caCert << "\n"
-        << "end\t3\t3\n";
+    std::ofstream settings(profile / "current-user.reg");
+    settings << "# Settings of Velmora, one registry root. Written by the program.\nvelmora-registry\t1\n"
+                "key\tSoftware\nkey\tSoftware\\Tavik\nkey\tSoftware\\Tavik\\Velmora\n"
+                "dword\tFull Screen Mode\t0\n"
+             << "string\tOnline Lobby Address\t127.0.0.1:" << servers.controlPort << "\n"
+             << "string\tOnline Lobby Authority\t" << servers.certs.caCert << "\n";
+    if (ignored != 0)
+        settings << "key\tSoftware\\Tavik\\Velmora\\GameSpy Ignorees\ndword\tIgnoree_000\t" << ignored << "\n"
+                 << "end\t4\t4\n";
+    else
+        settings << "end\t3\t3\n";
+    settings.close();
     const char* asan = std::getenv("ASAN_OPTIONS");
     return {
         {"CORVANE_REGISTRY_DIR", profile.string()},
@@ -78,6 +101,8 @@ std::map<std::string, std::string> PeerEnvironment(const fs::path& folder, const
         {"HALVENMOOR_PLAY_TRACE", (profile / "trace.txt").string()},
         {"SDL_AUDIODRIVER", "dummy"},
         {"ZV_ONLINE_EXCHANGE", folder.string()},
+        {"CORVANE_LANWARD_GAME_PORT", std::to_string(port)},
+        {"CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1)},
         // The leak checker's tracer trips over the unloaded plug-ins'
         // thread-local blocks at exit.
         {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"},
@@ -103,6 +128,117 @@ std::string Query(const std::string& database, const std::string& sql, const fs:
     return ReadAll(out);
 }
 
+// The body of a page of the lobby server's web service ("failed: ..." when
+// none came).
+std::string LobbyPage(const online_test::OnlineServers& servers, const std::string& path)
+{
+    platform::online::HttpGet http;
+    platform::online::HttpResult got;
+    bool done = false;
+    http.Get("http://127.0.0.1:" + std::to_string(servers.httpPort) + path, {},
+             [&](const platform::online::HttpResult& result) {
+                 got = result;
+                 done = true;
+             });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!done && std::chrono::steady_clock::now() < end) {
+        http.Think();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!done || !got.ok || got.status != 200) return "failed: " + got.error;
+    return got.body;
+}
+
+bool Marked(const fs::path& folder, const std::string& name) { return fs::exists(folder / name); }
+
+// A third player, a client of the service's kit alone: it makes its account,
+// signs in and joins the chat server under its nickname. Its thread then
+// enters the first group room once B is in the chat lobby, and once B has
+// whispered it whispers to A and speaks in the room.
+class KitPlayer {
+public:
+    KitPlayer(const online_test::OnlineServers& servers, const std::string& nick) { Start(servers, nick); }
+    ~KitPlayer() { Finish(); }
+    void Finish()
+    {
+        stop = true;
+        if (worker.joinable()) worker.join();
+    }
+    void Play(const fs::path& folder)
+    {
+        worker = std::thread([this, folder] {
+            if (!Until([&] { return Marked(folder, "B-lobby") || stop; }, 200) || stop) return;
+            int joined = -1;
+            chat->JoinRoom("#vg-1", {}, [&](int r) { joined = r; });
+            if (!Until([&] { return joined != -1; }) || joined != platform::online::kJoinOk) return Fail("room not joined");
+            steps += "joined\n";
+            if (!Until([&] { return Marked(folder, "B-whispered") || stop; }, 200) || stop) return;
+            if (!chat->SendPlayerMessage("PeerAnna", "psst from Carl") || !chat->SendRoomMessage("#vg-1", "Carl here"))
+                return Fail("not sent");
+            steps += "spoke\n";
+            Until([&] { return stop.load(); }, 300);
+        });
+    }
+
+    std::string error, steps;
+    uint32_t profile = 0;
+
+private:
+    void Start(const online_test::OnlineServers& servers, const std::string& nick)
+    {
+        platform::online::TlsClientSettings trust;
+        trust.authorityFile = servers.certs.caCert;
+        presence = std::make_unique<platform::online::Presence>(link);
+        platform::online::ChatCallbacks callbacks;
+        callbacks.onConnected = [this](bool ok) { connected = ok; };
+        chat = std::make_unique<platform::online::ChatPeer>(callbacks);
+        bool welcomed = false;
+        if (!link->Connect("127.0.0.1", servers.controlPort, trust, "velmora", "vLm4rQ", "1",
+                           [&](bool ok, const std::string&, const platform::online::LobbyWelcome&) { welcomed = ok; },
+                           &error) ||
+            !Until([&] { return welcomed; }))
+            return Fail("no welcome from the lobby");
+        const std::string email = "carl@example.org";
+        int result = -1;
+        presence->CreateAccount(email, "Pass-C3", nick, [&](int r, uint32_t) { result = r; });
+        if (!Until([&] { return result != -1; }) || result != platform::online::kPresenceOk)
+            return Fail("no account");
+        result = -1;
+        presence->Logon(email, "Pass-C3", nick, [&](int r, uint32_t) { result = r; });
+        if (!Until([&] { return result != -1; }) || result != platform::online::kPresenceOk)
+            return Fail("no log-on");
+        if (!chat->Connect("127.0.0.1", servers.chatPort, trust, presence->ChatPassword(), nick, &error) ||
+            !Until([&] { return connected.load(); }))
+            return Fail("no chat");
+        // Others find the profile of the nickname in use.
+        result = -1;
+        presence->ClaimNick(chat->Nick(), [&](int r) { result = r; });
+        if (!Until([&] { return result != -1; })) return Fail("nickname not claimed");
+        profile = presence->Profile();
+    }
+    // Runs the kit's connections until done or the time is up.
+    bool Until(const std::function<bool()>& done, int seconds = 30)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            presence->Think();
+            chat->Think();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+    void Fail(const std::string& why)
+    {
+        if (error.empty()) error = why;
+    }
+    std::shared_ptr<platform::online::LobbyConnection> link = std::make_shared<platform::online::LobbyConnection>();
+    std::unique_ptr<platform::online::Presence> presence;
+    std::unique_ptr<platform::online::ChatPeer> chat;
+    std::atomic<bool> connected{false}, stop{false};
+    std::thread worker;
+};
+
 TEST(OnlinePlay, TwoProgramsSignUpTalkAndStartAPasswordGameOfTwo)
 {
     std::string why;
@@ -114,36 +250,57 @@ TEST(OnlinePlay, TwoProgramsSignUpTalkAndStartAPasswordGameOfTwo)
     const fs::path folder = fs::temp_directory_path() / ("online-play-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
+    const uint16_t port = netest::FreePorts(2);
+    KitPlayer carl(servers, "Carl");
+    ASSERT_TRUE(carl.error.empty() && carl.profile != 0) << carl.error;
+    carl.Play(folder);
 
     // A first; B once A is in the chat lobby (one program's window coming
     // up takes the pointer from the other's) or has given up.
     const pid_t a = SpawnChildProcess({peer.string(), "A", (folder / "A.result").string()},
-                                      PeerEnvironment(folder, "A", servers), (folder / "A.log").string());
+                                      PeerEnvironment(folder, "A", servers, port, carl.profile), (folder / "A.log").string());
     for (int waited = 0; waited < 900 && !fs::exists(folder / "A-lobby") && !fs::exists(folder / "A.result"); ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const pid_t b = SpawnChildProcess({peer.string(), "B", (folder / "B.result").string()},
-                                      PeerEnvironment(folder, "B", servers), (folder / "B.log").string());
+                                      PeerEnvironment(folder, "B", servers, port), (folder / "B.log").string());
     const int bStatus = ReapChildProcess(b, 150);
     const int aStatus = ReapChildProcess(a, 60);
 
     const std::string signIn = "main menu\nmultiplayer\nlog-on form\naccount form\naccount typed\nagreement ticked\n"
                                "signed in\nnickname selected\nwelcome form\nroom selected\nchat lobby\n";
     EXPECT_EQ(ReadAll(folder / "A.result"), signIn + "B in the lobby\nB listed\nline typed\nline sent\nB heard it\n"
+                                                    "B's whisper shown\nB's line after C's shown\nnothing of C's shown\n"
+                                                    "B's line found\nbuddy asked\nB agreed\nB online among buddies\n"
+                                                    "room's players again\n"
                                                     "create-game form\ntwo players\npassword typed\ngame lobby\n"
-                                                    "B joined\nin game\nB in game\n")
+                                                    "B joined\nin game\nB in game\nB resigned\nwon\nleft the game\n")
         << ReadAll(folder / "A.log");
-    EXPECT_EQ(ReadAll(folder / "B.result"), signIn + "A's line heard\nsaid by A\nA hosting\ngame selected\n"
-                                                    "password form\npassword typed\ngame lobby\nin game\nA in game\n") << ReadAll(folder / "B.log");
+    EXPECT_EQ(ReadAll(folder / "B.result"), signIn + "A's line heard\nsaid by A\nwhisper typed\n"
+                                                    "whisper sent\nC's line heard\nline typed\nline sent\nbuddy request\nasked by A\n"
+                                                    "agreed\nA hosting\ngame selected\n"
+                                                    "password form\npassword typed\ngame lobby\nin game\nA in game\nplayed a while\nresigned\n"
+                                                    "left the game\n") << ReadAll(folder / "B.log");
     EXPECT_EQ(aStatus, 0);
     EXPECT_EQ(bStatus, 0);
     ExpectNothingReported(folder);
+    carl.Finish();
+    EXPECT_EQ(carl.steps, "joined\nspoke\n") << carl.error;
 
     // Both accounts were made through the forms, each with its nickname.
     const std::string database = servers.certs.dir + "/lobby.db";
     EXPECT_EQ(Query(database,
                     "SELECT a.email, p.nick FROM profiles p JOIN accounts a ON a.id = p.account ORDER BY p.nick;",
                     folder / "accounts.txt"),
-              "anna@example.org|PeerAnna\nbodo@example.org|PeerBodo\n");
+              "carl@example.org|Carl\nanna@example.org|PeerAnna\nbodo@example.org|PeerBodo\n");
+    // The game was reported: the winner gained what the loser lost.
+    EXPECT_EQ(Query(database,
+                    "SELECT p.nick, r.rating, r.games FROM ratings r JOIN profiles p ON p.id = r.profile ORDER BY p.nick;",
+                    folder / "ratings.txt"),
+              "PeerAnna|1016|1\nPeerBodo|984|1\n");
+    // The ladder page lists both, the winner first.
+    const std::string ladder = LobbyPage(servers, "/ladder");
+    EXPECT_EQ(ladder.rfind("rank\tnick\trating\tgames\n1\tPeerAnna\t1016\t1\n2\t", 0), 0u) << ladder;
+    EXPECT_NE(ladder.find("\tPeerBodo\t984\t1\n"), std::string::npos) << ladder;
     if (!HasFailure()) fs::remove_all(folder);
 }
 
