@@ -482,17 +482,7 @@ bool ArrowKeyScrollsTheCamera(const Player& hands, const std::string& trace)
     float x0 = 0, y0 = 0;
     if (!LastCameraFocus(trace, x0, y0)) return false;
     const size_t from = TraceLineCount(trace);
-    hands.Focus();
-    for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
-        SDL_Event e{};
-        e.type = type;
-        e.key.windowID = hands.Window();
-        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = SDL_SCANCODE_UP;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(SDL_SCANCODE_UP);
-        SDL_PushEvent(&e);
-        if (type == SDL_KEYDOWN) Sleep(1500);
-    }
+    HoldKey(hands, SDL_SCANCODE_UP, 1500);
     return CameraMovesFrom(trace, from, x0, y0);
 }
 
