@@ -300,7 +300,15 @@ TEST(ComputerPlayerOnScreen, AHumanPlaysAComputerPlayerAtSliderSixAndTheSummaryS
         float fromX = 0, fromY = 0;
         GE3DPoint food;
         if (!step(LastSelectionPlace(trace, fromX, fromY) && NearestFood(fromX, fromY, food), "food found")) return;
-        if (!step(ScrollToward(hands, food) && RightClickGathers(hands, trace, food), "gather order")) return;
+        // The view comes to rest after the last scroll before the berries
+        // are aimed at; what each try saw goes with a failure.
+        const bool inView = ScrollToward(hands, food);
+        Sleep(500);
+        std::string tries;
+        if (!step(inView && RightClickGathers(hands, trace, food, tries), "gather order")) {
+            failure += tries;
+            return;
+        }
         // Game time runs at the fastest speed until the minutes are played.
         if (!step(WaitUntil([] { return GameMs() >= kPlayedMs; }, 400), "minutes played")) return;
         playedMs = GameMs();
