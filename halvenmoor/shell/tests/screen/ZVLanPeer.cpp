@@ -173,6 +173,18 @@ constexpr unsigned long kGameChatFirstLine = 383;
 constexpr unsigned long kLobbyChatLines = 6;
 constexpr unsigned long kLobbyChatEdit = 9;
 
+// The humans of the lobby, as this machine knows them.
+uint32_t LobbyHumans()
+{
+    TSReadWriteLock* lock = gGameOptions.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    uint32_t humans = 0;
+    for (const ZVPlayerOptions& record : gGameOptions.mPlayerOptions)
+        humans += record.mPlayerType == 1 || record.mPlayerType == 2 ? 1 : 0;
+    if (lock != nullptr) lock->ReadUnlock();
+    return humans;
+}
+
 UILBString* ListOfGames()
 {
     UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;

@@ -191,6 +191,18 @@ bool ChooseLine(const Player& hands, unsigned long control, unsigned long line)
     return false;
 }
 
+// The humans of the game lobby's set-up, as this machine knows them.
+uint32_t LobbyHumans()
+{
+    TSReadWriteLock* lock = gGameOptions.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    uint32_t humans = 0;
+    for (const ZVPlayerOptions& record : gGameOptions.mPlayerOptions)
+        humans += record.mPlayerType == 1 || record.mPlayerType == 2 ? 1 : 0;
+    if (lock != nullptr) lock->ReadUnlock();
+    return humans;
+}
+
 // What the last click aimed at looked like, for a step that failed.
 std::string Note()
 {

@@ -6,8 +6,6 @@
 #include <thread>
 
 #include "ScreenHands.h"
-#include "corvane/thread/TSReadWriteLock.h"
-#include "halvenmoor/tables/ZVGameOptions.h"
 
 namespace screenhands {
 
@@ -40,17 +38,6 @@ int RunPeer(const char* game, const char* resultFile, int seconds, std::atomic<b
     for (const std::string& line : reached) out << line << "\n";
     if (!failure.empty()) out << "failed: " << failure << "\n";
     return failure.empty() ? result : 1;
-}
-
-uint32_t LobbyHumans()
-{
-    TSReadWriteLock* lock = gGameOptions.GetLock();
-    if (lock != nullptr) lock->ReadLock();
-    uint32_t humans = 0;
-    for (const ZVPlayerOptions& record : gGameOptions.mPlayerOptions)
-        humans += record.mPlayerType == 1 || record.mPlayerType == 2 ? 1 : 0;
-    if (lock != nullptr) lock->ReadUnlock();
-    return humans;
 }
 
 } // namespace screenhands

@@ -1,10 +1,9 @@
 #pragma once
-// The start, the run and the lobby's count of humans every peer program
-// shares (the LAN peer, the online peer): two programs of the game on one
-// display, each played by a script of SDL input in a thread of its own.
+// The start and the run every peer program shares (the LAN peer, the
+// online peer): two programs of the game on one display, each played by a
+// script of SDL input in a thread of its own.
 
 #include <atomic>
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,8 +26,5 @@ const char* PeerProgramFolder(int argc, const char* usage);
 // failed.
 int RunPeer(const char* game, const char* resultFile, int seconds, std::atomic<bool>& keepFocus,
             const std::function<void()>& script, const std::vector<std::string>& reached, const std::string& failure);
-
-// The humans of the game lobby's set-up, as this machine knows them.
-uint32_t LobbyHumans();
 
 } // namespace screenhands
