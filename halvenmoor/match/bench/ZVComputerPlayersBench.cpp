@@ -16,37 +16,26 @@
 // figures are taken without them).
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "corvane/file/FSFileSpec.h"
 #include "corvane/network/NEMPlayerInput.h"
 #include "corvane/thread/TSReadWriteLock.h"
-#include "corvane/util/UResourceFile.h"
-#include "corvane/util/UShutdown.h"
 #include "halvenmoor/units/RTSUnit.h"
 #include "halvenmoor/comms/ZVSelectionSequence.h"
-#include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVGameState.h"
-#include "halvenmoor/shell/ZVRandomMapStart.h"
-#include "halvenmoor/shell/ZVStartup.h"
-#include "halvenmoor/shell/ZVStartupManager.h"
+#include "halvenmoor/shell/bench/ProgramBenchStart.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/world/ZVWorld.h"
-
-extern UResourceFile* gResource;
 
 namespace {
 
@@ -152,55 +141,13 @@ private:
     ZVPhysicsServices& mInner;
 };
 
-bool sStarted = false;
-
-// The program's own start, once: empty, or what went wrong.
-std::string StartTheProgram()
-{
-    static std::string result = [] {
-        const char* gameDir = std::getenv("CORVANE_GAME_DIR");
-        if (gameDir == nullptr) return std::string("CORVANE_GAME_DIR is not set");
-        const std::string folder = std::string(gameDir) + "/";
-        // A fresh profile of its own, in a scratch folder.
-        if (std::getenv("CORVANE_REGISTRY_DIR") == nullptr) {
-            std::string pattern = (std::filesystem::temp_directory_path() / "cpbench.XXXXXX").string();
-            if (::mkdtemp(pattern.data()) == nullptr) return std::string("no scratch folder for the profile");
-            ::setenv("CORVANE_REGISTRY_DIR", pattern.c_str(), 1);
-        }
-        FSInitialize(UWideString(gameDir));
-        ZVSetStartupProfile(ZVStartupProfile::Headless);
-        UWideString error;
-        if (!ZVInitialize(error)) return "the start failed: " + std::string(static_cast<const char*>(error));
-        gStartupManager.RunAllNodes();
-        if (ZVRandomMap::Initialize(FSFileSpec(UWideString(folder.c_str())),
-                                    FSFileSpec(UWideString((folder + "Data/Random Map Scripts/").c_str())), gResource) != 0)
-            return std::string("no random maps");
-        ZVInstallRandomMapStart();
-        sStarted = true;
-        return std::string();
-    }();
-    return result;
-}
-
 ZVGameOptions Options(uint32_t computerPlayers)
 {
-    ZVGameOptions options;
-    for (ZVPlayerOptions& entry : options.mPlayerOptions) entry.mPlayerType = 3;
-    options.mGameKind = 0;
-    options.mMultiplayer = false;
+    ZVGameOptions options = programbench::ComputerPlayersOnContinental(kLargestMap, computerPlayers);
     options.mStartingEpoch = kStartingEpoch;
     options.mEndingEpoch = kEndingEpoch;
     options.mStartingResources = kPlentiful;
-    options.mMapSize = kLargestMap;
-    options.mMapType = UWideString("Continental");
     options.mVictoryAllowed = true;
-    for (uint32_t k = 0; k < computerPlayers; ++k) {
-        ZVPlayerOptions& entry = options.mPlayerOptions[k];
-        entry.mPlayerType = 0;
-        entry.mColor = k;
-        entry.mEntryValue = k;
-        entry.mTeam = 0;
-    }
     options.mDifficultySlider = 6;
     options.mDifficultyLevel = 1;
     return options;
@@ -208,7 +155,7 @@ ZVGameOptions Options(uint32_t computerPlayers)
 
 void BM_ComputerPlayersOnTheLargestMap(benchmark::State& state)
 {
-    const std::string problem = StartTheProgram();
+    const std::string problem = programbench::StartTheProgram("cpbench");
     if (!problem.empty()) {
         state.SkipWithError(problem.c_str());
         return;
@@ -278,15 +225,4 @@ BENCHMARK(BM_ComputerPlayersOnTheLargestMap)->Arg(4)->Arg(8)->Iterations(1)->Uni
 } // namespace
 
 // The benchmarks, then the program's own end before the static objects go.
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (sStarted) {
-        ZVShutdown();
-        UShutdown(true, false);
-    }
-    return 0;
-}
+int main(int argc, char** argv) { return programbench::RunTheBenchmarks(argc, argv); }

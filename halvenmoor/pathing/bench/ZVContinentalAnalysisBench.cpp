@@ -12,41 +12,29 @@
 // game cannot be set up, the benchmark reports an error.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include "corvane/file/FSFileSpec.h"
 #include "corvane/thread/TSReadWriteLock.h"
-#include "corvane/util/UResourceFile.h"
-#include "corvane/util/UShutdown.h"
 #include "halvenmoor/comms/ZVSelectionSequence.h"
 #include "halvenmoor/pathing/ZVAIChokePoint.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVAIMapTerrainView.h"
-#include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVGameState.h"
-#include "halvenmoor/shell/ZVRandomMapStart.h"
-#include "halvenmoor/shell/ZVStartup.h"
-#include "halvenmoor/shell/ZVStartupManager.h"
+#include "halvenmoor/shell/bench/ProgramBenchStart.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/world/ZVWorld.h"
-
-extern UResourceFile* gResource;
 
 namespace {
 
 constexpr int32_t kLargestMap = 4;
 constexpr uint32_t kComputerPlayers = 2;
 
-bool sStarted = false;
 // The session and the simulation of the one game, kept until the program's
 // end: the map is measured as the game left it.
 ZVSelectionSequence* sSequence = nullptr;
@@ -58,38 +46,9 @@ std::unique_ptr<ZVPhysics> sPhysics;
 std::string StartTheGame()
 {
     static std::string result = [] {
-        const char* gameDir = std::getenv("CORVANE_GAME_DIR");
-        if (gameDir == nullptr) return std::string("CORVANE_GAME_DIR is not set");
-        const std::string folder = std::string(gameDir) + "/";
-        if (std::getenv("CORVANE_REGISTRY_DIR") == nullptr) {
-            std::string pattern = (std::filesystem::temp_directory_path() / "mapbench.XXXXXX").string();
-            if (::mkdtemp(pattern.data()) == nullptr) return std::string("no scratch folder for the profile");
-            ::setenv("CORVANE_REGISTRY_DIR", pattern.c_str(), 1);
-        }
-        FSInitialize(UWideString(gameDir));
-        ZVSetStartupProfile(ZVStartupProfile::Headless);
+        if (std::string problem = programbench::StartTheProgram("mapbench"); !problem.empty()) return problem;
+        const ZVGameOptions options = programbench::ComputerPlayersOnContinental(kLargestMap, kComputerPlayers);
         UWideString error;
-        if (!ZVInitialize(error)) return "the start failed: " + std::string(static_cast<const char*>(error));
-        gStartupManager.RunAllNodes();
-        if (ZVRandomMap::Initialize(FSFileSpec(UWideString(folder.c_str())),
-                                    FSFileSpec(UWideString((folder + "Data/Random Map Scripts/").c_str())), gResource) != 0)
-            return std::string("no random maps");
-        ZVInstallRandomMapStart();
-        sStarted = true;
-
-        ZVGameOptions options;
-        for (ZVPlayerOptions& entry : options.mPlayerOptions) entry.mPlayerType = 3;
-        options.mGameKind = 0;
-        options.mMultiplayer = false;
-        options.mMapSize = kLargestMap;
-        options.mMapType = UWideString("Continental");
-        for (uint32_t k = 0; k < kComputerPlayers; ++k) {
-            ZVPlayerOptions& entry = options.mPlayerOptions[k];
-            entry.mPlayerType = 0;
-            entry.mColor = k;
-            entry.mEntryValue = k;
-            entry.mTeam = 0;
-        }
         sSequence = new ZVSelectionSequence;
         sSession = std::make_unique<ZVGameSession>(gWorld, *sSequence);
         sPhysics = std::make_unique<ZVPhysics>(&sSession->GetServices(), nullptr, nullptr, false);
@@ -168,14 +127,11 @@ BENCHMARK(BM_DetectChokePointsOfTheLargestContinentalMap)->Unit(benchmark::kMill
 
 } // namespace
 
-// The benchmarks, then the program's own end before the static objects go.
+// The benchmarks, then the game and the program's own end before the static
+// objects go.
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (sStarted) {
+    return programbench::RunTheBenchmarks(argc, argv, [] {
         gWorld.GetLock()->WriteLock();
         gWorld.Clear();
         gWorld.GetLock()->WriteUnlock();
@@ -183,8 +139,5 @@ int main(int argc, char** argv)
         sPhysics.reset();
         sSession.reset();
         delete sSequence;
-        ZVShutdown();
-        UShutdown(true, false);
-    }
-    return 0;
+    });
 }

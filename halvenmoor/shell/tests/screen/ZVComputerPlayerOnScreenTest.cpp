@@ -48,6 +48,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "PlayHands.h"
 #include "ScreenHands.h"
 
 namespace {
@@ -95,37 +96,6 @@ auto Options(Read read)
     const auto value = read(gGameOptions);
     if (lock != nullptr) lock->ReadUnlock();
     return value;
-}
-
-bool WaitUntil(const std::function<bool()>& condition, int seconds)
-{
-    return WaitFor(seconds, condition);
-}
-
-std::vector<std::string> TraceLines(const std::string& trace, const std::string& prefix, size_t from = 0)
-{
-    std::vector<std::string> found;
-    std::istringstream lines(ReadAll(trace));
-    size_t n = 0;
-    for (std::string line; std::getline(lines, line); ++n)
-        if (n >= from && line.rfind(prefix, 0) == 0) found.push_back(line.substr(prefix.size()));
-    return found;
-}
-
-size_t TraceLineCount(const std::string& trace)
-{
-    const std::string all = ReadAll(trace);
-    return static_cast<size_t>(std::count(all.begin(), all.end(), '\n'));
-}
-
-bool WaitForTrace(const std::string& trace, const std::string& prefix, size_t from, int seconds,
-                  const std::function<bool(const std::string&)>& accepts)
-{
-    return WaitFor(seconds, [&] {
-        for (const std::string& rest : TraceLines(trace, prefix, from))
-            if (accepts(rest)) return true;
-        return false;
-    });
 }
 
 // Opens a combo box of the current form and clicks line n of its list;
@@ -203,181 +173,15 @@ int ComputerRecords()
     });
 }
 
-// The top bar as the trace last gave it: resources 2 to 6, the population,
-// the finished buildings.
-struct TopBar {
-    int mResources[5] = {0, 0, 0, 0, 0};
-    int mPopulation = 0;
-    int mBuildings = 0;
-};
-
-bool LastTopBar(const std::string& trace, TopBar& bar)
-{
-    const std::vector<std::string> lines = TraceLines(trace, "resources ");
-    if (lines.empty()) return false;
-    int limit = 0;
-    return std::sscanf(lines.back().c_str(), "%d %d %d %d %d population %d/%d buildings %d", &bar.mResources[0],
-                       &bar.mResources[1], &bar.mResources[2], &bar.mResources[3], &bar.mResources[4],
-                       &bar.mPopulation, &limit, &bar.mBuildings) == 8;
-}
-
-bool WaitForTopBar(const std::string& trace, int seconds, const std::function<bool(const TopBar&)>& accepts)
-{
-    return WaitUntil(
-        [&] {
-            TopBar bar;
-            return LastTopBar(trace, bar) && accepts(bar);
-        },
-        seconds);
-}
-
-// A band over the world view (below the top bar, above the bottom panels)
-// selects the start units.
-bool SelectByBand(const Player& hands, const std::string& trace)
-{
-    const size_t from = TraceLineCount(trace);
-    if (!hands.Drag(120.0f, 76.0f, 900.0f, 560.0f)) return false;
-    return WaitForTrace(trace, "selected ", from, 20, [](const std::string& n) { return std::stoul(n) >= 1; });
-}
-
-// The house button of the selected villagers, then left clicks beside the
-// town centre until one places the foundation (message 86).
-bool PlaceAHouse(const Player& hands, const std::string& trace)
-{
-    const float points[][2] = {{120.0f, 300.0f}, {900.0f, 300.0f}, {120.0f, 150.0f}, {900.0f, 150.0f},
-                               {150.0f, 450.0f}, {880.0f, 450.0f}, {520.0f, 90.0f}};
-    for (const auto& at : points) {
-        const size_t from = TraceLineCount(trace);
-        float x = 0, y = 0;
-        if (!ControlCentre(111, x, y) || !hands.Click(x, y)) return false;
-        if (!WaitForTrace(trace, "mode ", from, 10, [](const std::string& m) { return m == "1"; })) return false;
-        if (!hands.Click(at[0], at[1])) return false;
-        if (WaitForTrace(trace, "order ", from, 3, [](const std::string& type) { return type == "86"; })) return true;
-        const std::vector<std::string> modes = TraceLines(trace, "mode ", from);
-        if (!modes.empty() && modes.back() == "1") {
-            hands.Key(SDL_SCANCODE_ESCAPE);
-            WaitForTrace(trace, "mode ", from, 5, [](const std::string& m) { return m == "0"; });
-        }
-    }
-    return false;
-}
-
 // Ctrl+C selects the town centre; its first grid button queues a villager.
 bool TrainAVillager(const Player& hands, const std::string& trace)
 {
-    size_t from = TraceLineCount(trace);
-    Chord(hands, SDL_SCANCODE_LCTRL, SDL_SCANCODE_C);
-    if (!WaitForTrace(trace, "status ", from, 15, [](const std::string& s) { return s.rfind("Town Centre ", 0) == 0; }))
-        return false;
+    if (!TownCentreKeySelectsIt(hands, trace)) return false;
     Sleep(300);
-    from = TraceLineCount(trace);
+    const size_t from = TraceLineCount(trace);
     float x = 0, y = 0;
     if (!ControlCentre(111, x, y) || !hands.Click(x, y)) return false;
     return WaitForTrace(trace, "queue ", from, 10, [](const std::string& q) { return q.find("6101x") != std::string::npos; });
-}
-
-void HoldKey(const Player& hands, SDL_Scancode code, int milliseconds)
-{
-    hands.Focus();
-    for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
-        SDL_Event e{};
-        e.type = type;
-        e.key.windowID = hands.Window();
-        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = code;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-        SDL_PushEvent(&e);
-        Sleep(type == SDL_KEYDOWN ? milliseconds : 200);
-    }
-}
-
-// The human's berries nearest the selection (every start has a bush within
-// fourteen tiles), read under the world's read hold: the test needs their
-// place to point at them, as a player finds them by looking.
-bool NearestFood(float fromX, float fromY, GE3DPoint& at)
-{
-    constexpr int32_t kBerryBush = 15, kBushBerries = 55;
-    TSReadWriteLock* lock = gWorld.GetLock();
-    if (lock != nullptr) lock->ReadLock();
-    bool found = false;
-    float best = 0.0f;
-    if (RTSPlayer* nature = gWorld.GetPlayer(0)) {
-        for (RTSUnit* u = nature->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
-            const auto* unit = dynamic_cast<const ZVUnit*>(u);
-            if (unit == nullptr || unit->mResourceType != 2 || unit->mResourceAmount <= 0 || unit->GetClass() == nullptr ||
-                (unit->GetClass()->mId != kBerryBush && unit->GetClass()->mId != kBushBerries))
-                continue;
-            const GE3DPoint& p = unit->GetPosition3D();
-            const float d = std::hypot(p.GetX() - fromX, p.GetY() - fromY);
-            if (found && d >= best) continue;
-            found = true;
-            best = d;
-            at = p;
-        }
-    }
-    if (lock != nullptr) lock->ReadUnlock();
-    return found;
-}
-
-bool InTheView(const GE3DPoint& at, float& x, float& y, float margin = 0.0f)
-{
-    GE2DPoint pixel;
-    gMainViewport.ConvertWorldToPixel(at, pixel);
-    x = pixel.GetX();
-    y = pixel.GetY();
-    return x > 80.0f + margin && x < 940.0f - margin && y > 80.0f + margin && y < 540.0f - margin;
-}
-
-// The arrow keys bring a place of the map well into the view.
-bool ScrollToward(const Player& hands, const GE3DPoint& at)
-{
-    for (int step = 0; step < 30; ++step) {
-        float x = 0, y = 0;
-        if (InTheView(at, x, y, 80.0f)) return true;
-        const float dx = x - 512.0f, dy = y - 310.0f;
-        if (std::fabs(dx) > std::fabs(dy))
-            HoldKey(hands, dx > 0 ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_LEFT, 250);
-        else
-            HoldKey(hands, dy > 0 ? SDL_SCANCODE_DOWN : SDL_SCANCODE_UP, 250);
-        Sleep(200);
-    }
-    float x = 0, y = 0;
-    return InTheView(at, x, y);
-}
-
-// A right click on the berries with the villagers selected sends an order
-// other than a move (77): the gather.
-bool RightClickGathers(const Player& hands, const std::string& trace, const GE3DPoint& food)
-{
-    for (const float lift : {0.3f, 0.0f, 0.7f, 1.2f, 1.7f, 2.3f, 3.0f}) {
-        float x = 0, y = 0;
-        if (!InTheView(GE3DPoint(food.GetX(), food.GetY(), food.GetZ() + lift), x, y)) continue;
-        const size_t from = TraceLineCount(trace);
-        if (!hands.Click(x, y, SDL_BUTTON_RIGHT)) return false;
-        if (!WaitForTrace(trace, "order ", from, 10, [](const std::string&) { return true; })) continue;
-        if (WaitForTrace(trace, "order ", from, 1, [](const std::string& type) { return type != "77"; })) return true;
-    }
-    return false;
-}
-
-bool OpenInGameMenu(const Player& hands)
-{
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        hands.Key(SDL_SCANCODE_ESCAPE);
-        if (WaitForForm(kInGameMenu, 30)) return true;
-    }
-    return false;
-}
-
-// A line typed into the chat line (Enter opens it, Enter sends it).
-void Chat(const Player& hands, const char* text)
-{
-    hands.Key(SDL_SCANCODE_RETURN);
-    Sleep(400);
-    hands.Type(text);
-    Sleep(200);
-    hands.Key(SDL_SCANCODE_RETURN);
-    Sleep(400);
 }
 
 // The local player's quit state (0 while it plays).
@@ -429,14 +233,6 @@ std::vector<SummaryRow> SummaryRows()
         rows.push_back(row);
     }
     return rows;
-}
-
-// Every line the program logged is a notice ('!'), none an error.
-void ExpectNoErrorInTheLog(const std::string& log)
-{
-    std::istringstream lines(ReadAll(log));
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && line[0] != '!') ADD_FAILURE() << "the program reported: " << line;
 }
 
 } // namespace
@@ -491,7 +287,7 @@ TEST(ComputerPlayerOnScreen, AHumanPlaysAComputerPlayerAtSliderSixAndTheSummaryS
         if (!step(WaitForTopBar(trace, 30, [&](const TopBar& bar) { return (start = bar).mBuildings >= 1; }), "top bar"))
             return;
         // The human's economy: a house, a villager, the berries.
-        if (!step(SelectByBand(hands, trace), "band selection")) return;
+        if (!step(SelectByBand(hands, trace, false), "band selection")) return;
         if (!step(PlaceAHouse(hands, trace), "house placed")) return;
         if (!step(TrainAVillager(hands, trace), "villager queued")) return;
         if (!step(WaitForTopBar(trace, 120,
@@ -500,15 +296,19 @@ TEST(ComputerPlayerOnScreen, AHumanPlaysAComputerPlayerAtSliderSixAndTheSummaryS
                                 }),
                   "house built and villager trained"))
             return;
-        if (!step(SelectByBand(hands, trace), "band selection again")) return;
-        const std::vector<std::string> at = TraceLines(trace, "selection at ");
+        if (!step(SelectByBand(hands, trace, false), "band selection again")) return;
         float fromX = 0, fromY = 0;
         GE3DPoint food;
-        if (!step(!at.empty() && std::sscanf(at.back().c_str(), "%f %f", &fromX, &fromY) == 2 &&
-                      NearestFood(fromX, fromY, food),
-                  "food found"))
+        if (!step(LastSelectionPlace(trace, fromX, fromY) && NearestFood(fromX, fromY, food), "food found")) return;
+        // The view comes to rest after the last scroll before the berries
+        // are aimed at; what each try saw goes with a failure.
+        const bool inView = ScrollToward(hands, food);
+        Sleep(500);
+        std::string tries;
+        if (!step(inView && RightClickGathers(hands, trace, food, tries), "gather order")) {
+            failure += tries;
             return;
-        if (!step(ScrollToward(hands, food) && RightClickGathers(hands, trace, food), "gather order")) return;
+        }
         // Game time runs at the fastest speed until the minutes are played.
         if (!step(WaitUntil([] { return GameMs() >= kPlayedMs; }, 400), "minutes played")) return;
         playedMs = GameMs();

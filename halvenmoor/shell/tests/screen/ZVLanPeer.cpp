@@ -137,6 +137,7 @@
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "ScreenHands.h"
+#include "ZVPeerProgram.h"
 
 using namespace screenhands;
 
@@ -636,17 +637,10 @@ std::pair<int32_t, int32_t> LocalStock(int32_t resource)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: halvenmoor_lan_peer host|client RESULT-FILE\n");
-        return 1;
-    }
+    const char* game = PeerProgramFolder(argc, "halvenmoor_lan_peer host|client RESULT-FILE");
+    if (game == nullptr) return 1;
     const std::string role = argv[1];
     const bool host = role == "host";
-    const char* game = std::getenv("CORVANE_GAME_DIR");
-    if (game == nullptr || std::getenv("DISPLAY") == nullptr) return 1;
-    // The two peers share one display and so one system pointer: each moves
-    // its own by the relative motion its hands send.
-    setenv("CORVANE_D3D_ADAPTER", "cursor=none", 0);
     const int seconds = std::getenv("ZV_LAN_SECONDS") != nullptr ? std::atoi(std::getenv("ZV_LAN_SECONDS")) : 30;
     const char* clientLeft = std::getenv("ZV_LAN_CLIENT_LEFT");
     // The game the host saves on every machine (none: no save).
@@ -682,19 +676,9 @@ int main(int argc, char** argv)
     std::string failure;
     // The program quits from the game itself (no way back to the menus).
     bool quitAfterRound = false;
-    std::atomic<bool> stop{false};
-    // Only one of the two windows has the display's focus, and an inactive
-    // program holds its interface: each program's window is told it has the
-    // focus again and again, from the main menu to the exit.
+    // The window is kept in the focus from the main menu to the exit.
     std::atomic<bool> keepFocus{false};
-    std::thread focus([&] {
-        Player hands;
-        while (!stop) {
-            if (keepFocus) hands.Focus();
-            Sleep(250);
-        }
-    });
-    std::thread driver([&] {
+    const auto script = [&] {
         Player hands;
         struct QuitOnFailure {
             std::string& failure;
@@ -1220,10 +1204,6 @@ int main(int argc, char** argv)
         keepFocus = false;
         Sleep(300);
         step(ClickControl(hands, kMainExitButton), "exit");
-    });
-    const int result = RunStagedProgram(game, "", reload ? 420 : 230, stop, driver, {&focus});
-    std::ofstream out(argv[2]);
-    for (const std::string& line : reached) out << line << "\n";
-    if (!failure.empty()) out << "failed: " << failure << "\n";
-    return failure.empty() ? result : 1;
+    };
+    return RunPeer(game, argv[2], reload ? 420 : 230, keepFocus, script, reached, failure);
 }

@@ -67,6 +67,7 @@
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "ScreenHands.h"
+#include "ZVPeerProgram.h"
 
 using namespace screenhands;
 
@@ -353,19 +354,12 @@ std::string Note()
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: halvenmoor_online_peer A|B RESULT-FILE\n");
-        return 1;
-    }
+    const char* game = PeerProgramFolder(argc, "halvenmoor_online_peer A|B RESULT-FILE");
+    const char* exchangeDir = std::getenv("ZV_ONLINE_EXCHANGE");
+    if (game == nullptr || exchangeDir == nullptr) return 1;
     const std::string role = argv[1];
     const bool a = role == "A";
-    const char* game = std::getenv("CORVANE_GAME_DIR");
-    const char* exchangeDir = std::getenv("ZV_ONLINE_EXCHANGE");
-    if (game == nullptr || exchangeDir == nullptr || std::getenv("DISPLAY") == nullptr) return 1;
     const std::string exchange = exchangeDir;
-    // The two peers share one display and so one system pointer: each moves
-    // its own by the relative motion its hands send.
-    setenv("CORVANE_D3D_ADAPTER", "cursor=none", 0);
     auto marked = [&](const std::string& name) { return std::ifstream(exchange + "/" + name).good(); };
     auto mark = [&](const std::string& name) { std::ofstream(exchange + "/" + name) << name << "\n"; };
     const std::string nick = a ? "PeerAnna" : "PeerBodo";
@@ -375,19 +369,8 @@ int main(int argc, char** argv)
 
     std::vector<std::string> reached;
     std::string failure;
-    std::atomic<bool> stop{false};
     std::atomic<bool> keepFocus{false};
-    // Only one of the two windows has the display's focus, and an inactive
-    // program holds its interface: each is told it has the focus again and
-    // again.
-    std::thread focus([&] {
-        Player hands;
-        while (!stop) {
-            if (keepFocus) hands.Focus();
-            Sleep(250);
-        }
-    });
-    std::thread driver([&] {
+    const auto script = [&] {
         Player hands;
         auto step = [&](bool ok, const std::string& what) {
             if (!ok && failure.empty()) failure = what + " (form " + std::to_string(CurrentForm()) + Note() + ")";
@@ -562,10 +545,6 @@ int main(int argc, char** argv)
         keepFocus = false;
         if (!failure.empty()) std::fprintf(stderr, "!failed: %s\n", failure.c_str());
         if (gUserInterface != nullptr) gUserInterface->PostQuit();
-    });
-    const int result = RunStagedProgram(game, "", 200, stop, driver, {&focus});
-    std::ofstream out(argv[2]);
-    for (const std::string& line : reached) out << line << "\n";
-    if (!failure.empty()) out << "failed: " << failure << "\n";
-    return failure.empty() ? result : 1;
+    };
+    return RunPeer(game, argv[2], 200, keepFocus, script, reached, failure);
 }

@@ -73,6 +73,7 @@
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
+#include "PlayHands.h"
 #include "ScreenHands.h"
 
 namespace {
@@ -320,66 +321,6 @@ std::vector<std::string> ChecksumsInOrder(const std::string& text, size_t from, 
     return sums;
 }
 
-// Whether the condition held within that many seconds.
-bool WaitUntil(const std::function<bool()>& condition, int seconds)
-{
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < end) {
-        if (condition()) return true;
-        Sleep(100);
-    }
-    return condition();
-}
-
-// The trace's lines that start with a prefix, from a line number on.
-std::vector<std::string> TraceLines(const std::string& trace, const std::string& prefix, size_t from = 0)
-{
-    std::vector<std::string> found;
-    std::istringstream lines(ReadAll(trace));
-    size_t n = 0;
-    for (std::string line; std::getline(lines, line); ++n)
-        if (n >= from && line.rfind(prefix, 0) == 0) found.push_back(line.substr(prefix.size()));
-    return found;
-}
-
-size_t TraceLineCount(const std::string& trace)
-{
-    const std::string all = ReadAll(trace);
-    return static_cast<size_t>(std::count(all.begin(), all.end(), '\n'));
-}
-
-// Waits until the trace has, after line `from`, a line of the prefix whose
-// rest the test accepts.
-bool WaitForTrace(const std::string& trace, const std::string& prefix, size_t from, int seconds,
-                  const std::function<bool(const std::string&)>& accepts)
-{
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < end) {
-        for (const std::string& rest : TraceLines(trace, prefix, from))
-            if (accepts(rest)) return true;
-        Sleep(150);
-    }
-    return false;
-}
-
-bool TwoNumbers(const std::string& text, float& x, float& y)
-{
-    return std::sscanf(text.c_str(), "%f %f", &x, &y) == 2;
-}
-
-// The world view of a 1024 x 768 window lies above the bottom panels
-// (three quarters of the height down) and below the top bar and the error
-// log's lines under it.
-bool SelectByBand(const Player& hands, const std::string& trace)
-{
-    const size_t from = TraceLineCount(trace);
-    if (!hands.Drag(120.0f, 76.0f, 900.0f, 560.0f)) return false;
-    // The unit picker, which knows what the frame drew, answers the band.
-    return WaitForTrace(trace, "band answered by the picker ", from, 20,
-                        [](const std::string& n) { return std::stoul(n) >= 1; }) &&
-           WaitForTrace(trace, "selected ", from, 20, [](const std::string& n) { return std::stoul(n) >= 1; });
-}
-
 // The command slots of the in-game form show the first selected unit's
 // commands, the status box its name and hit points.
 bool CommandPanelShowsButtons(const std::string& trace)
@@ -541,17 +482,7 @@ bool ArrowKeyScrollsTheCamera(const Player& hands, const std::string& trace)
     float x0 = 0, y0 = 0;
     if (!LastCameraFocus(trace, x0, y0)) return false;
     const size_t from = TraceLineCount(trace);
-    hands.Focus();
-    for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
-        SDL_Event e{};
-        e.type = type;
-        e.key.windowID = hands.Window();
-        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = SDL_SCANCODE_UP;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(SDL_SCANCODE_UP);
-        SDL_PushEvent(&e);
-        if (type == SDL_KEYDOWN) Sleep(1500);
-    }
+    HoldKey(hands, SDL_SCANCODE_UP, 1500);
     return CameraMovesFrom(trace, from, x0, y0);
 }
 
@@ -570,60 +501,6 @@ bool EdgeScrollsTheCamera(const Player& hands, const std::string& trace)
     return moved;
 }
 
-// The top bar as the trace last gave it: resources 2 to 6, the population,
-// the finished buildings ("resources A B C D E population N/L buildings K").
-struct TopBar {
-    int mResources[5] = {0, 0, 0, 0, 0};
-    int mPopulation = 0;
-    int mBuildings = 0;
-};
-
-bool LastTopBar(const std::string& trace, TopBar& bar)
-{
-    const std::vector<std::string> lines = TraceLines(trace, "resources ");
-    if (lines.empty()) return false;
-    int limit = 0;
-    return std::sscanf(lines.back().c_str(), "%d %d %d %d %d population %d/%d buildings %d", &bar.mResources[0],
-                       &bar.mResources[1], &bar.mResources[2], &bar.mResources[3], &bar.mResources[4],
-                       &bar.mPopulation, &limit, &bar.mBuildings) == 8;
-}
-
-// Waits until the top bar shows what the test accepts.
-bool WaitForTopBar(const std::string& trace, int seconds, const std::function<bool(const TopBar&)>& accepts)
-{
-    return WaitUntil(
-        [&] {
-            TopBar bar;
-            return LastTopBar(trace, bar) && accepts(bar);
-        },
-        seconds);
-}
-
-// The house button of the selected villagers, then left clicks on the
-// ground until one places the foundation (message 86).
-bool PlaceAHouse(const Player& hands, const std::string& trace)
-{
-    // Beside the town centre, which fills the middle of the first view.
-    const float points[][2] = {{120.0f, 300.0f}, {900.0f, 300.0f}, {120.0f, 150.0f}, {900.0f, 150.0f},
-                               {150.0f, 450.0f}, {880.0f, 450.0f}, {520.0f, 90.0f}};
-    for (const auto& at : points) {
-        const size_t from = TraceLineCount(trace);
-        float x = 0, y = 0;
-        if (!ControlCentre(111, x, y) || !hands.Click(x, y)) return false;
-        if (!WaitForTrace(trace, "mode ", from, 10, [](const std::string& m) { return m == "1"; })) return false;
-        if (!hands.Click(at[0], at[1])) return false;
-        if (WaitForTrace(trace, "order ", from, 3, [](const std::string& type) { return type == "86"; })) return true;
-        // Refused there: the placement, if still on, is given up before the
-        // next try.
-        const std::vector<std::string> modes = TraceLines(trace, "mode ", from);
-        if (!modes.empty() && modes.back() == "1") {
-            hands.Key(SDL_SCANCODE_ESCAPE);
-            WaitForTrace(trace, "mode ", from, 5, [](const std::string& m) { return m == "0"; });
-        }
-    }
-    return false;
-}
-
 // A step of the driver that fails ends the program at once, as the driver
 // leaves.
 struct QuitOnFailure {
@@ -633,20 +510,6 @@ struct QuitOnFailure {
         if (!failure.empty() && gUserInterface != nullptr) gUserInterface->PostQuit();
     }
 };
-
-// Escape first leaves any command mode, then opens the in-game menu.
-bool OpenInGameMenu(const Player& hands)
-{
-    bool menu = false;
-    // Escape opens and closes the menu: a second press before a slow first
-    // one has shown the menu would close it again, so each press is given
-    // long enough on a loaded machine.
-    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-        hands.Key(SDL_SCANCODE_ESCAPE);
-        menu = WaitForForm(kInGameMenu, 30);
-    }
-    return menu;
-}
 
 // From the main menu through the single-player screen and the lobby into a
 // game, until the top bar shows the start's buildings.
@@ -675,14 +538,6 @@ void LeaveToTheDesktop(const Player& hands, Step& step)
     step(ClickControl(hands, 3), "exit");
 }
 
-// Every line the program logged is a notice ('!'), none an error.
-void ExpectNoErrorInTheLog(const std::string& log)
-{
-    std::istringstream lines(ReadAll(log));
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && line[0] != '!') ADD_FAILURE() << "the program reported: " << line;
-}
-
 // A left click on the town centre, which fills the middle of the first
 // view, selects it: the status box names it. Its name is given back.
 bool SelectTheTownCentre(const Player& hands, const std::string& trace, std::string& name)
@@ -700,13 +555,6 @@ bool SelectTheTownCentre(const Player& hands, const std::string& trace, std::str
             return true;
     }
     return false;
-}
-
-// Where the selection stood when the trace last gave it.
-bool LastSelectionPlace(const std::string& trace, float& x, float& y)
-{
-    const std::vector<std::string> at = TraceLines(trace, "selection at ");
-    return !at.empty() && TwoNumbers(at.back(), x, y);
 }
 
 // A left click on a villager standing at a place of the map selects it: the
@@ -767,130 +615,6 @@ int LastEpoch(const std::string& trace)
     return at == std::string::npos ? -1 : std::atoi(lines.back().c_str() + at + 7);
 }
 
-// An arrow key held for a while.
-void HoldKey(const Player& hands, SDL_Scancode code, int milliseconds)
-{
-    hands.Focus();
-    for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
-        SDL_Event e{};
-        e.type = type;
-        e.key.windowID = hands.Window();
-        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = code;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-        SDL_PushEvent(&e);
-        Sleep(type == SDL_KEYDOWN ? milliseconds : 200);
-    }
-}
-
-// The berries nearest a place of the map (every start has a bush within
-// fourteen tiles): where they stand, read under the world's read hold as
-// the frame reads it. A player finds them by looking; the test needs their
-// place to point at them. Other food is no aim for a click: animals walk
-// off, fish lie in the water.
-bool NearestFood(float fromX, float fromY, GE3DPoint& at)
-{
-    constexpr int32_t kBerryBush = 15, kBushBerries = 55;
-    TSReadWriteLock* lock = gWorld.GetLock();
-    if (lock != nullptr) lock->ReadLock();
-    bool found = false;
-    float best = 0.0f;
-    if (RTSPlayer* nature = gWorld.GetPlayer(0)) {
-        for (RTSUnit* u = nature->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
-            const auto* unit = dynamic_cast<const ZVUnit*>(u);
-            if (unit == nullptr || unit->mResourceType != 2 || unit->mResourceAmount <= 0 || unit->GetClass() == nullptr ||
-                (unit->GetClass()->mId != kBerryBush && unit->GetClass()->mId != kBushBerries))
-                continue;
-            const GE3DPoint& p = unit->GetPosition3D();
-            const float d = std::hypot(p.GetX() - fromX, p.GetY() - fromY);
-            if (found && d >= best) continue;
-            found = true;
-            best = d;
-            at = p;
-        }
-    }
-    if (lock != nullptr) lock->ReadUnlock();
-    return found;
-}
-
-// Where a place of the map lies in the window through the main view's
-// camera; true when inside the world view (below the top bar, above the
-// bottom panels, away from the edges that scroll), by `margin` pixels more.
-bool InTheView(const GE3DPoint& at, float& x, float& y, float margin = 0.0f)
-{
-    GE2DPoint pixel;
-    gMainViewport.ConvertWorldToPixel(at, pixel);
-    x = pixel.GetX();
-    y = pixel.GetY();
-    return x > 80.0f + margin && x < 940.0f - margin && y > 80.0f + margin && y < 540.0f - margin;
-}
-
-// The arrow keys bring a place of the map well into the view (a scroll
-// goes farther or less far with the frames a loaded machine draws, and a
-// place just inside the edge may stand under the top bar with its picture):
-// each press goes the way the place lies from the view's middle.
-bool ScrollToward(const Player& hands, const GE3DPoint& at)
-{
-    constexpr float kMargin = 80.0f;
-    for (int step = 0; step < 30; ++step) {
-        float x = 0, y = 0;
-        if (InTheView(at, x, y, kMargin)) return true;
-        const float dx = x - 512.0f, dy = y - 310.0f;
-        if (std::fabs(dx) > std::fabs(dy))
-            HoldKey(hands, dx > 0 ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_LEFT, 250);
-        else
-            HoldKey(hands, dy > 0 ? SDL_SCANCODE_DOWN : SDL_SCANCODE_UP, 250);
-        Sleep(200);
-    }
-    float x = 0, y = 0;
-    return InTheView(at, x, y);
-}
-
-// A right click on the food with the villagers selected: the interface
-// sends a gather order (another than the move, 77). What each try saw goes
-// to tries, for the failure's message.
-bool RightClickGathers(const Player& hands, const std::string& trace, const GE3DPoint& food, std::string& tries)
-{
-    char place[64];
-    std::snprintf(place, sizeof place, ": berries at %.1f %.1f", food.GetX(), food.GetY());
-    tries += place;
-    // The picture of the bush stands a little above its foot.
-    for (const float lift : {0.3f, 0.0f, 0.7f, 1.2f, 1.7f, 2.3f, 3.0f}) {
-        float x = 0, y = 0;
-        char at[96];
-        const bool seen = InTheView(GE3DPoint(food.GetX(), food.GetY(), food.GetZ() + lift), x, y);
-        std::snprintf(at, sizeof at, "; lift %.1f at %.0f %.0f: ", lift, x, y);
-        tries += at;
-        if (!seen) {
-            tries += "out of view";
-            continue;
-        }
-        const size_t from = TraceLineCount(trace);
-        if (!hands.Click(x, y, SDL_BUTTON_RIGHT)) {
-            const GE2DPoint pointer = gRasterizer != nullptr ? gRasterizer->GetMouseScreenLocation() : GE2DPoint();
-            std::snprintf(at, sizeof at, "the pointer stayed at %.0f %.0f", pointer.GetX(), pointer.GetY());
-            tries += at;
-            return false;
-        }
-        if (!WaitForTrace(trace, "order ", from, 10, [](const std::string&) { return true; })) {
-            tries += "no order";
-            continue;
-        }
-        if (WaitForTrace(trace, "order ", from, 1, [](const std::string& type) { return type != "77"; })) return true;
-        tries += "a move";
-    }
-    return false;
-}
-
-// The town centre's selection key (Ctrl+C): the status box names it.
-bool TownCentreKeySelectsIt(const Player& hands, const std::string& trace)
-{
-    const size_t from = TraceLineCount(trace);
-    Chord(hands, SDL_SCANCODE_LCTRL, SDL_SCANCODE_C);
-    return WaitForTrace(trace, "status ", from, 15,
-                        [](const std::string& s) { return s.rfind("Town Centre ", 0) == 0; });
-}
-
 // A click on the command panel's grid button of a technology: its queue
 // count shows it queued ("queue TECHx1").
 bool ResearchByButton(const Player& hands, const std::string& trace, int32_t technology)
@@ -917,17 +641,6 @@ bool ResearchByButton(const Player& hands, const std::string& trace, int32_t tec
             return true;
     }
     return false;
-}
-
-// A line typed into the chat line (Enter opens it, Enter sends it).
-void Chat(const Player& hands, const char* text)
-{
-    hands.Key(SDL_SCANCODE_RETURN);
-    Sleep(400);
-    hands.Type(text);
-    Sleep(200);
-    hands.Key(SDL_SCANCODE_RETURN);
-    Sleep(400);
 }
 
 // A fresh profile for a run of the staged program (empty when none could be

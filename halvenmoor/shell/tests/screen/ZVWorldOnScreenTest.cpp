@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "OnScreenTest.h"
+#include "PlayHands.h"
 #include "ScreenHands.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
@@ -44,22 +45,6 @@ void Shot(const Player& hands, const char* name)
     std::filesystem::rename(shot, std::filesystem::path(folder) / name, code);
 }
 
-// A key held down for a while (the zoom keys act while held).
-void Hold(const Player& hands, SDL_Scancode code, int milliseconds)
-{
-    hands.Focus();
-    for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
-        SDL_Event e{};
-        e.type = type;
-        e.key.windowID = hands.Window();
-        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = code;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-        SDL_PushEvent(&e);
-        Sleep(type == SDL_KEYDOWN ? milliseconds : 200);
-    }
-}
-
 class WorldOnScreen : public OnScreenTest {
 protected:
     WorldOnScreen() : OnScreenTest("world-on-screen") {}
@@ -82,11 +67,11 @@ TEST_F(WorldOnScreen, TheZoomKeysGoOutBeyondTheStartViewAndInFromIt)
         hands.Click(512.0f, 380.0f);
         Sleep(1000);
         Shot(hands, "centre-selected.bmp");
-        Hold(hands, SDL_SCANCODE_LEFTBRACKET, 4000);
+        HoldKey(hands, SDL_SCANCODE_LEFTBRACKET, 4000);
         Sleep(1500);
         outDistance = distance();
         Shot(hands, "zoomed-out.bmp");
-        Hold(hands, SDL_SCANCODE_RIGHTBRACKET, 6000);
+        HoldKey(hands, SDL_SCANCODE_RIGHTBRACKET, 6000);
         Sleep(1500);
         inDistance = distance();
         Shot(hands, "zoomed-in.bmp");
