@@ -304,6 +304,12 @@ void ZVCPCombatManager::OnUnitIdle(ZVComplexUnit& unit)
     mPersonnel->ReturnUnit(unit);
 }
 
+void ZVCPCombatManager::ReleaseUnit(ZVComplexUnit& unit)
+{
+    if (!IsCombatUnitClass(unit.GetClass())) return;
+    if (!mPersonnel->TakeUnit(unit)) mAttackCommander->RemoveUnit(&unit);
+}
+
 bool ZVCPCombatManager::PassesStructureAttackCheck(const ZVComplexUnit& unit) const
 {
     const ZVUnitClass* c = unit.GetClass();

@@ -167,6 +167,9 @@ public:
     // personnel: an idle fighting unit is offered to its requests, else
     // pooled. Nothing while the player is not active.
     void OnUnitIdle(ZVComplexUnit& unit);
+    // A fighting unit the player lost leaves the personnel, or else the
+    // attack group that holds it: no group counts or orders a dead member.
+    void ReleaseUnit(ZVComplexUnit& unit);
     // Whether a building of this player may fire at its target now: a
     // healthy building attacking a living target holds its fire unless a
     // draw by the difficulty lets it.
