@@ -641,8 +641,12 @@ void CensusOfPlayers(uint32_t second)
             if (ZVPlayer::KeepsOwnerInGame(*u))
                 if (const ZVComplexUnit* full = AsFull(u); full != nullptr && full->GetClass() != nullptr)
                     kept[full->GetClass()->mId].push_back(full);
-        std::fprintf(stderr, "census %u player %u: keeping %d quit %d defeated %d classes %zu\n", second, p,
-                     player->CountUnitsKeepingInGame(), player->GetQuitState(), int(player->IsDefeated()), kept.size());
+        ZVComputerPlayer* cp = player->GetComputerPlayer();
+        std::fprintf(stderr,
+                     "census %u player %u: keeping %d quit %d defeated %d classes %zu population %d of %d military short %d\n",
+                     second, p, player->CountUnitsKeepingInGame(), player->GetQuitState(), int(player->IsDefeated()),
+                     kept.size(), player->mPopulation, player->GetPopulationLimit(false),
+                     cp != nullptr ? cp->GetCombatManager().GetMilitaryShortfall() : 0);
         for (const auto& [id, units] : kept) {
             std::string where;
             for (size_t i = 0; i < units.size() && i < 4; ++i)
@@ -652,7 +656,6 @@ void CensusOfPlayers(uint32_t second)
             std::fprintf(stderr, "census %u player %u:   class %d kind %d x%zu%s\n", second, p, id,
                          int(units.front()->GetClass()->mKind), units.size(), where.c_str());
         }
-        ZVComputerPlayer* cp = player->GetComputerPlayer();
         if (cp == nullptr) continue;
         for (const auto& group : cp->GetCombatManager().GetAttackCommander().GetGroups()) {
             std::string subs;
