@@ -185,6 +185,18 @@ void ZVCPCombatManager::WirePersonnelAndCommander()
     };
     commander.mRemoveRequest = [this](uint32_t id) { mPersonnel->RemoveRequest(id); };
     commander.mReturnUnit = [this](ZVComplexUnit& unit) { mPersonnel->ReturnUnit(unit); };
+    commander.mTakeRequestedUnits = [this](uint32_t id) {
+        std::vector<ZVComplexUnit*> units;
+        ZVCPPersonnelRequest* request = mPersonnel->FindRequest(id);
+        while (request != nullptr && !request->mEntries.empty()) {
+            if (ZVComplexUnit* unit = request->mEntries.back().mUnit) {
+                unit->Reference();
+                units.push_back(unit);
+            }
+            request->ReleaseLastUnit();
+        }
+        return units;
+    };
     ZVCPPersonnelPeers& personnel = mPersonnel->GetPeers();
     personnel.mTakeUnitFromAttackGroups = [this](ZVComplexUnit& unit) { mAttackCommander->RemoveUnit(&unit); };
     personnel.mRemoveFromContinentGroups = [this](ZVComplexUnit& unit) {

@@ -34,6 +34,9 @@ struct ZVCPAttackCommanderPeers {
     std::function<float(uint32_t requestID)> mRequestFillFraction;
     std::function<void(uint32_t requestID)> mRemoveRequest;
     std::function<void(ZVComplexUnit& unit)> mReturnUnit;
+    // The request's delivered units, taken from it last entry first (each
+    // leaves the continent groups; the caller holds one reference on each).
+    std::function<std::vector<ZVComplexUnit*>(uint32_t requestID)> mTakeRequestedUnits;
     // The unit selector fills the selection of a task group: the units it
     // takes (appended to those given) and the classes it wants.
     std::function<void(ZVCPUnitSelectionGroup& selection)> mSelectUnits;

@@ -99,6 +99,7 @@ ZVCPAttackSubGroup* ZVCPAttackGroup::MakeSubGroup(int32_t kind)
     peers.mRequestFillFraction = mine.mRequestFillFraction;
     peers.mRemoveRequest = mine.mRemoveRequest;
     peers.mReturnUnit = mine.mReturnUnit;
+    peers.mTakeRequestedUnits = mine.mTakeRequestedUnits;
     peers.mPostOrder = [this](const ZVCPAGOrder& order) { PostOrder(order); };
     s->mCountOrder = [this] { ++mCommander.mPathRequestsThisUpdate; };
     return s;

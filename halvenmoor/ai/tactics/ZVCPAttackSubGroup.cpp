@@ -340,6 +340,26 @@ bool ZVCPAttackSubGroup::IsFrontLineMember(const ZVComplexUnit* unit) const
     return m != nullptr && m->mFrontLine != 0;
 }
 
+void ZVCPAttackSubGroup::AbsorbRequestedUnits()
+{
+    if (mUnitRequestID == kzvcpNoID) return;
+    if (mPeers.mTakeRequestedUnits)
+        for (ZVComplexUnit* unit : mPeers.mTakeRequestedUnits(mUnitRequestID)) {
+            if (!ContainsUnit(unit))
+                if (ZVCPAttackSubGroupUnit* member = CreateTacticsObjectFor(unit, this, false)) {
+                    member->OnAttached();
+                    if (mHoldMembers != 0) member->mHold = 1;
+                    mMembers.push_back(member);
+                }
+            unit->ReleaseReference();
+        }
+    RankMembers();
+    GatherAtPosition();
+    if (mPeers.mRemoveRequest) mPeers.mRemoveRequest(mUnitRequestID);
+    mUnitRequestID = kzvcpNoID;
+    Refresh();
+}
+
 bool ZVCPAttackSubGroup::IsUnitRequestDone() const
 {
     if (!mMembers.empty() || mUnitRequestID == kzvcpNoID) return true;

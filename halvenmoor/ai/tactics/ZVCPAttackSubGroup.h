@@ -93,6 +93,9 @@ struct ZVCPSubGroupPeers {
     std::function<void(uint32_t requestID)> mRemoveRequest;
     // The personnel manager takes the unit back (ReturnUnit).
     std::function<void(ZVComplexUnit& unit)> mReturnUnit;
+    // The request's delivered units, last entry first, each held once by
+    // the caller (none: nothing is delivered).
+    std::function<std::vector<ZVComplexUnit*>(uint32_t requestID)> mTakeRequestedUnits;
     // The group takes an order of the sub-group.
     std::function<void(const ZVCPAGOrder& order)> mPostOrder;
 };
@@ -262,7 +265,8 @@ public:
     // A new aggression from three draws at most (0.1 steps, 0.01 to 1.0).
     virtual float RollAggression();
     // The mode's entry steps.
-    virtual void AbsorbRequestedUnits() {}
+    // The units delivered to the request become members; the request goes.
+    virtual void AbsorbRequestedUnits();
     // The staging location (the task location when unset, the assembly
     // point when off the map) in formation.
     virtual void GoToStagingLocation();

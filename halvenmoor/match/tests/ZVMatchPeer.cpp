@@ -90,7 +90,9 @@
 // ZV_MATCH_VERSION is set, the version text is that text instead of the
 // build's own. For looking into a match: ZV_MATCH_DEBUG traces the first
 // player's town, ZV_MATCH_MARCH sets the second the armies march,
-// ZV_MATCH_MAPSEED and ZV_MATCH_SIZE another map.
+// ZV_MATCH_MAPSEED and ZV_MATCH_SIZE another map, ZV_MATCH_CENSUS writes
+// every five game minutes what keeps each player in the game and what its
+// attack groups hold.
 //
 // Exit status: 0 when the match ran to its end, 2 when the host found the
 // machines out of synch, 1 for any other failure.
@@ -162,6 +164,12 @@
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
+#include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
@@ -619,6 +627,53 @@ public:
 };
 
 ZVComplexUnit* AsFull(RTSUnit* unit) { return unit != nullptr ? dynamic_cast<ZVComplexUnit*>(unit) : nullptr; }
+
+// ZV_MATCH_CENSUS: every five game minutes, what keeps each player in the
+// game: the count, then each class of such units with how many stand and
+// (for a few) where, with their hit points.
+void CensusOfPlayers(uint32_t second)
+{
+    for (uint32_t p = 1; p < gWorld.GetPlayerCount(); ++p) {
+        auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(p));
+        if (player == nullptr) continue;
+        std::map<int32_t, std::vector<const ZVComplexUnit*>> kept;
+        for (RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+            if (ZVPlayer::KeepsOwnerInGame(*u))
+                if (const ZVComplexUnit* full = AsFull(u); full != nullptr && full->GetClass() != nullptr)
+                    kept[full->GetClass()->mId].push_back(full);
+        ZVComputerPlayer* cp = player->GetComputerPlayer();
+        std::fprintf(stderr,
+                     "census %u player %u: keeping %d quit %d defeated %d classes %zu population %d of %d military short %d\n",
+                     second, p, player->CountUnitsKeepingInGame(), player->GetQuitState(), int(player->IsDefeated()),
+                     kept.size(), player->mPopulation, player->GetPopulationLimit(false),
+                     cp != nullptr ? cp->GetCombatManager().GetMilitaryShortfall() : 0);
+        for (const auto& [id, units] : kept) {
+            std::string where;
+            for (size_t i = 0; i < units.size() && i < 4; ++i)
+                where += " " + std::to_string(int(units[i]->mPosition.GetX())) + "," +
+                         std::to_string(int(units[i]->mPosition.GetY())) + " hp " + std::to_string(int(units[i]->mHitPoints)) +
+                         " st " + std::to_string(units[i]->GetStateCode()) + (units[i]->mHolder.Get() != nullptr ? " held" : "");
+            std::fprintf(stderr, "census %u player %u:   class %d kind %d x%zu%s\n", second, p, id,
+                         int(units.front()->GetClass()->mKind), units.size(), where.c_str());
+        }
+        if (cp == nullptr) continue;
+        for (const auto& group : cp->GetCombatManager().GetAttackCommander().GetGroups()) {
+            std::string subs;
+            for (const ZVCPAttackSubGroup* sub : group->GetSubGroups()) {
+                subs += " [mode " + std::to_string(sub->mMode) + " members " + std::to_string(sub->GetMembers().size()) +
+                        " targets " + std::to_string(sub->GetPrimaryTargetCount());
+                for (const ZVCPAttackSubGroupUnit* m : sub->GetMembers())
+                    if (const ZVComplexUnit* u = m->GetUnit())
+                        subs += " " + std::to_string(int(u->mPosition.GetX())) + "," + std::to_string(int(u->mPosition.GetY())) +
+                                " st " + std::to_string(u->GetStateCode());
+                subs += "]";
+            }
+            std::fprintf(stderr, "census %u player %u:   group %u task %d/%d target %u unit %08x orders %zu%s\n", second, p,
+                         group->mID, group->mTask.mCode, group->mTask.mSubCode, group->mTask.mTargetPlayer,
+                         group->mTask.mTargetUnitID, group->GetOrders().size(), subs.c_str());
+        }
+    }
+}
 
 bool IsAlive(const ZVComplexUnit& unit) { return unit.mHitPoints > 0 && !unit.GetIsQueuedForRemoval(); }
 
@@ -3317,6 +3372,7 @@ int main(int argc, char** argv)
                         }
                     }
                 }
+                if (second % 300 == 0 && std::getenv("ZV_MATCH_CENSUS") != nullptr) CensusOfPlayers(second);
                 if (s.scenario.empty() && s.hostile < 2 && !s.observer) player.Decide(second);
                 if (!s.scenario.empty()) answers.Second(host, second, *comms);
                 if (s.hostile == 1 && !host && second % 7 == 3) SendHostileOrders(*client, me, hostileRandom);

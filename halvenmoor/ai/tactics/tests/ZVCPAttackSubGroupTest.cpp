@@ -168,6 +168,36 @@ TEST_F(SubGroup, ARequestIsDoneWithMembersWithoutOneOrWhenFilled)
     EXPECT_TRUE(s.IsUnitRequestDone());
 }
 
+// A filled request's units become the sub-group's members when it starts
+// gathering (mode 1001), last entry first; the request is then dropped. A
+// unit already a member is not added twice.
+TEST_F(SubGroup, GatheringTakesTheFilledRequestsUnitsAsMembersAndDropsTheRequest)
+{
+    ZVTestLandSubGroup& s = WithSoldiers(1);
+    ZVComplexUnit* member = s.GetMembers()[0]->GetUnit();
+    ZVComplexUnit* a = Add(kSoldier, 20.0f, 20.0f);
+    ZVComplexUnit* b = Add(kArcher, 21.0f, 20.0f);
+    std::vector<uint32_t> asked, cancelled;
+    s.GetPeers().mTakeRequestedUnits = [&](uint32_t id) {
+        asked.push_back(id);
+        std::vector<ZVComplexUnit*> units{b, a, member};
+        for (ZVComplexUnit* u : units) u->Reference();
+        return units;
+    };
+    s.GetPeers().mRemoveRequest = [&](uint32_t id) { cancelled.push_back(id); };
+    s.SetUnitRequestID(9);
+    s.SetMode(1001, 1000);
+    EXPECT_EQ(asked, std::vector<uint32_t>{9});
+    EXPECT_EQ(cancelled, std::vector<uint32_t>{9});
+    EXPECT_EQ(s.GetUnitRequestID(), kzvcpNoID);
+    ASSERT_EQ(s.GetMembers().size(), 3u);
+    for (ZVComplexUnit* u : {member, a, b}) EXPECT_TRUE(s.ContainsUnit(u));
+    // Without a request there is nothing to take.
+    s.SetMode(1001, 2000);
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(s.GetMembers().size(), 3u);
+}
+
 TEST_F(SubGroup, OrdersNameTheSubGroup)
 {
     ZVTestLandSubGroup& s = NewSubGroup();
