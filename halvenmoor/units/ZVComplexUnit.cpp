@@ -2101,6 +2101,14 @@ void ZVComplexUnit::DumpOutOfSyncInformation(std::FILE* out) const
         std::fprintf(out, "OUT OF SYNCH DUMP:  Current Goal:\t%6d\n", int(mCurrentGoal->GetType()));
         DumpGoalPoint(out, *mCurrentGoal);
     }
+    // The units this one names: who struck it last, who made it, what holds
+    // it, and the targets it remembers as out of reach.
+    auto id = [](const ZVUnitRef& ref) { return ref.Get() != nullptr ? ref.Get()->GetID() : krtsNoUnitID; };
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Attacker:           %08x\n", id(mAttacker));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Creator:            %08x\n", id(mCreator));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Holder:             %08x\n", id(mHolder));
+    for (const ZVUnreachableTarget& t : mUnreachableTargets)
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Unreachable Target: %08x until %u\n", t.mTargetId, t.mExpiry);
     std::fprintf(out, "OUT OF SYNCH DUMP:  CurrentPhysicsAction: %2d\n", int(mCurrentPhysicsAction));
     std::fprintf(out, "OUT OF SYNCH DUMP:  CurrentPhysicsOrder:  %2d\n", int(mCurrentPhysicsOrder));
     std::fprintf(out, "OUT OF SYNCH DUMP:  Queued for delete:  %2d\n", GetIsQueuedForRemoval() ? 1 : 0);

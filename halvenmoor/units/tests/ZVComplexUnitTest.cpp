@@ -756,7 +756,19 @@ TEST_F(FullUnits, LeakedUnitReportAndOutOfSyncDump)
 
     u->AssignGoal(new TestGoal(kzvGoalLocation, 1), false, 0);
     u->mWaypoints.push_back({GE3DPoint(1, 2, 3), 0, 0});
+    ZVComplexUnit* striker = Make(mSoldier, 5, 4, 2, 10);
+    u->mAttacker.Set(striker);
+    u->mUnreachableTargets.push_back({3, 4, 5, 4, striker->GetID(), 31000});
     const std::string dump = Captured([u](std::FILE* f) { u->DumpOutOfSyncInformation(f); });
+    // The units it names: its attacker, no creator, no holder, and what it
+    // remembers as out of reach.
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP:  Attacker:           0200000a\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP:  Creator:            ffffffff\n"), std::string::npos);
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP:  Holder:             ffffffff\n"), std::string::npos);
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP:  Unreachable Target: 0200000a until 31000\n"), std::string::npos);
+    u->mAttacker.Set(nullptr);
+    u->mUnreachableTargets.clear();
+    striker->ReleaseReference();
     EXPECT_NE(dump.find("OUT OF SYNCH DUMP:  **************  Unit ID: 01000009  *************\n"), std::string::npos);
     EXPECT_NE(dump.find("GOAL Queue(     0) Number Of Goals(     1)"), std::string::npos);
     EXPECT_NE(dump.find("Location Goal Is Not An AutoWaypoint\n"), std::string::npos);
