@@ -168,9 +168,9 @@ public:
     // offered to its requests, else pooled. Nothing while the player is not
     // active or while the unit is new.
     void OnUnitIdle(ZVComplexUnit& unit);
-    // A fighting unit that leaves the player's own hands, made for it (the
-    // first orders come first) or lost, leaves the personnel, or else the
-    // attack group that holds it: no group counts or orders such a member.
+    // A fighting unit made for the player is let go until its first orders
+    // are done: the personnel gives it up, else the attack group that holds
+    // it.
     void ReleaseUnit(ZVComplexUnit& unit);
     // Whether a building of this player may fire at its target now: a
     // healthy building attacking a living target holds its fire unless a

@@ -22,7 +22,7 @@
 #include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/randommap/ZVRandomMapDriver.h"
 #include "halvenmoor/shell/ZVRandomMapStart.h"
-#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+#include "halvenmoor/shell/tests/HeadlessComputerGame.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 
 namespace {
@@ -33,49 +33,13 @@ constexpr uint32_t kTicksPerMinute = 600;
 // The opening: no building check and no epoch advance before 8.5 minutes.
 constexpr uint32_t kOpening = 510000;
 
-class HeadlessComputerMatch : public HeadlessSampleGameGivingUnitsBack {
+class HeadlessComputerMatch : public HeadlessComputerGame {
 protected:
-    void SetUp() override
-    {
-        HeadlessSampleGameGivingUnitsBack::SetUp();
-        gArtificialIntelligence = &mScheduler;
-    }
-    void TearDown() override
-    {
-        End();
-        gArtificialIntelligence = nullptr;
-        ZVGetGameStartSeams().generateRandomMap = nullptr;
-        ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
-        ZVRandomMap::ClearMapTypes();
-        HeadlessSampleGameGivingUnitsBack::TearDown();
-    }
-    // Continental, the smallest map: the idle human (team 1) and the
-    // computer player at the slider (team 2).
+    // The game, and the computer player's units it starts with.
     void Begin(uint32_t seed, int32_t slider)
     {
-        const std::string folder = GameFolder() + "/";
-        ASSERT_EQ(ZVRandomMap::Initialize(FSFileSpec(UWideString(folder.c_str())),
-                                          FSFileSpec(UWideString((folder + "Data/Random Map Scripts/").c_str())),
-                                          nullptr),
-                  0);
-        ZVInstallRandomMapStart();
-        ClearWorld();
-        gWorld.SetRandomSeed(seed);
-        ZVGameOptions options = TwoSides(0);
-        options.mMapType = UWideString("Continental");
-        options.mStartingResources = 3;
-        options.mDifficultySlider = slider;
-        options.mPlayerOptions[0].mTeam = 1;
-        options.mPlayerOptions[1].mTeam = 2;
-        UWideString error;
-        ASSERT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
-        ZVGetUnitServices().mMap = gGameState.mMap;
-        AdoptTheGame();
-        mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
-        mEnemy = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
-        ASSERT_NE(mEnemy, nullptr);
-        ASSERT_NE(mEnemy->GetComputerPlayer(), nullptr);
-        mScheduler.RebuildPlayerList(gWorld);
+        HeadlessComputerGame::Begin(seed, slider);
+        if (HasFatalFailure()) return;
         for (RTSUnit* unit = mEnemy->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
             if (auto* u = dynamic_cast<ZVComplexUnit*>(unit); u != nullptr && u->GetClass() != nullptr)
                 mStart.push_back(u->GetID());
@@ -105,7 +69,6 @@ protected:
     }
     int32_t Epoch() const { return mEnemy->GetTechTree() != nullptr ? mEnemy->GetTechTree()->mCurrentEpoch : -1; }
 
-    ZVArtificialIntelligence mScheduler;
     std::vector<uint32_t> mStart;
 };
 

@@ -19,7 +19,7 @@
 #include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/randommap/ZVRandomMapDriver.h"
 #include "halvenmoor/shell/ZVRandomMapStart.h"
-#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+#include "halvenmoor/shell/tests/HeadlessComputerGame.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 
 namespace {
@@ -27,48 +27,8 @@ namespace {
 constexpr uint32_t kTicksPerMinute = 600;
 constexpr int32_t kSeerClass = 47, kShrineClass = 35, kTrainSeerNode = 7103, kDefineCaster = 2;
 
-class HeadlessComputerSeer : public HeadlessSampleGameGivingUnitsBack {
+class HeadlessComputerSeer : public HeadlessComputerGame {
 protected:
-    void SetUp() override
-    {
-        HeadlessSampleGameGivingUnitsBack::SetUp();
-        gArtificialIntelligence = &mScheduler;
-    }
-    void TearDown() override
-    {
-        End();
-        gArtificialIntelligence = nullptr;
-        ZVGetGameStartSeams().generateRandomMap = nullptr;
-        ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
-        ZVRandomMap::ClearMapTypes();
-        HeadlessSampleGameGivingUnitsBack::TearDown();
-    }
-    void Begin(uint32_t seed, int32_t slider)
-    {
-        const std::string folder = GameFolder() + "/";
-        ASSERT_EQ(ZVRandomMap::Initialize(FSFileSpec(UWideString(folder.c_str())),
-                                          FSFileSpec(UWideString((folder + "Data/Random Map Scripts/").c_str())),
-                                          nullptr),
-                  0);
-        ZVInstallRandomMapStart();
-        ClearWorld();
-        gWorld.SetRandomSeed(seed);
-        ZVGameOptions options = TwoSides(0);
-        options.mMapType = UWideString("Continental");
-        options.mStartingResources = 3;
-        options.mDifficultySlider = slider;
-        options.mPlayerOptions[0].mTeam = 1;
-        options.mPlayerOptions[1].mTeam = 2;
-        UWideString error;
-        ASSERT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
-        ZVGetUnitServices().mMap = gGameState.mMap;
-        AdoptTheGame();
-        mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
-        mEnemy = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
-        ASSERT_NE(mEnemy, nullptr);
-        ASSERT_NE(mEnemy->GetComputerPlayer(), nullptr);
-        mScheduler.RebuildPlayerList(gWorld);
-    }
     size_t Count(int32_t classID, bool finished) const
     {
         size_t n = 0;
@@ -79,8 +39,6 @@ protected:
                 ++n;
         return n;
     }
-
-    ZVArtificialIntelligence mScheduler;
 };
 
 } // namespace

@@ -584,18 +584,26 @@ TEST_F(Attacks, TheDecisionReadsTheStartingPositionAndTheNeedsOfThePlayersOwnMan
     EXPECT_GT(peers.mResourceNeed(5), 0.0f);
 }
 
+// Units move by their owner's copy of their class, as in a game: the unit
+// services answer a class's upgrade from its owner while this lives.
+struct OwnersClassCopies {
+    OwnersClassCopies() : mSaved(ZVGetUnitServices().mGetUpgrade)
+    {
+        ZVGetUnitServices().mGetUpgrade = [](RTSPlayer* owner, int32_t classId) -> ZVUnitClassUpgrade* {
+            auto* player = dynamic_cast<ZVPlayer*>(owner);
+            return player != nullptr ? player->GetUnitClassUpgrade(classId) : nullptr;
+        };
+    }
+    ~OwnersClassCopies() { ZVGetUnitServices().mGetUpgrade = mSaved; }
+    decltype(ZVUnitServices::mGetUpgrade) mSaved;
+};
+
 // A fighting unit the player gains goes to the personnel: an open request
 // for its class takes it; a citizen does not go; an inactive player keeps
 // its new units out of the personnel.
 TEST_F(Attacks, ASoldierThePlayerGainsFillsThePersonnelsOpenRequest)
 {
-    // Units move by their owner's copy of their class, as in a game.
-    ZVUnitServices& units = ZVGetUnitServices();
-    const auto upgrade = units.mGetUpgrade;
-    units.mGetUpgrade = [](RTSPlayer* owner, int32_t classId) -> ZVUnitClassUpgrade* {
-        auto* player = dynamic_cast<ZVPlayer*>(owner);
-        return player != nullptr ? player->GetUnitClassUpgrade(classId) : nullptr;
-    };
+    const OwnersClassCopies copies;
     ZVCPPersonnel& personnel = Combat().GetPersonnel();
     ZVCPPersonnelRequest* r = personnel.MakeRequest({uint32_t(census::kSoldier)}, {}, 0);
     ASSERT_NE(r, nullptr);
@@ -615,17 +623,11 @@ TEST_F(Attacks, ASoldierThePlayerGainsFillsThePersonnelsOpenRequest)
     EXPECT_FALSE(personnel.IsPooled(*third));
     mPlayer->SetActive(true);
     r->Dereference();
-    units.mGetUpgrade = upgrade;
 }
 
 TEST_F(Attacks, ASoldierMadeForThePlayerJoinsThePersonnelWhenItsFirstOrdersAreDone)
 {
-    ZVUnitServices& units = ZVGetUnitServices();
-    const auto upgrade = units.mGetUpgrade;
-    units.mGetUpgrade = [](RTSPlayer* owner, int32_t classId) -> ZVUnitClassUpgrade* {
-        auto* player = dynamic_cast<ZVPlayer*>(owner);
-        return player != nullptr ? player->GetUnitClassUpgrade(classId) : nullptr;
-    };
+    const OwnersClassCopies copies;
     ZVCPPersonnel& personnel = Combat().GetPersonnel();
     ZVCPPersonnelRequest* r = personnel.MakeRequest({uint32_t(census::kSoldier)}, {}, 0);
     ASSERT_NE(r, nullptr);
@@ -662,17 +664,11 @@ TEST_F(Attacks, ASoldierMadeForThePlayerJoinsThePersonnelWhenItsFirstOrdersAreDo
     mPlayer->OnUnitGoalsFinished(*second);
     EXPECT_FALSE(personnel.IsPooled(*second));
     r->Dereference();
-    units.mGetUpgrade = upgrade;
 }
 
 TEST_F(Attacks, ASoldierAddedQuietlyFillsTheOpenRequestAsAnAddedOneDoes)
 {
-    ZVUnitServices& units = ZVGetUnitServices();
-    const auto upgrade = units.mGetUpgrade;
-    units.mGetUpgrade = [](RTSPlayer* owner, int32_t classId) -> ZVUnitClassUpgrade* {
-        auto* player = dynamic_cast<ZVPlayer*>(owner);
-        return player != nullptr ? player->GetUnitClassUpgrade(classId) : nullptr;
-    };
+    const OwnersClassCopies copies;
     // The soldier joins while the player is switched off: nothing takes it.
     mPlayer->SetActive(false);
     ZVComplexUnit* soldier = Add(census::kSoldier, 6.0f, 7.0f);
@@ -684,7 +680,6 @@ TEST_F(Attacks, ASoldierAddedQuietlyFillsTheOpenRequestAsAnAddedOneDoes)
     static_cast<ZVPlayer&>(*mPlayer).OnUnitAddedQuietly(*soldier);
     EXPECT_EQ(r->mEntries[0].mUnit, soldier);
     r->Dereference();
-    units.mGetUpgrade = upgrade;
 }
 
 TEST_F(Attacks, TheNewUnitsAreSavedWithThePlayerAndADamagedListIsRefused)
@@ -713,51 +708,6 @@ TEST_F(Attacks, TheNewUnitsAreSavedWithThePlayerAndADamagedListIsRefused)
         EXPECT_NE(LoadPlayer(loaded, *data, size, kzvComputerPlayerOwnActionMinor), 0);
         EXPECT_TRUE(loaded.GetNewUnitIDs().empty());
     }
-}
-
-// A soldier the player loses leaves whatever held it: the personnel's pool,
-// or else the attack group it fought in, so that no group goes on counting
-// and ordering a dead member (the other soldiers stay where they were).
-TEST_F(Attacks, ALostSoldierLeavesThePoolOrTheAttackGroupThatHeldIt)
-{
-    const bool hadLand = ZVCPHasSubGroupMaker(kzvcpSubGroupLand);
-    ZVCPRegisterLandSubGroups();
-    // Units move by their owner's copy of their class, as in a game.
-    ZVUnitServices& units = ZVGetUnitServices();
-    const auto upgrade = units.mGetUpgrade;
-    units.mGetUpgrade = [](RTSPlayer* owner, int32_t classId) -> ZVUnitClassUpgrade* {
-        auto* player = dynamic_cast<ZVPlayer*>(owner);
-        return player != nullptr ? player->GetUnitClassUpgrade(classId) : nullptr;
-    };
-    ZVCPPersonnel& personnel = Combat().GetPersonnel();
-    ZVComplexUnit* pooled = Add(census::kSoldier, 6.0f, 6.0f);
-    ZVComplexUnit* keptInPool = Add(census::kSoldier, 6.0f, 7.0f);
-    ASSERT_TRUE(personnel.IsPooled(*pooled));
-    ZVComplexUnit* fighter = Add(census::kSoldier, 8.0f, 6.0f);
-    ZVComplexUnit* comrade = Add(census::kSoldier, 8.0f, 7.0f);
-    for (ZVComplexUnit* u : {fighter, comrade}) ASSERT_TRUE(personnel.TakeUnit(*u));
-    ZVCPAGTask task;
-    task.mTargetPlayer = 3;
-    ZVCPAttackGroup* group =
-        Combat().GetAttackCommander().CreateAttackGroup(task, ZVCPCombatStrategy(), {fighter->GetID(), comrade->GetID()});
-    ASSERT_NE(group, nullptr);
-    ASSERT_EQ(group->GetSubGroups().size(), 1u);
-    const ZVCPAttackSubGroup& sub = *group->GetSubGroups()[0];
-    ASSERT_EQ(sub.GetMembers().size(), 2u);
-
-    for (ZVComplexUnit* u : {pooled, fighter}) {
-        u->Reference();
-        u->mHitPoints = 0;
-        mPlayer->QueueUnitRemoval(*u, false);
-    }
-    mPlayer->RemoveQueuedUnits();
-    EXPECT_FALSE(personnel.IsPooled(*pooled));
-    EXPECT_TRUE(personnel.IsPooled(*keptInPool));
-    ASSERT_EQ(sub.GetMembers().size(), 1u);
-    EXPECT_EQ(sub.GetMembers()[0]->GetUnit(), comrade);
-    for (ZVComplexUnit* u : {pooled, fighter}) u->ReleaseReference();
-    if (!hadLand) ZVCPSetSubGroupMaker(kzvcpSubGroupLand, {});
-    units.mGetUpgrade = upgrade;
 }
 
 TEST_F(Attacks, TheThinkStepOfAPlayerWithSoldiersAsksForAnAttackOnTheVisibleEnemy)

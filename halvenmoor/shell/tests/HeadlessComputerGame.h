@@ -1,0 +1,63 @@
+// A whole game headless on a random map of the sample data against a
+// computer player, set up as the match's whole game sets one up (the first
+// epoch a game may start in, the plentiful stock): the smallest Continental
+// map, the idle human (team 1) and the computer player at the slider
+// (team 2), the computer players' scheduler installed for the game.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
+#include "halvenmoor/randommap/ZVRandomMapDriver.h"
+#include "halvenmoor/shell/ZVRandomMapStart.h"
+#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+
+class HeadlessComputerGame : public HeadlessSampleGameGivingUnitsBack {
+protected:
+    void SetUp() override
+    {
+        HeadlessSampleGameGivingUnitsBack::SetUp();
+        gArtificialIntelligence = &mScheduler;
+    }
+    void TearDown() override
+    {
+        End();
+        gArtificialIntelligence = nullptr;
+        ZVGetGameStartSeams().generateRandomMap = nullptr;
+        ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
+        ZVRandomMap::ClearMapTypes();
+        HeadlessSampleGameGivingUnitsBack::TearDown();
+    }
+    void Begin(uint32_t seed, int32_t slider)
+    {
+        const std::string folder = GameFolder() + "/";
+        ASSERT_EQ(ZVRandomMap::Initialize(FSFileSpec(UWideString(folder.c_str())),
+                                          FSFileSpec(UWideString((folder + "Data/Random Map Scripts/").c_str())),
+                                          nullptr),
+                  0);
+        ZVInstallRandomMapStart();
+        ClearWorld();
+        gWorld.SetRandomSeed(seed);
+        ZVGameOptions options = TwoSides(0);
+        options.mMapType = UWideString("Continental");
+        options.mStartingResources = 3;
+        options.mDifficultySlider = slider;
+        options.mPlayerOptions[0].mTeam = 1;
+        options.mPlayerOptions[1].mTeam = 2;
+        UWideString error;
+        ASSERT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
+        ZVGetUnitServices().mMap = gGameState.mMap;
+        AdoptTheGame();
+        mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+        mEnemy = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+        ASSERT_NE(mEnemy, nullptr);
+        ASSERT_NE(mEnemy->GetComputerPlayer(), nullptr);
+        mScheduler.RebuildPlayerList(gWorld);
+    }
+
+    ZVArtificialIntelligence mScheduler;
+};
