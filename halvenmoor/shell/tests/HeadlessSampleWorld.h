@@ -172,12 +172,18 @@ public:
         if (u->GetTile() != nullptr) centre.AddToTile(*u);
         owner->AppendPendingUnit(*u);
     }
+    // A simulation of its own for the session, in place of the one before
+    // (a game is loaded or started into it).
+    void AttachFreshSimulation()
+    {
+        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+        mSession->AttachSimulation(mPhysics.get());
+    }
     // The game the options started, adopted through the pre-loading seam
     // and run by a simulation of its own.
     void AdoptTheGame()
     {
-        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-        mSession->AttachSimulation(mPhysics.get());
+        AttachFreshSimulation();
         ZVGetPreLoadSeams().adoptGame(gGameState);
         gGameState.ReleaseManagers();
     }

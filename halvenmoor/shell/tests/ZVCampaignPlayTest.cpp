@@ -345,8 +345,7 @@ TEST_F(CampaignPlay, TheThirdScenarioSavedInItsCinematicGoesOnAsTheUnbrokenGame)
     gWorld.mGameOptions.mCampaignName = UWideString();
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString(name.c_str()), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     scenario = gWorld.GetScenarioManager();
@@ -392,8 +391,7 @@ TEST_F(CampaignPlay, AGameSavedAfterItsScenarioWasWonLoadsEndedAndOffersTheNextA
     gWorld.mGameOptions.mCampaignName = UWideString();
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString(name.c_str()), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     scenario = gWorld.GetScenarioManager();

@@ -232,8 +232,7 @@ TEST_F(HeadlessAirTraffic, AGameSavedWithALandingRequestQueuedGoesOnAsTheUnbroke
         << static_cast<const char*>(gLoadSaveErrorMessage);
     const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 40);
     End();
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("air.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));

@@ -137,8 +137,7 @@ TEST_P(HeadlessAreaEffectSaved, ASaveMidwayGoesOnAsTheUnbrokenGame)
     ExpectNothingLeft(casterId, ids, c.what);
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("area.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     ASSERT_EQ(Manager().GetActiveCalamityCount(), 1u);

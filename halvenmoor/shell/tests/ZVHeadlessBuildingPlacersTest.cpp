@@ -209,8 +209,7 @@ TEST_F(HeadlessBuildingPlacers, EveryPlacerPutsABuildingOnTheSameTiles)
     ASSERT_EQ(ZVSaveGame(UWideString("placers.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     End();
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("placers.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));

@@ -208,8 +208,7 @@ TEST_F(HeadlessCalamities, ARunningCalamitySavedMidwayGoesOnAsTheUnbrokenGameAnd
     EXPECT_LT(SightAt(x, y, Nature()), 2);
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("calamity.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));

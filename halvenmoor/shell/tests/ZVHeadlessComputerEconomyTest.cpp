@@ -103,8 +103,7 @@ TEST_F(HeadlessComputerEconomy, ItsVillagersGatherAndASavedGameGoesOnAsTheUnbrok
     EXPECT_GT(Stock(), before) << "their loads came home";
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("economy.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     mEnemy = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
@@ -172,8 +171,7 @@ TEST_F(HeadlessComputerEconomy, AFallenHouseStaysOutOfItsTownInTheLoadedGame)
     const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, kAfter);
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("fallen.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     mEnemy = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));

@@ -120,8 +120,7 @@ TEST_F(HeadlessComputerPlayer, PlacesAndRaisesTheHouseItAsksForAndASavedGameGoes
     EXPECT_EQ(Units(Computer(), kHouseClass).at(0)->mConstructionComplete, 1) << "the villager raised it";
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("computer.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     ASSERT_NE(Computer(), nullptr);
@@ -399,8 +398,7 @@ TEST_F(HeadlessComputerPlayer, ItsPowersGetAnalyzersAndADefenceCallReachesTheAtt
     const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 200);
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("powers.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     ASSERT_NE(Computer(), nullptr);

@@ -140,8 +140,7 @@ TEST_P(HeadlessContagionSaved, ASaveMidwayGoesOnAsTheUnbrokenGame)
     ExpectNothingLeft(ids, "after the calamity");
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("contagion.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     ASSERT_EQ(Manager().GetActiveCalamityCount(), 1u);

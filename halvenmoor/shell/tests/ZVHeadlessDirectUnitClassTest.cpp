@@ -213,8 +213,7 @@ TEST_F(HeadlessClassChanges, ASaveAfterTheChangeGoesOnAsTheUnbrokenGame)
     const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 30);
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("classes.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     ASSERT_EQ(Manager().GetActiveCalamityCount(), 2u);

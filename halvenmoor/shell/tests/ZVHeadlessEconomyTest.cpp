@@ -603,8 +603,7 @@ TEST_F(HeadlessEconomy, AGameSavedInProductionGoesOnAsTheUnbrokenRun)
     EXPECT_EQ(Epoch(), 6);
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("economy.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
@@ -639,8 +638,7 @@ TEST_F(HeadlessEconomy, ATechnologyWaitingInAQueueAtASaveStaysUnavailableAfterTh
         << static_cast<const char*>(gLoadSaveErrorMessage);
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("queued.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
@@ -681,8 +679,7 @@ TEST_F(HeadlessEconomy, ALoadedGameAnalysesItsMapAlike)
     // Nothing of the analysis is carried over to the load.
     gAIContinentManager.Clear();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("analysis.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
@@ -754,8 +751,7 @@ TEST_F(HeadlessEconomy, TwoAlliedPlayersSavedAndLoadedGoOnAlike)
     EXPECT_EQ(UnitsInWorldList(kVillagerClass), 3u) << "the converted villager is a unit of the world";
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("allies.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
@@ -941,8 +937,7 @@ TEST_F(HeadlessEconomy, SearchesQueuedAtASaveAreAskedForAgainAfterTheLoad)
     std::vector<std::vector<uint32_t>> loads;
     for (int load = 0; load < 2; ++load) {
         SCOPED_TRACE(load);
-        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-        mSession->AttachSimulation(mPhysics.get());
+        AttachFreshSimulation();
         ASSERT_EQ(ZVLoadGame(UWideString("queued.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
             << static_cast<const char*>(gLoadSaveErrorMessage);
         mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
@@ -998,8 +993,7 @@ TEST_F(HeadlessEconomy, ALoadedGameKeepsTheRulesHitPointBonus)
     const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 40);
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("sturdy.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
@@ -1034,8 +1028,7 @@ TEST_F(HeadlessEconomy, ABoughtPowerReachesItsPlayerAgainInALoadedGame)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("bought.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
@@ -1138,8 +1131,7 @@ TEST_F(HeadlessEconomy, AGameLoadedAndSavedAgainGivesTheSameFile)
             }
         const std::map<std::pair<int32_t, int32_t>, std::multiset<uint32_t>> tilesBefore = UnitsOnTiles();
         End();
-        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-        mSession->AttachSimulation(mPhysics.get());
+        AttachFreshSimulation();
         ASSERT_EQ(ZVLoadGame(UWideString("again.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
             << static_cast<const char*>(gLoadSaveErrorMessage);
         ASSERT_EQ(ZVSaveGame(UWideString("again.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
@@ -1247,8 +1239,7 @@ TEST_F(HeadlessEconomy, SightCountsComeBackFromASavedGame)
         ASSERT_EQ(ZVSaveGame(UWideString("sight.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
             << static_cast<const char*>(gLoadSaveErrorMessage);
         End();
-        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-        mSession->AttachSimulation(mPhysics.get());
+        AttachFreshSimulation();
         ASSERT_EQ(ZVLoadGame(UWideString("sight.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
             << static_cast<const char*>(gLoadSaveErrorMessage);
         const auto after = counts();
@@ -1300,8 +1291,7 @@ TEST_F(HeadlessEconomy, VillagersSavedOnTheirWayToBuildGoOnAsTheUnbrokenRun)
     EXPECT_EQ(Units(kHouseClass).at(0)->mConstructionComplete, 1) << "villager state " << a->GetStateCode();
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("builders.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
@@ -1955,8 +1945,7 @@ TEST_F(HeadlessEconomy, VillagersWaitAtACrowdedSimpleBushAlsoInALoadedGame)
     EXPECT_EQ(std::count(picked.begin(), picked.end(), true), 5) << "each picks in turn";
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("bush.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
@@ -2571,8 +2560,7 @@ TEST_F(HeadlessEconomy, CuttingAWoodStartlesCreaturesOutOfItAndTheWoodWaitsAcros
     EXPECT_EQ(count, first.size()) << "the wood waits while it is cut";
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("wood.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
@@ -2777,8 +2765,7 @@ TEST_F(HeadlessEconomy, ALoadedGameListsItsUnitsInTheSavedOrder)
     const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 300);
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("order.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
@@ -2828,8 +2815,7 @@ TEST_F(HeadlessEconomy, UnitsInContactGoBackToThePoolWhenAGameIsClearedOrLoadedA
     for (int load = 0; load < 2; ++load) {
         SCOPED_TRACE(load);
         if (!mPhysics) {
-            mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-            mSession->AttachSimulation(mPhysics.get());
+            AttachFreshSimulation();
         }
         ASSERT_EQ(ZVLoadGame(UWideString("touching.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
             << static_cast<const char*>(gLoadSaveErrorMessage);
@@ -2914,8 +2900,7 @@ TEST_F(HeadlessEconomy, AGameSavedWithShotsInFlightACarriedPartyAndAnOpeningGate
     EXPECT_EQ(middle->mEconomy.mOpenFraction, 1.0f);
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("flight.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
@@ -2994,8 +2979,7 @@ protected:
         const std::vector<uint8_t> first = ReadWholeFile(path);
         const size_t herds = nature->mHerds.size();
         End();
-        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-        mSession->AttachSimulation(mPhysics.get());
+        AttachFreshSimulation();
         ASSERT_EQ(ZVLoadGame(UWideString("busy.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
             << static_cast<const char*>(gLoadSaveErrorMessage);
         nature = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(0));
@@ -3067,8 +3051,7 @@ TEST_F(HeadlessEconomy, TheRandomMapsDeerFormHerdsAtTheStart)
         UWideString error;
         ASSERT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
         ZVGetUnitServices().mMap = gGameState.mMap;
-        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-        mSession->AttachSimulation(mPhysics.get());
+        AttachFreshSimulation();
         ZVGetPreLoadSeams().adoptGame(gGameState);
         gGameState.ReleaseManagers();
 
@@ -3209,8 +3192,7 @@ TEST_F(HeadlessEconomy, AnOpenProposalIsSavedCheckedAndGoneInTheNextGame)
     End();
     EXPECT_TRUE(gWorld.mVoting.IsClear());
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("voting.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     EXPECT_EQ(gWorld.mVoting.mEdict, 7);
@@ -3275,8 +3257,7 @@ TEST_F(HeadlessEconomy, AFormationSavedInARunningGameReformsAsTheUnbrokenRun)
     const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 300);
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("wedge.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
@@ -3354,8 +3335,7 @@ TEST_F(HeadlessEconomy, AGroupMovingAtTheSaveArrivesAsTheUnbrokenRun)
     const auto places = where();
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("moving.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
@@ -3782,8 +3762,7 @@ TEST_F(HeadlessFight, AFightSavedMidwayGoesOnAsTheUnbrokenRun)
         Release(s);
         End();
 
-        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-        mSession->AttachSimulation(mPhysics.get());
+        AttachFreshSimulation();
         ASSERT_EQ(ZVLoadGame(UWideString("fight.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
             << static_cast<const char*>(gLoadSaveErrorMessage);
         mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
@@ -3941,8 +3920,7 @@ TEST_F(HeadlessEconomy, ATownCentreSavedMidFightGoesOnAsTheUnbrokenRun)
     EXPECT_TRUE(LiveUnitsOf(enemy, kVillagerClass).empty()) << "the second target fell";
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("fight.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
@@ -3990,8 +3968,7 @@ TEST_F(HeadlessEconomy, ATownCentreSavedOnWatchGoesOnAsTheUnbrokenRun)
     }, 100);
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("watch.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
@@ -4112,8 +4089,7 @@ TEST_F(HeadlessStep, AResearchSavedHalfwayFinishesAsTheUnbrokenRun)
     EXPECT_TRUE(Researched(kBetterGathering));
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("research.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
@@ -4153,8 +4129,7 @@ TEST_F(HeadlessStep, AResearchUnderWayAndOneDoneKeepTheirStateThroughALoad)
         ASSERT_EQ(ZVSaveGame(UWideString(name), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
             << static_cast<const char*>(gLoadSaveErrorMessage);
         End();
-        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-        mSession->AttachSimulation(mPhysics.get());
+        AttachFreshSimulation();
         ASSERT_EQ(ZVLoadGame(UWideString(name), true, true, UWideString(kzvSavedGamesFolder), false), 0)
             << static_cast<const char*>(gLoadSaveErrorMessage);
         mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
@@ -4628,8 +4603,7 @@ TEST_F(HeadlessEconomy, NaturesFullUnitsComeBackFromASavedGame)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     const std::vector<uint8_t> first = ReadWholeFile(path);
     End();
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("nature.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     EXPECT_EQ(naturesUnits(), before);
@@ -4640,8 +4614,7 @@ TEST_F(HeadlessEconomy, NaturesFullUnitsComeBackFromASavedGame)
     End();
 
     // Loaded and saved again at once: the same file.
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("nature.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     ASSERT_EQ(ZVSaveGame(UWideString("nature.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)

@@ -89,8 +89,7 @@ protected:
     void OpenAndSave(const std::string& from, const std::string& to, uint32_t stamp)
     {
         End();
-        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-        mSession->AttachSimulation(mPhysics.get());
+        AttachFreshSimulation();
         ASSERT_EQ(ZVLoadGame(UWideString(from.c_str()), true, true, UWideString(kzvSavedGamesFolder), false), 0)
             << from << ": " << static_cast<const char*>(gLoadSaveErrorMessage);
         ASSERT_EQ(ZVSaveGame(UWideString(to.c_str()), stamp, true, UWideString(kzvSavedGamesFolder), true), 0)

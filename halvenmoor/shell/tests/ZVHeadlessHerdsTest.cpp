@@ -65,8 +65,7 @@ protected:
             },
             kTicks);
         End();
-        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-        mSession->AttachSimulation(mPhysics.get());
+        AttachFreshSimulation();
         ASSERT_EQ(ZVLoadGame(UWideString(name), true, true, UWideString(kzvSavedGamesFolder), false), 0)
             << static_cast<const char*>(gLoadSaveErrorMessage);
     }

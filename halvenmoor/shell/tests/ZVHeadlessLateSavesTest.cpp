@@ -104,8 +104,7 @@ TEST_F(HeadlessLateSaves, ASaveAtAnyOfThreeStepsGoesOnAsTheUnbrokenGame)
     for (size_t i = 0; i < std::size(kSaves); ++i) {
         const uint32_t at = kSaves[i];
         SCOPED_TRACE("the save at step " + std::to_string(at));
-        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-        mSession->AttachSimulation(mPhysics.get());
+        AttachFreshSimulation();
         const std::string name = "late-" + std::to_string(at) + ".zvs";
         ASSERT_EQ(ZVLoadGame(UWideString(name.c_str()), true, true, UWideString(kzvSavedGamesFolder), false), 0)
             << static_cast<const char*>(gLoadSaveErrorMessage);

@@ -507,8 +507,7 @@ TEST_P(HeadlessQuakeAndStormSaved, ASaveMidwayGoesOnAsTheUnbrokenGame)
     RunToEnd(*this, 1000);
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("quake.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     ASSERT_EQ(Manager().GetActiveCalamityCount(), 1u);

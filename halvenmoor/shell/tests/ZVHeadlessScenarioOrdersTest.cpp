@@ -145,8 +145,7 @@ TEST_F(HeadlessScenarioOrders, ASaveWhileTheScenarioOrdersUnitsGoesOnAsTheUnbrok
     EXPECT_NE(atEnd, atSave);
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("orders.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     EXPECT_EQ(Switches(), atSave);
@@ -208,8 +207,7 @@ TEST_F(HeadlessScenarioOrders, ASaveWhileTheScenarioSetsVillagersToRepairAndEsco
     EXPECT_GT(centre->mHitPoints, damaged);
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("work.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     const auto* loadedEscort = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(escortId));
@@ -280,8 +278,7 @@ TEST_F(HeadlessScenarioBoarding, ASaveWhileAVillagerBoardsTheTownCentreGoesOnAsT
     EXPECT_EQ(boarder->mHolder.Get(), centre);
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("board.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     const std::vector<uint32_t> loaded = RunUntil([] { return false; }, kTicks);

@@ -120,8 +120,7 @@ TEST_P(HeadlessShotInFlightCases, AShotSavedInFlightLandsInTheLoadedGameAsInTheU
     EXPECT_EQ(UnitOf(struckId)->mAttacker.Get()->GetID(), shooterId);
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("shot.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     EXPECT_EQ(TileLists(), tilesAtSave) << "each tile lists the units it listed at the save, in its order";
@@ -193,8 +192,7 @@ TEST_F(HeadlessShotInFlight, AColumnSavedWalkingUnderATowersFireGoesOnAsTheUnbro
     EXPECT_TRUE(struck) << "the tower's arrows struck the column";
     End();
 
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("column.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     EXPECT_EQ(TileLists(), tilesAtSave) << "each tile lists the units it listed at the save, in its order";

@@ -148,8 +148,7 @@ TEST_F(HeadlessSkirmish, TheSameSeedFightsTheSameBattleAndASaveGoesOnAsTheUnbrok
     EXPECT_EQ(second.mStanding, first.mStanding);
 
     // The loaded game goes on from tick 300 with the first run's checksums.
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("skirmish.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     EXPECT_EQ(Standing(ids), beforeSave);

@@ -439,8 +439,7 @@ TEST_F(HeadlessTransport, TwelveUnitsMovedFacingAQuarterTurnEndOnTheirPlacesInTw
     ASSERT_EQ(ZVSaveGame(UWideString("twelve.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     End();
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("twelve.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));

@@ -32,8 +32,7 @@ TEST_F(SampleScenario, TheFordStartsWithItsTwoTowns)
     EXPECT_STREQ(static_cast<const char*>(gGameState.GetPlayer(2)->GetName()), "East Town");
     ASSERT_NE(gGameState.mMap, nullptr);
     ZVGetUnitServices().mMap = gGameState.mMap;
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ZVGetPreLoadSeams().adoptGame(gGameState);
     gGameState.ReleaseManagers();
     size_t centres = 0;

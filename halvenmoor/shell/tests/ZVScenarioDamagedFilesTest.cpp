@@ -209,8 +209,7 @@ TEST_F(ScenarioDamagedFiles, AFailedLoadLeavesTheRunningGamesStepsAsTheyWere)
     const std::vector<uint32_t> unbroken = Steps(30);
     End();
     // The same game again, this time with a failed load inside it.
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
+    AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("before.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0);
     const std::vector<uint32_t> first = Steps(10);
     ZVGameState state;

@@ -68,8 +68,7 @@ protected:
             return m;
         }
         ZVGetUnitServices().mMap = gGameState.mMap;
-        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-        mSession->AttachSimulation(mPhysics.get());
+        AttachFreshSimulation();
         ZVGetPreLoadSeams().adoptGame(gGameState);
         gGameState.ReleaseManagers();
         auto* north = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));

@@ -74,6 +74,35 @@ bool WaitFor(int seconds, Test test)
     return test();
 }
 
+// The mean colour (red, green, blue, 0 to 255) of the pixels from (left,
+// top) to (right, bottom), both included, of a 24- or 32-bit bottom-up
+// screenshot; false when the picture is not one or the rectangle leaves it.
+inline bool MeanColour(const std::vector<char>& bmp, int left, int top, int right, int bottom, double mean[3])
+{
+    auto word = [&](size_t at, int bytes) {
+        uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bmp[at + size_t(i)]);
+        return v;
+    };
+    if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M') return false;
+    const uint32_t offset = word(10, 4), width = word(18, 4), height = word(22, 4), bits = word(28, 2);
+    if (bits != 24 && bits != 32) return false;
+    const size_t pixel = bits / 8, row = (size_t(width) * pixel + 3) / 4 * 4;
+    if (left < 0 || top < 0 || right >= int(width) || bottom >= int(height) || left > right || top > bottom)
+        return false;
+    double sum[3] = {0, 0, 0};
+    size_t n = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const size_t at = offset + size_t(int(height) - 1 - y) * row + size_t(x) * pixel;
+            if (at + 2 >= bmp.size()) return false;
+            for (int c = 0; c < 3; ++c) sum[c] += static_cast<unsigned char>(bmp[at + size_t(2 - c)]);
+            ++n;
+        }
+    for (int c = 0; c < 3; ++c) mean[c] = sum[c] / double(n);
+    return true;
+}
+
 // A picture of the next frame as the program writes it (ZVnnn.bmp in the
 // folder the graphics' screenshot folder names); empty when none came.
 inline std::vector<char> Screenshot(const std::string& folder, int n)

@@ -40,32 +40,10 @@ using namespace screenhands;
 
 namespace {
 
-// The mean colour (red, green, blue, 0 to 255) of the square of pixels of
-// side 2 r + 1 round (x, y) of a 24- or 32-bit bottom-up screenshot; false
-// when the picture is not one or the square leaves it.
+// The mean colour of the square of pixels of side 2 r + 1 round (x, y).
 bool MeanColourAround(const std::vector<char>& bmp, int x, int y, int r, double mean[3])
 {
-    auto word = [&](size_t at, int bytes) {
-        uint32_t v = 0;
-        for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bmp[at + size_t(i)]);
-        return v;
-    };
-    if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M') return false;
-    const uint32_t offset = word(10, 4), width = word(18, 4), height = word(22, 4), bits = word(28, 2);
-    if (bits != 24 && bits != 32) return false;
-    if (x - r < 0 || y - r < 0 || x + r >= int(width) || y + r >= int(height)) return false;
-    const size_t pixel = bits / 8, row = (size_t(width) * pixel + 3) / 4 * 4;
-    double sum[3] = {0, 0, 0};
-    size_t n = 0;
-    for (int py = y - r; py <= y + r; ++py)
-        for (int px = x - r; px <= x + r; ++px) {
-            const size_t at = offset + size_t(int(height) - 1 - py) * row + size_t(px) * pixel;
-            if (at + 2 >= bmp.size()) return false;
-            for (int c = 0; c < 3; ++c) sum[c] += static_cast<unsigned char>(bmp[at + size_t(2 - c)]);
-            ++n;
-        }
-    for (int c = 0; c < 3; ++c) mean[c] = sum[c] / double(n);
-    return true;
+    return screenhands::MeanColour(bmp, x - r, y - r, x + r, y + r, mean);
 }
 
 // What the driver saw, read by the test when the program has ended.

@@ -35,33 +35,10 @@ namespace {
 
 constexpr int32_t kTrainVillager = 6101, kPlantFarm = 6117;
 
-// The mean colour (red, green, blue) of a rectangle of a 24- or 32-bit
-// bottom-up screenshot; false when the picture is not one.
+// The mean colour of a rectangle of the screenshot.
 bool MeanColour(const std::vector<char>& bmp, const GERectangle& r, double mean[3])
 {
-    auto word = [&](size_t at, int bytes) {
-        uint32_t v = 0;
-        for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bmp[at + size_t(i)]);
-        return v;
-    };
-    if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M') return false;
-    const uint32_t offset = word(10, 4), width = word(18, 4), height = word(22, 4), bits = word(28, 2);
-    if (bits != 24 && bits != 32) return false;
-    const size_t pixel = bits / 8, row = (size_t(width) * pixel + 3) / 4 * 4;
-    const int left = int(r.GetLeft()), top = int(r.GetTop()), right = int(r.GetRight()), bottom = int(r.GetBottom());
-    if (left < 0 || top < 0 || right >= int(width) || bottom >= int(height) || left > right || top > bottom)
-        return false;
-    double sum[3] = {0, 0, 0};
-    size_t n = 0;
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) {
-            const size_t at = offset + size_t(int(height) - 1 - y) * row + size_t(x) * pixel;
-            if (at + 2 >= bmp.size()) return false;
-            for (int c = 0; c < 3; ++c) sum[c] += static_cast<unsigned char>(bmp[at + size_t(2 - c)]);
-            ++n;
-        }
-    for (int c = 0; c < 3; ++c) mean[c] = sum[c] / double(n);
-    return true;
+    return screenhands::MeanColour(bmp, int(r.GetLeft()), int(r.GetTop()), int(r.GetRight()), int(r.GetBottom()), mean);
 }
 
 // The pixels of a 24-bit bottom-up screenshot that are the refused
