@@ -629,7 +629,24 @@ void ZVTechTreeNode::OnPrerequisiteMet(int32_t id)
     ZVTechTree& tree = *mTree;
     const ZVTechTreeNodeData& d = Data();
     if (d.HasFlag(6) && mEpoch < tree.mStartEpoch) return;
-    if (id >= 0 && id < kzvttidEpochAll) {
+    // An epoch named among the prerequisites is met once the tree has
+    // reached it (an epoch merely available, as every epoch is after a
+    // load, is not reached); the epoch mark itself is for the node's own
+    // epoch then. Any other epoch gives the epoch mark.
+    const bool epochID = id >= 0 && id < kzvttidEpochAll;
+    const bool namedEpoch = epochID && std::find(d.mPrerequisites.begin(), d.mPrerequisites.end(), id) !=
+                                           d.mPrerequisites.end();
+    if (namedEpoch) {
+        if (id == mEpoch) mPrerequisiteMask |= 1;
+        if (tree.mEpochs[id].mResearched || tree.mCurrentEpoch >= id) {
+            if (d.mAnyOfFirstTwo && (id == d.mPrerequisites[0] || id == d.mPrerequisites[1])) {
+                mPrerequisiteMask = 31;
+            } else {
+                for (size_t p = 0; p < 4; ++p)
+                    if (d.mPrerequisites[p] == id) mPrerequisiteMask |= uint8_t(2u << p);
+            }
+        }
+    } else if (epochID) {
         mPrerequisiteMask |= 1;
     } else if (d.mAnyOfFirstTwo && (id == d.mPrerequisites[0] || id == d.mPrerequisites[1])) {
         mPrerequisiteMask = 31;
@@ -924,6 +941,12 @@ long ZVTechTreeEpoch::Research(RTSUnit* researcher)
     if (!mAvailable || id > tree.mEndEpoch) return kzvResearchRefused;
     mResearched = 1;
     for (auto& entry : mNodes) entry.second->OnPrerequisiteMet(id);
+    // Technologies of other epochs that name this one among their
+    // prerequisites learn of it as well.
+    if (mData != nullptr)
+        for (auto it = mData->mDependents.rbegin(); it != mData->mDependents.rend(); ++it)
+            if (ZVTechTreeNode* dependent = tree.GetNode(*it); dependent != nullptr && dependent->mEpoch != id)
+                dependent->OnPrerequisiteMet(id);
     ZVTechTreeOwner* owner = tree.GetOwner();
     ZVTechnologyEffects::FireEvent(mData ? mData->mResearchEvent : -1, tree.GetPlayerNumber(), id, owner, researcher);
     tree.mCurrentEpoch = id;

@@ -671,16 +671,18 @@ private:
             state[id] = 2;
         };
         for (const auto& entry : names) visit(entry.first);
-        // Dependents: every technology that names another among its
-        // prerequisites, in file order.
+        // Dependents: every technology that names another, or an epoch,
+        // among its prerequisites, in file order.
         std::map<int32_t, ZVTechRecord*> byID;
+        for (size_t e = 0; e < epochs.size(); ++e) byID[int32_t(e)] = &epochs[e].mRecord;
         for (auto& [epoch, record] : technologies) byID[record.GetInt(104)] = &record;
         for (auto& [epoch, record] : technologies) {
             std::set<int32_t> seen;
             for (size_t k = 0; k < 4; ++k) {
                 const int32_t p = record.GetInt(148 + 4 * k);
                 const auto found = byID.find(p);
-                if (found == byID.end() || !seen.insert(p).second) continue;
+                // 0 is no prerequisite (epoch 0 is reached by every game).
+                if (p == 0 || found == byID.end() || !seen.insert(p).second) continue;
                 found->second->mDependents.push_back(uint32_t(record.GetInt(104)));
             }
         }

@@ -62,17 +62,18 @@ inline std::vector<ZVTechEpoch> Epochs()
 }
 
 // Dependents as the data kit derives them: every node that names a
-// technology among its prerequisites.
+// technology or an epoch among its prerequisites.
 inline void DeriveDependents(std::vector<ZVTechEpoch>& epochs)
 {
     std::map<int32_t, ZVTechRecord*> byID;
+    for (auto& epoch : epochs) byID[epoch.mRecord.GetInt(104)] = &epoch.mRecord;
     for (auto& epoch : epochs)
         for (auto& node : epoch.mNodes) byID[node.GetInt(104)] = &node;
     for (auto& epoch : epochs)
         for (auto& node : epoch.mNodes)
             for (size_t p = 0; p < 4; ++p) {
                 const int32_t prerequisite = node.GetInt(148 + 4 * p);
-                if (byID.count(prerequisite)) byID[prerequisite]->mDependents.push_back(uint32_t(node.GetInt(104)));
+                if (prerequisite != 0 && byID.count(prerequisite)) byID[prerequisite]->mDependents.push_back(uint32_t(node.GetInt(104)));
             }
 }
 

@@ -608,6 +608,61 @@ TEST_F(TreeTest, AReloadedTreeGoesOnAlike)
     EXPECT_EQ(SaveTree(second.mTree), SaveTree(first->mTree));
 }
 
+// Technologies that name an epoch among their prerequisites: 2010 (epoch 1)
+// needs epoch 2; 2020 (epoch 1) needs epoch 1 and 1005; 3010 (epoch 2)
+// needs epoch 2 and 1005. Each opens once its epoch is reached (researched,
+// or passed by a later start), never while it is only available (as every
+// epoch is after a load), and a reloaded tree opens them as the unbroken one.
+TEST_F(TreeTest, AnEpochPrerequisiteOpensOnReachingTheEpochAlsoAfterALoad)
+{
+    auto epochs = BasicEpochs();
+    epochs[1].mNodes.push_back(Tech(2010, 0, {2}));
+    epochs[1].mNodes.push_back(Tech(2020, 0, {1, 1005}));
+    epochs[2].mNodes.push_back(Tech(3010, 0, {2, 1005}));
+    for (auto& epoch : epochs)
+        for (auto& node : epoch.mNodes) node.mDependents.clear();
+    DeriveDependents(epochs);
+    Build(epochs);
+    auto available = [](ZVTechTree& tree) {
+        std::vector<int32_t> open;
+        for (int32_t id : {2010, 2020, 3010})
+            if (tree.GetNode(id)->IsAvailable()) open.push_back(id);
+        return open;
+    };
+
+    auto first = Start(0);
+    first->mTree.ResearchTechnology(1005, nullptr);
+    EXPECT_TRUE(available(first->mTree).empty());
+    // Saved in epoch 0 and loaded: every epoch is available, none reached.
+    PlayerTree second(mTemplate);
+    {
+        MemoryFile file(SaveTree(first->mTree));
+        ASSERT_EQ(second.mTree.Load(2, 22, *file), 0);
+    }
+    second.mTree.Initialise(true, true, false, false);
+    EXPECT_TRUE(available(second.mTree).empty());
+    EXPECT_EQ(second.mTree.GetChecksumValue(), first->mTree.GetChecksumValue());
+
+    const std::vector<int32_t> expected[] = {{2020}, {2010, 2020, 3010}};
+    for (int32_t epoch : {1, 2}) {
+        SCOPED_TRACE(epoch);
+        for (PlayerTree* tree : {first.get(), &second}) {
+            tree->mTree.AdvanceToEpoch(epoch);
+            EXPECT_EQ(available(tree->mTree), expected[epoch - 1]);
+        }
+        EXPECT_EQ(second.mTree.GetChecksumValue(), first->mTree.GetChecksumValue());
+    }
+    EXPECT_TRUE(first->mTree.GetNode(2010)->CanResearch());
+    EXPECT_EQ(first->mTree.GetNode(2010)->Research(nullptr), kzvResearchDone);
+
+    // A game started in epoch 2 has passed epochs 0 and 1 and reached 2;
+    // 1005 is not had there, so only 2010 opens.
+    auto late = Start(2);
+    EXPECT_EQ(available(late->mTree), (std::vector<int32_t>{2010}));
+    late->mTree.ResearchTechnology(1005, nullptr);
+    EXPECT_EQ(available(late->mTree), (std::vector<int32_t>{2010, 2020, 3010}));
+}
+
 } // namespace
 
 namespace {

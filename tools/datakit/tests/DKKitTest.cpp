@@ -353,6 +353,10 @@ chain = "sharper_spears")");
     EXPECT_EQ(byID.at(6111)->mDependents, (std::vector<uint32_t>{6102, 6103, 6104, 7190}));
     EXPECT_EQ(byID.at(6102)->mDependents, (std::vector<uint32_t>{6151, 7500}));
     EXPECT_EQ(byID.at(6101)->mDependents, (std::vector<uint32_t>{7500}));
+    // An epoch named as a prerequisite has the technology as a dependent;
+    // an empty prerequisite (0) names no epoch.
+    EXPECT_EQ(epochs[5].mRecord.mDependents, (std::vector<uint32_t>{7500}));
+    EXPECT_TRUE(epochs[0].mRecord.mDependents.empty());
     EXPECT_EQ(byID.at(6101)->mOfferings, (std::vector<uint32_t>{3}));
     // Every epoch is written, with its own record.
     for (int32_t e = 0; e < 14; ++e) EXPECT_EQ(epochs[size_t(e)].mRecord.GetInt(104), e);
