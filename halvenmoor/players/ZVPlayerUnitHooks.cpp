@@ -509,10 +509,11 @@ void ZVPlayer::OnPowerBuildingCompleted(ZVComplexUnit& unit)
     }
     // The building's own technology is had once one stands finished: what
     // needs it (the barracks' soldiers, the advance that asks for a
-    // barracks) opens to the owner. A second one finds it had already.
+    // barracks, the shrine's seer) opens to the owner, a unique building's
+    // as well. A second one finds it had already.
     if (unitClass->IsBuilding() && mTechTree != nullptr && unitClass->mTechNodeId > 0)
         if (ZVTechTreeNode* own = mTechTree->GetNode(unitClass->mTechNodeId);
-            own != nullptr && own->mData != nullptr && own->Data().mKind != kzvTechKindUnique && own->mResearched == 0)
+            own != nullptr && own->mData != nullptr && own->mResearched == 0)
             own->Research(&unit);
     // 2. Buildings count against the unit limit once complete.
     if (unitClass->IsBuilding() && !IsCarried(&unit) && CountsAgainstLimit(unitClass)) ++mUnitsAdded;

@@ -25,7 +25,8 @@
 namespace {
 
 constexpr uint32_t kTicksPerMinute = 600;
-constexpr int32_t kSeerClass = 47, kShrineClass = 35, kTrainSeerNode = 7103, kDefineCaster = 2;
+constexpr int32_t kSeerClass = 47, kShrineClass = 35, kTrainSeerNode = 7103, kBuildShrineNode = 7110,
+                  kDefineCaster = 2;
 
 class HeadlessComputerSeer : public HeadlessComputerGame {
 protected:
@@ -46,15 +47,16 @@ protected:
 // Medium (slider 6) against the idle human on the smallest Continental
 // map. The first advance comes at the latest two minutes after the drawn
 // time (ten minutes, see the match test); the shrine (the player's one
-// temple) is raised once the second epoch opens it. The town's guards and
-// the attack groups take the seer in (as their special unit, one force in
-// ten, or as the class that fills a force), it trains at the shrine and
-// casts its fire at an enemy its group meets. This seed's game does it all
-// within 25 minutes.
+// temple) is raised once the second epoch opens it. The seer opens only
+// with the finished shrine; then the town's guards and the attack groups
+// take it in (as their special unit, one force in ten, or as the class
+// that fills a force), it trains at the shrine and casts its fire at an
+// enemy its group meets. This seed's game does it all within 25 minutes
+// (the seer is drawn by chance, and most seeds draw none so soon).
 TEST_F(HeadlessComputerSeer, TrainsASeerAtItsShrineAndTheSeersCastIsCounted)
 {
     HeadlessDescriptors descriptors(mPath);
-    Begin(4242, 6);
+    Begin(17, 6);
     ASSERT_FALSE(HasFatalFailure());
     ZVComputerPlayer* cp = mEnemy->GetComputerPlayer();
     const ZVTechTreeNode* train = mEnemy->GetTechTree()->GetNode(kTrainSeerNode);
@@ -70,7 +72,10 @@ TEST_F(HeadlessComputerSeer, TrainsASeerAtItsShrineAndTheSeersCastIsCounted)
     EXPECT_EQ(special(13, civ, false), 0) << "a define the sample leaves empty";
     EXPECT_EQ(cp->mStatistics.GetStatistic(kzvStatCalamitiesCast), 0u);
 
-    uint32_t shrine = 0, seer = 0, cast = 0;
+    EXPECT_EQ(train->mAvailable, 0) << "the seer is open before the second epoch";
+    const ZVTechTreeNode* buildShrine = mEnemy->GetTechTree()->GetNode(kBuildShrineNode);
+    ASSERT_NE(buildShrine, nullptr);
+    uint32_t shrine = 0, seer = 0, cast = 0, openedEarly = 0;
     // The computer player's running casts at the tick its count first rose:
     // their casters and targets.
     std::vector<std::pair<const ZVComplexUnit*, const ZVComplexUnit*>> casts;
@@ -79,6 +84,7 @@ TEST_F(HeadlessComputerSeer, TrainsASeerAtItsShrineAndTheSeersCastIsCounted)
         [&] {
             const uint32_t now = ZVGetSimulationClock().mNowMs;
             if (shrine == 0 && Count(kShrineClass, true) > 0) shrine = now;
+            if (openedEarly == 0 && train->mAvailable != 0 && buildShrine->mResearched == 0) openedEarly = now;
             if (seer == 0 && Count(kSeerClass, false) > 0) seer = now;
             if (cp->mStatistics.GetStatistic(kzvStatCalamitiesCast) == 0) return false;
             cast = now;
@@ -92,6 +98,7 @@ TEST_F(HeadlessComputerSeer, TrainsASeerAtItsShrineAndTheSeersCastIsCounted)
     ASSERT_NE(seer, 0u) << "no seer trained in 25 minutes";
     ASSERT_NE(cast, 0u) << "no cast counted in 25 minutes";
     EXPECT_GE(seer, shrine) << "the seer is trained at the shrine";
+    EXPECT_EQ(openedEarly, 0u) << "the seer opened before the player's first shrine stood finished";
     // Each counted cast runs (seers of one group may cast on one tick).
     ASSERT_EQ(casts.size(), cp->mStatistics.GetStatistic(kzvStatCalamitiesCast));
     for (const auto& [caster, target] : casts) {

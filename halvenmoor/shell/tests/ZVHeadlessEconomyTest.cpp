@@ -4165,6 +4165,82 @@ TEST_F(HeadlessStep, AResearchUnderWayAndOneDoneKeepTheirStateThroughALoad)
     gSaveLoadThreadManager.Stop();
 }
 
+// The shrine's seer needs a finished shrine and the second epoch. Saved
+// and loaded in the first epoch it stays closed; the advance meets the
+// epoch, the first shrine a villager finishes opens it, a load keeps it
+// open and the shrine trains a seer; the shrine's fall leaves it open, as
+// a technology once had stays had.
+TEST_F(HeadlessStep, TheSeerOpensWithTheFirstShrineFinishedInTheSecondEpochAlsoAcrossALoad)
+{
+    constexpr int32_t kTrainSeer = 7103, kBuildShrine = 7110, kSeerClass = 47, kStone = 4;
+    constexpr uint8_t kShrineMet = 2, kEpochMet = 4;
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    auto saveAndLoad = [&](const char* name) {
+        const uint8_t mask = Node(kTrainSeer)->mPrerequisiteMask, open = Node(kTrainSeer)->mAvailable;
+        ASSERT_EQ(ZVSaveGame(UWideString(name), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        End();
+        AttachFreshSimulation();
+        ASSERT_EQ(ZVLoadGame(UWideString(name), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+        ASSERT_NE(mPlayer, nullptr);
+        ASSERT_NE(mPlayer->mTechTree, nullptr);
+        EXPECT_EQ(Node(kTrainSeer)->mAvailable, open) << name;
+        // What the node had met comes back (after a load every epoch is
+        // available, and the node's own epoch counts as met).
+        EXPECT_EQ(Node(kTrainSeer)->mPrerequisiteMask & (kShrineMet | kEpochMet), mask & (kShrineMet | kEpochMet))
+            << name;
+    };
+
+    Begin(518, 1);
+    mPlayer->SetResource(kStone, 1000);
+    ASSERT_NE(Node(kTrainSeer), nullptr);
+    EXPECT_EQ(Node(kTrainSeer)->mAvailable, 0);
+    EXPECT_EQ(Node(kTrainSeer)->mPrerequisiteMask & (kShrineMet | kEpochMet), 0);
+    ASSERT_NO_FATAL_FAILURE(saveAndLoad("first-epoch.zvs"));
+    EXPECT_EQ(Node(kTrainSeer)->mAvailable, 0) << "a load opened the seer in the first epoch";
+
+    Units(kTownCentreClass).at(0)->QueueProductionItem(kAdvanceToSix, false, true);
+    RunUntil([&] { return Epoch() == 6; }, 4000);
+    ASSERT_EQ(Epoch(), 6);
+    EXPECT_EQ(Node(kTrainSeer)->mAvailable, 0) << "open without a shrine";
+    EXPECT_EQ(Node(kTrainSeer)->mPrerequisiteMask & (kShrineMet | kEpochMet), kEpochMet);
+
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t sx = centre->GetTileX() - 12, sy = centre->GetTileY() - 8;
+    ZVComplexUnit* v = Place(mPlayer, kVillagerClass, sx - 2, sy);
+    ASSERT_NE(v, nullptr);
+    RunUntil([] { return false; }, 2);
+    Send({Select({v->GetID()}), new ZVMBuildUnit(float(sx), float(sy), kBuildShrine, 0, 0.0f)});
+    ASSERT_EQ(Units(kShrineClass).size(), 1u);
+    ZVComplexUnit* site = Units(kShrineClass).at(0);
+    EXPECT_EQ(Node(kTrainSeer)->mAvailable, 0) << "open with the shrine only begun";
+    RunUntil([&] { return site->mConstructionComplete != 0; }, 9000);
+    ASSERT_EQ(site->mConstructionComplete, 1);
+    EXPECT_TRUE(Researched(kBuildShrine));
+    EXPECT_EQ(Node(kTrainSeer)->mAvailable, 1) << "the finished shrine did not open the seer";
+
+    ASSERT_NO_FATAL_FAILURE(saveAndLoad("shrine.zvs"));
+    EXPECT_TRUE(Node(kTrainSeer)->CanResearch());
+    ZVComplexUnit* shrine = Units(kShrineClass).at(0);
+    mPlayer->SetResource(kFood, 1000);
+    mPlayer->SetResource(kGold, 1000);
+    shrine->QueueProductionItem(kTrainSeer, false, true);
+    RunUntil([&] { return !Units(kSeerClass).empty(); }, 600);
+    EXPECT_EQ(Units(kSeerClass).size(), 1u) << "the shrine trains no seer";
+
+    shrine->Die(true, false, false, false, krtsNoUnitID);
+    RunUntil([] { return false; }, 2);
+    EXPECT_TRUE(Units(kShrineClass).empty());
+    EXPECT_EQ(Node(kTrainSeer)->mAvailable, 1);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
 // An idle spearman out of sight of the enemy has no target; an enemy
 // spearman walks up to it (listed in the grid cell of its tile on every
 // step of the walk, and in no other), and the idle one attacks it, the
