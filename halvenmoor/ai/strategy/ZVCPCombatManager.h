@@ -168,9 +168,9 @@ public:
     // offered to its requests, else pooled. Nothing while the player is not
     // active or while the unit is new.
     void OnUnitIdle(ZVComplexUnit& unit);
-    // A fighting unit made for the player is let go until its first orders
-    // are done: the personnel gives it up, else the attack group that holds
-    // it.
+    // A fighting unit made for the player (let go until its first orders
+    // are done) or lost by it: the personnel gives it up, else the attack
+    // group that holds it, so that no group counts or orders it.
     void ReleaseUnit(ZVComplexUnit& unit);
     // Whether a building of this player may fire at its target now: a
     // healthy building attacking a living target holds its fire unless a

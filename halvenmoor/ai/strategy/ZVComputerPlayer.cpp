@@ -486,6 +486,9 @@ void ZVComputerPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t re
     mCivilizationManager->OnUnitRemoved(*full);
     if (ForwardsToWallManager(full->GetClass())) mWallManager->OnUnitRemoved(*full, replaced != 0);
     mUnitManager->RemoveUnit(*full);
+    // A replaced unit's place goes to its replacement (the personnel and
+    // the attack groups follow the replacement pairs).
+    if (replaced == 0 && mCombatManager) mCombatManager->ReleaseUnit(*full);
     mExplorationManager->OnUnitRemoved(*full, replaced != 0);
     // A citizen lost (not replaced) counts toward its place's threat.
     const ZVUnitClass* c = full->GetClass();

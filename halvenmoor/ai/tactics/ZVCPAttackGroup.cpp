@@ -361,6 +361,13 @@ bool ZVCPAttackGroup::RemoveUnit(ZVComplexUnit* unit)
     return false;
 }
 
+bool ZVCPAttackGroup::HasQueuedRemoval(const ZVCPAttackSubGroup& subGroup) const
+{
+    for (const ZVCPAGOrder& o : mOrders)
+        if (o.mValid != 0 && (o.mType == 1 || o.mType == 10) && o.mFirstSubGroupID == subGroup.mSerial) return true;
+    return false;
+}
+
 void ZVCPAttackGroup::InvalidateOrders(const ZVCPAttackSubGroup* subGroup)
 {
     for (ZVCPAGOrder& o : mOrders)
@@ -487,6 +494,10 @@ long ZVCPAttackGroup::Relink()
     for (size_t i = mSubGroups.size(); i-- > 0;) {
         ZVCPAttackSubGroup* s = mSubGroups[i];
         if (CountUnits(*s) != 0 || s->GetUnitRequestID() != kzvcpNoID) continue;
+        // A sub-group emptied before the save whose removal is queued goes
+        // at the group's next update, as in the unbroken game (removed here,
+        // it would leave the loaded game a step ahead of that one).
+        if (HasQueuedRemoval(*s)) continue;
         InvalidateOrders(s);
         mSubGroups.erase(mSubGroups.begin() + std::ptrdiff_t(i));
         Release(s);

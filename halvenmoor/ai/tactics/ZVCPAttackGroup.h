@@ -116,6 +116,8 @@ private:
     ZVCPAttackSubGroup* MakeSubGroup(int32_t kind);
     void Release(ZVCPAttackSubGroup* subGroup);
     void InvalidateOrders(const ZVCPAttackSubGroup* subGroup);
+    // Whether a queued valid order removes the sub-group (types 1 and 10).
+    bool HasQueuedRemoval(const ZVCPAttackSubGroup& subGroup) const;
     void ExecuteOrder(const ZVCPAGOrder& order, uint32_t now);
     bool MergeSubGroups(ZVCPAttackSubGroup* into, ZVCPAttackSubGroup* from, bool removeAlways);
 

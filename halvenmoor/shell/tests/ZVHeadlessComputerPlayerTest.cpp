@@ -12,12 +12,15 @@
 
 #include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
 #include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
+#include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
+#include "halvenmoor/ai/strategy/ZVCPPersonnel.h"
 #include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPSpecialPowersManager.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "halvenmoor/ai/tactics/ZVCPUnitSelectionGroup.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
@@ -411,6 +414,126 @@ TEST_F(HeadlessComputerPlayer, ItsPowersGetAnalyzersAndADefenceCallReachesTheAtt
         EXPECT_EQ(atLoad.GetTotalChecksum(), atSave.GetTotalChecksum());
     }
     EXPECT_EQ(RunUntil([] { return false; }, 200), unbroken);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
+namespace {
+
+// Each attack group of the computer player as a line: its id, home region
+// and, per sub-group, the serial and the member units' ids.
+std::string AttackGroupLines(ZVComputerPlayer& cp)
+{
+    std::string out;
+    for (const auto& group : cp.GetCombatManager().GetAttackCommander().GetGroups()) {
+        out += "group " + std::to_string(group->mID) + " home " + std::to_string(group->mHomeRegion) + ":";
+        for (const ZVCPAttackSubGroup* s : group->GetSubGroups()) {
+            out += " [" + std::to_string(s->mSerial);
+            for (const ZVCPAttackSubGroupUnit* m : s->GetMembers())
+                out += " " + (m->GetUnit() != nullptr ? std::to_string(m->GetUnit()->GetID()) : std::string("-"));
+            out += "]";
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+} // namespace
+
+// Soldiers the computer player loses leave its pool and its gathering group
+// at once; one of them was alone in its gathering sub-group, whose removal
+// waits for the group's next update. A game saved before that update loads
+// with the emptied sub-group and its queued removal, and goes on as the
+// unbroken game: the same checksums and the same groups, tick by tick.
+TEST_F(HeadlessComputerPlayer, LostSoldiersLeaveThePoolAndTheirGatheringGroupAndASaveGoesOnAlike)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    constexpr int32_t kSpearmanClass = 20;
+    const LandSubGroupsForTheTest land;
+    ZVComputerPlayer* cp = Begin(4242);
+    ASSERT_NE(cp, nullptr);
+    const ZVTown* town = cp->GetTownAt(0);
+    ASSERT_NE(town, nullptr);
+    const U2DPoint<long> centre = town->GetHull().GetCenter();
+    // Eleven soldiers: ten fill the first gathering sub-group, the last
+    // starts a second one alone.
+    std::vector<ZVComplexUnit*> soldiers;
+    for (int i = 0; i < 11; ++i) {
+        ZVComplexUnit* unit = Place(cp, kSpearmanClass, int32_t(centre.x) - 5 + i, int32_t(centre.y) - 4);
+        ASSERT_NE(unit, nullptr);
+        soldiers.push_back(unit);
+    }
+    RunUntil([] { return false; }, 2);
+    ZVCPPersonnel& personnel = cp->GetCombatManager().GetPersonnel();
+    ZVCPAttackCommander& commander = cp->GetCombatManager().GetAttackCommander();
+    for (ZVComplexUnit* u : soldiers) {
+        ASSERT_TRUE(personnel.IsPooled(*u));
+        ASSERT_TRUE(commander.IsInGatheringGroup(u));
+    }
+    ASSERT_EQ(commander.GetGroups().size(), 1u) << AttackGroupLines(*cp);
+    const ZVCPAttackGroup& gathering = *commander.GetGroups()[0];
+    ASSERT_EQ(gathering.GetSubGroups().size(), 2u) << AttackGroupLines(*cp);
+    ASSERT_EQ(gathering.GetSubGroups()[1]->GetMembers().size(), 1u);
+    ZVComplexUnit* alone = gathering.GetSubGroups()[1]->GetMembers()[0]->GetUnit();
+    ZVComplexUnit* inRow = gathering.GetSubGroups()[0]->GetMembers()[0]->GetUnit();
+
+    // Both fall between two ticks, as the world's removal step takes them.
+    for (ZVComplexUnit* u : {alone, inRow}) {
+        u->Reference();
+        u->mHitPoints = 0;
+        cp->QueueUnitRemoval(*u, false);
+    }
+    cp->RemoveQueuedUnits();
+    for (ZVComplexUnit* u : {alone, inRow}) {
+        EXPECT_FALSE(personnel.IsPooled(*u));
+        EXPECT_FALSE(commander.IsInGatheringGroup(u));
+    }
+    const uint32_t aloneId = alone->GetID(), inRowId = inRow->GetID();
+    for (ZVComplexUnit* u : {alone, inRow}) u->ReleaseReference();
+    ASSERT_EQ(gathering.GetSubGroups().size(), 2u) << "the empty sub-group goes at the group's update";
+    EXPECT_TRUE(gathering.GetSubGroups()[1]->GetMembers().empty());
+    EXPECT_EQ(gathering.GetSubGroups()[0]->GetMembers().size(), 9u);
+
+    ESChecksum atSave(true);
+    cp->GetChecksum(atSave);
+    const std::string groupsAtSave = AttackGroupLines(*cp);
+    ASSERT_EQ(ZVSaveGame(UWideString("losses.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    constexpr uint32_t kTicks = 120;
+    std::vector<uint32_t> unbroken;
+    std::vector<std::string> unbrokenGroups;
+    for (uint32_t t = 0; t < kTicks; ++t) {
+        unbroken.push_back(RunUntil([] { return false; }, 1).at(0));
+        unbrokenGroups.push_back(AttackGroupLines(*Computer()));
+    }
+    EXPECT_EQ(Computer()->GetCombatManager().GetAttackCommander().GetGroups().at(0)->GetSubGroups().size(), 1u)
+        << "the group's update removed the emptied sub-group";
+    End();
+
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("losses.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    ASSERT_NE(Computer(), nullptr);
+    EXPECT_EQ(AttackGroupLines(*Computer()), groupsAtSave);
+    {
+        ESChecksum atLoad(true);
+        Computer()->GetChecksum(atLoad);
+        EXPECT_EQ(atLoad.GetTotalChecksum(), atSave.GetTotalChecksum());
+    }
+    EXPECT_EQ(gWorld.GetUnit(aloneId), nullptr);
+    EXPECT_EQ(gWorld.GetUnit(inRowId), nullptr);
+    std::vector<uint32_t> resumed;
+    std::vector<std::string> resumedGroups;
+    for (uint32_t t = 0; t < kTicks; ++t) {
+        resumed.push_back(RunUntil([] { return false; }, 1).at(0));
+        resumedGroups.push_back(AttackGroupLines(*Computer()));
+    }
+    EXPECT_EQ(resumed, unbroken);
+    EXPECT_EQ(resumedGroups, unbrokenGroups);
     End();
     gSaveLoadThreadManager.Stop();
 }

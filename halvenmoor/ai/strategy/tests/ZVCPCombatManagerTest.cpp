@@ -710,6 +710,44 @@ TEST_F(Attacks, TheNewUnitsAreSavedWithThePlayerAndADamagedListIsRefused)
     }
 }
 
+// A soldier the player loses leaves whatever held it: the personnel's pool,
+// or else the attack group it fought in, so that no group goes on counting
+// and ordering a dead member (the other soldiers stay where they were).
+TEST_F(Attacks, ALostSoldierLeavesThePoolOrTheAttackGroupThatHeldIt)
+{
+    const bool hadLand = ZVCPHasSubGroupMaker(kzvcpSubGroupLand);
+    ZVCPRegisterLandSubGroups();
+    const OwnersClassCopies copies;
+    ZVCPPersonnel& personnel = Combat().GetPersonnel();
+    ZVComplexUnit* pooled = Add(census::kSoldier, 6.0f, 6.0f);
+    ZVComplexUnit* keptInPool = Add(census::kSoldier, 6.0f, 7.0f);
+    ASSERT_TRUE(personnel.IsPooled(*pooled));
+    ZVComplexUnit* fighter = Add(census::kSoldier, 8.0f, 6.0f);
+    ZVComplexUnit* comrade = Add(census::kSoldier, 8.0f, 7.0f);
+    for (ZVComplexUnit* u : {fighter, comrade}) ASSERT_TRUE(personnel.TakeUnit(*u));
+    ZVCPAGTask task;
+    task.mTargetPlayer = 3;
+    ZVCPAttackGroup* group =
+        Combat().GetAttackCommander().CreateAttackGroup(task, ZVCPCombatStrategy(), {fighter->GetID(), comrade->GetID()});
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->GetSubGroups().size(), 1u);
+    const ZVCPAttackSubGroup& sub = *group->GetSubGroups()[0];
+    ASSERT_EQ(sub.GetMembers().size(), 2u);
+
+    for (ZVComplexUnit* u : {pooled, fighter}) {
+        u->Reference();
+        u->mHitPoints = 0;
+        mPlayer->QueueUnitRemoval(*u, false);
+    }
+    mPlayer->RemoveQueuedUnits();
+    EXPECT_FALSE(personnel.IsPooled(*pooled));
+    EXPECT_TRUE(personnel.IsPooled(*keptInPool));
+    ASSERT_EQ(sub.GetMembers().size(), 1u);
+    EXPECT_EQ(sub.GetMembers()[0]->GetUnit(), comrade);
+    for (ZVComplexUnit* u : {pooled, fighter}) u->ReleaseReference();
+    if (!hadLand) ZVCPSetSubGroupMaker(kzvcpSubGroupLand, {});
+}
+
 TEST_F(Attacks, TheThinkStepOfAPlayerWithSoldiersAsksForAnAttackOnTheVisibleEnemy)
 {
     Add(census::kTownCentre, 5.0f, 5.0f);
