@@ -857,6 +857,11 @@ void InstallMenuServices()
     m.leaveGame = [] {
         if (gUserInterface != nullptr) gUserInterface->Post(kzvuiLeaveToMainMenu, 0, 0);
     };
+    // The game starts again on a new local host (the menu offers it only
+    // in a game of this machine alone).
+    m.restart = [] {
+        if (gUserInterface != nullptr) gUserInterface->PostRestartGame();
+    };
     ZVGetMenuEventServices().openOptions = OpenInGameMenu;
     InstallInGameKeyServices();
     // The options screen's volumes act on the sound manager at once; the
