@@ -285,6 +285,12 @@ TEST(OnlinePlay, TwoProgramsSignUpTalkAndStartAPasswordGameOfTwo)
     EXPECT_EQ(aStatus, 0);
     EXPECT_EQ(bStatus, 0);
     ExpectNothingReported(folder);
+    // Neither program waits for a new host outside a running game: not in
+    // the chat lobby, not after leaving the game.
+    for (const char* role : {"A", "B"}) {
+        const std::string trace = ReadAll(folder / role / "trace.txt");
+        EXPECT_EQ(trace.find("client notice 30621"), std::string::npos) << role << ": " << trace.substr(0, 4000);
+    }
     carl.Finish();
     EXPECT_EQ(carl.steps, "joined\nspoke\n") << carl.error;
 
