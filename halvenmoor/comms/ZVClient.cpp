@@ -392,6 +392,10 @@ void ZVClient::HostSilent(uint32_t millisecondsLeft)
 {
     // A dropped machine hears no more of its host.
     if (mDropHandled && GetCurrentPhysicsTick() != 0) return;
+    // Only a player in a running game waits for a new host: before the
+    // start, once the game is over for this machine, and on the fresh
+    // client left after a game the silence means nothing.
+    if (GetCurrentCommunicationsTick() == 0 || mHostLossFinal != 0) return;
     mGame.Notify(kTextMigrating, std::to_string(millisecondsLeft / 1000));
 }
 

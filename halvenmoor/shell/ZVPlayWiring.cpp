@@ -67,6 +67,7 @@
 #include "halvenmoor/render/ZVUnitLayers.h"
 #include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIOnlineLobby.h"
 #include "halvenmoor/screens/ZVUIChatBox.h"
 #include "halvenmoor/screens/ZVUICredits.h"
 #include "halvenmoor/screens/ZVUICustomHotKeysForm.h"
@@ -475,6 +476,11 @@ void LeaveToMainMenu(ZVUserInterface& ui, ZVLeaveTo to)
     // Popping to the main menu from there would take that menu too, once the
     // closing transition had ended, behind the player's back.
     UIForm* menu = manager->GetFormByID(ZVFirstFrontEndForm(*manager));
+    // An online game goes back to the chat lobby it was hosted or joined
+    // from: the summary comes over it, and the room's answers that come
+    // meanwhile find the lobby on the stack instead of pushing it again.
+    if (UIForm* lobby = manager->GetFormByID(kzvFormOnlineLobby); lobby != nullptr && manager->IsFormOnStack(lobby))
+        menu = lobby;
     if (menu != nullptr && (to != ZVLeaveTo::MenuBelow || manager->GetFormCount() == 0)) {
         if (manager->IsFormOnStack(menu))
             manager->PopTo(menu, true);
@@ -850,6 +856,11 @@ void InstallMenuServices()
     };
     m.leaveGame = [] {
         if (gUserInterface != nullptr) gUserInterface->Post(kzvuiLeaveToMainMenu, 0, 0);
+    };
+    // The game starts again on a new local host (the menu offers it only
+    // in a game of this machine alone).
+    m.restart = [] {
+        if (gUserInterface != nullptr) gUserInterface->PostRestartGame();
     };
     ZVGetMenuEventServices().openOptions = OpenInGameMenu;
     InstallInGameKeyServices();

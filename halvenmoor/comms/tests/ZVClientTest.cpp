@@ -359,6 +359,37 @@ TEST_F(ClientTest, ARemovalOutsideTheTicksIsThisMachinesOwnDrop)
     }
 }
 
+// The count-down while the host is silent reaches only a player in a
+// running game: not a client before the game starts (the one the menus
+// keep, too), nor one whose game has ended or whose host loss is final.
+TEST_F(ClientTest, TheHostsSilenceIsCountedDownOnlyInARunningGame)
+{
+    struct Case {
+        const char* what;
+        uint32_t tick;
+        bool ended;
+        std::vector<int32_t> texts;
+    };
+    const Case cases[] = {
+        {"in a running game", 12, false, {30621, 30621}},
+        {"before the start", 0, false, {}},
+        {"after the game ended", 12, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeGame game;
+        ZVClient client(game);
+        client.SetCurrentCommunicationsTick(c.tick);
+        if (c.ended) client.MarkGameEnded();
+        client.HostSilent(30000);
+        client.HostSilent(25000);
+        EXPECT_EQ(game.mTexts, c.texts);
+        if (!c.texts.empty()) {
+            EXPECT_EQ(game.mArguments, (std::vector<std::string>{"30", "25"}));
+        }
+    }
+}
+
 TEST_F(ClientTest, RefusedAnswersShowTheirTextAndBootWhereTheHostSaysSo)
 {
     auto answer = [&](long code) {

@@ -58,7 +58,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(LoadBuiltForms(
-            {kzvFormCommandLineStart, kzvFormOptions, kzvFormInGameMenu, kzvFormPostGame}, false, false));
+            {kzvFormCommandLineStart, kzvFormOptions, kzvFormInGameMenu, kzvFormChatLog, kzvFormPostGame}, false, false));
     }
     void TearDown() override
     {
@@ -78,7 +78,12 @@ protected:
         Cycles(4);
         return manager->GetCurrentForm();
     }
-
+    static std::string ButtonText(UIButton* button)
+    {
+        UWideString caption;
+        if (UITextObject* text = button != nullptr ? button->GetTextObject() : nullptr) text->GetUnparsedText(caption);
+        return static_cast<const char*>(caption);
+    }
 };
 
 TEST_F(BuiltForms, EveryEventTheRowsNameIsMadeAndBound)
@@ -210,6 +215,83 @@ TEST_F(BuiltForms, TheInGameMenuOffersResignWhichAsksFirst)
     Cycles(2);
     EXPECT_NE(manager->GetCurrentForm(), inGameMenu) << "the question shows";
     EXPECT_EQ(sent, 0);
+    manager->PopAll();
+    Cycles(2);
+}
+
+// The menu's Restart: offered in a game of this machine alone, where it
+// asks first and restarts only once the question is answered yes; absent
+// from a network game.
+TEST_F(BuiltForms, TheInGameMenuOffersRestartOnlyAloneAndAsksFirst)
+{
+    UIForm* inGameMenu = manager->GetFormByID(kzvFormInGameMenu);
+    ASSERT_NE(inGameMenu, nullptr);
+    for (const bool network : {false, true}) {
+        SCOPED_TRACE(network ? "network game" : "alone");
+        int restarts = 0;
+        ZVInGameMenuServices& services = ZVGetInGameMenuServices();
+        services.isNetworkSession = [network] { return network; };
+        services.restart = [&restarts] { ++restarts; };
+        ZVBindFormOpenEvent(inGameMenu, new ZVUIEMGOEOpenOptionsScreen);
+        manager->Push(inGameMenu, false);
+        Cycles(2);
+        auto* restart = dynamic_cast<UIButton*>(inGameMenu->GetControl(kzvMenuRestart));
+        ASSERT_NE(restart, nullptr);
+        EXPECT_EQ(ButtonText(restart), static_cast<const char*>(ZVScreenText(47088)));
+        if (network) {
+            EXPECT_EQ(restart->GetDisplayMode(), 0u);
+            EXPECT_EQ(restart->GetTriggerEvent(kzvTriggerReleased), nullptr);
+        } else {
+            EXPECT_EQ(restart->GetDisplayMode(), 1u);
+            // It stays inside the menu and apart from every other button.
+            const GERectangle& a = restart->GetRectangle();
+            const GERectangle& menu = inGameMenu->GetRectangle();
+            EXPECT_TRUE(menu.GetLeft() <= a.GetLeft() && a.GetRight() <= menu.GetRight() && menu.GetTop() <= a.GetTop() &&
+                        a.GetBottom() <= menu.GetBottom());
+            for (unsigned long i = 0; i < inGameMenu->GetControlCount(); ++i) {
+                UIControl* other = inGameMenu->GetControl(i);
+                if (i == kzvMenuRestart || other == nullptr || other->GetDisplayMode() == 0) continue;
+                const GERectangle& b = other->GetRectangle();
+                EXPECT_TRUE(a.GetBottom() <= b.GetTop() || b.GetBottom() <= a.GetTop() || a.GetRight() <= b.GetLeft() ||
+                            b.GetRight() <= a.GetLeft())
+                    << "control " << i;
+            }
+            Trigger(inGameMenu, kzvMenuRestart, kzvTriggerReleased);
+            Cycles(2);
+            auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+            ASSERT_NE(box, nullptr) << "the question shows";
+            EXPECT_EQ(restarts, 0);
+            box->GetOkButton()->ButtonUp();
+            Cycles(4);
+            EXPECT_EQ(restarts, 1);
+        }
+        manager->PopAll();
+        Cycles(2);
+        services = ZVInGameMenuServices();
+    }
+}
+
+// The menu's Previous Messages, in any game, puts the message history in
+// the menu's place, showing the game's earlier lines.
+TEST_F(BuiltForms, TheInGameMenusPreviousMessagesOpensTheMessageHistory)
+{
+    UIForm* inGameMenu = manager->GetFormByID(kzvFormInGameMenu);
+    UIForm* history = manager->GetFormByID(kzvFormChatLog);
+    ASSERT_NE(inGameMenu, nullptr);
+    ASSERT_NE(history, nullptr);
+    ZVGetInGameMenuServices().isNetworkSession = [] { return true; };
+    ZVBindFormOpenEvent(inGameMenu, new ZVUIEMGOEOpenOptionsScreen);
+    manager->Push(inGameMenu, false);
+    Cycles(2);
+    auto* messages = dynamic_cast<UIButton*>(inGameMenu->GetControl(kzvMenuMessages));
+    ASSERT_NE(messages, nullptr);
+    EXPECT_EQ(messages->GetDisplayMode(), 1u);
+    EXPECT_EQ(ButtonText(messages), static_cast<const char*>(ZVScreenText(60950)));
+    EXPECT_NE(std::string(static_cast<const char*>(ZVScreenText(60950))), "");
+    Trigger(inGameMenu, kzvMenuMessages, kzvTriggerReleased);
+    Cycles(4);
+    EXPECT_EQ(manager->GetCurrentForm(), history);
+    EXPECT_FALSE(manager->IsFormOnStack(inGameMenu));
     manager->PopAll();
     Cycles(2);
 }

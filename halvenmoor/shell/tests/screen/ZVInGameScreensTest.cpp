@@ -2,7 +2,9 @@
 // question and the error of a damaged saved game loaded from it, as a player
 // sees them: the game's own screen (the HUD) stays drawn under each of them,
 // and the game goes on after the error. A second copy of the program started
-// meanwhile with the same settings ends at once.
+// meanwhile with the same settings ends at once. The menu's Previous
+// Messages shows the game's chat history, and its Restart starts the game
+// again.
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
@@ -26,8 +28,12 @@
 #include "corvane/ui/UILBString.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/hud/ZVUICAnimationControl.h"
+#include "corvane/ui/UITextLabel.h"
+#include "corvane/ui/UITextObject.h"
 #include "halvenmoor/screens/ZVUIReplay.h"
+#include "halvenmoor/shell/ZVGameSetup.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
 
 using namespace screenhands;
 
@@ -37,6 +43,9 @@ constexpr unsigned long kMenuLeave = 11;
 // The main menu's animated emblem button.
 constexpr unsigned long kMainMenuEmblem = 8;
 constexpr unsigned long kMenuLoad = 6;
+constexpr unsigned long kMenuRestart = 4, kMenuMessages = 5;
+// The message history (form 29): its lines and its Close.
+constexpr unsigned long kHistory = 29, kHistoryLines = 1, kHistoryClose = 2;
 constexpr unsigned long kInGameLoadScreen = 4;
 constexpr unsigned long kInGameLoadButton = 13, kInGameLoadCancel = 15;
 // The message box's buttons: OK or Yes, then No.
@@ -344,6 +353,111 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
     EXPECT_EQ(hiddenByError, "") << "the game's controls the error hides beyond its box";
     EXPECT_TRUE(gameGoesOn) << "the failed load ended the running game";
     EXPECT_FALSE(replayControls) << "the failed load left the replay controls over the game";
+    std::filesystem::remove_all(profile);
+}
+
+// The game time of the running game.
+uint32_t GameMs()
+{
+    const ZVPhysics* physics = ZVGetPlaySimulation();
+    return physics != nullptr ? physics->GetGameTimeMs() : 0;
+}
+
+// The unparsed text of a label of the current form, read while the
+// interface holds still.
+std::string LabelOfCurrentForm(unsigned long index)
+{
+    UIManager* manager = gUIManager;
+    if (manager == nullptr) return {};
+    manager->LockUIForCopyData();
+    std::string text;
+    UIForm* form = manager->GetCurrentForm();
+    auto* label = dynamic_cast<UITextLabel*>(form != nullptr ? form->GetControl(index) : nullptr);
+    if (label != nullptr && label->GetTextObject() != nullptr) {
+        UWideString unparsed;
+        label->GetTextObject()->GetUnparsedText(unparsed);
+        text = static_cast<const char*>(unparsed);
+    }
+    manager->UnlockUIForCopyData();
+    return text;
+}
+
+// A single-player game through the in-game menu's Previous Messages and
+// Restart: the message history comes in the menu's place with the line
+// said in the game's chat, and its Close goes back to the game; Restart asks first, and on Yes the game starts again from its
+// beginning, through the loading screen.
+TEST(InGameScreens, TheMenusPreviousMessagesShowTheHistoryAndRestartStartsTheGameAgain)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const char* game = StagedProgramFolder();
+    if (game == nullptr) GTEST_SKIP() << "the program folder is not staged whole";
+    const std::string profile = FreshProfile("in-game-restart");
+    ASSERT_NE(profile, "");
+    gIntroMovieSkipPressed = [] { return true; };
+    setenv("CORVANE_D3D_ADAPTER", "cursor=color", 0);
+    const int port = static_cast<int>(netest::FreePorts(2));
+    setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(port).c_str(), 1);
+    setenv("CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1).c_str(), 1);
+    const std::string trace = profile + "/play-trace.txt";
+    setenv("HALVENMOOR_PLAY_TRACE", trace.c_str(), 1);
+
+    std::string failure;
+    std::vector<std::string> reached;
+    std::string history = "not read";
+    uint32_t playedBefore = 0, playedAfter = 0;
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        Player hands;
+        const StepLog step{failure, &reached};
+        const QuitWhenDone quit;
+        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
+        hands.Focus();
+        if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
+        if (!step(ClickControl(hands, 0) && WaitForForm(kLobby, 30), "set-up")) return;
+        Sleep(500);
+        if (!step(ClickControl(hands, 10) && WaitForForm(kInGame, 120), "in game")) return;
+        Sleep(1000);
+        // A line said in the game's chat goes into the history.
+        hands.Key(SDL_SCANCODE_RETURN);
+        Sleep(300);
+        hands.Type("hello history");
+        hands.Key(SDL_SCANCODE_RETURN);
+        Sleep(500);
+        hands.Key(SDL_SCANCODE_ESCAPE);
+        if (!step(WaitForForm(kInGameMenu, 30), "in-game menu")) return;
+        if (!step(ClickControl(hands, kMenuMessages) && WaitForForm(kHistory, 30), "message history")) return;
+        Sleep(300);
+        history = LabelOfCurrentForm(kHistoryLines);
+        if (!step(ClickControl(hands, kHistoryClose) && WaitForForm(kInGame, 30), "back in the game")) return;
+        // Played a while, the game starts again from its beginning.
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        while (GameMs() < 3000 && Clock::now() < end) Sleep(100);
+        playedBefore = GameMs();
+        hands.Key(SDL_SCANCODE_ESCAPE);
+        if (!step(WaitForForm(kInGameMenu, 30), "in-game menu again")) return;
+        if (!step(ClickControl(hands, kMenuRestart) && WaitForForm(kMessageBox, 30), "restart question")) return;
+        Sleep(300);
+        if (!step(ClickControl(hands, kBoxOk) && WaitForForm(kInGame, 120, [] {}), "in game again")) return;
+        Sleep(500);
+        playedAfter = GameMs();
+        hands.Key(SDL_SCANCODE_ESCAPE);
+        if (!step(WaitForForm(kInGameMenu, 30), "in-game menu to leave")) return;
+        if (!step(ClickControl(hands, kMenuLeave) && WaitForForm(kMessageBox, 30), "quit question")) return;
+        step(ClickControl(hands, kBoxOk) && WaitForForm(kMainMenu, 60), "back to the main menu");
+    });
+    const int result = RunStagedProgram(game, "", 200, stop, driver);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(failure, "");
+    // The history shows the line said in the game.
+    EXPECT_NE(history.find("hello history"), std::string::npos) << history;
+    EXPECT_GE(playedBefore, 3000u);
+    EXPECT_LT(playedAfter, playedBefore) << "the restarted game goes on from where it was";
+    // The game was loaded twice: once from the set-up, once for the restart.
+    const std::string played = ReadAll(trace);
+    size_t loads = 0;
+    for (size_t at = played.find("loading\n"); at != std::string::npos; at = played.find("loading\n", at + 1))
+        if (at == 0 || played[at - 1] == '\n') ++loads;
+    EXPECT_EQ(loads, 2u) << played;
     std::filesystem::remove_all(profile);
 }
 

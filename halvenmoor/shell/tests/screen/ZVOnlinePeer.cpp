@@ -22,7 +22,8 @@
 // game in the chat lobby's list, joins it and types "ABC" on the password
 // form; once B is in A's lobby A starts, and both wait to be in the game.
 // After ten seconds of game time B resigns from the in-game menu, and A has
-// won; both leave the game from the menu.
+// won; both leave the game from the menu. A's post-game summary stays
+// until its Exit, which takes A back to the chat lobby.
 // The two tell each other their progress by files of a folder
 // (ZV_ONLINE_EXCHANGE): "<role>-lobby" once in the chat lobby, "B-heard"
 // once B's chat box shows A's line, "B-whispered" once B's whisper is sent,
@@ -87,6 +88,8 @@ constexpr const char* kWhisperShown = "PeerBodo (private): /r255/g0/b0#hi/r255/g
 // A buddy's line in the buddy list while it is on line.
 constexpr const char* kBodoOnline = "PeerBodo  (online)";
 constexpr long kMenuAskToBeBuddies = 34396;
+// The post-game summary's Exit button.
+constexpr unsigned long kPostGameExit = 41;
 constexpr const char* kAfterCarl = "Bodo speaks again";
 // The control the last click into a form aimed at.
 unsigned long gLastControl = 0;
@@ -495,6 +498,13 @@ int main(int argc, char** argv)
                 if (!step(WaitUntil([] { return LocalQuitState() == kWon; }, 20), "won")) return;
                 Sleep(1000);
                 if (!step(LeaveTheGame(hands), "left the game")) return;
+                // The won game ends on its summary, which stays until its
+                // Exit takes A back to the chat lobby.
+                if (!step(WaitForForm(kzvFormPostGame, 20), "post-game summary")) return;
+                const bool stayed = WaitUntil([] { return CurrentForm() != kzvFormPostGame; }, 4) == false;
+                std::fprintf(stderr, "!after the summary form %lu\n", CurrentForm());
+                if (!step(stayed, "summary stayed")) return;
+                if (!step(ClickInto(hands, kPostGameExit, kzvFormOnlineLobby, 20), "back in the chat lobby")) return;
             } else {
                 if (!step(WaitUntil([&] { return TextOf(kzvLobbyChatBox).find(said) != std::string::npos; }, 60),
                           "A's line heard"))

@@ -13,7 +13,8 @@
 // after hearing C's. A asks B to be buddies from the menu on B's line in
 // the room's list; B agrees on the request form, and A's buddy list shows B
 // on line. In the game B resigns from the in-game menu after ten seconds
-// of game time: A has won, and both leave. The lobby server's store holds
+// of game time: A has won, and both leave; A's post-game summary stays
+// until its Exit, which goes back to the chat lobby. The lobby server's store holds
 // the three accounts and the ratings the host's report gave (1016 for A,
 // 984 for B), which its ladder page lists.
 #include <gtest/gtest.h>
@@ -273,7 +274,8 @@ TEST(OnlinePlay, TwoProgramsSignUpTalkAndStartAPasswordGameOfTwo)
                                                     "B's line found\nbuddy asked\nB agreed\nB online among buddies\n"
                                                     "room's players again\n"
                                                     "create-game form\ntwo players\npassword typed\ngame lobby\n"
-                                                    "B joined\nin game\nB in game\nB resigned\nwon\nleft the game\n")
+                                                    "B joined\nin game\nB in game\nB resigned\nwon\nleft the game\n"
+                                                    "post-game summary\nsummary stayed\nback in the chat lobby\n")
         << ReadAll(folder / "A.log");
     EXPECT_EQ(ReadAll(folder / "B.result"), signIn + "A's line heard\nsaid by A\nwhisper typed\n"
                                                     "whisper sent\nC's line heard\nline typed\nline sent\nbuddy request\nasked by A\n"
@@ -283,6 +285,12 @@ TEST(OnlinePlay, TwoProgramsSignUpTalkAndStartAPasswordGameOfTwo)
     EXPECT_EQ(aStatus, 0);
     EXPECT_EQ(bStatus, 0);
     ExpectNothingReported(folder);
+    // Neither program waits for a new host outside a running game: not in
+    // the chat lobby, not after leaving the game.
+    for (const char* role : {"A", "B"}) {
+        const std::string trace = ReadAll(folder / role / "trace.txt");
+        EXPECT_EQ(trace.find("client notice 30621"), std::string::npos) << role << ": " << trace.substr(0, 4000);
+    }
     carl.Finish();
     EXPECT_EQ(carl.steps, "joined\nspoke\n") << carl.error;
 
