@@ -395,11 +395,20 @@ bool ZVPathManager::HasNoQueuedTileSearch(const ZVComplexUnit* unit) const
            std::none_of(mTileQueue.begin(), mTileQueue.end(), [unit](const Node& n) { return n.mUnit == unit; });
 }
 
+bool ZVPathManager::IsRoadSearch(const Node& node)
+{
+    const ZVAIPathGoalModifier* modifier = node.mRequest != nullptr ? node.mRequest->GetBoundedModifier() : nullptr;
+    const auto* tagged = dynamic_cast<const ZVAIPathGoalModifierBase*>(modifier);
+    return tagged != nullptr && tagged->GetTag() == kzvModifierTagBuildRoadway;
+}
+
 bool ZVPathManager::GetQueuedDestination(const ZVComplexUnit* unit, U2DPoint<long>& destination) const
 {
     destination = U2DPoint<long>(0, 0);
     for (const Node& n : mTileQueue)
-        if (unit != nullptr && n.mUnit == unit) {
+        // A road's search runs on the building but is its town's: the town
+        // keeps it and asks again after a load, so it is not the unit's own.
+        if (unit != nullptr && n.mUnit == unit && !IsRoadSearch(n)) {
             destination = n.mDestination;
             return false;
         }

@@ -148,8 +148,9 @@ public:
     void CancelUnitRequests(ZVComplexUnit* unit, bool alsoGraph);
     bool IsUnitInGraphQueue(const ZVComplexUnit* unit) const;
     bool HasNoQueuedTileSearch(const ZVComplexUnit* unit) const;
-    // False with the destination of the unit's queued tile search; true
-    // (and (0, 0)) when it has none.
+    // False with the destination of the unit's own queued tile search (a
+    // town's road searched from the building is not one); true (and
+    // (0, 0)) when it has none.
     bool GetQueuedDestination(const ZVComplexUnit* unit, U2DPoint<long>& destination) const;
 
     // Saved units put their queued destination here while they load; after
@@ -341,6 +342,9 @@ public:
 
 private:
     using Node = ZVPathManagerNode;
+
+    // Whether the search is a town's road (its modifier lays a roadway).
+    static bool IsRoadSearch(const Node& node);
 
     std::unique_ptr<ZVPathTileMachine> AcquireTileMachine(const ZVAITerrainView& map, std::uint32_t kind);
     void ReleaseTileMachine(std::unique_ptr<ZVPathTileMachine> machine);

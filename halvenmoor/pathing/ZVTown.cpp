@@ -8,6 +8,7 @@
 #include "halvenmoor/pathing/ZVAIPathGoalModifiers.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -27,6 +28,12 @@ constexpr int32_t kMobileBuildingKind = 31;
 constexpr int32_t kTownKind19 = 19;
 constexpr int32_t kNeverInTownClass = 366;
 constexpr int32_t kNeverInTownType = 35;
+
+// The scenario editor shows its world without running it. A road searched
+// there would be answered, and its tiles painted, while nothing else moves,
+// and the edited scenario would save otherwise after a reload: its towns
+// keep the buildings waiting until the world runs.
+bool WorldHeldStill() { return ZVScenarioManager::sIsEditorOpen != nullptr && ZVScenarioManager::sIsEditorOpen(); }
 
 int32_t Draw(int32_t low, int32_t high)
 {
@@ -340,7 +347,7 @@ bool ZVTown::RequestRoad(ZVComplexUnit* building)
     }
     if (mPlayer == nullptr || mPlayer->mBuildsRoads == 0) return false;
     if (gPhysicsThread != nullptr && gPhysicsThread->GetUnitReplacementState(building) == 3) return false;
-    if (gAIContinentManager.GetTerrainOnly()) {
+    if (gAIContinentManager.GetTerrainOnly() || WorldHeldStill()) {
         mPendingRoadBuildings.push_back(building->GetID());
         return false;
     }
@@ -375,6 +382,7 @@ bool ZVTown::RequestRoad(ZVComplexUnit* building)
 
 void ZVTown::RetryPendingRoads()
 {
+    if (WorldHeldStill()) return;
     if (!gAIContinentManager.GetTerrainOnly()) {
         const std::vector<uint32_t> pending = mPendingRoadBuildings;
         for (size_t i = pending.size(); i-- > 0;) {

@@ -982,10 +982,8 @@ public:
     // towns (not saved).
     uint8_t mWallsInTowns = 0;
     uint8_t mMobileBuildingsInTowns = 0;
-    // Whether the player's towns lay roads (not saved). Off for now: a road
-    // asked for while the scenario editor holds its world still is answered
-    // after a quick load, so the reloaded scenario saves otherwise.
-    uint8_t mBuildsRoads = 0;
+    // Whether the player's towns lay roads (not saved).
+    uint8_t mBuildsRoads = 1;
     std::vector<std::unique_ptr<ZVWUnitsOffMapInfo>> mUnitsOffMap;
     // Unit lists, one reference each: the walls laid, the units granting a
     // power kind (the first is the primary one), the units held in the

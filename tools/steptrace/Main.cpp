@@ -13,7 +13,9 @@
 
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVAITerrainView.h"
 #include "halvenmoor/pathing/ZVHerd.h"
+#include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/pathing/tests/UnitTerrain.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
@@ -23,6 +25,8 @@
 #include "halvenmoor/shell/ZVGameSessionCombat.h"
 #include "halvenmoor/shell/tests/HeadlessSampleWorld.h"
 #include "halvenmoor/units/RTSUnitManager.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
 
 namespace {
 
@@ -216,6 +220,70 @@ bool RunHerdScene(std::FILE* out)
     return ran;
 }
 
+// The roads: four houses finished round the player's town centre, each
+// asking its town for a road to the centre, searched and laid as the game
+// runs for 300 steps. Each step gives the world's checksum and the roads
+// still searched, then every road tile. False when the sample data is not
+// there.
+bool RunRoadScene(std::FILE* out)
+{
+    constexpr int32_t kHouse = 26;
+    constexpr uint32_t kSteps = 300;
+    HeadlessSampleWorld world;
+    const std::string folder = ProgramFolder();
+    if (folder.empty()) return false;
+    for (const std::string& problem : world.Start(folder)) std::fprintf(stderr, "road scene: %s\n", problem.c_str());
+    bool ran = false;
+    {
+        RTSUnitManager cache(world.mPath);
+        const std::string error = world.StartTwoTowns(131, {{40.0f, 44.0f}, {60.0f, 60.0f}});
+        if (!error.empty()) std::fprintf(stderr, "road scene: %s\n", error.c_str());
+        const std::vector<ZVComplexUnit*> centres =
+            error.empty() ? world.Units(world.mPlayer, HeadlessSampleWorld::kTownCentreClass)
+                          : std::vector<ZVComplexUnit*>();
+        size_t placed = 0;
+        if (!centres.empty()) {
+            const int32_t x = centres.front()->GetTileX(), y = centres.front()->GetTileY();
+            const int32_t at[4][2] = {{-8, -6}, {7, -7}, {-7, 7}, {8, 5}};
+            for (const auto& a : at) placed += HeadlessSampleWorld::Place(world.mPlayer, kHouse, x + a[0], y + a[1]) != nullptr;
+        }
+        if (placed == 4) {
+            ran = true;
+            ZVPlayer* player = world.mPlayer;
+            auto underWay = [player] {
+                size_t n = 0;
+                for (size_t i = 0; i < player->GetTownCount(); ++i)
+                    if (const ZVTown* town = player->GetTownAt(i)) n += town->GetRoadPackages().size();
+                return n;
+            };
+            std::vector<size_t> searched;
+            const std::vector<uint32_t> sums = world.RunUntil(
+                [&] {
+                    searched.push_back(underWay());
+                    return false;
+                },
+                kSteps);
+            for (size_t i = 0; i < sums.size(); ++i)
+                std::fprintf(out, "road step %zu checksum %u searched %zu\n", i, sums[i], searched[i]);
+            size_t tiles = 0;
+            if (ZVMap* map = gWorld.GetGameMap())
+                for (uint32_t tx = 0; tx < map->GetWidth(); ++tx)
+                    for (uint32_t ty = 0; ty < map->GetWidth(); ++ty) {
+                        const RTSTile* tile = map->GetTileAt(tx, ty);
+                        if (tile == nullptr || tile->GetTerrainKind() != kzvTerrainRoad) continue;
+                        ++tiles;
+                        std::fprintf(out, "road tile (%u, %u)\n", tx, ty);
+                    }
+            std::fprintf(out, "road scene: %zu towns, %zu road tiles after %zu steps\n", player->GetTownCount(), tiles,
+                         sums.size());
+        }
+        world.End();
+        ZVReleaseSimulationDescriptors();
+    }
+    world.Stop();
+    return ran;
+}
+
 // The map analysis of a seeded map with scenario areas: its choke points
 // and rectangle areas (numbers, serials, tiles, labels, counts).
 class PlacedAreasTerrain : public pathtest::UnitTerrain {
@@ -287,6 +355,12 @@ int main(int argc, char** argv)
     // Herds that wander, breed and hunt, through the whole game.
     if (!RunHerdScene(stdout)) {
         std::fprintf(stderr, "steptrace: the herd scene needs the staged sample data beside the program\n");
+        return 1;
+    }
+
+    // Town roads asked for, searched and laid through the whole game.
+    if (!RunRoadScene(stdout)) {
+        std::fprintf(stderr, "steptrace: the road scene needs the staged sample data beside the program\n");
         return 1;
     }
 

@@ -2,8 +2,9 @@
 // its hub, each later one's road is searched and painted as road terrain to
 // the hub (water left as it is), painting stops at an existing road unless
 // the path ends beside the hub, buildings wait while the analysis knows only
-// the terrain, a town merged away paints nothing, and a road under way at a
-// save is laid after the load.
+// the terrain or while the scenario editor holds the world still, a town
+// merged away paints nothing, and a road under way at a save is laid after
+// the load.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,9 +15,11 @@
 #include "halvenmoor/pathing/ZVAIMapTerrainView.h"
 #include "halvenmoor/pathing/ZVAIPathGoalModifiers.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/pathing/ZVPathQueries.h"
 #include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/tests/TechTreeFixture.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -250,6 +253,51 @@ TEST_F(TownRoads, WhileTheAnalysisKnowsOnlyTheTerrainBuildingsWaitForTheNextRun)
     EXPECT_EQ(town.GetRoadPackages()[0].mBuildingID, house->GetID());
     RunSearches(town);
     ExpectRoadBetween(*house, *hub);
+}
+
+// The editor shows its world without running it: a building that joins a
+// town there asks for no search, paints nothing and waits, also through a
+// pending-roads run, until the world runs.
+TEST_F(TownRoads, WhileTheEditorHoldsTheWorldStillBuildingsWaitUntilItRuns)
+{
+    static bool editorOpen = false;
+    struct Hook {
+        Hook() { ZVScenarioManager::sIsEditorOpen = [] { return editorOpen; }; }
+        ~Hook() { ZVScenarioManager::sIsEditorOpen = nullptr; }
+    } hook;
+    editorOpen = true;
+    ZVComplexUnit* hub = Building(18, 20);
+    ZVComplexUnit* house = Building(25, 21);
+    ZVTown& town = *Owner().GetTownAt(0);
+    EXPECT_FLOAT_EQ(town.GetRoadHub().GetX(), 18.0f) << "the first building is the hub still";
+    EXPECT_TRUE(town.GetRoadPackages().empty());
+    ASSERT_EQ(town.GetPendingRoadBuildings().size(), 1u);
+    EXPECT_TRUE(gPathManager.HasNoQueuedTileSearch(house));
+    town.RetryPendingRoads();
+    EXPECT_EQ(town.GetPendingRoadBuildings().size(), 1u);
+    for (int tick = 0; tick < 50; ++tick) gPathManager.Update();
+    EXPECT_EQ(RoadTiles(), 0u);
+
+    editorOpen = false;
+    town.RetryPendingRoads();
+    EXPECT_TRUE(town.GetPendingRoadBuildings().empty());
+    ASSERT_EQ(town.GetRoadPackages().size(), 1u);
+    RunSearches(town);
+    ExpectRoadBetween(*house, *hub);
+}
+
+// A road's search runs on the building but is the town's: the building's
+// saved record keeps no search of its own to ask again after a load.
+TEST_F(TownRoads, ARoadSearchIsNotTheBuildingsOwnQueuedSearch)
+{
+    Building(18, 20);
+    ZVComplexUnit* house = Building(25, 21);
+    ZVTown& town = *Owner().GetTownAt(0);
+    ASSERT_EQ(town.GetRoadPackages().size(), 1u);
+    ASSERT_FALSE(gPathManager.HasNoQueuedTileSearch(house)) << "the road's search finished at once";
+    int32_t x = -1, y = -1;
+    EXPECT_FALSE(ZVGetQueuedPathDestination(house, x, y));
+    RunSearches(town);
 }
 
 TEST_F(TownRoads, ATownMergedAwayBeforeItsPathArrivesPaintsNothing)
