@@ -8,7 +8,9 @@
 // process of its own, whose start and end of the game's data leave this
 // process as it was.
 //
-// The scenario: two human players, each with a town centre and a villager;
+// The scenario: two players, each with a town centre and a villager, the
+// first a human, the second a computer whose place a person who joins a
+// network game takes (a network lobby offers a scenario's places so);
 // the area "Ford" between them; the object "Player 1 units" (player 1's
 // villagers in Ford); the condition "Player 1 in Ford"; the effects "Ford
 // taken" (the message below to player 1) and "Victory for player 1"; the
@@ -51,7 +53,8 @@ name = "West Bank"
 town_centre = [40.0, 44.0]
 
 [[player]]
-human = true
+human = false
+open = true
 name = "East Bank"
 town_centre = [60.0, 60.0]
 
@@ -123,9 +126,11 @@ inline bool LinkFolder(const std::filesystem::path& from, const std::filesystem:
 }
 
 // The program folder of the test's own under `folder` ("program"), with the
-// scenario written into its scenario folder; empty when either failed (the
-// writer's complaint is in `why`).
-inline std::string ProgramFolderWithMadeScenario(const std::string& game, const std::string& folder, std::string& why)
+// scenario written into its scenario folder (unless `written` is false: the
+// sample scenarios alone); empty when either failed (the writer's complaint
+// is in `why`).
+inline std::string ProgramFolderWithMadeScenario(const std::string& game, const std::string& folder, std::string& why,
+                                                 bool written = true)
 {
     namespace fs = std::filesystem;
     const fs::path program = fs::path(folder) / "program";
@@ -135,6 +140,7 @@ inline std::string ProgramFolderWithMadeScenario(const std::string& game, const 
         why = "the program folder could not be linked";
         return "";
     }
+    if (!written) return program.string();
     fs::create_directories(source / "scenarios");
     std::ofstream(source / "scenarios" / "made.toml") << MadeScenarioSource();
     const fs::path complaint = fs::path(folder) / "scenario-writer.txt";

@@ -16,14 +16,11 @@
 #include <vector>
 
 #include "MadeScenario.h"
+#include "ScenarioHands.h"
 #include "OnScreenTest.h"
 #include "PlayHands.h"
 #include "corvane/ui/UILBString.h"
 #include "halvenmoor/hud/ZVUICChatLine.h"
-#include "halvenmoor/hud/ZVUIFMainGame.h"
-#include "halvenmoor/hud/ZVUIMiniMap.h"
-#include "halvenmoor/world/ZVCameraControl.h"
-#include "halvenmoor/world/ZVMiniMap.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVSMEffect.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
@@ -41,7 +38,6 @@ constexpr unsigned long kScenarioLoad = 20;
 constexpr unsigned long kScenarioLoadPlay = 1;
 constexpr unsigned long kPostGame = 25;
 constexpr unsigned long kGameChatFirstLine = 383;
-constexpr int32_t kVillagerClass = 2;
 
 // The scenario list's lines.
 std::vector<std::string> ScenarioLines()
@@ -69,68 +65,6 @@ bool PickScenario(const Player& hands, unsigned long n)
         hands.Click((r.GetLeft() + r.GetRight()) * 0.5f, y);
         unsigned long line = 0;
         if (WaitFor(3, [&] { return list->GetCurrentSelection(line) == 0 && line == n; })) return true;
-    }
-    return false;
-}
-
-// Player 1's villager: where it stands and its tile (false without one).
-bool VillagerPlace(GE3DPoint& at, int32_t* tile = nullptr)
-{
-    TSReadWriteLock* lock = gWorld.GetLock();
-    if (lock != nullptr) lock->ReadLock();
-    bool found = false;
-    if (RTSPlayer* owner = gWorld.GetPlayer(1))
-        for (RTSUnit* u = owner->GetFirstUnit(); u != nullptr && !found; u = u->GetNextInPlayer()) {
-            const auto* unit = dynamic_cast<const ZVUnit*>(u);
-            if (unit == nullptr || unit->GetClass() == nullptr || unit->GetClass()->mId != kVillagerClass) continue;
-            at = unit->GetPosition3D();
-            if (tile != nullptr) {
-                tile[0] = unit->GetTileX();
-                tile[1] = unit->GetTileY();
-            }
-            found = true;
-        }
-    if (lock != nullptr) lock->ReadUnlock();
-    return found;
-}
-
-// Whether a tile is one of Ford's, as the scenario's area test takes it.
-bool InFord(const int32_t tile[2])
-{
-    const float x = float(tile[0]), y = float(tile[1]);
-    return x >= kzvMadeFord[0] && x <= kzvMadeFord[2] && y >= kzvMadeFord[3] && y <= kzvMadeFord[1];
-}
-
-// A click on the minimap where it shows the map point (the point of the
-// minimap whose map point lies nearest): the view then looks there. True
-// once the camera looks within a few tiles of it.
-bool LookAtByMiniMap(const Player& hands, const GE3DPoint& at)
-{
-    UIForm* form = gUIManager != nullptr ? gUIManager->GetFormByID(kInGame) : nullptr;
-    UIControl* control = form != nullptr ? form->GetControl(kzvMainGameMinimapControl) : nullptr;
-    if (control == nullptr || !ZVGetMiniMapSource().toWorld) return false;
-    const GERectangle r = control->GetRectangle();
-    const float w = static_cast<float>(gUIManager->GetWindowWidth()) * 0.00125f;
-    const float h = static_cast<float>(gUIManager->GetWindowHeight()) * 0.0016666667f;
-    float bestX = 0, bestY = 0, best = 1e9f;
-    for (float y = r.GetTop() + 1; y < r.GetBottom(); y += 1.0f)
-        for (float x = r.GetLeft() + 1; x < r.GetRight(); x += 1.0f) {
-            float wx = 0, wy = 0;
-            ZVGetMiniMapSource().toWorld(GE2DPoint((x - r.GetLeft()) / w, (y - r.GetTop()) / h), wx, wy);
-            const float d = std::hypot(wx - at.GetX(), wy - at.GetY());
-            if (d < best) {
-                best = d;
-                bestX = x;
-                bestY = y;
-            }
-        }
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!hands.Click(bestX, bestY)) return false;
-        if (WaitFor(5, [&] {
-                const GEVector look = gWorld.mCameraControl.GetLookAtPoint();
-                return std::hypot(look.GetX() - at.GetX(), look.GetY() - at.GetY()) < 4.0f;
-            }))
-            return true;
     }
     return false;
 }
@@ -260,39 +194,9 @@ TEST_F(ScenarioPlayOnScreen, AScenarioMadeInTheEditorIsListedPlayedWonByItsTrigg
         if (!step(ClickControl(hands, kScenarioLoadPlay) && WaitForForm(kInGame, 120), "in game")) return;
         if (!step(WaitFor(30, [] { return ScenarioMs() > 0.0f; }) && VillagerPlace(start, startTile), "villager"))
             return;
-        // The minimap brings the villager into the view, a click on it
-        // selects it; it is then sent into Ford by a right click on the
-        // ford's middle, brought into the view the same way.
-        if (!step(WaitFor(30, [] { return gMiniMap != nullptr && gMiniMap->IsActive(); }) &&
-                      LookAtByMiniMap(hands, start),
-                  "villager in view"))
-            return;
-        Sleep(800);
-        bool selected = false;
-        for (const float lift : {0.8f, 0.4f, 1.2f, 0.0f, 1.6f}) {
-            GE3DPoint now;
-            VillagerPlace(now);
-            float x = 0, y = 0;
-            if (!InTheView(GE3DPoint(now.GetX(), now.GetY(), now.GetZ() + lift), x, y)) continue;
-            const size_t from = TraceLineCount(trace);
-            hands.Click(x, y);
-            if ((selected = WaitForTrace(trace, "selected ", from, 5, [](const std::string& n) { return n == "1"; })))
-                break;
-        }
-        if (!step(selected, "villager selected")) return;
-        const GE3DPoint ford((kzvMadeFord[0] + kzvMadeFord[2]) * 0.5f, (kzvMadeFord[1] + kzvMadeFord[3]) * 0.5f,
-                             start.GetZ());
-        if (!step(LookAtByMiniMap(hands, ford), "ford in view")) return;
-        Sleep(500);
-        bool ordered = false;
-        for (int attempt = 0; attempt < 3 && !ordered; ++attempt) {
-            float x = 0, y = 0;
-            InTheView(ford, x, y);
-            const size_t from = TraceLineCount(trace);
-            hands.Click(x, y, SDL_BUTTON_RIGHT);
-            ordered = WaitForTrace(trace, "order ", from, 5, [](const std::string& type) { return type == "77"; });
-        }
-        if (!step(ordered, "move into the ford")) return;
+        // The villager sent into Ford with the mouse.
+        const std::string failed = SendVillagerIntoFord(hands, trace);
+        if (!step(failed.empty(), failed.empty() ? "villager sent into the ford" : failed.c_str())) return;
         // When the villager first stands in Ford, by the scenario's clock.
         // (Looked at every 20 ms: a step of the game is longer.)
         const auto walking = Clock::now() + std::chrono::seconds(60);
@@ -302,8 +206,9 @@ TEST_F(ScenarioPlayOnScreen, AScenarioMadeInTheEditorIsListedPlayedWonByItsTrigg
             if (VillagerPlace(now, tile) && InFord(tile)) {
                 enteredMs = ScenarioMs();
                 nextCheckMs = NextCheckMs();
+            } else {
+                Sleep(20);
             }
-            else Sleep(20);
         }
         if (!step(enteredMs >= 0.0f, "villager in the ford")) return;
         Fired victory;
