@@ -48,6 +48,7 @@
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/shell/ZVPlayWiringPause.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
+#include "halvenmoor/world/ZVWorldStart.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
@@ -1017,6 +1018,11 @@ void InstallMigration()
 
 } // namespace
 
+std::string ZVReceivedFilesFolder()
+{
+    return std::string(static_cast<const char*>(gStartupVolume)) + static_cast<const char*>(gStartupDirectory) + "data";
+}
+
 void ZVInstallNetworkPlay(ZVUserInterface& ui)
 {
     InstallMigration();
@@ -1045,7 +1051,7 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
     c.makeClient = []() -> NESynchronousCommunications* {
         if (!sClientGame) sClientGame = std::make_unique<PlayClientGame>();
         auto* client = new PlayClient(*sClientGame);
-        client->mDataFolder = "data";
+        client->mDataFolder = ZVReceivedFilesFolder();
         // The online service's datagrams that reach the client's socket.
         client->mServiceDatagram = [client](const unsigned char* bytes, uint32_t size, const NEAddress& sender) {
             if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
@@ -1070,6 +1076,27 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
         return pages > 0 && size > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(size) : 0;
     };
     ZVGetScreenServices().makeMultiplayerOpen = []() -> UIEvent* { return new ZVUIEMSOpenMultiplayerScreen; };
+    // A game of several machines finds each machine's player by its name
+    // (a loaded game or a scenario names the player its file made local):
+    // the humans the start counted, and this machine's name as its lobby
+    // record holds it (else the player-name setting).
+    ZVGetWorldStartHooks().mGetMachineCount = []() -> uint32_t {
+        NESynchronousCommunications* c = ZVGetCommunications().mObject;
+        return c != nullptr && c->GetIsMultiplayerSession() ? std::max<uint32_t>(1, c->GetNumHumanPlayers()) : 1;
+    };
+    ZVGetWorldStartHooks().mGetLocalPlayerName = [](UWideString& name) {
+        name = UWideString();
+        {
+            ZVReadHold hold(gGameOptions.GetLock());
+            for (const ZVPlayerOptions& record : gGameOptions.mPlayerOptions)
+                if (record.mLocalFlag != 0 && (record.mPlayerType == 1 || record.mPlayerType == 2)) {
+                    name = record.mPlayerName;
+                    break;
+                }
+        }
+        if (name.GetLength() == 0) name = gRegistrySettings.mPlayerName;
+        return name.GetLength() != 0;
+    };
     // The simulation's checksums, as this machine reports them.
     if (ZVGameSession* session = ZVGetPlaySession()) {
         session->GetServices().mChecksumObserver = [](uint32_t tick, uint32_t sum) {
@@ -1183,6 +1210,8 @@ void ZVRemoveNetworkPlay()
     sLobbyShowing = false;
     c.publish = nullptr;
     ZVGetScreenServices().makeMultiplayerOpen = nullptr;
+    ZVGetWorldStartHooks().mGetMachineCount = nullptr;
+    ZVGetWorldStartHooks().mGetLocalPlayerName = nullptr;
     if (ZVGameSession* session = ZVGetPlaySession()) {
         session->GetServices().mChecksumObserver = nullptr;
         session->GetServices().mSendStatistics = nullptr;

@@ -25,6 +25,11 @@ class ZVUserInterface;
 ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published, uint32_t startingCT = 0,
                          uint32_t startingPT = 0);
 
+// The folder a joining machine keeps the files its host sends in (their
+// kinds' folders below it): the start-up folder's data folder, whatever
+// folder the program runs in.
+std::string ZVReceivedFilesFolder();
+
 // The online service's datagrams leave from a game socket: a sender of
 // bytes to "a.b.c.d:port" on it; a socket's own port (0 when none); the
 // address this machine's datagrams toward a host leave from.

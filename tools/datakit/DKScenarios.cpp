@@ -42,6 +42,8 @@ constexpr size_t kMaxPlayers = 8;
 
 struct Player {
     bool mHuman = false;
+    // A computer's place that a person who joins a network game may take.
+    bool mOpen = false;
     std::string mName;
     float mX = 0.0f, mY = 0.0f;
 };
@@ -105,6 +107,7 @@ bool ReadScenario(const fs::path& path, Scenario& out, std::string& error)
             return Fail(error, where + ": a player has human, name and town_centre = [x, y]");
         Player player;
         player.mHuman = (*p)["human"].value_or(false);
+        player.mOpen = (*p)["open"].value_or(false);
         player.mName = (*p)["name"].value_or(std::string());
         player.mX = static_cast<float>((*at)[0].value_or(-1.0));
         player.mY = static_cast<float>((*at)[1].value_or(-1.0));
@@ -200,8 +203,9 @@ bool WriteScenario(const Scenario& scenario, std::string& error, const char* fol
         entry.mPlayerType = player.mHuman ? 1 : 0;
         entry.mPlayerName = UWideString(player.mName.c_str());
         entry.mLocalFlag = player.mHuman && !local ? 1 : 0;
-        // A human's place is open to the people who join; a computer's is not.
-        entry.mOpenFlag = player.mHuman ? 0 : 1;
+        // A human's place is open to the people who join; a computer's only
+        // when the source says so.
+        entry.mOpenFlag = player.mHuman || player.mOpen ? 0 : 1;
         local = local || player.mHuman;
     }
     UWideString why;

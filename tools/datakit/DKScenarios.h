@@ -12,7 +12,10 @@
 //   instructions, hints, history = "..."   the briefing's pages
 //   seed = 7                   the game's random seed
 //   starting_epoch = 5
-//   [[player]]  human = true|false, name = "...", town_centre = [x, y]
+//   [[player]]  human = true|false, name = "...", town_centre = [x, y],
+//               open = true|false (a computer's place that a person who
+//               joins a network game takes, as a network lobby offers a
+//               scenario's places beside the host's; false unless given)
 //   [[unit]]    name = "...", class = N, player = 0..8, position = [x, y]
 //   and the elements' tables (DKScenarioTables.h)
 //

@@ -85,6 +85,17 @@
 // the chat line of the wait for a new host with its seconds, writes the
 // game's chat lines ("client.waited" beside the file) and quits.
 //
+// With ZV_LAN_SCENARIO naming a scenario of the host's scenario folder (the
+// file's name without its extension; "Made In Editor" of MadeScenario.h),
+// the host chooses it once the other machine has joined from the lobby's
+// game type list (its load form lists the scenarios), the file goes to the
+// joined machine, which takes the second human place, and both start. In
+// the game the host sends player 1's villager into the area Ford with the
+// mouse; the scenario's trigger makes player 1 win. Each machine traces
+// every scenario effect it runs with its tick ("scenario effect NAME tick
+// N"), waits for its player's result (won on the host, lost on the joined
+// machine), leaves the game through its post-game summary and exits.
+//
 // With ZV_LAN_CANCEL set, the host cancels its lobby once the other machine
 // has joined instead of starting: the client is told so in a message box,
 // closes it and is back on the multiplayer screen; both then exit from the
@@ -135,7 +146,10 @@
 #include "halvenmoor/shell/ZVScreenStartup.h"
 #include "halvenmoor/shell/ZVStartup.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/scenario/ZVSMEffect.h"
+#include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "ScenarioHands.h"
 #include "ScreenHands.h"
 #include "ZVPeerProgram.h"
 
@@ -172,6 +186,8 @@ constexpr unsigned long kLobbyFirstPing = 158;
 constexpr unsigned long kGameChatFirstLine = 383;
 constexpr unsigned long kLobbyChatLines = 6;
 constexpr unsigned long kLobbyChatEdit = 9;
+constexpr unsigned long kPostGame = 25;
+constexpr unsigned long kPostGameExit = 41;
 
 // The humans of the lobby, as this machine knows them.
 uint32_t LobbyHumans()
@@ -602,6 +618,42 @@ std::string SelectedFile()
     return static_cast<const char*>(text);
 }
 
+// Clicks the line of the current form's file list that names the file;
+// true once it is the selected line.
+bool SelectFile(const Player& hands, const std::string& name)
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    auto* list = form != nullptr ? dynamic_cast<UILBString*>(form->GetControl(kzvSaveFileList)) : nullptr;
+    if (list == nullptr) return false;
+    unsigned long line = 0;
+    while (line < list->GetLineCount()) {
+        UWideString text;
+        list->GetData(text, line);
+        if (name == static_cast<const char*>(text)) break;
+        ++line;
+    }
+    if (line == list->GetLineCount()) return false;
+    for (int attempt = 0; attempt < 3 && SelectedFile() != name; ++attempt) {
+        const GERectangle& r = list->GetTextRectangle();
+        hands.Click((r.GetLeft() + r.GetRight()) * 0.5f,
+                    r.GetTop() + (static_cast<float>(line) + 0.5f) * static_cast<float>(list->GetLineHeight()));
+        Sleep(300);
+    }
+    return SelectedFile() == name;
+}
+
+// This machine's player's result (0 while undecided, 1 won, 2 lost; -1
+// without a game).
+int32_t LocalQuitState()
+{
+    ZVGameSession* session = ZVGameSession::GetCurrent();
+    if (session == nullptr) return -1;
+    ZVWorld& world = session->GetWorld();
+    ZVReadHold hold(world.GetLock());
+    const auto* player = dynamic_cast<const ZVPlayer*>(world.GetPlayer(world.mLocalPlayer));
+    return player != nullptr ? player->GetQuitState() : -1;
+}
+
 // A number a label of the current form shows (-1: no such label).
 long LabelNumber(unsigned long index)
 {
@@ -670,6 +722,16 @@ int main(int argc, char** argv)
                                                        : tribute;
     auto marked = [&](const char* name) { return std::ifstream(exchange + "/" + name).good(); };
     auto mark = [&](const char* name) { std::ofstream(exchange + "/" + name) << name << "\n"; };
+    // The scenario the host chooses in the lobby (empty: none).
+    const std::string scenario = std::getenv("ZV_LAN_SCENARIO") != nullptr ? std::getenv("ZV_LAN_SCENARIO") : "";
+    const std::string trace = std::getenv("HALVENMOOR_PLAY_TRACE") != nullptr ? std::getenv("HALVENMOOR_PLAY_TRACE") : "";
+    // Every scenario effect this machine's simulation runs, with its tick.
+    if (!scenario.empty())
+        ZVSMEffect::sExecuteHook = [](const ZVSMEffect& effect, uint8_t) {
+            ZVGameSession* session = ZVGameSession::GetCurrent();
+            ZVPlayTrace(std::string("scenario effect ") + static_cast<const char*>(effect.mName) + " tick " +
+                        std::to_string(session != nullptr ? session->GetServices().GetCommunicationTicksProcessed() : 0));
+        };
     const bool leavesTheLobby = cancel || !countdown.empty() || !sameColour.empty() || !noPlace.empty();
 
     std::vector<std::string> reached;
@@ -837,6 +899,30 @@ int main(int argc, char** argv)
                         return;
                     Sleep(1000);
                 }
+                if (!scenario.empty()) {
+                    // The game type list's scenario opens the load form on the
+                    // scenarios; its OK takes the scenario and sends the file
+                    // to the other machine.
+                    if (!step(ChooseLine(hands, kLobbyGameTypeList, 2) && WaitForForm(kLoadForm, 20), "scenario list"))
+                        return;
+                    gChoiceNote = "selected " + SelectedFile();
+                    if (!step(SelectFile(hands, scenario), "scenario selected")) return;
+                    if (!step(ClickControl(hands, kLoadFormOk) && WaitForForm(kLobby, 20) &&
+                                  WaitFor([] { return OptionsNow().mGameKind == 1; }, 10),
+                              "scenario taken"))
+                        return;
+                    if (!step(WaitFor(
+                                  [] {
+                                      const ZVGameOptions o = OptionsNow();
+                                      for (size_t i = 1; i < o.mPlayerOptions.size(); ++i)
+                                          if (o.mPlayerOptions[i].mTransientValue != 0) return false;
+                                      return true;
+                                  },
+                                  90),
+                              "file sent"))
+                        return;
+                    Sleep(1000);
+                }
                 if (!countdown.empty()) {
                     // The host's options: another map size and starting epoch.
                     const ZVGameOptions before = OptionsNow();
@@ -903,6 +989,15 @@ int main(int argc, char** argv)
                                     },
                                             90),
                                     "saved game announced"))
+                    return;
+                if (!scenario.empty() && !step(WaitFor([&] {
+                                                   const ZVGameOptions o = OptionsNow();
+                                                   return o.mGameKind == 1 &&
+                                                          std::string(static_cast<const char*>(o.mMapType)) ==
+                                                              scenario + ".scn";
+                                               },
+                                                       90),
+                                               "scenario announced"))
                     return;
                 if (!countdown.empty()) {
                     // The client's own row as the host's changes left it.
@@ -1166,6 +1261,17 @@ int main(int argc, char** argv)
                           "tribute received"))
                     return;
                 play(seconds);
+            } else if (!scenario.empty()) {
+                // The host sends its villager into Ford; each machine waits
+                // for its player's result.
+                if (host) {
+                    const std::string failed = SendVillagerIntoFord(hands, trace);
+                    gChoiceNote = failed;
+                    if (!step(failed.empty(), "villager sent")) return;
+                }
+                if (!step(WaitFor([&] { return LocalQuitState() == (host ? 1 : 2); }, 90), host ? "won" : "lost")) return;
+                Sleep(1500);
+                if (CurrentForm() == kMessageBox) ClickControl(hands, kMessageOk);
             } else if (host && savedGame != nullptr && n == 0) {
                 // Halfway the host saves the game on every machine from the
                 // in-game menu's save screen, which holds the game for everyone
@@ -1195,7 +1301,13 @@ int main(int argc, char** argv)
                 WaitFor([&] { return std::ifstream(left).good(); }, 120);
             if (!step(openMenu(), "in-game menu")) return;
             if (!step(ClickControl(hands, kLeaveGame) && WaitForForm(kMessageBox, 30), "leave question")) return;
-            if (!step(ClickControl(hands, kLeaveYes) && WaitForForm(kMainMenu, 60), "back to the main menu")) return;
+            if (!scenario.empty()) {
+                // A decided game is left through its summary.
+                if (!step(ClickControl(hands, kLeaveYes) && WaitForForm(kPostGame, 60), "post-game summary")) return;
+                if (!step(ClickInto(hands, kPostGameExit, kMainMenu, 60), "back to the main menu")) return;
+            } else if (!step(ClickControl(hands, kLeaveYes) && WaitForForm(kMainMenu, 60), "back to the main menu")) {
+                return;
+            }
             if (!host && left != nullptr) std::ofstream(left) << "left\n";
         };
         playRound(0);

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "MadeScenario.h"
 #include "corvane/network/tests/NETestPorts.h"
 #include "platform/tests/ChildProcess.h"
 
@@ -814,6 +815,74 @@ TEST(LanPlay, AMachineTheHostDropsIsToldSoAndLeavesTheGame)
     EXPECT_NE(clientTrace.find("dropped from the game 31711\n"), std::string::npos) << clientTrace;
     EXPECT_EQ(clientTrace.find("client notice 30621"), std::string::npos) << "no migration: " << clientTrace;
     if (!::testing::Test::HasFailure()) fs::remove_all(folder);
+}
+
+// The scenario "Made In Editor" (MadeScenario.h), in the host's program
+// folder alone, chosen by the host from its lobby's game type list: the file
+// goes to the joined machine, which takes the second human place; both
+// start, the host sends its villager into Ford with the mouse, and the
+// scenario's trigger fires on both machines at one tick, its two effects
+// together; player 1 wins on both, the checksums agree to the end, and both
+// leave through the post-game summary.
+TEST(LanPlay, AScenarioChosenInTheLobbyIsPlayedInStepAndItsTriggerFiresAtOneTickOnBoth)
+{
+    std::string why;
+    const fs::path peer = StagedPeer(why);
+    if (peer.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(fs::exists(peer)) << peer;
+    const char* game = std::getenv("CORVANE_GAME_DIR");
+    const fs::path folder = fs::temp_directory_path() / ("lan-scenario-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    const std::string hostProgram = screenhands::ProgramFolderWithMadeScenario(game, (folder / "host-folder").string(), why);
+    ASSERT_NE(hostProgram, "") << why;
+    const std::string clientProgram =
+        screenhands::ProgramFolderWithMadeScenario(game, (folder / "client-folder").string(), why, false);
+    ASSERT_NE(clientProgram, "") << why;
+    const uint16_t port = netest::FreePorts(2);
+    auto env = [&](const std::string& role) {
+        auto env = PeerEnvironment(folder, role, port, role == "client" ? kClientSettings : "end\t3\t1\n");
+        env["CORVANE_GAME_DIR"] = role == "host" ? hostProgram : clientProgram;
+        env["ZV_LAN_SCENARIO"] = screenhands::kzvMadeScenarioFile;
+        return env;
+    };
+    const auto [clientStatus, hostStatus] = PlayHostAndClient(peer, folder, env, 150, 60);
+    const std::string leave = "played\nin-game menu\nleave question\npost-game summary\nback to the main menu\nexit\n";
+    EXPECT_EQ(ReadAll(folder / "host.result"), "main menu\nmultiplayer\nhost mode\nlobby\njoined\nscenario list\n"
+                                               "scenario selected\nscenario taken\nfile sent\nstart\nin game\n"
+                                               "villager sent\nwon\n" + leave)
+        << ReadAll(folder / "host" / "trace.txt");
+    EXPECT_EQ(ReadAll(folder / "client.result"), "main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\n"
+                                                 "scenario announced\nin game\nlost\n" + leave)
+        << ReadAll(folder / "client" / "trace.txt");
+    EXPECT_EQ(hostStatus, 0);
+    EXPECT_EQ(clientStatus, 0);
+    ExpectNothingReported(folder);
+    // The joined machine got the file and played it.
+    EXPECT_TRUE(fs::exists(fs::path(clientProgram) / "data" / "Scenarios" /
+                           (std::string(screenhands::kzvMadeScenarioFile) + ".scn")));
+    const std::string hostTrace = ReadAll(folder / "host" / "trace.txt");
+    const std::string clientTrace = ReadAll(folder / "client" / "trace.txt");
+    // Both machines ran the trigger's two effects at one tick, and nothing else.
+    auto effects = [](const std::string& trace) {
+        std::vector<std::string> lines;
+        std::istringstream in(trace);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("scenario effect ", 0) == 0) lines.push_back(line);
+        return lines;
+    };
+    const std::vector<std::string> hostEffects = effects(hostTrace), clientEffects = effects(clientTrace);
+    ASSERT_EQ(hostEffects.size(), 2u) << hostTrace;
+    EXPECT_EQ(clientEffects, hostEffects);
+    const std::string tick = hostEffects[0].substr(hostEffects[0].rfind(' ') + 1);
+    EXPECT_EQ(hostEffects[0], "scenario effect Ford taken tick " + tick);
+    EXPECT_EQ(hostEffects[1], "scenario effect Victory for player 1 tick " + tick);
+    // In step to the end, past the trigger's tick.
+    const std::map<uint32_t, std::string> hostSums = Checksums(hostTrace), clientSums = Checksums(clientTrace);
+    ExpectTheSameChecksums(hostSums, clientSums, 10);
+    ASSERT_FALSE(hostSums.empty());
+    ASSERT_FALSE(clientSums.empty());
+    EXPECT_GT(std::min(hostSums.rbegin()->first, clientSums.rbegin()->first), uint32_t(std::stoul(tick)));
+    if (!HasFailure()) fs::remove_all(folder);
 }
 
 } // namespace
