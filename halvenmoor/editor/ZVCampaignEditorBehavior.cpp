@@ -147,6 +147,15 @@ bool ZVCampaignEditorBehavior::Save(uint32_t& error)
     ZVCampaign saved = mCampaign;
     saved.mBaseFolder = mDataFolder;
     saved.mPassword = mTypedPassword;
+    // The background picture travels inside the archive when it lies loose
+    // in the data folder.
+    const std::string folder = mDataFolder;
+    saved.mMedia = ZVCampaign::CollectMedia({}, mCampaign.mBackgroundImage, [folder](const std::string& relative) {
+        std::string path = relative;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        std::error_code ignored;
+        return fs::is_regular_file(fs::path(folder) / path, ignored) ? (fs::path(folder) / path).string() : std::string();
+    });
     std::error_code ec;
     fs::create_directories(fs::path(mDataFolder) / "Campaigns", ec);
     if (!saved.Save((fs::path(mDataFolder) / "Scenarios").string(), error)) return false;
