@@ -120,6 +120,7 @@ void SetUpPictures(UIForm* form)
     auto* box = new PictureBox(path, form, at, width);
     path->Dereference();
     box->SetBgOpacity(0.4f);
+    box->SetDisplayMode(1);
     form->AddControl(box, 1);
     form->AddDrawControl(kPicture);
     form->SetFormManager(new PictureOwner(box));

@@ -210,14 +210,16 @@ TEST_F(CampaignEditorScreen, TheChosenBackgroundPictureIsSavedInsideTheArchiveAn
 {
     manager->Pop(false);
     Cycles(2);
-    std::ofstream(mRoot / "Scenarios" / "dawn.jpg", std::ios::binary) << "picture";
+    // The folder's listing gives names in small letters; the file keeps its own.
+    std::ofstream(mRoot / "Scenarios" / "Dawn.jpg", std::ios::binary) << "picture";
     manager->Push(form, false);
     Cycles(3);
     auto* pictures = dynamic_cast<ZVUIFileComboBox*>(form->GetControl(44));
     ASSERT_NE(pictures, nullptr);
+    EXPECT_NE(pictures->GetDisplayMode(), 0u) << "shown, so that it takes the mouse";
     const std::vector<UWideString> entries = pictures->GetEntries();
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_STREQ(static_cast<const char*>(entries[1]), "dawn");
+    EXPECT_EQ(ZVLowerCase(entries[1]), UWideString("dawn"));
     unsigned long line = 99;
     ASSERT_EQ(pictures->GetCurrentSelection(line), 0);
     EXPECT_EQ(line, 0u) << "no picture first";
@@ -233,7 +235,7 @@ TEST_F(CampaignEditorScreen, TheChosenBackgroundPictureIsSavedInsideTheArchiveAn
     UWideString missing;
     ASSERT_TRUE(opened.Open((mRoot / "Campaigns" / "Pictured.vkd").string(), error, missing,
                             [](const UWideString&) { return true; }));
-    EXPECT_STREQ(static_cast<const char*>(opened.mBackgroundImage), "dawn.jpg");
+    EXPECT_EQ(ZVLowerCase(opened.mBackgroundImage), UWideString("dawn.jpg"));
     auto* archive = new FSArchive(FSFileSpec(UWideString((mRoot / "Campaigns" / "Pictured.vkd").string().c_str())));
     ASSERT_EQ(archive->Open(), 0);
     EXPECT_TRUE(archive->HasFile(UWideString("Scenarios\\zvn1ve1s_dawn.jpg")));

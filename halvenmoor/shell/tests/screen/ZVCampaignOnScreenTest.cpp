@@ -21,13 +21,17 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "PlayHands.h"
 #include "corvane/file/FSArchive.h"
+#include "corvane/graphics/GEImageFile.h"
+#include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UILBString.h"
@@ -43,6 +47,7 @@
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/screens/ZVUIScenarioLoad.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
+#include "halvenmoor/uishell/ZVUIFileComboBox.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -56,10 +61,17 @@ constexpr unsigned long kEditorsMenu = 9;
 constexpr unsigned long kMainEditorsButton = 4;
 constexpr unsigned long kCampaignEditorChoice = 0;
 // The campaign editor's controls.
-constexpr unsigned long kName = 2, kPassword = 35, kAvailable = 14, kScenarios = 40, kSaved = 10;
+constexpr unsigned long kName = 2, kPassword = 35, kPicture = 44, kAvailable = 14, kScenarios = 40, kSaved = 10;
 constexpr unsigned long kSaveButton = 17, kAddButton = 19, kMainMenuButton = 24;
 // A message box's Yes and No.
 constexpr unsigned long kBoxYes = 1, kBoxNo = 2;
+
+// The archive keeps its members' names in small letters.
+std::string Lower(std::string s)
+{
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
 
 UIControl* ControlOfCurrentForm(unsigned long index)
 {
@@ -191,6 +203,42 @@ bool TypeInto(const Player& hands, unsigned long index, const std::string& text)
     return TextOf(index) == text;
 }
 
+// Chooses a line of a combo box of the current form with the keys, as a
+// player does it in a box that takes typing: a click into its text, Down
+// opens the list, Down moves to the line, Enter takes it. The box shows
+// that line after.
+bool ChooseLine(const Player& hands, unsigned long control, unsigned long line)
+{
+    auto* combo = dynamic_cast<UIComboBox*>(ControlOfCurrentForm(control));
+    if (combo == nullptr || combo->GetListBox() == nullptr) return false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        hands.Focus();
+        if (!ClickControl(hands, control)) return false;
+        Sleep(300);
+        hands.Key(SDL_SCANCODE_DOWN);
+        if (!WaitFor(2, [&] { return combo->GetIsListBoxOpen(); })) continue;
+        unsigned long at = 0;
+        for (int step = 0; step < 20 && (combo->GetListBox()->GetCurrentSelection(at) != 0 || at < line); ++step)
+            hands.Key(SDL_SCANCODE_DOWN);
+        hands.Key(SDL_SCANCODE_RETURN);
+        Sleep(300);
+        unsigned long chosen = 0;
+        if (combo->GetCurrentSelection(chosen) == 0 && chosen == line && !combo->GetIsListBoxOpen()) return true;
+    }
+    return false;
+}
+
+// The line of the picture box that shows the name; -1 without one.
+long PictureLine(const std::string& name)
+{
+    auto* box = dynamic_cast<ZVUIFileComboBox*>(ControlOfCurrentForm(kPicture));
+    if (box == nullptr) return -1;
+    const std::vector<UWideString> entries = box->GetEntries();
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (Lower(static_cast<const char*>(entries[i])) == Lower(name)) return long(i);
+    return -1;
+}
+
 // Clicks a control and waits for the form it opens.
 bool ClickInto(const Player& hands, unsigned long index, unsigned long form, int seconds)
 {
@@ -305,13 +353,6 @@ bool PlayScenario(const Player& hands, const StepLog& step, bool briefing, bool 
     return step(ClickControl(hands, kBoxYes), "yes to the next");
 }
 
-// The archive keeps its members' names in small letters.
-std::string Lower(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 fs::path UniqueName(const char* stem) { return std::string(stem) + std::to_string(::getpid() % 100000); }
 
 } // namespace
@@ -332,6 +373,18 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
     fs::create_directories(unpacked);
     const std::string road = UniqueName("OnScreenRoad").string(), gate = UniqueName("OnScreenGate").string();
     const std::string campaignName = UniqueName("OnScreenCampaign").string();
+    const std::string picture = UniqueName("OnScreenPicture").string();
+    {
+        // The campaign's background: a picture of its own in the scenario
+        // folder.
+        GEImage image(64, 48, false);
+        for (uint32_t y = 0; y < image.height; ++y)
+            for (uint32_t x = 0; x < image.width; ++x) image.At(x, y) = GEImagePixel(40 + 3 * x, 90, 160 - 2 * y, 255);
+        std::vector<uint8_t> jpeg;
+        ASSERT_EQ(GEImageFile::EncodeJPEG(image, jpeg), 0);
+        std::ofstream(data / "Scenarios" / (picture + ".jpg"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    }
     const std::string password = "Brass7";
     const fs::path archivePath = data / "Campaigns" / (campaignName + ".vkd");
     const auto member = [&](const std::string& name) {
@@ -348,10 +401,17 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
         std::function<void()> clean;
         ~Cleanup() { clean(); }
     } cleanup{[&] {
+        // A failure shows the notices the program and the steps logged.
+        if (::testing::Test::HasFailure()) {
+            std::istringstream lines(ReadAll(profile + "/game.log"));
+            for (std::string line; std::getline(lines, line);)
+                if (line.rfind("! ", 0) == 0) std::printf("%s\n", line.c_str());
+        }
         std::error_code ec;
         fs::remove(data / "Scenarios" / (road + ".scn"), ec);
         fs::remove(data / "Scenarios" / (gate + ".scn"), ec);
         fs::remove(archivePath, ec);
+        fs::remove(data / "Scenarios" / (picture + ".jpg"), ec);
         if (!progressFile.empty()) fs::remove(progressFile, ec);
         fs::remove_all(profile, ec);
     }};
@@ -359,7 +419,7 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
     std::string failure;
     std::vector<std::string> reached;
     std::vector<std::string> editorLines;
-    bool savedThere = false;
+    bool savedThere = false, pictureShown = false, pictureInside = false;
     std::string selectionStack;
     Played first, second;
     UWideString playerName;
@@ -404,9 +464,28 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
         editorLines = LinesOf(kScenarios);
         if (!step(TypeInto(hands, kName, campaignName), "name typed")) return;
         if (!step(TypeInto(hands, kPassword, password), "password typed")) return;
+        if (!step(PictureLine(picture) > 0 && ChooseLine(hands, kPicture, static_cast<unsigned long>(PictureLine(picture))),
+                  "picture chosen")) {
+            auto* combo = dynamic_cast<UIComboBox*>(ControlOfCurrentForm(kPicture));
+            float x = 0, y = 0;
+            ControlCentre(kPicture, x, y);
+            std::string shown;
+            if (auto* box = dynamic_cast<ZVUIFileComboBox*>(combo))
+                for (const UWideString& e : box->GetEntries()) shown += std::string(" [") + static_cast<const char*>(e) + "]";
+            std::fprintf(stderr, "! picture line %ld, box %p at %.0f %.0f open %d:%s\n", PictureLine(picture),
+                         static_cast<void*>(combo), x, y, combo != nullptr && combo->GetIsListBoxOpen(), shown.c_str());
+            return;
+        }
         if (!step(ClickControl(hands, kSaveButton), "save")) return;
         savedThere = WaitFor(30, [&] { return fs::exists(archivePath) && LineOf(kSaved, campaignName) >= 0; });
         if (!step(savedThere, "saved")) return;
+        {
+            auto* archive = new FSArchive(FSFileSpec(UWideString(archivePath.string().c_str())));
+            pictureInside = archive->Open() == 0 &&
+                            archive->HasFile(UWideString(("Scenarios\\" + std::string(ZVCampaign::kMemberPrefix) + picture + ".jpg").c_str()));
+            archive->Close();
+            archive->Dereference();
+        }
         WaitForForm(kzvFormCampaignEditor, 20);
         if (!step(ClickInto(hands, kMainMenuButton, kEditorsMenu, 30), "back to the editors menu")) return;
 
@@ -447,6 +526,10 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
         if (!step(ClickLineOf(hands, kzvCustomCampaignList, campaignName), "the campaign chosen")) return;
         if (!step(ClickInto(hands, kzvCustomCampaignOk, kzvFormCampaignScenarios, 30), "campaign selection")) return;
         selectionStack = StackText();
+        pictureShown = WaitFor(5, [] {
+            UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+            return form != nullptr && form->GetBackgroundByID(0xFFFFFFFEul) != nullptr;
+        });
         playerName = gRegistrySettings.mPlayerName;
         if (!step(ClickControl(hands, kzvCampaignStart), "start")) return;
         const UWideString campaign(campaignName.c_str());
@@ -460,6 +543,19 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
     for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
     EXPECT_EQ(editorLines, (std::vector<std::string>{road, gate}));
     EXPECT_TRUE(savedThere);
+    // The archive carries the chosen picture, which the campaign's
+    // selection shows in place of its scene.
+    {
+        ZVCampaign saved;
+        uint32_t error = 0;
+        UWideString missing;
+        EXPECT_TRUE(saved.Open(archivePath.string(), error, missing, [](const UWideString&) { return true; })) << error;
+        // (The folder's names are listed in small letters.)
+        EXPECT_EQ(Lower(static_cast<const char*>(saved.mBackgroundImage)), Lower(picture + ".jpg"));
+        EXPECT_FALSE(saved.mPassword.GetLength() == 0) << "saved with its password";
+    }
+    EXPECT_TRUE(pictureInside) << "the picture travels inside the archive";
+    EXPECT_TRUE(pictureShown);
     EXPECT_EQ(reopened.name, campaignName);
     EXPECT_EQ(reopened.scenarios, (std::vector<std::string>{road, gate}));
     EXPECT_TRUE(reopened.lockedOnOpen) << "a campaign with a password opens read-only";
