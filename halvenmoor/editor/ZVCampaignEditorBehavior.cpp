@@ -48,6 +48,38 @@ std::vector<std::string> FilesOf(const fs::path& folder, const std::string& exte
     return out;
 }
 
+// The native path of a file of the data folder named by a relative path
+// with '\\' between its parts, each part matched without regard to case
+// (the game's names are; the folder's files keep theirs): empty when none.
+std::string LooseFile(const std::string& dataFolder, const std::string& relative)
+{
+    fs::path at(dataFolder);
+    std::string rest = relative;
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    size_t start = 0;
+    while (start <= rest.size()) {
+        const size_t end = std::min(rest.find('/', start), rest.size());
+        const std::string part = Lower(rest.substr(start, end - start));
+        const bool last = end == rest.size();
+        start = end + 1;
+        if (part.empty()) {
+            if (last) return {};
+            continue;
+        }
+        std::error_code ec;
+        bool found = false;
+        for (fs::directory_iterator it(at, ec), stop; !ec && it != stop; it.increment(ec))
+            if (Lower(it->path().filename().string()) == part) {
+                at = it->path();
+                found = true;
+                break;
+            }
+        if (!found) return {};
+        if (last) return fs::is_regular_file(at, ec) ? at.string() : std::string();
+    }
+    return {};
+}
+
 } // namespace
 
 ZVCampaignEditorBehavior& ZVCampaignEditorBehavior::Get()
@@ -147,6 +179,11 @@ bool ZVCampaignEditorBehavior::Save(uint32_t& error)
     ZVCampaign saved = mCampaign;
     saved.mBaseFolder = mDataFolder;
     saved.mPassword = mTypedPassword;
+    // The background picture travels inside the archive when it lies loose
+    // in the data folder.
+    const std::string folder = mDataFolder;
+    saved.mMedia = ZVCampaign::CollectMedia({}, mCampaign.mBackgroundImage,
+                                            [folder](const std::string& relative) { return LooseFile(folder, relative); });
     std::error_code ec;
     fs::create_directories(fs::path(mDataFolder) / "Campaigns", ec);
     if (!saved.Save((fs::path(mDataFolder) / "Scenarios").string(), error)) return false;

@@ -1,10 +1,12 @@
 #include "halvenmoor/editor/ZVUICampaignEditor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPath.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIEvent.h"
@@ -12,6 +14,7 @@
 #include "corvane/ui/UILBString.h"
 #include "halvenmoor/editor/ZVCampaignEditorBehavior.h"
 #include "halvenmoor/editor/ZVSETSText.h"
+#include "halvenmoor/uishell/ZVUIFileComboBox.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -23,8 +26,9 @@ namespace {
 
 enum : unsigned long {
     kName = 2, kAuthor = 3, kEmail = 7, kSaved = 10, kDescription = 11, kAvailable = 14, kPassword = 35,
-    kScenarios = 40, kCivilisation = 47,
+    kScenarios = 40, kPicture = 44, kCivilisation = 47,
 };
+constexpr const char* kPictureExtension = ".jpg";
 constexpr long kChooseACampaign = 7208, kDeleteQuestion = 10013, kSaveBeforeNew = 7155, kSaveBeforeChoosing = 7161,
                kSaveBeforeLeaving = 7162;
 
@@ -68,6 +72,86 @@ void Fill(UIForm* form, unsigned long index, const std::vector<UWideString>& lin
     }
     list->AppendStringArray(shown);
     if (had && at < list->GetNumLines()) list->ChangeSelectionIndex(at, false, true);
+}
+
+// The background pictures: the ".jpg" files of the scenario folder, after
+// the "no picture" line. The form's table leaves the box to the code.
+class PictureBox : public ZVUIFileComboBox {
+public:
+    PictureBox(FSPath* path, UIForm* form, const GE2DPoint& at, unsigned long width)
+        : ZVUIFileComboBox(path, UWideString("*") + kPictureExtension, 2400 + kPicture, nullptr, at, width, 100, form)
+    {
+        mIndex = uint32_t(kPicture);
+    }
+};
+
+// The form holds the box it did not build from its table through this.
+class PictureOwner : public UIFormManager {
+public:
+    explicit PictureOwner(UIControl* box) : mBox(box) {}
+    ~PictureOwner() override { delete mBox; }
+
+private:
+    UIControl* mBox;
+};
+
+ZVUIFileComboBox* Pictures(UIForm* form) { return dynamic_cast<ZVUIFileComboBox*>(form->GetControl(kPicture)); }
+
+// Made on the form's first opening, listed again on every other (its
+// folder is the one of the first opening).
+void SetUpPictures(UIForm* form)
+{
+    if (ZVUIFileComboBox* box = Pictures(form)) {
+        box->Refresh(true);
+        return;
+    }
+    if (form->GetControl(kPicture) != nullptr || form->GetFormManager() != nullptr) return;
+    // The scenario folder of the editing object's data folder.
+    auto* path = new FSPath();
+    path->AddDirectory(FSFileSpec(UWideString((Campaign().GetDataFolder() + "Scenarios/").c_str())), true);
+    // Under the password box, as wide as it.
+    GE2DPoint at(30.0f, 470.0f);
+    unsigned long width = 300;
+    if (UIControl* password = form->GetControl(kPassword)) {
+        const GERectangle& r = password->GetRectangle();
+        at = GE2DPoint(r.GetLeft(), r.GetBottom() + 16.0f);
+        width = static_cast<unsigned long>(r.GetRight() - r.GetLeft() + 1.0f);
+    }
+    auto* box = new PictureBox(path, form, at, width);
+    path->Dereference();
+    box->SetBgOpacity(0.4f);
+    box->SetDisplayMode(1);
+    form->AddControl(box, 1);
+    form->AddDrawControl(kPicture);
+    form->SetFormManager(new PictureOwner(box));
+}
+
+// The chosen picture's file name; empty for the "no picture" line.
+UWideString ChosenPicture(ZVUIFileComboBox* box)
+{
+    unsigned long line = 0;
+    if (box == nullptr || box->GetCurrentSelection(line) != 0 || line == 0) return UWideString();
+    const std::vector<UWideString> entries = box->GetEntries();
+    return line < entries.size() ? entries[line] + kPictureExtension : UWideString();
+}
+
+void ShowPicture(ZVUIFileComboBox* box, const UWideString& picture)
+{
+    if (box == nullptr) return;
+    std::string name = static_cast<const char*>(picture) != nullptr ? static_cast<const char*>(picture) : "";
+    if (name.size() > 4) {
+        std::string tail = name.substr(name.size() - 4);
+        for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (tail == kPictureExtension) name.resize(name.size() - 4);
+    }
+    // Names are compared without regard to case.
+    const std::vector<UWideString> entries = box->GetEntries();
+    for (size_t i = 1; i < entries.size() && !name.empty(); ++i)
+        if (ZVLowerCase(entries[i]) == ZVLowerCase(UWideString(name.c_str()))) {
+            box->SetCurrentSelection(static_cast<unsigned long>(i));
+            return;
+        }
+    box->SetCurrentSelection(0);
 }
 
 void SetBox(UIForm* form, unsigned long index, const UWideString& text)
@@ -255,6 +339,9 @@ bool ZVUIECEStoreFormFields(UIForm* form)
     Campaign().SetTypedPassword(ZVSETSEditText(password));
     if (civilisation == nullptr) return false;
     c.mRequiredCivName = ZVSETSEditText(civilisation);
+    ZVUIFileComboBox* picture = Pictures(form);
+    if (picture == nullptr) return false;
+    c.mBackgroundImage = ChosenPicture(picture);
     return true;
 }
 
@@ -266,6 +353,7 @@ void ZVUIECERefreshForm(UIForm* form)
     SetBox(form, kAuthor, c.mAuthorName);
     SetBox(form, kEmail, c.mAuthorEmail);
     SetBox(form, kCivilisation, c.mRequiredCivName);
+    ShowPicture(Pictures(form), c.mBackgroundImage);
     SetBox(form, kDescription, c.mCampaignDescription);
     Fill(form, kSaved, Campaign().GetSavedCampaigns());
     Fill(form, kAvailable, Campaign().GetAvailableScenarios());
@@ -284,6 +372,7 @@ void ZVEnterCampaignEditorRows()
     ZVEnterFormEvent(16, [](UIManager*, unsigned long) -> UIEvent* {
         return new Event([](UIForm* form) -> long {
             if (Campaign().GetDataFolder().empty()) Campaign().SetDataFolder(DataFolder());
+            SetUpPictures(form);
             return NewCampaign(form);
         });
     });

@@ -557,11 +557,25 @@ bool ZVNextCampaignScenario(const ZVGameOptions& game, UWideString& next)
     return true;
 }
 
+bool ZVMountCampaignArchive(const UWideString& campaign)
+{
+    ZVCampaign opened;
+    uint32_t error = 0;
+    std::string archive;
+    const auto& mount = ZVGetCampaignScreenServices().mountArchive;
+    return ZVOpenCampaign(campaign, opened, error, &archive) && mount && mount(archive);
+}
+
 bool ZVStartCampaignScenario(const UWideString& campaignName, const UWideString& file)
 {
     ZVCampaign campaign;
     uint32_t error = 0;
-    if (!ZVOpenCampaign(campaignName, campaign, error)) return false;
+    std::string archive;
+    if (!ZVOpenCampaign(campaignName, campaign, error, &archive)) return false;
+    // The ended game took the campaign's archive off the data path: the
+    // next scenario is read from it again.
+    const auto& mount = ZVGetCampaignScreenServices().mountArchive;
+    if (!mount || !mount(archive)) return false;
     const size_t index = FindScenario(campaign, file);
     if (index >= campaign.mScenarios.size()) return false;
     ZVGameOptions options;

@@ -97,6 +97,10 @@ std::vector<UWideString> ZVCampaignScenarioLines(const std::vector<UWideString>&
 // name without prefix or extension): false after the last one, or when the
 // campaign or the player's progress cannot be read.
 bool ZVNextCampaignScenario(const ZVGameOptions& game, UWideString& next);
+// Mounts the campaign's archive as the scenario archive again (the end of
+// a campaign game takes it off the data path): false when it is not found
+// or cannot be mounted.
+bool ZVMountCampaignArchive(const UWideString& campaign);
 // The campaign scenario of that file name (without prefix or extension) of
 // the running game's campaign: its briefing is prepared and the game left
 // for it. False when its file or header cannot be read.

@@ -1,5 +1,7 @@
 #include "halvenmoor/screens/ZVUIScenarioLoad.h"
 
+#include "halvenmoor/screens/ZVUICampaign.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -12,6 +14,7 @@
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUICampaign.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
 #include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
@@ -383,6 +386,9 @@ long ZVUIESIEStart::ProcessEvent(UIForm*, UIEntity*)
         }
     }
     if (briefing->mCampaignGame) {
+        // The scenario lies in the campaign's archive, which the game
+        // before this one may have taken off the data path.
+        ZVMountCampaignArchive(briefing->mCampaignName);
         if (services.hostScenario) services.hostScenario();
         return 0;
     }

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "corvane/file/FSArchive.h"
+#include "corvane/file/FSFileSpec.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UILBString.h"
@@ -17,6 +19,8 @@
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/screens/tests/BuiltFormsFixture.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
+#include "halvenmoor/uishell/ZVUIFileComboBox.h"
+#include "halvenmoor/scenario/ZVCampaign.h"
 
 namespace {
 
@@ -198,3 +202,49 @@ TEST_F(CampaignEditorScreen, ChangesAreOfferedASaveBeforeANewCampaignReplacesThe
 }
 
 } // namespace
+
+// The background picture is chosen from the scenario folder's pictures,
+// saved into the campaign's archive with it, and shown again when the
+// campaign is chosen.
+TEST_F(CampaignEditorScreen, TheChosenBackgroundPictureIsSavedInsideTheArchiveAndShownAgain)
+{
+    manager->Pop(false);
+    Cycles(2);
+    // The folder's listing gives names in small letters; the file keeps its own.
+    std::ofstream(mRoot / "Scenarios" / "Dawn.jpg", std::ios::binary) << "picture";
+    manager->Push(form, false);
+    Cycles(3);
+    auto* pictures = dynamic_cast<ZVUIFileComboBox*>(form->GetControl(44));
+    ASSERT_NE(pictures, nullptr);
+    EXPECT_NE(pictures->GetDisplayMode(), 0u) << "shown, so that it takes the mouse";
+    const std::vector<UWideString> entries = pictures->GetEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(ZVLowerCase(entries[1]), UWideString("dawn"));
+    unsigned long line = 99;
+    ASSERT_EQ(pictures->GetCurrentSelection(line), 0);
+    EXPECT_EQ(line, 0u) << "no picture first";
+    Pick(14, 0);
+    Press(190);
+    Box(2)->SetText(UWideString("Pictured"));
+    pictures->SetCurrentSelection(1);
+    Press(193);
+    ASSERT_TRUE(fs::exists(mRoot / "Campaigns" / "Pictured.vkd"));
+    // The archive carries the picture under its member name.
+    ZVCampaign opened;
+    uint32_t error = 0;
+    UWideString missing;
+    ASSERT_TRUE(opened.Open((mRoot / "Campaigns" / "Pictured.vkd").string(), error, missing,
+                            [](const UWideString&) { return true; }));
+    EXPECT_EQ(ZVLowerCase(opened.mBackgroundImage), UWideString("dawn.jpg"));
+    auto* archive = new FSArchive(FSFileSpec(UWideString((mRoot / "Campaigns" / "Pictured.vkd").string().c_str())));
+    ASSERT_EQ(archive->Open(), 0);
+    EXPECT_TRUE(archive->HasFile(UWideString("Scenarios\\zvn1ve1s_dawn.jpg")));
+    archive->Close();
+    archive->Dereference();
+    // Chosen again after another picture was picked, it shows its own.
+    pictures->SetCurrentSelection(0);
+    List(10)->ChangeSelectionIndex(0, false, false);
+    Trigger(form, 10, 1003);
+    ASSERT_EQ(pictures->GetCurrentSelection(line), 0);
+    EXPECT_EQ(line, 1u);
+}

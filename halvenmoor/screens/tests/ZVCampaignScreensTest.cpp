@@ -489,3 +489,38 @@ TEST_F(CampaignScreensTest, AWonScenarioAsksWhetherToPlayTheNextOne)
 }
 
 } // namespace
+
+// The end of a campaign game takes the campaign's archive off the data
+// path: the next scenario's header and the scenario itself are read from
+// the archive mounted again.
+TEST_F(CampaignScreensTest, TheNextScenarioIsReadAndStartedFromTheCampaignsArchiveMountedAgain)
+{
+    // The scenario archive the data path holds now.
+    std::string current;
+    ZVCampaignScreenServices& s = ZVGetCampaignScreenServices();
+    s.mountArchive = [&](const std::string& path) {
+        current = fs::path(path).filename().string();
+        return true;
+    };
+    const auto readFromArchive = s.readScenario;
+    s.readScenario = [&, readFromArchive](const UWideString& file, ZVGameOptions& options, ZVSMMediaStrings& media,
+                                          std::string& path) {
+        return current == "Brasshelm.vkd" ? readFromArchive(file, options, media, path) : long(ZVCampaign::kCannotOpen);
+    };
+    std::string hostedFrom = "nothing hosted";
+    ZVGetScenarioServices().hostScenario = [&] { hostedFrom = current; };
+
+    ASSERT_TRUE(ZVStartCampaignScenario(UWideString("Brasshelm"), UWideString("Two")));
+    Cycles(3);
+    EXPECT_EQ(manager->GetFormStack().back(), ZVGetForm(kzvFormBriefing));
+    // The ended game is cleared as the briefing opens; its Start hosts the
+    // scenario with the campaign's archive on the data path again.
+    current.clear();
+    ZVUIESIEStart().ProcessEvent(nullptr, nullptr);
+    EXPECT_EQ(hostedFrom, "Brasshelm.vkd");
+
+    // An archive that cannot be mounted starts nothing.
+    s.mountArchive = [](const std::string&) { return false; };
+    current.clear();
+    EXPECT_FALSE(ZVStartCampaignScenario(UWideString("Brasshelm"), UWideString("Two")));
+}
