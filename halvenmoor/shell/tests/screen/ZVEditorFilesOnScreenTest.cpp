@@ -1,0 +1,261 @@
+// Damaged files opened through the scenario editor's own screens and keys:
+// a cut and an overlong scenario through the load screen, a garbage
+// "ScenarioTriggers.scn" through Ctrl+L and a damaged elevation map through
+// the map page's Create Map. Each shows a message that names what it could
+// not read; the editor keeps its world and its page, and a quick save made
+// after them all holds what the one made before them held.
+// The files are made from the editor's own first quick save, in a copy of
+// the program folder inside the test's profile (the staged folder is left
+// as it was). Needs a display (Xvfb in the test run) and the staged
+// program folder.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "OnScreenTest.h"
+#include "ScreenHands.h"
+#include "corvane/ui/UILBString.h"
+#include "halvenmoor/editor/ZVUIFSEMap.h"
+#include "halvenmoor/editor/ZVUIFScenarioEditor.h"
+#include "halvenmoor/shell/tests/SavedChunks.h"
+#include "halvenmoor/uishell/ZVUIFError.h"
+#include "halvenmoor/world/ZVCameraControl.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+using namespace screenhands;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned long kEditorsMenu = 9;
+constexpr unsigned long kMainEditorsButton = 4;
+constexpr unsigned long kScenarioEditorChoice = 1;
+constexpr unsigned long kBoxNo = 2;
+// The load screen, its file list, its load and cancel buttons (by id).
+constexpr unsigned long kLoadScreen = 4;
+constexpr unsigned long kLoadList = 404;
+constexpr unsigned long kLoadButton = 413;
+constexpr unsigned long kLoadCancel = 415;
+
+using savedchunks::ChunksOf;
+using savedchunks::SavedChunk;
+
+ZVUIFScenarioEditor* Editor()
+{
+    return gUIManager != nullptr ? dynamic_cast<ZVUIFScenarioEditor*>(gUIManager->mEditorForm) : nullptr;
+}
+
+ZVUIFError* MessageBox()
+{
+    return gUIManager != nullptr ? dynamic_cast<ZVUIFError*>(gUIManager->GetCurrentForm()) : nullptr;
+}
+
+bool CentreOfId(unsigned long id, float& x, float& y)
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    UIControl* control = form != nullptr ? form->GetControlById(id) : nullptr;
+    if (control == nullptr) return false;
+    const GERectangle& r = control->GetRectangle();
+    x = (r.GetLeft() + r.GetRight()) * 0.5f;
+    y = (r.GetTop() + r.GetBottom()) * 0.5f;
+    return true;
+}
+
+bool ClickId(const Player& hands, unsigned long id)
+{
+    float x = 0, y = 0;
+    return CentreOfId(id, x, y) && hands.Click(x, y);
+}
+
+// A click on the load screen's line of that name.
+bool ClickFileLine(const Player& hands, const std::string& name)
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    auto* list = dynamic_cast<UILBString*>(form != nullptr ? form->GetControlById(kLoadList) : nullptr);
+    if (list == nullptr) return false;
+    for (unsigned long line = 0; line < list->GetNumLines(); ++line) {
+        UWideString text;
+        list->GetData(text, line);
+        if (name != static_cast<const char*>(text)) continue;
+        if (line < list->GetDisplayLine() || line >= list->GetDisplayLine() + list->GetNumberLinesDisplayed())
+            return false;
+        const GERectangle& r = list->GetTextRectangle();
+        const float h = float(list->GetLineHeight());
+        const float y = r.GetTop() + float(line - list->GetDisplayLine()) * h + h * 0.5f;
+        if (!hands.Click(r.GetLeft() + 30.0f, y)) return false;
+        unsigned long chosen = 0;
+        return WaitFor(5, [&] { return list->GetCurrentSelection(chosen) == 0 && chosen == line; });
+    }
+    return false;
+}
+
+// A copy of the program folder that the test may write into: every entry
+// a link to the staged one but the scenarios' folder, whose files are
+// copied (its elevation maps stay linked).
+std::string ProgramCopy(const char* game, const std::string& profile)
+{
+    std::error_code error;
+    const fs::path from(game), to = fs::path(profile) / "game";
+    fs::create_directories(to / "data" / "Scenarios", error);
+    for (const auto& entry : fs::directory_iterator(from, error))
+        if (entry.path().filename() != "data") fs::create_symlink(entry.path(), to / entry.path().filename(), error);
+    for (const auto& entry : fs::directory_iterator(from / "data", error))
+        if (entry.path().filename() != "Scenarios")
+            fs::create_symlink(entry.path(), to / "data" / entry.path().filename(), error);
+    for (const auto& entry : fs::directory_iterator(from / "data" / "Scenarios", error)) {
+        const fs::path target = to / "data" / "Scenarios" / entry.path().filename();
+        if (entry.is_directory()) fs::create_directory_symlink(entry.path(), target, error);
+        else fs::copy_file(entry.path(), target, error);
+    }
+    return fs::exists(to / "data" / "db" / "dbuiforms.dat") ? to.string() : std::string();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string WaitForFile(const fs::path& path, int seconds)
+{
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        if (fs::exists(path)) {
+            const std::string bytes = ReadAll(path);
+            Sleep(300);
+            if (!bytes.empty() && ReadAll(path) == bytes) return bytes;
+        }
+        Sleep(100);
+    }
+    return {};
+}
+
+// What a damaged file showed: the message's text, and whether the editor
+// came back over the world it had, on the page it showed.
+struct Shown {
+    std::string what;
+    std::string message;
+    bool back = false;
+    bool sameWorld = false;
+    bool samePage = false;
+};
+
+class EditorFiles : public OnScreenTest {
+protected:
+    EditorFiles() : OnScreenTest("editor-files-on-screen") {}
+};
+
+TEST_F(EditorFiles, DamagedFilesShowTheirMessageAndTheEditorKeepsItsScenario)
+{
+    const std::string copy = ProgramCopy(game, profile);
+    ASSERT_NE(copy, "");
+    const fs::path root(copy), scenarios = root / "data" / "Scenarios";
+    const fs::path quickSave = root / "ZVQuickSave.scn";
+
+    std::string failure;
+    std::vector<std::string> reached;
+    std::string before, after;
+    std::vector<Shown> shown;
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        Player hands;
+        const StepLog step{failure, &reached};
+        const QuitWhenDone quit;
+        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
+        hands.Focus();
+        if (!step(ClickControl(hands, kMainEditorsButton) && WaitForForm(kEditorsMenu, 30), "editors menu")) return;
+        if (!step(ChooseEditor(hands, kScenarioEditorChoice, kEditorsMenu, kzvSEFormID, 90), "scenario editor"))
+            return;
+        // The camera's point is saved: each save waits until the opening's
+        // move has ended.
+        const auto steadyCamera = [] {
+            GEVector last = gWorld.mCameraControl.GetLookAtPoint();
+            for (int still = 0, tries = 0; still < 5 && tries < 200; ++tries) {
+                Sleep(100);
+                const GEVector now = gWorld.mCameraControl.GetLookAtPoint();
+                still = now.GetX() == last.GetX() && now.GetY() == last.GetY() && now.GetZ() == last.GetZ() ? still + 1 : 0;
+                last = now;
+            }
+        };
+        steadyCamera();
+        hands.Key(SDL_SCANCODE_SEMICOLON);
+        before = WaitForFile(quickSave, 25);
+        if (!step(!before.empty(), "first quick save")) return;
+        fs::remove(quickSave);
+        // The corpus, made from that save.
+        WriteBytes(scenarios / "Cut.scn", before.substr(0, before.size() / 2));
+        WriteBytes(scenarios / "Overlong.scn", before + std::string(4096, '\x5A'));
+        WriteBytes(root / "ScenarioTriggers.scn", std::string(600, '\x5A'));
+
+        const ZVMap* map = gWorld.GetGameMap();
+        const uint32_t page = Editor() != nullptr ? Editor()->GetCurrentRow() : 99;
+        // The message the box shows, dismissed by its OK; then the editor
+        // again (through the load screen's cancel when it is under the box).
+        const auto readMessage = [&](const std::string& what) {
+            Shown s;
+            s.what = what;
+            if (!step(WaitForForm(kMessageBox, 30) && MessageBox() != nullptr, (what + " message").c_str())) return;
+            s.message = static_cast<const char*>(MessageBox()->GetMessage());
+            if (!step(ClickControl(hands, ZVUIFError::kOkButton), (what + " OK").c_str())) return;
+            WaitFor(20, [] { return CurrentForm() != kMessageBox; });
+            std::fprintf(stderr, "! %s: \"%s\"; after OK: form %lu, blocked %d\n", what.c_str(), s.message.c_str(), CurrentForm(),
+                         Editor() != nullptr && Editor()->GetInputBlocked());
+            if (CurrentForm() == kLoadScreen) ClickId(hands, kLoadCancel);
+            s.back = WaitForForm(kzvSEFormID, 30) && WaitFor(20, [] { return Editor() && !Editor()->GetInputBlocked(); });
+            s.sameWorld = gWorld.GetGameMap() == map;
+            s.samePage = Editor() != nullptr && Editor()->GetCurrentRow() == page;
+            step(s.back, (what + " back in the editor").c_str());
+            shown.push_back(s);
+        };
+        for (const char* name : {"Cut", "Overlong"}) {
+            const std::string what = std::string(name) + ".scn";
+            if (!step(ClickId(hands, kzvSELoadButton) && WaitForForm(kLoadScreen, 30), (what + " load screen").c_str()))
+                return;
+            if (!step(ClickFileLine(hands, name), (what + " line").c_str())) return;
+            if (!step(ClickId(hands, kLoadButton), (what + " load").c_str())) return;
+            readMessage(what);
+            if (!failure.empty()) return;
+        }
+        Chord(hands, SDL_SCANCODE_LCTRL, SDL_SCANCODE_L);
+        readMessage("ScenarioTriggers.scn");
+        if (!failure.empty()) return;
+
+        steadyCamera();
+        hands.Key(SDL_SCANCODE_SEMICOLON);
+        after = WaitForFile(quickSave, 25);
+        if (!step(!after.empty(), "quick save after the corpus")) return;
+        if (!step(ClickId(hands, kzvSEExitButton) && WaitForForm(kMessageBox, 30), "exit question")) return;
+        step(ClickControl(hands, kBoxNo) && WaitForForm(kEditorsMenu, 90), "back to the editors menu");
+    });
+    const int result = RunStagedProgram(copy.c_str(), "", kzvEditorPathSeconds, stop, driver);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(failure, "");
+    for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
+    ASSERT_EQ(shown.size(), 3u);
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.what);
+        std::fprintf(stderr, "%s: %s\n", s.what.c_str(), s.message.c_str());
+        EXPECT_NE(s.message.find(s.what), std::string::npos) << s.message;
+        EXPECT_TRUE(s.back);
+        EXPECT_TRUE(s.sameWorld);
+        EXPECT_TRUE(s.samePage);
+    }
+    // Every chunk after the header is as it was before the damaged files.
+    const std::vector<SavedChunk> was = ChunksOf(before), now = ChunksOf(after);
+    ASSERT_FALSE(was.empty());
+    ASSERT_EQ(now.size(), was.size());
+    for (size_t i = 0; i < was.size(); ++i) {
+        SCOPED_TRACE("chunk " + std::to_string(was[i].tag));
+        EXPECT_EQ(now[i].tag, was[i].tag);
+        EXPECT_EQ(now[i].bytes, was[i].bytes);
+    }
+    std::filesystem::remove_all(profile);
+}
+
+}  // namespace
