@@ -1,7 +1,7 @@
 // Damaged files opened through the scenario editor's own screens and keys:
 // a cut and an overlong scenario through the load screen, a garbage
-// "ScenarioTriggers.scn" through Ctrl+L and a damaged elevation map through
-// the map page's Create Map. Each shows a message that names what it could
+// "ScenarioTriggers.scn" through Ctrl+L and the sample's cut elevation map
+// through the map page's Create Map. Each shows a message that names what it could
 // not read; the editor keeps its world and its page, and a quick save made
 // after them all holds what the one made before them held.
 // The files are made from the editor's own first quick save, in a copy of
@@ -20,6 +20,7 @@
 
 #include "OnScreenTest.h"
 #include "ScreenHands.h"
+#include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UILBString.h"
 #include "halvenmoor/editor/ZVUIFSEMap.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
@@ -92,6 +93,34 @@ bool ClickFileLine(const Player& hands, const std::string& name)
         if (!hands.Click(r.GetLeft() + 30.0f, y)) return false;
         unsigned long chosen = 0;
         return WaitFor(5, [&] { return list->GetCurrentSelection(chosen) == 0 && chosen == line; });
+    }
+    return false;
+}
+
+// Opens a combo box of the current form (by id) and clicks its line of
+// that name; true once the line is chosen.
+bool PickComboLine(const Player& hands, unsigned long id, const std::string& name)
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    auto* combo = dynamic_cast<UIComboBox*>(form != nullptr ? form->GetControlById(id) : nullptr);
+    UILBString* list = combo != nullptr ? combo->GetListBox() : nullptr;
+    if (list == nullptr) return false;
+    long wanted = -1;
+    for (unsigned long line = 0; line < list->GetNumLines() && wanted < 0; ++line) {
+        UWideString text;
+        list->GetData(text, line);
+        if (name == static_cast<const char*>(text)) wanted = long(line);
+    }
+    if (wanted < 0) return false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!ClickId(hands, id) || !WaitFor(5, [&] { return combo->GetIsListBoxOpen(); })) continue;
+        const long shown = wanted - long(list->GetDisplayLine());
+        if (shown < 0 || shown >= long(list->GetNumberLinesDisplayed())) return false;
+        const GERectangle& r = list->GetTextRectangle();
+        const float h = float(list->GetLineHeight());
+        if (!hands.Click((r.GetLeft() + r.GetRight()) * 0.5f, r.GetTop() + float(shown) * h + h * 0.5f)) return false;
+        unsigned long chosen = 0;
+        if (WaitFor(5, [&] { return combo->GetCurrentSelection(chosen) == 0 && long(chosen) == wanted; })) return true;
     }
     return false;
 }
@@ -225,6 +254,15 @@ TEST_F(EditorFiles, DamagedFilesShowTheirMessageAndTheEditorKeepsItsScenario)
         Chord(hands, SDL_SCANCODE_LCTRL, SDL_SCANCODE_L);
         readMessage("ScenarioTriggers.scn");
         if (!failure.empty()) return;
+        // The map page (the editor's first): a blank map from the sample's
+        // cut elevation map.
+        if (!step(ClickId(hands, kzvSEMBlankMode), "blank map mode")) return;
+        Sleep(500);
+        if (!step(PickComboLine(hands, kzvSEMElevationFile, "truncated"), "cut elevation map chosen")) return;
+        Sleep(300);
+        if (!step(ClickId(hands, kzvSEMCreateMap), "create map")) return;
+        readMessage("truncated");
+        if (!failure.empty()) return;
 
         steadyCamera();
         hands.Key(SDL_SCANCODE_SEMICOLON);
@@ -237,7 +275,7 @@ TEST_F(EditorFiles, DamagedFilesShowTheirMessageAndTheEditorKeepsItsScenario)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
     for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
-    ASSERT_EQ(shown.size(), 3u);
+    ASSERT_EQ(shown.size(), 4u);
     for (const Shown& s : shown) {
         SCOPED_TRACE(s.what);
         std::fprintf(stderr, "%s: %s\n", s.what.c_str(), s.message.c_str());
