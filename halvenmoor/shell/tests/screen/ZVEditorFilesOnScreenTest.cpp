@@ -126,8 +126,8 @@ bool PickComboLine(const Player& hands, unsigned long id, const std::string& nam
 }
 
 // A copy of the program folder that the test may write into: every entry
-// a link to the staged one but the scenarios' folder, whose files are
-// copied (its elevation maps stay linked).
+// a link to the staged one but the scenarios' and campaigns' folders,
+// whose files are copied (the elevation maps stay linked).
 std::string ProgramCopy(const char* game, const std::string& profile)
 {
     std::error_code error;
@@ -135,13 +135,17 @@ std::string ProgramCopy(const char* game, const std::string& profile)
     fs::create_directories(to / "data" / "Scenarios", error);
     for (const auto& entry : fs::directory_iterator(from, error))
         if (entry.path().filename() != "data") fs::create_symlink(entry.path(), to / entry.path().filename(), error);
+    const auto copied = [](const fs::path& name) { return name == "Scenarios" || name == "Campaigns"; };
     for (const auto& entry : fs::directory_iterator(from / "data", error))
-        if (entry.path().filename() != "Scenarios")
+        if (!copied(entry.path().filename()))
             fs::create_symlink(entry.path(), to / "data" / entry.path().filename(), error);
-    for (const auto& entry : fs::directory_iterator(from / "data" / "Scenarios", error)) {
-        const fs::path target = to / "data" / "Scenarios" / entry.path().filename();
-        if (entry.is_directory()) fs::create_directory_symlink(entry.path(), target, error);
-        else fs::copy_file(entry.path(), target, error);
+    for (const char* folder : {"Scenarios", "Campaigns"}) {
+        fs::create_directories(to / "data" / folder, error);
+        for (const auto& entry : fs::directory_iterator(from / "data" / folder, error)) {
+            const fs::path target = to / "data" / folder / entry.path().filename();
+            if (entry.is_directory()) fs::create_directory_symlink(entry.path(), target, error);
+            else fs::copy_file(entry.path(), target, error);
+        }
     }
     return fs::exists(to / "data" / "db" / "dbuiforms.dat") ? to.string() : std::string();
 }
@@ -293,6 +297,77 @@ TEST_F(EditorFiles, DamagedFilesShowTheirMessageAndTheEditorKeepsItsScenario)
         EXPECT_EQ(now[i].tag, was[i].tag);
         EXPECT_EQ(now[i].bytes, was[i].bytes);
     }
+    std::filesystem::remove_all(profile);
+}
+
+// A cut campaign archive chosen in the campaign editor's list of saved
+// campaigns: a message names it, the editor shows a new campaign and lists
+// the saved ones as before, and no archive on disk changes.
+TEST_F(EditorFiles, ACutCampaignArchiveIsRefusedByNameInTheCampaignEditor)
+{
+    constexpr unsigned long kCampaignEditorChoice = 0;
+    constexpr unsigned long kCampaignEditor = 24;
+    constexpr unsigned long kSavedCampaigns = 10;
+    const std::string copy = ProgramCopy(game, profile);
+    ASSERT_NE(copy, "");
+    const fs::path campaigns = fs::path(copy) / "data" / "Campaigns";
+    std::string sample;
+    for (const auto& entry : fs::directory_iterator(campaigns))
+        if (entry.path().extension() == ".vkd") sample = entry.path().stem().string();
+    ASSERT_NE(sample, "");
+    const std::string whole = ReadAll(campaigns / (sample + ".vkd"));
+    WriteBytes(campaigns / "Cut.vkd", whole.substr(0, whole.size() / 2));
+
+    std::string failure, message, nameAfter;
+    std::vector<std::string> reached, linesBefore, linesAfter;
+    std::atomic<bool> stop{false};
+    const auto lines = [] {
+        std::vector<std::string> out;
+        UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+        if (auto* list = dynamic_cast<UILBString*>(form != nullptr ? form->GetControl(kSavedCampaigns) : nullptr))
+            for (unsigned long i = 0; i < list->GetNumLines(); ++i) {
+                UWideString text;
+                list->GetData(text, i);
+                out.push_back(static_cast<const char*>(text));
+            }
+        return out;
+    };
+    std::thread driver([&] {
+        Player hands;
+        const StepLog step{failure, &reached};
+        const QuitWhenDone quit;
+        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
+        hands.Focus();
+        if (!step(ClickControl(hands, kMainEditorsButton) && WaitForForm(kEditorsMenu, 30), "editors menu")) return;
+        if (!step(ClickControl(hands, kCampaignEditorChoice) && WaitForForm(kCampaignEditor, 30), "campaign editor"))
+            return;
+        linesBefore = lines();
+        // The cut archive's line in the saved campaigns' list.
+        UIForm* form = gUIManager->GetCurrentForm();
+        auto* list = dynamic_cast<UILBString*>(form != nullptr ? form->GetControl(kSavedCampaigns) : nullptr);
+        if (!step(list != nullptr, "saved campaigns")) return;
+        long line = -1;
+        for (size_t i = 0; i < linesBefore.size(); ++i)
+            if (linesBefore[i] == "Cut") line = long(i);
+        if (!step(line >= 0 && line < long(list->GetNumberLinesDisplayed()), "cut archive listed")) return;
+        const GERectangle& r = list->GetTextRectangle();
+        const float h = float(list->GetLineHeight());
+        if (!step(hands.Click(r.GetLeft() + 30.0f, r.GetTop() + float(line) * h + h * 0.5f), "cut archive clicked")) return;
+        if (!step(WaitForForm(kMessageBox, 30) && MessageBox() != nullptr, "cut archive message")) return;
+        message = static_cast<const char*>(MessageBox()->GetMessage());
+        std::fprintf(stderr, "! Cut.vkd: \"%s\"\n", message.c_str());
+        if (!step(ClickControl(hands, ZVUIFError::kOkButton) && WaitForForm(kCampaignEditor, 30), "back in the editor"))
+            return;
+        linesAfter = lines();
+    });
+    const int result = RunStagedProgram(copy.c_str(), "", kzvEditorPathSeconds, stop, driver);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(failure, "");
+    for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
+    EXPECT_NE(message.find("Cut"), std::string::npos) << message;
+    EXPECT_FALSE(linesBefore.empty());
+    EXPECT_EQ(linesAfter, linesBefore);
+    EXPECT_EQ(ReadAll(campaigns / (sample + ".vkd")), whole);
     std::filesystem::remove_all(profile);
 }
 
