@@ -1,5 +1,6 @@
 // Damaged files opened through the scenario editor's own screens and keys:
-// a cut and an overlong scenario through the load screen, a garbage
+// a cut, an overlong and an out-of-range player kind's scenario through the
+// load screen, a garbage
 // "ScenarioTriggers.scn" through Ctrl+L and the sample's cut elevation map
 // through the map page's Create Map. Each shows a message that names what it could
 // not read; the editor keeps its world and its page, and a quick save made
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,6 +22,7 @@
 
 #include "OnScreenTest.h"
 #include "ScreenHands.h"
+#include "corvane/file/FSMemoryFile.h"
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UILBString.h"
 #include "halvenmoor/editor/ZVUIFSEMap.h"
@@ -169,6 +172,45 @@ std::string WaitForFile(const fs::path& path, int seconds)
     return {};
 }
 
+// The file with its players' record (chunk 5, packed or not) holding an
+// out-of-range kind for its first player: the record unpacked, its fourth
+// word (the first player's kind) set, stored unpacked; the chunk's size and
+// the body's length follow. Empty when the file's chunks are not found.
+std::string WithOutOfRangePlayerKind(const std::string& file)
+{
+    const auto u32 = [](const std::string& b, size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, b.data() + at, 4);
+        return v;
+    };
+    const auto put = [](std::string& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const std::vector<SavedChunk> chunks = ChunksOf(file);
+    if (chunks.empty()) return {};
+    // The chunks run back from the closing word.
+    size_t end = file.size() - 4, at = end;
+    for (size_t i = chunks.size(); i-- > 0;) at -= 16 + chunks[i].bytes.size();
+    for (const SavedChunk& chunk : chunks) {
+        if (chunk.tag != 5) {
+            at += 16 + chunk.bytes.size();
+            continue;
+        }
+        FSMemoryFile packed;
+        packed.Write(chunk.bytes.data(), (unsigned long)chunk.bytes.size());
+        unsigned long length = 0;
+        if (packed.Decompress(length) != 0) return {};
+        std::string record(packed.GetData(), packed.GetData() + length);
+        if (record.size() < 16) return {};
+        put(record, 12, 99);
+        std::string out = file.substr(0, at + 12);
+        std::string size(4, '\0');
+        put(size, 0, uint32_t(record.size()));
+        out += size + record + file.substr(at + 16 + chunk.bytes.size());
+        put(out, 0, u32(file, 0) + uint32_t(record.size()) - uint32_t(chunk.bytes.size()));
+        return out;
+    }
+    return {};
+}
+
 // What a damaged file showed: the message's text, and whether the editor
 // came back over the world it had, on the page it showed.
 struct Shown {
@@ -224,6 +266,9 @@ TEST_F(EditorFiles, DamagedFilesShowTheirMessageAndTheEditorKeepsItsScenario)
         // The corpus, made from that save.
         WriteBytes(scenarios / "Cut.scn", before.substr(0, before.size() / 2));
         WriteBytes(scenarios / "Overlong.scn", before + std::string(4096, '\x5A'));
+        const std::string kinds = WithOutOfRangePlayerKind(before);
+        if (!step(!kinds.empty(), "out-of-range kinds file")) return;
+        WriteBytes(scenarios / "Kinds.scn", kinds);
         WriteBytes(root / "ScenarioTriggers.scn", std::string(600, '\x5A'));
 
         const ZVMap* map = gWorld.GetGameMap();
@@ -246,7 +291,7 @@ TEST_F(EditorFiles, DamagedFilesShowTheirMessageAndTheEditorKeepsItsScenario)
             step(s.back, (what + " back in the editor").c_str());
             shown.push_back(s);
         };
-        for (const char* name : {"Cut", "Overlong"}) {
+        for (const char* name : {"Cut", "Overlong", "Kinds"}) {
             const std::string what = std::string(name) + ".scn";
             if (!step(ClickId(hands, kzvSELoadButton) && WaitForForm(kLoadScreen, 30), (what + " load screen").c_str()))
                 return;
@@ -279,7 +324,7 @@ TEST_F(EditorFiles, DamagedFilesShowTheirMessageAndTheEditorKeepsItsScenario)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
     for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
-    ASSERT_EQ(shown.size(), 4u);
+    ASSERT_EQ(shown.size(), 5u);
     for (const Shown& s : shown) {
         SCOPED_TRACE(s.what);
         std::fprintf(stderr, "%s: %s\n", s.what.c_str(), s.message.c_str());
