@@ -92,7 +92,12 @@ TEST_F(FileActionsTest, AFilePickedOnTheLoadScreenLoadsInPlaceOrIsRefusedByName)
 {
     manager->Push(editor, false);
     ZVUIFSEMainGroup* page = editor->GetCurrentPage();
+    // A screen over the middle of the editor, as the load screen stands
+    // (one covering it whole would close and open it again; the editor
+    // takes the screen's size, which the headless manager lacks).
+    editor->SetRectangle(GERectangle(0L, 0L, 799L, 599L));
     auto* screen = new UIForm(4, 1, manager, 0x7777, false);
+    screen->SetRectangle(GERectangle(210L, 130L, 589L, 359L));
     for (const bool works : {true, false}) {
         SCOPED_TRACE(works ? "loads" : "refused");
         loadWorks = works;

@@ -302,7 +302,12 @@ TEST_F(FormTest, ALoadScreenLeftWithoutALoadGivesTheInputBack)
     manager->Push(editor, false);
     ASSERT_EQ(manager->GetCurrentForm(), editor);
     ASSERT_NE(editor->GetWorkerThread(), nullptr);
+    // A screen over the middle of the editor, as the load screen stands
+    // (one covering it whole would close and open it again; the editor
+    // takes the screen's size, which the headless manager lacks).
+    editor->SetRectangle(GERectangle(0L, 0L, 799L, 599L));
     auto* screen = new UIForm(4, 1, manager, 0x7777, false);
+    screen->SetRectangle(GERectangle(210L, 130L, 589L, 359L));
     auto* load = new CountedEvent;
     editor->PostLoadRequest(load);
     for (int i = 0; i < 2000 && load->mRuns == 0; ++i) {
