@@ -1,14 +1,15 @@
-// Damaged files opened through the scenario editor's own screens and keys:
-// a cut, an overlong and an out-of-range player kind's scenario through the
-// load screen, a garbage
-// "ScenarioTriggers.scn" through Ctrl+L and the sample's cut elevation map
-// through the map page's Create Map. Each shows a message that names what it could
-// not read; the editor keeps its world and its page, and a quick save made
-// after them all holds what the one made before them held.
-// The files are made from the editor's own first quick save, in a copy of
-// the program folder inside the test's profile (the staged folder is left
-// as it was). Needs a display (Xvfb in the test run) and the staged
-// program folder.
+// Damaged files opened through the editor's own screens and keys: a cut,
+// an overlong and an out-of-range player kind's scenario through the load
+// screen, a garbage "ScenarioTriggers.scn" through Ctrl+L and the sample's
+// cut elevation map through the map page's Create Map. Each shows a message
+// that names what it could not read; the editor keeps its world and its
+// page, and a quick save made after them all holds what the one made
+// before them held. A cut campaign archive is refused the same way in the
+// campaign editor.
+// The files are made from good ones (the editor's own first quick save, the
+// sample campaign) in a copy of the program folder inside the test's
+// profile; the staged folder is left as it was. Needs a display (Xvfb in
+// the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
 #include <atomic>
