@@ -1,5 +1,7 @@
 #include "halvenmoor/editor/ZVSEEvents.h"
 
+#include <string>
+
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIControl.h"
 #include "halvenmoor/editor/ZVSEServices.h"
@@ -20,6 +22,8 @@ constexpr long kTestFileName = 30682;
 constexpr long kYesText = 10015;
 constexpr long kNoText = 10016;
 constexpr long kCancelText = 10017;
+// "The file %s could not be opened in the editor:", then why.
+constexpr long kLoadRefusedText = 60970;
 
 void Queue(ZVAction* action)
 {
@@ -288,6 +292,43 @@ void ZVSEAQuickSaveLoad::RunUnlocked()
     if (editor == nullptr) return;
     if (load) editor->FinishReload();
     editor->RefreshCurrentPage();
+}
+
+void ZVSEALoadFile::Prepare()
+{
+    if (ZVUIFScenarioEditor* editor = ZVGetScenarioEditor()) editor->PrepareReload();
+}
+
+void ZVSEALoadFile::RunUnlocked()
+{
+    auto& services = ZVGetScenarioEditorServices();
+    UWideString error;
+    mSucceeded = services.loadGame && services.loadGame(mFolder, mFile, error);
+    UILockHold hold;
+    ZVUIFScenarioEditor* editor = ZVGetScenarioEditor();
+    // The load screen (and anything over it) goes before the message.
+    if (editor != nullptr && gUIManager != nullptr && gUIManager->IsFormOnStack(editor))
+        gUIManager->PopTo(editor, false);
+    if (!mSucceeded) {
+        std::string text(static_cast<const char*>(ZVScreenText(kLoadRefusedText)));
+        const size_t at = text.find("%s");
+        if (at != std::string::npos)
+            text.replace(at, 2, static_cast<const char*>(mFile));
+        else
+            text += std::string(" ") + static_cast<const char*>(mFile);
+        if (error.GetLength() != 0) text += std::string("\n") + static_cast<const char*>(error);
+        ShowError(UWideString(text.c_str()));
+    }
+    if (editor == nullptr) return;
+    editor->FinishReload();
+    editor->RefreshCurrentPage();
+}
+
+void ZVSELoadPickedFile(const UWideString& folder, const UWideString& file)
+{
+    auto* job = new ZVSEALoadFile(folder, file);
+    ZVActionQueue::Add(job);
+    job->Dereference();
 }
 
 ZVSEAQuickSaveScenario::ZVSEAQuickSaveScenario(ZVSEAQuickSaveLoad* action) : ZVAction(false), mAction(action)

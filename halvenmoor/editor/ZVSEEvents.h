@@ -178,6 +178,29 @@ private:
     bool mSucceeded = false;
 };
 
+// A file picked on the editor's load screen, loaded in place as the quick
+// load is: the screens over the editor go, the file's world replaces the
+// edited one, or, when the file is refused, the edited world stays and a
+// message names the file and why.
+class ZVSEALoadFile : public ZVSEAUnlockedJob {
+public:
+    ZVSEALoadFile(const UWideString& folder, const UWideString& file) : mFolder(folder), mFile(file) {}
+    void RunUnlocked() override;
+    bool GetSucceeded() const { return mSucceeded; }
+
+protected:
+    void Prepare() override;
+
+private:
+    UWideString mFolder;
+    UWideString mFile;
+    bool mSucceeded = false;
+};
+
+// Queues the load of a file picked on the load screen while the editor is
+// open (the folder as the save machinery names it, "data\Scenarios\").
+void ZVSELoadPickedFile(const UWideString& folder, const UWideString& file);
+
 // Prepares and queues a quick save on the shared action.
 class ZVSEAQuickSaveScenario : public ZVAction {
 public:

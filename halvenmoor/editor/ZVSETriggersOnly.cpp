@@ -27,7 +27,9 @@
 
 namespace {
 
-constexpr long kReadFailedText = 7153;
+// "The triggers file %s could not be read; the scenario's triggers stay as
+// they were."
+constexpr long kReadFailedText = 60971;
 // The built-in records the editor never lists.
 constexpr uint32_t kBuiltInConditions = 3, kBuiltInEffects = 1, kBuiltInObjects = 1, kBuiltInAreas = 2;
 
@@ -85,9 +87,21 @@ bool WriteStartupFile(const char* name, const std::string& bytes)
     return ok;
 }
 
+// The refusal names the file.
+UWideString FailureText()
+{
+    std::string text(static_cast<const char*>(ZVScreenText(kReadFailedText)));
+    const size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, kzvSETriggersFile);
+    else
+        text += std::string(" ") + kzvSETriggersFile;
+    return UWideString(text.c_str());
+}
+
 void ShowFailure()
 {
-    if (gUIManager != nullptr) gUIManager->OpenErrorForm(ZVScreenText(kReadFailedText), 2, nullptr, nullptr, true, nullptr);
+    if (gUIManager != nullptr) gUIManager->OpenErrorForm(FailureText(), 2, nullptr, nullptr, true, nullptr);
 }
 
 } // namespace

@@ -271,12 +271,25 @@ long AskFirst(UIForm* form, long question, long (*action)(UIForm*, const UWideSt
     return 0;
 }
 
+// "The campaign %s could not be opened:", then the reason.
+constexpr long kCampaignRefusedText = 60972;
+
 long LoadCampaign(UIForm* form, const UWideString& name)
 {
     uint32_t error = 0;
     if (!Campaign().Load(name, error)) {
-        Message(form, error);
-        return NewCampaign(form);
+        // The message names the campaign it could not open.
+        std::string text(static_cast<const char*>(ZVSETSText(kCampaignRefusedText)));
+        const size_t at = text.find("%s");
+        if (at != std::string::npos)
+            text.replace(at, 2, static_cast<const char*>(name));
+        else
+            text += std::string(" ") + static_cast<const char*>(name);
+        text += std::string("\n") + static_cast<const char*>(ZVSETSText(long(error)));
+        const long result = NewCampaign(form);
+        if (ZVUIManager* manager = ManagerOf(form))
+            manager->OpenErrorForm(UWideString(text.c_str()), 2, nullptr, nullptr, true, nullptr);
+        return result;
     }
     SetBox(form, kPassword, UWideString());
     ZVUIECERefreshForm(form);

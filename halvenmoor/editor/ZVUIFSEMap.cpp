@@ -88,9 +88,11 @@ std::string Lower(const UWideString& text)
 // takes index 0, which the form has given out already).
 class IndexedFileBox : public ZVUIFileComboBox {
 public:
-    IndexedFileBox(FSPath* path, const UWideString& pattern, unsigned long id, const GE2DPoint& at, unsigned long width,
-                   UIForm* form, unsigned long index)
-        : ZVUIFileComboBox(path, pattern, id, nullptr, at, width, 120, form)
+    // The list's lines take the style's font (without one they are a pixel
+    // high and no pointer picks them).
+    IndexedFileBox(FSPath* path, const UWideString& pattern, unsigned long id, const UIStyledText* style,
+                   const GE2DPoint& at, unsigned long width, UIForm* form, unsigned long index)
+        : ZVUIFileComboBox(path, pattern, id, style, at, width, 120, form)
     {
         mIndex = uint32_t(index);
     }
@@ -320,7 +322,7 @@ ZVUIFSEMap::ZVUIFSEMap(unsigned long& counter, ZVUIFScenarioEditor* form, UIFont
     {
         FSPath* path = FolderPath(ZVSEElevationFolder());
         mElevationFile = Add(new IndexedFileBox(path, UWideString("*") + kElevationExtension, kzvSEMElevationFile,
-                                                GE2DPoint(300.0f, 470.0f), 150, form, counter++));
+                                                GetTextStyle(), GE2DPoint(300.0f, 470.0f), 150, form, counter++));
         path->Dereference();
         mElevationFile->SetHelpString(ZVScreenText(kElevationHelpText));
         mElevationFile->SetBgOpacity(0.4f);
@@ -348,7 +350,7 @@ ZVUIFSEMap::ZVUIFSEMap(unsigned long& counter, ZVUIFScenarioEditor* form, UIFont
     {
         FSPath* path = FolderPath(gStartupDirectory + "data\\" + kEnvironmentFolder);
         mEnvironment = Add(new IndexedFileBox(path, UWideString("*") + kEnvironmentExtension, kzvSEMEnvironment,
-                                              GE2DPoint(610.0f, 470.0f), 150, form, counter++));
+                                              GetTextStyle(), GE2DPoint(610.0f, 470.0f), 150, form, counter++));
         path->Dereference();
         mEnvironment->SetBgOpacity(0.4f);
     }

@@ -710,6 +710,15 @@ void ZVUIFScenarioEditor::Open()
     }
 }
 
+void ZVUIFScenarioEditor::Activate()
+{
+    // A load that ran replaced the world and opened the form again; a load
+    // screen left without one has left nothing running, and the worker is
+    // gone only while the editor is being left.
+    if (mWorkerThread != nullptr) mInputBlocked = false;
+    UIForm::Activate();
+}
+
 void ZVUIFScenarioEditor::Close()
 {
     gInScenarioEditor = false;

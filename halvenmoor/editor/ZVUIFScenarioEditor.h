@@ -179,6 +179,10 @@ public:
     void Close() override;
     long CopyData() override;
     void Open() override;
+    // The form back on top of the stack after a screen over it (the load
+    // screen, cancelled or refusing its file, or a message) takes input
+    // again: no load runs while another form is on top.
+    void Activate() override;
 
     // Makes the row current with that control group.
     void SwitchPage(uint32_t group, uint32_t row);

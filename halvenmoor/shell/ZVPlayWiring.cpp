@@ -3,6 +3,7 @@
 #include "halvenmoor/shell/ZVPlayWiringEditor.h"
 
 #include "halvenmoor/editor/ZVSEAPaint.h"
+#include "halvenmoor/editor/ZVSEEvents.h"
 #include "halvenmoor/editor/ZVSEServices.h"
 #include "halvenmoor/editor/ZVSEUnitActions.h"
 #include "halvenmoor/orders/ZVUUTilePlacement.h"
@@ -1152,6 +1153,12 @@ void InstallSaveServices()
     // The in-game load screen's file: checked at once (a file that cannot
     // load leaves the game running), loaded after the event.
     s.loadGame = [](const UWideString& folder, const UWideString& file) {
+        // The editor's load screen loads into the editor, in place.
+        if (gUIManager != nullptr && gUIManager->mInEditor && !(gUserInterface != nullptr && gUserInterface->mGameRunning)) {
+            ZVPlayTrace(std::string("editor load ") + static_cast<const char*>(file));
+            ZVSELoadPickedFile(DataFolder(folder), file);
+            return;
+        }
         if (gUserInterface == nullptr || !ZVCheckFileToStart(folder, file)) return;
         ZVPlayTrace(std::string("load in game ") + static_cast<const char*>(file));
         gUserInterface->Post(kzvuiLoadSavedGameInGame, reinterpret_cast<uintptr_t>(new UWideString(file)), 0);

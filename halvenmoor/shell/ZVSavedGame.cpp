@@ -413,6 +413,15 @@ bool ZVCheckSavedGameFile(FSFileSpec& file, UWideString& message)
     FSMemoryFile body;
     ZVPSaveGameHeader header;
     if (LoadBody(file, body) != 0 || header.Load(kzvSaveVersionMajor, kzvSaveVersionMinor, body) != 0) return fail();
+    // The body is followed by its closing word and nothing else: more bytes
+    // mean the file is not one the game wrote.
+    {
+        uint32_t length = 0;
+        int32_t position = 0;
+        if (file.GetLength(length) != 0 || file.GetPosition(position) != 0 || position < 0 ||
+            uint32_t(position) > length || length - uint32_t(position) > 4)
+            return fail();
+    }
     if (ZVCheckVersionNotNewer(header.mMajor, header.mMinor) != 0) {
         ZVSetLoadSaveError(message, kzvslSaveGameTooNew);
         return fail();

@@ -414,6 +414,12 @@ void ZVTerrainTable::SetTextureContext(GERasterizer* rasterizer, unsigned long s
         if (sTerrainUses[i] != 0 && Exists(i)) LoadGroundTextures(i);
 }
 
+void ZVTerrainTable::ForgetMesh(const GETerrainMesh* mesh)
+{
+    std::lock_guard lock(sTerrainMediaLock);
+    if (mesh != nullptr && sTerrainContext.mesh == mesh) ClearTextureContext();
+}
+
 bool ZVTerrainTable::HasTextureContext(GERasterizer* rasterizer, unsigned long screen, GETextureManager* textures,
                                        GETerrainMesh* mesh)
 {

@@ -182,6 +182,9 @@ public:
     static void SetTextureContext(GERasterizer* rasterizer, unsigned long screen, GETextureManager* textures,
                                   GETerrainMesh* mesh);
     static void ClearTextureContext();
+    // Clears the context when it names the mesh (a map that goes): no
+    // later context change reads the mesh's texture sets.
+    static void ForgetMesh(const GETerrainMesh* mesh);
     static bool HasTextureContext(GERasterizer* rasterizer, unsigned long screen, GETextureManager* textures,
                                   GETerrainMesh* mesh);
     // The four textures of a terrain in use (null while not loaded).

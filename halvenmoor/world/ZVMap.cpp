@@ -96,6 +96,10 @@ ZVMap::~ZVMap()
     ReleaseTerrainUses();
     if (mKind2TerrainHeld != 0) ZVTerrainTable::Unload(mKind2Terrain);
     mKind2TerrainHeld = 0;
+    // The grounds' textures let go of this map's mesh: a frame drawn after
+    // the world's rendering was released may have set them on it again, and
+    // the next map's frame would empty its freed texture sets.
+    ZVTerrainTable::ForgetMesh(GetTerrainMesh());
     // The engine map's tile array points into the store: it must not be read
     // again.
     ReleaseTileArray();

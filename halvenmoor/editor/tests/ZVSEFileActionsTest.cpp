@@ -9,6 +9,7 @@
 #include "corvane/ui/UIButton.h"
 #include "halvenmoor/editor/ZVSEEvents.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/uishell/ZVUIFError.h"
 
 namespace {
 
@@ -81,6 +82,48 @@ TEST_F(FileActionsTest, AFailedQuickLoadStillUnblocksTheEditor)
     editor->GetFileButton(kzvSEQuickSaveButton)->FireTriggerEvent(kzvTriggerReleased);
     Settle();
     EXPECT_EQ(calls, std::vector<std::string>{"save ZVQuickSave.scn"});
+}
+
+// A file picked on the load screen loads into the editor in place: the
+// screens over the editor go, the page lets go of the old world and is
+// refreshed; a refused file shows a message naming it and why, and the
+// editor takes input again.
+TEST_F(FileActionsTest, AFilePickedOnTheLoadScreenLoadsInPlaceOrIsRefusedByName)
+{
+    manager->Push(editor, false);
+    ZVUIFSEMainGroup* page = editor->GetCurrentPage();
+    // A screen over the middle of the editor, as the load screen stands
+    // (one covering it whole would close and open it again; the editor
+    // takes the screen's size, which the headless manager lacks).
+    editor->SetRectangle(GERectangle(0L, 0L, 799L, 599L));
+    auto* screen = new UIForm(4, 1, manager, 0x7777, false);
+    screen->SetRectangle(GERectangle(210L, 130L, 589L, 359L));
+    for (const bool works : {true, false}) {
+        SCOPED_TRACE(works ? "loads" : "refused");
+        loadWorks = works;
+        calls.clear();
+        manager->Push(screen, false);
+        const uint32_t prepared = page->GetPrepareReloadCount(), refreshes = page->GetRefreshCount();
+        ZVSELoadPickedFile(UWideString("data\\Scenarios\\"), UWideString("Picked.scn"));
+        Settle();
+        EXPECT_EQ(calls, std::vector<std::string>{"load data\\Scenarios\\Picked.scn"});
+        EXPECT_EQ(page->GetPrepareReloadCount(), prepared + 1);
+        EXPECT_EQ(page->GetRefreshCount(), refreshes + 1);
+        EXPECT_FALSE(manager->IsFormOnStack(screen));
+        EXPECT_FALSE(editor->GetInputBlocked());
+        auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+        if (works) {
+            EXPECT_EQ(manager->GetCurrentForm(), editor);
+            continue;
+        }
+        ASSERT_NE(box, nullptr);
+        const std::string text(static_cast<const char*>(box->GetMessage()));
+        EXPECT_NE(text.find("Picked.scn"), std::string::npos) << text;
+        EXPECT_NE(text.find("damaged"), std::string::npos) << text;
+        manager->Pop(false);
+        EXPECT_EQ(manager->GetCurrentForm(), editor);
+    }
+    delete screen;
 }
 
 TEST_F(FileActionsTest, TestPlayStartsOnlyFromAWrittenTestFile)

@@ -15,6 +15,7 @@
 #include "halvenmoor/scenario/ZVSMObject.h"
 #include "halvenmoor/scenario/ZVSMTrigger.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/uishell/ZVUIFError.h"
 
 using namespace edtest;
 
@@ -133,6 +134,12 @@ TEST_F(TriggersOnlyTest, DamagedFilesChangeNothing)
         EXPECT_FALSE(ZVSELoadTriggersOnly()) << bytes.size();
         EXPECT_EQ(gWorld.GetScenarioManager(), kept);
         EXPECT_EQ(Bytes(), before);
+        // The refusal names the file it could not read.
+        Cycles(2);
+        auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+        ASSERT_NE(box, nullptr) << bytes.size();
+        EXPECT_NE(std::string(static_cast<const char*>(box->GetMessage())).find(kzvSETriggersFile), std::string::npos)
+            << static_cast<const char*>(box->GetMessage());
         manager->PopAll();
         Cycles(2);
     }

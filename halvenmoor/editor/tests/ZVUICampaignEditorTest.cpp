@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "corvane/file/FSArchive.h"
@@ -152,6 +153,45 @@ TEST_F(CampaignEditorScreen, ALockedCampaignOpensDisabledUntilItsPasswordIsTyped
     Box(35)->SetText(UWideString("sesame"));
     Trigger(form, 35, 1009);
     EXPECT_TRUE(editing->GetIsEnabled());
+}
+
+// A cut campaign archive chosen from the list: a message names it and why,
+// and a new campaign is shown; the saved list stays.
+TEST_F(CampaignEditorScreen, ACutArchiveChosenFromTheListIsRefusedByName)
+{
+    Pick(14, 0);
+    Press(190);
+    Box(2)->SetText(UWideString("Whole"));
+    Press(193);
+    Cycles(6);
+    manager->PopAll();
+    manager->Push(form, false);
+    Cycles(3);
+    const fs::path whole = mRoot / "Campaigns" / "Whole.vkd";
+    ASSERT_TRUE(fs::exists(whole));
+    std::string bytes;
+    {
+        std::ifstream in(whole, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::ofstream(mRoot / "Campaigns" / "Cut.vkd", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    Press(202);
+    Cycles(3);
+    ASSERT_EQ(Lines(10), (std::vector<std::string>{"Cut", "Whole"}));
+    Pick(10, 0);
+    Trigger(form, 10, 1003);
+    Cycles(3);
+    auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
+    const std::string text(static_cast<const char*>(box->GetMessage()));
+    EXPECT_NE(text.find("Cut"), std::string::npos) << text;
+    box->GetOkButton()->ButtonUp();
+    Cycles(6);
+    ASSERT_EQ(manager->GetCurrentForm(), form);
+    EXPECT_EQ(std::string(static_cast<const char*>(ZVSETSEditLine(Box(2)))),
+              std::string(static_cast<const char*>(ZVSETSText(7121))));
+    EXPECT_EQ(Lines(10), (std::vector<std::string>{"Cut", "Whole"}));
+    EXPECT_TRUE(Lines(40).empty());
 }
 
 TEST_F(CampaignEditorScreen, ChangesAreOfferedASaveBeforeANewCampaignReplacesThem)

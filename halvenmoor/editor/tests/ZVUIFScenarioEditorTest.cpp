@@ -294,6 +294,37 @@ TEST_F(FormTest, NoInputActsWhileALoadRuns)
     (void)bothHeld;
 }
 
+// The load request's screen pushed over the editor and left without a
+// load (cancelled, or its file refused with a message): the editor on top
+// again takes input.
+TEST_F(FormTest, ALoadScreenLeftWithoutALoadGivesTheInputBack)
+{
+    manager->Push(editor, false);
+    ASSERT_EQ(manager->GetCurrentForm(), editor);
+    ASSERT_NE(editor->GetWorkerThread(), nullptr);
+    // A screen over the middle of the editor, as the load screen stands
+    // (one covering it whole would close and open it again; the editor
+    // takes the screen's size, which the headless manager lacks).
+    editor->SetRectangle(GERectangle(0L, 0L, 799L, 599L));
+    auto* screen = new UIForm(4, 1, manager, 0x7777, false);
+    screen->SetRectangle(GERectangle(210L, 130L, 589L, 359L));
+    auto* load = new CountedEvent;
+    editor->PostLoadRequest(load);
+    for (int i = 0; i < 2000 && load->mRuns == 0; ++i) {
+        Cycles(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(load->mRuns, 1);
+    load->Dereference();
+    manager->Push(screen, false);
+    EXPECT_TRUE(editor->GetInputBlocked());
+    manager->Pop(false);
+    ASSERT_EQ(manager->GetCurrentForm(), editor);
+    EXPECT_FALSE(editor->GetInputBlocked());
+    StopWorker();
+    delete screen;
+}
+
 TEST_F(FormTest, BothMouseButtonsLookAroundUntilOneIsReleased)
 {
     static bool held = false;

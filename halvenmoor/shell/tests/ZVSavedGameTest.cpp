@@ -822,6 +822,7 @@ struct FileParts {
     std::vector<std::pair<uint32_t, Bytes>> chunks;  // tag, data
     std::vector<uint32_t> sizes;                     // stored sizes (empty: the data's)
     std::function<void(Bytes&)> changeBody;
+    Bytes trailing;  // bytes after the closing word
     uint32_t chunkMinor = 22;  // the version each chunk's header names (2.x)
 
     Bytes Build() const
@@ -845,6 +846,7 @@ struct FileParts {
         PutU32(file, uint32_t(body.size()));
         file.insert(file.end(), body.begin(), body.end());
         PutU32(file, 77);
+        file.insert(file.end(), trailing.begin(), trailing.end());
         return file;
     }
 };
@@ -1038,6 +1040,11 @@ TEST_F(SavedGameTest, DamagedFilesGiveTheirTextAndTheRunningGameStays)
         p = good();
         p.changeBody = [](Bytes& body) { body.resize(body.size() / 2); };
         cases.push_back({"N past the file", p, kzvslSaveGameInvalid});
+        p = good();
+        p.trailing.assign(4096, 0x5A);
+        cases.push_back({"bytes after the closing word", p, kzvslSaveGameInvalid});
+        p.trailing.assign(1, 0);
+        cases.push_back({"a byte after the closing word", p, kzvslSaveGameInvalid});
     }
     cases.push_back({"18 players", withChunk(5, playerRecord(18, 3, 0, 0)), 0});
     cases.push_back({"player kind 3", withChunk(5, playerRecord(1, 1, 0, 3)), 0});

@@ -480,3 +480,23 @@ TEST_F(MapTest, RevealingWithNoticeGoesThroughThePlayersSight)
     EXPECT_EQ(map.GetTileAt(10, 10)->GetVisibilityCount(2), 3);
     EXPECT_EQ(map.RevealAll(viewer), 0u);
 }
+
+// A map that goes takes the grounds' texture context off its mesh (a
+// frame may have set it there after the world's rendering let go); a
+// context on another mesh stays.
+TEST_F(MapTest, AMapThatGoesTakesTheGroundTextureContextOffItsMesh)
+{
+    auto* map = new ZVMap(10, 10, 2, kMeadow);
+    GETerrainMesh* mesh = map->GetTerrainMesh();
+    ZVTerrainTable::SetTextureContext(nullptr, 0, nullptr, mesh);
+    ASSERT_TRUE(ZVTerrainTable::HasTextureContext(nullptr, 0, nullptr, mesh));
+    delete map;
+    EXPECT_FALSE(ZVTerrainTable::HasTextureContext(nullptr, 0, nullptr, mesh));
+    ZVMap kept(10, 10, 2, kMeadow);
+    {
+        ZVMap other(10, 10, 2, kMeadow);
+        ZVTerrainTable::SetTextureContext(nullptr, 0, nullptr, kept.GetTerrainMesh());
+    }
+    EXPECT_TRUE(ZVTerrainTable::HasTextureContext(nullptr, 0, nullptr, kept.GetTerrainMesh()));
+    ZVTerrainTable::ClearTextureContext();
+}
