@@ -182,8 +182,19 @@ void ZVPPlayerEventList::LoadSounds(int32_t c)
 void ZVPPlayerEventList::Reference(ZVPPlayerEvent& e)
 {
     if (!GivesSight(e.mType)) return;
-    if (e.mLifeTime > ZVGetEventLifeTime(e.mType) - 10000.0f && mHooks.mVision) mHooks.mVision(e.mTile2, true);
+    // Only an event that still gives sight holds it: one past its sight
+    // time stays unreferenced, so that its expiry takes back nothing it
+    // never gave (a tile seen by a unit would go dark).
+    if (e.mReferenced != 0 || !(e.mLifeTime > ZVGetEventLifeTime(e.mType) - 10000.0f)) return;
+    if (mHooks.mVision) mHooks.mVision(e.mTile2, true);
     e.mReferenced = 1;
+}
+
+void ZVPPlayerEventList::ApplyHeldSight(bool add) const
+{
+    if (!mHooks.mVision) return;
+    for (const ZVPPlayerEvent* e : mLocatedEvents)
+        if (GivesSight(e->mType) && e->mReferenced == 1) mHooks.mVision(e->mTile2, add);
 }
 
 void ZVPPlayerEventList::Unreference(ZVPPlayerEvent& e)
@@ -299,7 +310,9 @@ void ZVPPlayerEventList::UpdateEvent(ZVPPlayerEvent& e, float elapsed)
     e.mNotificationTime -= elapsed;
     if (e.mNotificationTime <= 0.0f && !e.mStopped) StopNotification(e);
     const float sight = ZVGetEventLifeTime(e.mType) - 10000.0f;
-    if (GivesSight(e.mType) && e.mLifeTime > sight && e.mLifeTime - elapsed < sight) Unreference(e);
+    // A step that ends right on the sight time ends the sight too (the
+    // game's steps divide the life times evenly).
+    if (GivesSight(e.mType) && e.mLifeTime > sight && e.mLifeTime - elapsed <= sight) Unreference(e);
     if (e.mLifeTime >= 0.0f) e.mLifeTime -= elapsed;
     if (GivesSight(e.mType) && e.mLifeTime <= 0.0f && e.mReferenced) Unreference(e);
 }

@@ -82,6 +82,9 @@ public:
     void RemoveLocatedEventOfType(int32_t type);
     void ReferenceAll();
     void UnreferenceAll();
+    // The sight the referenced events hold, given again or taken back
+    // without changing them (the world's sight rebuilt as a whole).
+    void ApplyHeldSight(bool add) const;
     void Clear();
     // The sound row of a civilisation 3 to 11 (others have none).
     void LoadSounds(int32_t civilisation);

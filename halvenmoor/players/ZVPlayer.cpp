@@ -33,6 +33,8 @@ ZVPlayer::ZVPlayer(const UWideString& name, uint32_t number) : RTSPlayer(name, n
     for (uint32_t n = 0; n < mStance.size(); ++n) mStance[n] = number != 0 ? 1 : 0;
     mVisibleOwners = 1u << (number & 31u);
     CreateCompanions();
+    // The events' sight is this player's own, whoever's machine it is on.
+    mEvents.mHooks.mVision = [this](ZVTilePosition tile, bool add) { GiveEventSight(tile, add); };
 }
 
 void ZVPlayer::Initialise(const ZVTechTree& techTemplate)

@@ -312,6 +312,9 @@ public:
     void RemoveVisionAt(const GE3DPoint& point);
     void RemoveOwnVisionAtTile(RTSTile* tile, int32_t x, int32_t y);
     void RemoveOwnVisionAt(const GE3DPoint& point);
+    // Sight of a map tile given (or taken back) by one of the player's
+    // events, as one more sight source; a tile off the map does nothing.
+    void GiveEventSight(ZVTilePosition tile, bool add);
     // The first team holding the player (0 when none); the last team
     // holding it (null for an observer or when none does).
     uint32_t GetTeamIndex() const;

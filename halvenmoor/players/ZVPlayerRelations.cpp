@@ -205,6 +205,18 @@ void ZVPlayer::AddOwnVisionAt(const GE3DPoint& point)
     if (RTSTile* tile = TileAt(point, x, y)) AddOwnVisionAtTile(tile, x, y);
 }
 
+void ZVPlayer::GiveEventSight(ZVTilePosition at, bool add)
+{
+    ZVMap* map = GameMap();
+    if (map == nullptr || at.x < 0 || at.y < 0 || uint32_t(at.x) >= map->GetWidth() || uint32_t(at.y) >= map->GetWidth())
+        return;
+    RTSTile* tile = map->GetTileAt((unsigned long)at.x, (unsigned long)at.y);
+    if (add)
+        AddVisionAtTile(tile, at.x, at.y);
+    else
+        RemoveVisionAtTile(tile, at.x, at.y);
+}
+
 void ZVPlayer::RemoveVisionAtTile(RTSTile* tile, int32_t x, int32_t y)
 {
     if (tile == nullptr) return;

@@ -157,18 +157,24 @@ void UnitDamaged(RTSPlayer* owner, uint32_t attackerPlayer, int32_t damage, ZVUn
 }
 
 // The owner's notice of a unit attacked by a player it is not allied with:
-// a located event at the unit's tile that gives sight of the attacker's.
-// Every machine keeps it alike (the list is the owner's, saved and
-// checksummed); only the local player's list plays its sound and marker.
+// a located event at the unit's tile that gives sight of the attacker's
+// (for a shot, of the unit that fired it: the shot itself lands on the
+// struck unit). Every machine keeps it alike (the list is the owner's,
+// saved and checksummed); only the local player's list plays its sound and
+// marker.
 void UnderAttack(RTSPlayer* owner, ZVUnit* attacker, ZVUnit& unit)
 {
     ZVPlayer* player = GamePlayer(owner);
     if (player == nullptr || attacker == nullptr || unit.GetTileX() == krtsOffMap) return;
     RTSPlayer* enemy = attacker->GetOwner();
     if (enemy == nullptr || enemy == owner || ZVGetStance(owner, enemy) == 0) return;
+    const ZVUnit* seen = attacker;
+    if (const auto* full = dynamic_cast<const ZVComplexUnit*>(attacker))
+        if (const ZVComplexUnit* launcher = full->mCreator.Get();
+            launcher != nullptr && launcher->GetTileX() != krtsOffMap && launcher->GetTileX() != krtsNoTile)
+            seen = launcher;
     player->mEvents.AddLocatedEvent(ZVTilePosition{unit.GetTileX(), unit.GetTileY()},
-                                    ZVTilePosition{attacker->GetTileX(), attacker->GetTileY()}, 1, UWideString(),
-                                    false, 0);
+                                    ZVTilePosition{seen->GetTileX(), seen->GetTileY()}, 1, UWideString(), false, 0);
 }
 
 // The owner's departure bookkeeping of a unit that died or is gone (once

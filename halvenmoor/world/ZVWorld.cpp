@@ -27,6 +27,7 @@
 #include "halvenmoor/pathing/ZVAITerrainView.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/tables/ZVMediaManagers.h"
@@ -645,6 +646,8 @@ void ZVWorld::ApplyAllSight()
     for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
         if (auto* simple = dynamic_cast<ZVUnit*>(unit)) simple->AddSightAt(unit->GetTileX(), unit->GetTileY());
     ZVCalamityManager::GetSingleton().ApplyAllSight();
+    for (uint32_t i = 0; i < GetPlayerCount(); ++i)
+        if (auto* player = dynamic_cast<ZVPlayer*>(GetPlayer(i))) player->mEvents.ApplyHeldSight(true);
 }
 
 void ZVWorld::RemoveAllSight()
@@ -652,6 +655,8 @@ void ZVWorld::RemoveAllSight()
     for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
         if (auto* simple = dynamic_cast<ZVUnit*>(unit)) simple->RemoveSightAt(unit->GetTileX(), unit->GetTileY());
     ZVCalamityManager::GetSingleton().RemoveAllSight();
+    for (uint32_t i = 0; i < GetPlayerCount(); ++i)
+        if (auto* player = dynamic_cast<ZVPlayer*>(GetPlayer(i))) player->mEvents.ApplyHeldSight(false);
 }
 
 uint32_t ZVWorld::GetResourceCheckValue(uint32_t flags) const

@@ -83,6 +83,53 @@ TEST_F(EventsTest, AttacksMergeAndGiveSightOfTheirTile)
     EXPECT_EQ(mList.GetNextLocatedEvent(), nullptr);
 }
 
+// The sight an attack gives and takes back stays in balance however the
+// player's sight is withdrawn and reapplied: before the ten seconds are out
+// it comes back once, after them it does not come back, and the end of the
+// event takes back nothing it no longer gives. The held sight can be given
+// and taken back whole without changing the events.
+TEST_F(EventsTest, AnAttacksSightStaysInBalanceThroughWithdrawingAndReapplying)
+{
+    auto balance = [this](ZVTilePosition tile) {
+        int32_t held = 0;
+        for (const auto& [at, add] : mVision)
+            if (at == tile) held += add ? 1 : -1;
+        return held;
+    };
+    const ZVTilePosition seen{12, 12};
+    ASSERT_TRUE(mList.AddLocatedEvent({10, 10}, seen, 1, "", false, 0));
+    EXPECT_EQ(balance(seen), 1);
+    mList.ReferenceAll(); // already held: not twice
+    EXPECT_EQ(balance(seen), 1);
+    mList.UnreferenceAll();
+    mList.ReferenceAll();
+    EXPECT_EQ(balance(seen), 1);
+    mList.ApplyHeldSight(false);
+    EXPECT_EQ(balance(seen), 0);
+    mList.ApplyHeldSight(true);
+    EXPECT_EQ(balance(seen), 1);
+    EXPECT_EQ(mList.mLocatedEvents.front()->mReferenced, 1);
+    mList.Update(10500.0f); // the sight time is over
+    EXPECT_EQ(balance(seen), 0);
+    mList.UnreferenceAll();
+    mList.ReferenceAll();
+    EXPECT_EQ(balance(seen), 0) << "no sight past its time";
+    EXPECT_EQ(mList.mLocatedEvents.front()->mReferenced, 0);
+    mList.ApplyHeldSight(true);
+    EXPECT_EQ(balance(seen), 0);
+    mList.Update(20000.0f); // the event ends
+    EXPECT_TRUE(mList.mLocatedEvents.empty());
+    EXPECT_EQ(balance(seen), 0) << "its end takes back nothing";
+
+    // Steps of the game's length end the sight at ten seconds exactly.
+    mVision.clear();
+    ASSERT_TRUE(mList.AddLocatedEvent({10, 10}, seen, 1, "", false, 0));
+    for (int i = 0; i < 99; ++i) mList.Update(100.0f);
+    EXPECT_EQ(balance(seen), 1);
+    mList.Update(100.0f);
+    EXPECT_EQ(balance(seen), 0);
+}
+
 std::vector<uint8_t> SaveList(const ZVPPlayerEventList& list)
 {
     FSMemoryFile file;
