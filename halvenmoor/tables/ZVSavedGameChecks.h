@@ -71,7 +71,9 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // scenario-controlled) with their remembered positions, the players'
 // class changes of the direct-unit-class calamities and of the
 // civilisation attributes (with the population bonus and upgrade offset),
-// and the computer players' own-action units and new units.
+// and the computer players' own-action units and new units, and a
+// defence commander's aid package whose town has no tiles, kept whole
+// (its mark 2) until its next tick.
 inline constexpr uint32_t kzvSaveVersionMinor = 51;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except

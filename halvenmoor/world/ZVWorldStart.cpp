@@ -538,6 +538,12 @@ void ZVWorld::InstallPlayers(ZVGameStartState& state, bool& computerTakenOver)
     // Units a load could not restore go once every pointer is repaired.
     for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
         if (auto* game = dynamic_cast<ZVPlayer*>(GetPlayer(i))) game->DestroyMarkedUnits();
+    // A new game's start units join the map's footprint index, unit regions
+    // and unit grid as they join the world, as a loaded game's do: a unit
+    // that never moves (a town centre, a tower, a mine) is found by the
+    // searches over the map from the first step, and a game loaded later
+    // lists the same units in each cell as the game it was saved from.
+    if (!loaded && map != nullptr) ZVGetUnitServices().mMap = map;
     ProcessNewUnits();
     // The remembered images the map's tiles were saved with find their units
     // and players again and go back onto their tiles (those of units that

@@ -324,12 +324,20 @@ long ZVCPMilitaryAidPackage::RepairAfterLoad()
     // Only a number naming a player of the game (not nature) is taken.
     const uint32_t n = mAidedPlayerNumber;
     mAidedPlayer = n >= 1 ? PlayerOf(n) : nullptr;
-    ZVTown* town = nullptr;
-    if (mAidedPlayer != nullptr) {
-        ZVAIArea::Point nearest;
-        town = mAidedPlayer->FindTownForPoint(mLocation, nearest);
+    if (mSavedWithoutTown != 0) {
+        // Its town had no tiles at the save: the package waits for its next
+        // tick under the id it was filed by, as in the unbroken game, where
+        // that tick lets go of its sub-groups and ends it.
+        mSavedWithoutTown = 0;
+        if (mAidedPlayer == nullptr) mTownID = 0;
+    } else {
+        ZVTown* town = nullptr;
+        if (mAidedPlayer != nullptr) {
+            ZVAIArea::Point nearest;
+            town = mAidedPlayer->FindTownForPoint(mLocation, nearest);
+        }
+        mTownID = town != nullptr ? uint32_t(town->GetTownID()) : 0;
     }
-    mTownID = town != nullptr ? uint32_t(town->GetTownID()) : 0;
     if (mEnemyPlayerNumber != 0 && PlayerOf(mEnemyPlayerNumber) == nullptr) mEnemyPlayerNumber = 0;
     // The sub-group ids stay as saved. A sub-group that broke up before the
     // save stays listed in the unbroken game until the package's next tick
@@ -954,23 +962,27 @@ void ZVCPDefenseCommander::Visit(ZVArchive& a)
         ClearAidPackages();
         for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
             uint8_t valid = 0;
-            a.Bool("mAidPackages.mValid", valid);
+            a.U8("mAidPackages.mValid", valid);
+            if (valid > 2) a.Fail();
             if (valid == 0 || a.Failed()) continue;
             auto package = std::make_unique<ZVCPMilitaryAidPackage>(mComputerPlayer);
             package->Visit(a);
+            package->mSavedWithoutTown = valid == 2 ? 1 : 0;
             mLoadedAidPackages.push_back(std::move(package));
         }
     } else {
+        // 1: the package of a town with tiles. 2: a package whose town has
+        // none (or is gone), kept whole: the unbroken game holds it until
+        // its next tick lets go of its sub-groups, and so does the loaded
+        // one. (0, a package left out with its sub-groups released at the
+        // load, is read from older files.)
         uint32_t count = uint32_t(mAidPackages.size());
         a.Count("mAidPackages-Size", count, kzvcpMaxAidPackages, 1);
         for (auto& [id, package] : mAidPackages) {
             const ZVTown* town = package->FindAidedTown();
-            uint8_t valid = town != nullptr && town->GetTileCount() >= 1 ? 1 : 0;
-            a.Bool("mAidPackages.mValid", valid);
-            if (valid != 0)
-                package->Visit(a);
-            else
-                released.insert(released.end(), package->mSubGroupIDs.begin(), package->mSubGroupIDs.end());
+            uint8_t valid = town != nullptr && town->GetTileCount() >= 1 ? 1 : 2;
+            a.U8("mAidPackages.mValid", valid);
+            package->Visit(a);
         }
     }
     if (a.Failed()) return;

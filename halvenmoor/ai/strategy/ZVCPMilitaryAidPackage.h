@@ -55,7 +55,8 @@ public:
     void Visit(ZVArchive& a);
     // The aided player from its number (a number naming no player drops
     // the town id) and the town from the location; the sub-group ids stay
-    // as saved for the next tick to drop the lost ones.
+    // as saved for the next tick to drop the lost ones. A package saved
+    // without its town keeps the town id it was filed under.
     long RepairAfterLoad();
 
     std::vector<uint32_t> mSubGroupIDs;
@@ -70,6 +71,9 @@ public:
     uint32_t mEnemyPlayerNumber = 0;
     // The aided player's number as read, until the repair.
     uint32_t mAidedPlayerNumber = 0;
+    // Read from a record of a package whose town had no tiles (or was
+    // gone) at the save, until the repair.
+    uint8_t mSavedWithoutTown = 0;
 
 private:
     ZVCPDefenseCommander* Commander() const;

@@ -219,14 +219,14 @@ TEST_F(Defense, ARecordOfPackagesComesBackAndTheDroppedOnesReleaseTheirSubGroups
     dc.mAlarms.push_back({U2DPoint<long>(4, 5), 0x02000007u, 11, 12, 13});
     dc.mNextBanzaiCheckTime = 4444;
     dc.mEarlyRushCheckTime = 5555;
-    // A package of a town the aided player does not hold is saved invalid:
-    // its sub-groups are released.
-    auto lost = std::make_unique<ZVCPMilitaryAidPackage>(mPlayer.get());
-    lost->mTownID = 9;
-    lost->mAidedPlayer = mPlayer.get();
-    lost->mSubGroupIDs = {7, 8};
-    ASSERT_TRUE(dc.FilePackage(std::move(lost)));
-    const std::vector<uint8_t> bytes = Bytes(dc);
+    // An older record left out a package of a town the aided player did
+    // not hold (its mark 0, no body) and listed its sub-groups as released.
+    dc.mReleasedSubGroupIDs = {7, 8};
+    std::vector<uint8_t> bytes = Bytes(dc);
+    dc.mReleasedSubGroupIDs.clear();
+    ASSERT_EQ(bytes[5], 0u) << "no package";
+    bytes[5] = 1;
+    bytes.insert(bytes.begin() + 9, uint8_t(0));
 
     ZVCPDefenseCommander loaded(*mPlayer, false);
     loaded.GetPeers() = peers;
@@ -243,6 +243,56 @@ TEST_F(Defense, ARecordOfPackagesComesBackAndTheDroppedOnesReleaseTheirSubGroups
     EXPECT_EQ(tasks, (std::vector<std::pair<uint32_t, uint32_t>>{{8, 10}, {7, 10}}));
     EXPECT_TRUE(loaded.mReleasedSubGroupIDs.empty());
     EXPECT_EQ(PrintedText([&](std::FILE* out) { loaded.WriteOutOfSynchDump(out); }).empty(), false);
+    dc.ClearAidPackages();
+}
+
+TEST_F(Defense, APackageSavedWithoutItsTownWaitsInTheLoadedGameForItsTickAsInTheUnbrokenOne)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> tasks;
+    ZVCPDefensePeers& peers = Commander().GetPeers();
+    peers.mFindSubGroup = [](uint32_t id, ZVCPDefenseSubGroup& out) {
+        out.mID = id;
+        return id < 100;
+    };
+    peers.mSetSubGroupTask = [&tasks](uint32_t id, uint32_t subCode, uint8_t flag) {
+        tasks.emplace_back(id, subCode * 10 + flag);
+    };
+    ZVCPDefenseCommander& dc = Commander();
+    // Town 9 is gone; the package still serves it with sub-groups 7 and 8
+    // until its tick at 70000.
+    auto lost = std::make_unique<ZVCPMilitaryAidPackage>(mPlayer.get());
+    lost->mTownID = 9;
+    lost->mAidedPlayer = mPlayer.get();
+    lost->mSubGroupIDs = {7, 8};
+    lost->mThreatLevel = 0.5f;
+    lost->mState = 1;
+    lost->mNextUpdateTime = 70000;
+    lost->mExpiryTime = 65000;
+    ASSERT_TRUE(dc.FilePackage(std::move(lost)));
+    const std::vector<uint8_t> bytes = Bytes(dc);
+
+    ZVCPDefenseCommander loaded(*mPlayer, false);
+    loaded.GetPeers() = peers;
+    ASSERT_EQ(Read(loaded, bytes), 0);
+    EXPECT_EQ(loaded.RepairPointers(), 0);
+    EXPECT_TRUE(tasks.empty()) << "the load lets go of no sub-group";
+    ZVCPMilitaryAidPackage* back = loaded.GetAidPackage(9);
+    ASSERT_NE(back, nullptr) << "filed under its town's id";
+    EXPECT_EQ(back->mSubGroupIDs, (std::vector<uint32_t>{7, 8}));
+    EXPECT_EQ(back->mAidedPlayer, mPlayer.get());
+    // The loaded record (and so the checksum and the dump) is the saved one.
+    EXPECT_EQ(Bytes(loaded), bytes);
+
+    // At the tick both let go of the sub-groups alike and end the package.
+    for (ZVCPDefenseCommander* c : {&dc, &loaded}) {
+        tasks.clear();
+        c->UpdatePackages(70000);
+        EXPECT_EQ(tasks, (std::vector<std::pair<uint32_t, uint32_t>>{{7, 0}, {8, 0}}));
+        c->UpdatePackages(70001);
+        EXPECT_EQ(c->GetAidPackage(9), nullptr);
+    }
+    EXPECT_EQ(Bytes(loaded), Bytes(dc));
+    loaded.ClearAidPackages();
     dc.ClearAidPackages();
 }
 
