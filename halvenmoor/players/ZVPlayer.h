@@ -254,6 +254,14 @@ public:
     // power, the building counts against the unit limit, units on its
     // footprint move off, and its housing joins the player's.
     void OnPowerBuildingCompleted(ZVComplexUnit& unit);
+    // A finished building gives its owner its class's technology (once: a
+    // second finds it had); one that joins already standing makes the node
+    // available first. The buildings standing finished as a game begins (a
+    // random map's, a scenario's) give theirs through
+    // ResearchStandingBuildingTechnologies; a saved game's trees come back
+    // as they were saved and take nothing from it.
+    void ResearchOwnTechnology(ZVComplexUnit& unit, bool joining);
+    void ResearchStandingBuildingTechnologies();
     // Raised first by OnPowerBuildingCompleted: a computer player's managers
     // hear of the finished building.
     virtual void OnUnitCompleted(ZVComplexUnit& unit) { (void)unit; }
