@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
+#include "halvenmoor/ai/strategy/ZVAIFunctionObjects.h"
 #include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
 #include "halvenmoor/ai/strategy/ZVCPOneTimeObjectAnalyzer.h"
+#include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
+#include "halvenmoor/ai/strategy/ZVCPUnitSelector.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/tactics/ZVCPASGUProphet.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
@@ -364,5 +367,45 @@ TEST_F(HeadlessComputerCaster, AHumansOwnCastOfAnAnnouncedChargeIsToldAsACompute
         EXPECT_EQ(mEnemy->mMessageHistory.size(), after);
         EXPECT_EQ(CastEvents(*mEnemy), afterEvents);
         ZVCalamityManager::GetSingleton().DeleteActiveCalamities();
+    }
+}
+
+// The class that fills the rest of a computer player's force passes the
+// favourite-units screen: with the seer (no weapon) and the spearman both
+// open to it and no favourite of its own, every draw fills the land share
+// with spearmen, never with the seer.
+TEST_F(HeadlessComputerCaster, TheClassThatFillsTheRestOfAForceIsNeverTheSeer)
+{
+    constexpr int32_t kTrainSeer = 7103;
+    const float at[2][2] = {{40.0f, 44.0f}, {50.0f, 60.0f}};
+    ASSERT_EQ(StartTwoTowns(4242, at), "");
+    ZVComputerPlayer* cp = mEnemy->GetComputerPlayer();
+    ASSERT_NE(cp, nullptr);
+    cp->GetParameters().mLandFavorite = 0;
+    ZVTechTreeNode* seerNode = cp->GetTechTree()->GetNode(kTrainSeer);
+    ASSERT_NE(seerNode, nullptr);
+    seerNode->mAvailable = 1;
+    const ZVUnitClass* seer = ZVGetUnitClass(kSeerClass);
+    ASSERT_NE(seer, nullptr);
+    ASSERT_EQ(seer->mTechNodeId, kTrainSeer);
+    ZVCPUnitSelector& selector = cp->GetCombatManager().GetUnitSelector();
+    ASSERT_TRUE(selector.GetPeers().mFavoriteScreen) << "the screen is not installed";
+    // Both classes open to it (the spearman's barracks is not yet built).
+    const ZVUnitClass* spearman = ZVGetUnitClass(kSpearmanClass);
+    ASSERT_NE(spearman, nullptr);
+    ASSERT_NE(cp->GetTechTree()->GetNode(spearman->mTechNodeId), nullptr);
+    cp->GetTechTree()->GetNode(spearman->mTechNodeId)->mAvailable = 1;
+    EXPECT_FALSE(ZVCPUSFavoriteUnitsScreen::IsStandardClass(*seer, kzvDomainLand));
+    EXPECT_TRUE(ZVCPUSFavoriteUnitsScreen::IsStandardClass(*spearman, kzvDomainLand));
+    for (int draw = 0; draw < 12; ++draw) {
+        SCOPED_TRACE(testing::Message() << "draw " << draw);
+        ZVCPUnitSelectionGroup g;
+        g.mPlayer = cp;
+        g.mTargetPlayer = mPlayer;
+        g.mStrategy.mFlag = 1;
+        g.mStrategy.mLandCount = 4;
+        g.mBuildableClasses[1] = {uint32_t(kSeerClass), uint32_t(kSpearmanClass)};
+        selector.FillWithStandardUnits(g);
+        EXPECT_EQ(g.mSelectedClassIDs, std::vector<uint32_t>(4, uint32_t(kSpearmanClass)));
     }
 }
