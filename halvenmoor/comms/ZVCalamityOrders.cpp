@@ -77,14 +77,26 @@ void CastAsPlayer(const ZVCalamityClass& calamity, ZVMCastCalamity& cast, ZVMess
     if (manager.CanCastWithoutCaster(calamity, target, tileX, tileY, call.mSenderNumber) != 0) return;
     if (!call.mSender.HasCountedItem(node)) return;
     const GE3DPoint point(cast.mPoint[0], cast.mPoint[1], cast.mPoint[2]);
+    bool started = false;
     switch (calamity.mTargetKind) {
-    case kTargetGlobal: manager.CastGlobalCalamity(calamity.mType, kNoTarget, call.mSenderNumber); break;
-    case kTargetLocation: manager.CastLocationCalamity(calamity.mType, kNoTarget, point, call.mSenderNumber); break;
-    case kTargetUnit: manager.CastUnitCalamity(calamity.mType, kNoTarget, cast.mTargetID, call.mSenderNumber); break;
+    case kTargetGlobal: started = manager.CastGlobalCalamity(calamity.mType, kNoTarget, call.mSenderNumber); break;
+    case kTargetLocation:
+        started = manager.CastLocationCalamity(calamity.mType, kNoTarget, point, call.mSenderNumber);
+        break;
+    case kTargetUnit:
+        started = manager.CastUnitCalamity(calamity.mType, kNoTarget, cast.mTargetID, call.mSenderNumber);
+        break;
     default: break;
     }
     call.mSender.DecrementCountedItem(node);
     call.mSender.mStatistics.IncreaseStatistic(kzvStatPowersUsed, 1);
+    // Told as a computer player's is, when it started, at the tile it
+    // strikes (a target unit's own).
+    const bool atUnit = calamity.mTargetKind == kTargetUnit && target != nullptr;
+    if (started)
+        call.mSender.AnnounceSpentCharge(node, calamity.mTimedAnnouncement ? calamity.mDuration : 0.0f,
+                                         calamity.mTargetKind != kTargetGlobal, atUnit ? target->GetTileX() : tileX,
+                                         atUnit ? target->GetTileY() : tileY);
 }
 
 // The selected casters cast: the first that qualifies, or every one when

@@ -18,6 +18,7 @@
 #include "halvenmoor/units/RTSUnit.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
@@ -261,6 +262,23 @@ void ZVPlayer::AddOnScreenMessage(const UWideString& text, int32_t value, float 
 {
     if (duration > 0.0f) mTimedMessages.push_front({text, value, duration});
     mMessageHistory.push_front({text, value, 10000.0f});
+}
+
+void ZVPlayer::AnnounceSpentCharge(int32_t nodeId, float duration, bool aimed, int32_t tileX, int32_t tileY) const
+{
+    // The node flag that has a power's use told, and the located event's kind.
+    constexpr int kAnnounceFlag = 7;
+    constexpr int32_t kCastEventType = 19;
+    const ZVTechTreeNode* node = mTechTree != nullptr ? mTechTree->GetNode(nodeId) : nullptr;
+    if (node == nullptr || node->mData == nullptr || !node->Data().HasFlag(kAnnounceFlag)) return;
+    const UWideString name = ZVPlayerText(node->Data().mNameTextID);
+    const auto number = int32_t(GetPlayerNumber());
+    for (uint32_t i = 1; i < gWorld.GetPlayerCount(); ++i) {
+        auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(i));
+        if (player == nullptr) continue;
+        player->AddOnScreenMessage(name, number, duration);
+        if (aimed) player->mEvents.AddLocatedEventByTextID(ZVTilePosition{tileX, tileY}, kCastEventType, -1, true, 0);
+    }
 }
 
 void ZVPlayer::UpdateGrants(uint32_t gameTime)

@@ -254,6 +254,14 @@ public:
     // power, the building counts against the unit limit, units on its
     // footprint move off, and its housing joins the player's.
     void OnPowerBuildingCompleted(ZVComplexUnit& unit);
+    // A finished building gives its owner its class's technology (once: a
+    // second finds it had); one that joins already standing makes the node
+    // available first. The buildings standing finished as a game begins (a
+    // random map's, a scenario's) give theirs through
+    // ResearchStandingBuildingTechnologies; a saved game's trees come back
+    // as they were saved and take nothing from it.
+    void ResearchOwnTechnology(ZVComplexUnit& unit, bool joining);
+    void ResearchStandingBuildingTechnologies();
     // Raised first by OnPowerBuildingCompleted: a computer player's managers
     // hear of the finished building.
     virtual void OnUnitCompleted(ZVComplexUnit& unit) { (void)unit; }
@@ -725,6 +733,13 @@ public:
     // New messages go in front of both queues (a duration of 0 only into the
     // history); the history keeps 10 s.
     void AddOnScreenMessage(const UWideString& text, int32_t value, float duration);
+    // A charge of the power (a counted node) this player spent: when the
+    // node carries the announce flag, every player from index 1 is shown
+    // the power's name with this player's number, for the duration given
+    // (0: in the history only), and, when the cast was aimed, gets a located
+    // event of the cast kind at the tile. A human's own cast and a computer
+    // player's tell alike.
+    void AnnounceSpentCharge(int32_t nodeId, float duration, bool aimed, int32_t tileX, int32_t tileY) const;
     // Diplomatic stances by player number: 0 allied, any other value not
     // allied (1 enemy). Numbers outside the table read as enemy and are not
     // set.

@@ -487,6 +487,30 @@ void ZVPlayer::DisplaceUnitsFromFootprint(ZVComplexUnit& building)
     }
 }
 
+void ZVPlayer::ResearchOwnTechnology(ZVComplexUnit& unit, bool joining)
+{
+    // The building's own technology is had once one stands finished: what
+    // needs it (the barracks' soldiers, the advance that asks for a
+    // barracks, the shrine's seer) opens to the owner, a unique building's
+    // as well. A second one finds it had already.
+    const ZVUnitClass* unitClass = unit.GetClass();
+    if (unitClass == nullptr || !unitClass->IsBuilding() || mTechTree == nullptr || unitClass->mTechNodeId <= 0) return;
+    ZVTechTreeNode* own = mTechTree->GetNode(unitClass->mTechNodeId);
+    if (own == nullptr || own->mData == nullptr || own->mResearched != 0) return;
+    // One that joins already standing (a scenario's, a later epoch's) makes
+    // its node available first, as any unit of a class does that joins.
+    if (joining) mTechTree->MarkAvailableIfFree(unitClass->mTechNodeId, true);
+    own->Research(&unit);
+}
+
+void ZVPlayer::ResearchStandingBuildingTechnologies()
+{
+    std::vector<ZVComplexUnit*> standing;
+    for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+        if (ZVComplexUnit* full = FullOf(*unit); full != nullptr && full->mConstructionComplete != 0) standing.push_back(full);
+    for (ZVComplexUnit* full : standing) ResearchOwnTechnology(*full, true);
+}
+
 void ZVPlayer::OnPowerBuildingCompleted(ZVComplexUnit& unit)
 {
     const ZVUnitClass* unitClass = unit.GetClass();
@@ -507,14 +531,7 @@ void ZVPlayer::OnPowerBuildingCompleted(ZVComplexUnit& unit)
             SetRevealMap(true);
         }
     }
-    // The building's own technology is had once one stands finished: what
-    // needs it (the barracks' soldiers, the advance that asks for a
-    // barracks, the shrine's seer) opens to the owner, a unique building's
-    // as well. A second one finds it had already.
-    if (unitClass->IsBuilding() && mTechTree != nullptr && unitClass->mTechNodeId > 0)
-        if (ZVTechTreeNode* own = mTechTree->GetNode(unitClass->mTechNodeId);
-            own != nullptr && own->mData != nullptr && own->mResearched == 0)
-            own->Research(&unit);
+    ResearchOwnTechnology(unit, false);
     // 2. Buildings count against the unit limit once complete.
     if (unitClass->IsBuilding() && !IsCarried(&unit) && CountsAgainstLimit(unitClass)) ++mUnitsAdded;
     // 4. Nobody stays on the footprint.

@@ -28,6 +28,7 @@
 #include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/scenario/ZVCampaignProgress.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
@@ -905,6 +906,13 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
         mScenarioManager->PlaceObjects();
         mCinematicMode = cinematic;
     }
+    // The buildings standing finished as a game begins (a random map's, a
+    // scenario's) give their owners their technologies, as one finished in
+    // play does. A game read from a file at its first moment (a scenario)
+    // begins here too; one saved later had its start and keeps its trees.
+    if (!gInScenarioEditor && gPlayerServices.GameTime() == 0)
+        for (uint32_t i = 0; i < GetPlayerCount(); ++i)
+            if (auto* game = dynamic_cast<ZVPlayer*>(GetPlayer(i))) game->ResearchStandingBuildingTechnologies();
     // The zones act from now on.
     if (ZVZoneManager* zones = GetZoneManager()) zones->Start();
 

@@ -522,6 +522,15 @@ bool ZVCPUSFavoriteUnitsScreen::IsFavoriteLandClass(const ZVUnitClass& c)
     return !HasDomain(c, kzvDomainAir) || !KeptOutBySet(c, kAirFavouriteExclusions);
 }
 
+bool ZVCPUSFavoriteUnitsScreen::IsStandardClass(const ZVUnitClass& c, int32_t domainFlag)
+{
+    if (!IsFavoriteFighter(c)) return false;
+    if (domainFlag == kzvDomainAir) return !KeptOutBySet(c, kAirFavouriteExclusions);
+    if (domainFlag == kzvDomainWater) return !KeptOutBySet(c, kSeaFavouriteExclusions);
+    return !KeptOutBySet(c, kLandFavouriteExclusions) &&
+           (!HasDomain(c, kzvDomainAir) || !KeptOutBySet(c, kAirFavouriteExclusions));
+}
+
 ZVAIFOFavoriteUnitScreener::ZVAIFOFavoriteUnitScreener(ZVComputerPlayer* player, bool air, bool land, bool sea,
                                                        int32_t epoch, int32_t window)
     : mPlayer(player), mEpoch(epoch >= 0 && epoch <= 13 ? epoch : 0), mEpochWindow(window),

@@ -374,6 +374,13 @@ public:
     static bool IsFavoriteAirClass(const ZVUnitClass& c);
     static bool IsFavoriteSeaClass(const ZVUnitClass& c);
     static bool IsFavoriteLandClass(const ZVUnitClass& c);
+    // The test the class that fills the rest of a force passes for its
+    // domain (1 air, 4 sea, else land): the fighter test every domain asks
+    // (it moves and has a weapon, no hero, no transport, not barred from
+    // favourites) and the domain's exclusion set. The domains' family lists
+    // are left out: the sample classes' families are their unit types, and
+    // families 1 and 3 are its spearman and horseman.
+    static bool IsStandardClass(const ZVUnitClass& c, int32_t domainFlag);
 };
 
 // The classes a computer player may take as a favourite: fighting classes

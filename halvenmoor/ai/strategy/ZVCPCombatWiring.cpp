@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "halvenmoor/ai/strategy/ZVAIFunctionObjects.h"
 #include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
 #include "halvenmoor/ai/strategy/ZVCPCivilizationManager.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
@@ -232,6 +233,12 @@ void ZVCPCombatManager::WireAttackCommander()
         if (groupOnly || unitSet <= 0) return 0;
         const std::vector<int32_t> members = gPlayerServices.UnitSetMembers(unitSet);
         return members.empty() ? 0 : members.front();
+    };
+    // The class that fills the rest of a force passes the favourite-units
+    // screen's test for its domain: a fighter (no seer, which has no
+    // weapon), not kept out by the domain's set.
+    selector.mFavoriteScreen = [](const ZVUnitClass& c, int32_t domainFlag) {
+        return ZVCPUSFavoriteUnitsScreen::IsStandardClass(c, domainFlag);
     };
     selector.mSubGroupOfUnit = [commander](const ZVComplexUnit& unit, ZVCPSubGroupFacts& out) {
         const ZVCPAttackSubGroup* s = commander->FindSubGroupOfUnit(&unit);

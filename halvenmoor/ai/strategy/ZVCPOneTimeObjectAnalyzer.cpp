@@ -26,11 +26,6 @@ constexpr int32_t kTargetGlobal = 1, kTargetLocation = 2, kTargetUnit = 3;
 constexpr uint32_t kNoCaster = 0xFFFFFFFFu;
 // The state a caster given a cast order enters.
 constexpr int32_t kPrepareToMove = 8000;
-// A power whose node carries this flag is announced to every player when
-// used, and the place it strikes is marked in their event lists with this
-// event kind.
-constexpr int kAnnounceFlag = 7;
-constexpr int32_t kCastEventType = 19;
 // How long a kind of power rests after a use (ms, drawn between the two).
 constexpr int32_t kUsedKindRestLow = 15000, kUsedKindRestHigh = 30000;
 
@@ -251,19 +246,8 @@ bool ZVCPOTOCalamityBasedAnalyzer::CastCalamity()
 
 void ZVCPOTOCalamityBasedAnalyzer::AnnounceCast(const ZVCalamityClass& c, int32_t x, int32_t y) const
 {
-    ZVTechTree* tree = mPlayer->GetTechTree();
-    const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(int32_t(mNodeID)) : nullptr;
-    if (node == nullptr || node->mData == nullptr || !node->Data().HasFlag(kAnnounceFlag)) return;
-    const UWideString name = ZVPlayerText(node->Data().mNameTextID);
-    const float duration = c.mTimedAnnouncement ? c.mDuration : 0.0f;
-    const auto number = int32_t(mPlayer->GetPlayerNumber());
-    for (uint32_t i = 1; i < gWorld.GetPlayerCount(); ++i) {
-        auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(i));
-        if (player == nullptr) continue;
-        player->AddOnScreenMessage(name, number, duration);
-        if (c.mTargetKind != kTargetGlobal)
-            player->mEvents.AddLocatedEventByTextID(ZVTilePosition{x, y}, kCastEventType, -1, true, 0);
-    }
+    mPlayer->AnnounceSpentCharge(int32_t(mNodeID), c.mTimedAnnouncement ? c.mDuration : 0.0f,
+                                 c.mTargetKind != kTargetGlobal, x, y);
 }
 
 void ZVCPOTOCalamityBasedAnalyzer::Visit(ZVArchive& a)

@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
+#include "halvenmoor/ai/strategy/ZVAIFunctionObjects.h"
 #include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
 #include "halvenmoor/ai/strategy/ZVCPOneTimeObjectAnalyzer.h"
+#include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
+#include "halvenmoor/ai/strategy/ZVCPUnitSelector.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/tactics/ZVCPASGUProphet.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
@@ -35,7 +38,7 @@
 
 namespace {
 
-constexpr int32_t kSeerClass = 47, kSpearmanClass = 20, kHouseClass = 26;
+constexpr int32_t kSeerClass = 47, kSpearmanClass = 20, kHouseClass = 26, kVillagerClass = 2;
 constexpr uint32_t kFireNode = 6185, kFireCalamity = 10;
 // The node flag that announces a power's use, and the located event's kind.
 constexpr int kAnnounceFlag = 7;
@@ -301,5 +304,108 @@ TEST_F(HeadlessComputerCaster, AnAnnouncedChargeIsToldToEveryPlayerWithThePlaceI
             EXPECT_EQ(told->mTimedMessages.front().mRemaining, fire->mDuration);
         }
         EXPECT_EQ(CastEvents(*told, x, y), 1u) << "a located event at the target's tile";
+    }
+}
+
+// A human's own cast of an announced charge is told as a computer player's
+// is: every player (the human and its enemy) is shown the power's name with
+// the human's number and gets a located event at the target's tile. An
+// order with no charge left casts nothing and tells nobody; a charge whose
+// node is not announced is not told.
+TEST_F(HeadlessComputerCaster, AHumansOwnCastOfAnAnnouncedChargeIsToldAsAComputerPlayersIs)
+{
+    const float at[2][2] = {{40.0f, 44.0f}, {50.0f, 60.0f}};
+    ASSERT_EQ(StartTwoTowns(4242, at), "");
+    for (const bool announced : {false, true}) {
+        SCOPED_TRACE(announced ? "announced" : "not announced");
+        const int32_t node = MakeFireCharge(*mPlayer, announced);
+        ASSERT_NE(node, 0);
+        mPlayer->mCountedItems.clear();
+        mPlayer->mCountedItems.push_back({node, 0});
+        // An enemy spearman beside one of the human's villagers, in sight.
+        const ZVComplexUnit* centre = Units(mPlayer, kTownCentreClass).at(0);
+        const int32_t x = centre->GetTileX() - 14 + (announced ? 3 : 0), y = centre->GetTileY() - 12;
+        ZVComplexUnit* target = Place(mEnemy, kSpearmanClass, x + 2, y);
+        ASSERT_NE(target, nullptr);
+        ASSERT_NE(Place(mPlayer, kVillagerClass, x, y), nullptr);
+        RunUntil([] { return false; }, 3);
+        const UWideString name = ZVPlayerText(mPlayer->GetTechTree()->GetNode(node)->Data().mNameTextID);
+        const ZVCalamityClass* fire = ZVCalamityManager::GetSingleton().GetCalamityClass(kFireCalamity);
+        ASSERT_NE(fire, nullptr);
+        const size_t heard = mPlayer->mMessageHistory.size(), heardByEnemy = mEnemy->mMessageHistory.size();
+        const size_t marked = CastEvents(*mPlayer), markedForEnemy = CastEvents(*mEnemy);
+        const GE3DPoint& point = target->GetPosition3D();
+        const auto order = [&] {
+            Send({new ZVMCastCalamity(0xFFFFFFFFu, target->GetID(), point.GetX(), point.GetY(), point.GetZ(),
+                                      uint32_t(node))});
+        };
+        order();
+        ASSERT_FALSE(mPlayer->HasCountedItem(node)) << "the charge was not spent";
+        for (ZVPlayer* told : {mPlayer, mEnemy}) {
+            SCOPED_TRACE(testing::Message() << "player " << told->GetPlayerNumber());
+            const size_t before = told == mPlayer ? heard : heardByEnemy;
+            const size_t events = told == mPlayer ? marked : markedForEnemy;
+            if (!announced) {
+                EXPECT_EQ(told->mMessageHistory.size(), before);
+                EXPECT_EQ(CastEvents(*told), events);
+                continue;
+            }
+            ASSERT_EQ(told->mMessageHistory.size(), before + 1);
+            EXPECT_TRUE(told->mMessageHistory.front().mText == name);
+            EXPECT_EQ(told->mMessageHistory.front().mValue, int32_t(mPlayer->GetPlayerNumber()))
+                << "the caster's number";
+            if (fire->mTimedAnnouncement && fire->mDuration > 0.0f) {
+                ASSERT_FALSE(told->mTimedMessages.empty());
+                EXPECT_EQ(told->mTimedMessages.front().mRemaining, fire->mDuration);
+            }
+            EXPECT_EQ(CastEvents(*told, target->GetTileX(), target->GetTileY()), 1u)
+                << "a located event at the target's tile";
+        }
+        // No charge left: nothing is cast and nobody is told.
+        const size_t after = mEnemy->mMessageHistory.size(), afterEvents = CastEvents(*mEnemy);
+        order();
+        EXPECT_EQ(mEnemy->mMessageHistory.size(), after);
+        EXPECT_EQ(CastEvents(*mEnemy), afterEvents);
+        ZVCalamityManager::GetSingleton().DeleteActiveCalamities();
+    }
+}
+
+// The class that fills the rest of a computer player's force passes the
+// favourite-units screen: with the seer (no weapon) and the spearman both
+// open to it and no favourite of its own, every draw fills the land share
+// with spearmen, never with the seer.
+TEST_F(HeadlessComputerCaster, TheClassThatFillsTheRestOfAForceIsNeverTheSeer)
+{
+    constexpr int32_t kTrainSeer = 7103;
+    const float at[2][2] = {{40.0f, 44.0f}, {50.0f, 60.0f}};
+    ASSERT_EQ(StartTwoTowns(4242, at), "");
+    ZVComputerPlayer* cp = mEnemy->GetComputerPlayer();
+    ASSERT_NE(cp, nullptr);
+    cp->GetParameters().mLandFavorite = 0;
+    ZVTechTreeNode* seerNode = cp->GetTechTree()->GetNode(kTrainSeer);
+    ASSERT_NE(seerNode, nullptr);
+    seerNode->mAvailable = 1;
+    const ZVUnitClass* seer = ZVGetUnitClass(kSeerClass);
+    ASSERT_NE(seer, nullptr);
+    ASSERT_EQ(seer->mTechNodeId, kTrainSeer);
+    ZVCPUnitSelector& selector = cp->GetCombatManager().GetUnitSelector();
+    ASSERT_TRUE(selector.GetPeers().mFavoriteScreen) << "the screen is not installed";
+    // Both classes open to it (the spearman's barracks is not yet built).
+    const ZVUnitClass* spearman = ZVGetUnitClass(kSpearmanClass);
+    ASSERT_NE(spearman, nullptr);
+    ASSERT_NE(cp->GetTechTree()->GetNode(spearman->mTechNodeId), nullptr);
+    cp->GetTechTree()->GetNode(spearman->mTechNodeId)->mAvailable = 1;
+    EXPECT_FALSE(ZVCPUSFavoriteUnitsScreen::IsStandardClass(*seer, kzvDomainLand));
+    EXPECT_TRUE(ZVCPUSFavoriteUnitsScreen::IsStandardClass(*spearman, kzvDomainLand));
+    for (int draw = 0; draw < 12; ++draw) {
+        SCOPED_TRACE(testing::Message() << "draw " << draw);
+        ZVCPUnitSelectionGroup g;
+        g.mPlayer = cp;
+        g.mTargetPlayer = mPlayer;
+        g.mStrategy.mFlag = 1;
+        g.mStrategy.mLandCount = 4;
+        g.mBuildableClasses[1] = {uint32_t(kSeerClass), uint32_t(kSpearmanClass)};
+        selector.FillWithStandardUnits(g);
+        EXPECT_EQ(g.mSelectedClassIDs, std::vector<uint32_t>(4, uint32_t(kSpearmanClass)));
     }
 }
