@@ -21,6 +21,7 @@
 
 #include "corvane/graphics/GERasterizer.h"
 #include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/hud/ZVUICChatLine.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVUnit.h"
@@ -302,6 +303,29 @@ inline void ExpectNoErrorInTheLog(const std::string& log)
     std::istringstream lines(ReadAll(log));
     for (std::string line; std::getline(lines, line);)
         if (!line.empty() && line[0] != '!') ADD_FAILURE() << "the program reported: " << line;
+}
+
+// The first of the in-game form's chat lines.
+constexpr unsigned long kGameChatFirstLine = 383;
+
+// The in-game chat's lines that are shown, as they are drawn (sender and
+// message).
+inline std::vector<std::string> DrawnGameChat()
+{
+    std::vector<std::string> lines;
+    UIManager* manager = gUIManager;
+    if (manager == nullptr) return lines;
+    manager->LockUIForCopyData();
+    UIForm* form = manager->GetCurrentForm();
+    if (form != nullptr && form->GetFormID() == kInGame)
+        for (unsigned long index = kGameChatFirstLine; index < kGameChatFirstLine + 7; ++index) {
+            auto* line = dynamic_cast<ZVUICChatLine*>(form->GetControl(index));
+            if (line == nullptr || !line->GetVisible()) continue;
+            lines.emplace_back(std::string(static_cast<const char*>(line->GetSender())) +
+                               static_cast<const char*>(line->GetMessage()));
+        }
+    manager->UnlockUIForCopyData();
+    return lines;
 }
 
 } // namespace screenhands

@@ -183,7 +183,6 @@ constexpr unsigned long kLobbyStartingEpochList = 183;
 constexpr unsigned long kLoadFormCancel = 2;
 constexpr unsigned long kDiplomacy = 27;
 constexpr unsigned long kLobbyFirstPing = 158;
-constexpr unsigned long kGameChatFirstLine = 383;
 constexpr unsigned long kLobbyChatLines = 6;
 constexpr unsigned long kLobbyChatEdit = 9;
 constexpr unsigned long kPostGame = 25;
@@ -397,25 +396,6 @@ bool CountdownStoppedInTheLobby(int seconds)
 {
     return WaitFor([] { return !ZVLobbyIsCountdownRunning() && ChatHas("The countdown was stopped."); }, seconds) &&
            CurrentForm() == kLobby;
-}
-
-// The in-game chat's lines that are shown, as they are drawn.
-std::vector<std::string> DrawnGameChat()
-{
-    std::vector<std::string> lines;
-    UIManager* manager = gUIManager;
-    if (manager == nullptr) return lines;
-    manager->LockUIForCopyData();
-    UIForm* form = manager->GetCurrentForm();
-    if (form != nullptr && form->GetFormID() == kInGame)
-        for (unsigned long index = kGameChatFirstLine; index < kGameChatFirstLine + 7; ++index) {
-            auto* line = dynamic_cast<ZVUICChatLine*>(form->GetControl(index));
-            if (line == nullptr || !line->GetVisible()) continue;
-            lines.emplace_back(std::string(static_cast<const char*>(line->GetSender())) +
-                               static_cast<const char*>(line->GetMessage()));
-        }
-    manager->UnlockUIForCopyData();
-    return lines;
 }
 
 // The lines a label (or a list box's shown line) draws, its mark-up taken

@@ -37,7 +37,6 @@ constexpr unsigned long kSingleScenarioButton = 4;
 constexpr unsigned long kScenarioLoad = 20;
 constexpr unsigned long kScenarioLoadPlay = 1;
 constexpr unsigned long kPostGame = 25;
-constexpr unsigned long kGameChatFirstLine = 383;
 
 // The scenario list's lines.
 std::vector<std::string> ScenarioLines()
@@ -100,25 +99,6 @@ int32_t QuitState(uint32_t p)
     const int32_t state = player != nullptr ? player->GetQuitState() : -1;
     if (lock != nullptr) lock->ReadUnlock();
     return state;
-}
-
-// The game's chat lines that are shown, as they are drawn.
-std::vector<std::string> DrawnGameChat()
-{
-    std::vector<std::string> lines;
-    UIManager* manager = gUIManager;
-    if (manager == nullptr) return lines;
-    manager->LockUIForCopyData();
-    UIForm* form = manager->GetCurrentForm();
-    if (form != nullptr && form->GetFormID() == kInGame)
-        for (unsigned long index = kGameChatFirstLine; index < kGameChatFirstLine + 7; ++index) {
-            auto* line = dynamic_cast<ZVUICChatLine*>(form->GetControl(index));
-            if (line == nullptr || !line->GetVisible()) continue;
-            lines.emplace_back(std::string(static_cast<const char*>(line->GetSender())) +
-                               static_cast<const char*>(line->GetMessage()));
-        }
-    manager->UnlockUIForCopyData();
-    return lines;
 }
 
 bool ChatShows(const std::string& text)
