@@ -43,6 +43,20 @@ protected:
         ASSERT_FALSE(centres.empty());
         *centre = centres.front();
     }
+    // Three catapults of the player side by side from tile (x, y), every
+    // second tile along x, each with a spearman two tiles before it; their
+    // ids, each catapult's before its spearman's.
+    void PlaceSiegeColumn(int32_t x, int32_t y, std::vector<uint32_t>& ids)
+    {
+        constexpr int32_t kCatapultClass = 23, kSpearmanClass = 20;
+        for (int32_t i = 0; i < 3; ++i) {
+            ZVComplexUnit* catapult = Place(mPlayer, kCatapultClass, x + 2 * i, y);
+            ZVComplexUnit* spearman = Place(mPlayer, kSpearmanClass, x + 2 * i, y - 2);
+            ASSERT_TRUE(catapult != nullptr && spearman != nullptr) << i;
+            ids.push_back(catapult->GetID());
+            ids.push_back(spearman->GetID());
+        }
+    }
     // A tile of open ground beside the player's town centre (as the fights
     // of the economy tests stand).
     void Ground(int32_t& x, int32_t& y) const

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int32_t kWatchTower = 4, kCatapult = 23, kSpearman = 20;
+constexpr int32_t kWatchTower = 4;
 
 class HeadlessAttackMoveSaves : public HeadlessSampleGame {
 protected:
@@ -69,13 +69,8 @@ TEST_F(HeadlessAttackMoveSaves, AColumnSavedAtAnyTickOfItsAttackMoveGoesOnAsTheU
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_NE(Place(mEnemy, kWatchTower, 56, 46), nullptr);
     std::vector<uint32_t> ids;
-    for (int32_t i = 0; i < 3; ++i) {
-        ZVComplexUnit* catapult = Place(mPlayer, kCatapult, 42 + 2 * i, 40);
-        ZVComplexUnit* spearman = Place(mPlayer, kSpearman, 42 + 2 * i, 38);
-        ASSERT_TRUE(catapult != nullptr && spearman != nullptr) << i;
-        ids.push_back(catapult->GetID());
-        ids.push_back(spearman->GetID());
-    }
+    PlaceSiegeColumn(42, 40, ids);
+    ASSERT_FALSE(HasFatalFailure());
     RunUntil([] { return false; }, 1);
     const uint8_t me = uint8_t(mPlayer->GetPlayerNumber());
     Send({new ZVMSelectUnits(ids, me, 0), new ZVMChangeFormation(1), new ZVMPathTo(62.0f, 56.0f, 0, 0, 0, 1)}, mPlayer);

@@ -145,7 +145,6 @@ INSTANTIATE_TEST_SUITE_P(Shots, HeadlessShotInFlightCases,
 // the save, and the checksums agree tick by tick.
 TEST_F(HeadlessShotInFlight, AColumnSavedWalkingUnderATowersFireGoesOnAsTheUnbrokenOne)
 {
-    constexpr int32_t kSpearman = 20;
     constexpr uint32_t kWalk = 160;
     ScratchFolder folder;
     FSInitialize(UWideString(folder.Path().c_str()));
@@ -157,13 +156,8 @@ TEST_F(HeadlessShotInFlight, AColumnSavedWalkingUnderATowersFireGoesOnAsTheUnbro
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_NE(Place(mEnemy, kWatchTower, 53, 44), nullptr);
     std::vector<uint32_t> ids;
-    for (int32_t i = 0; i < 3; ++i) {
-        ZVComplexUnit* catapult = Place(mPlayer, kCatapult, 44 + 2 * i, 40);
-        ZVComplexUnit* spearman = Place(mPlayer, kSpearman, 44 + 2 * i, 38);
-        ASSERT_TRUE(catapult != nullptr && spearman != nullptr) << i;
-        ids.push_back(catapult->GetID());
-        ids.push_back(spearman->GetID());
-    }
+    PlaceSiegeColumn(44, 40, ids);
+    ASSERT_FALSE(HasFatalFailure());
     RunUntil([] { return false; }, 1);
     Send({new ZVMSelectUnits(ids, uint8_t(mPlayer->GetPlayerNumber()), 0), new ZVMPathTo(64.0f, 38.0f, 0, 0, 0, 1)},
          mPlayer);
