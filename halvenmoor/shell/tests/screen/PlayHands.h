@@ -328,4 +328,18 @@ inline std::vector<std::string> DrawnGameChat()
     return lines;
 }
 
+// Waits until the point the camera looks at has stayed still over five
+// looks a tenth of a second apart (at most that many looks): a move the
+// view began, by an opening or a load, has ended.
+inline void WaitForSteadyCamera(int looks = 200)
+{
+    GEVector last = gWorld.mCameraControl.GetLookAtPoint();
+    for (int still = 0, tries = 0; still < 5 && tries < looks; ++tries) {
+        Sleep(100);
+        const GEVector now = gWorld.mCameraControl.GetLookAtPoint();
+        still = now.GetX() == last.GetX() && now.GetY() == last.GetY() && now.GetZ() == last.GetZ() ? still + 1 : 0;
+        last = now;
+    }
+}
+
 } // namespace screenhands

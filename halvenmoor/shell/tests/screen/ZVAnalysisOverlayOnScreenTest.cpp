@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "OnScreenTest.h"
+#include "PlayHands.h"
 #include "ScreenHands.h"
 #include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/graphics/GEViewport.h"
@@ -89,13 +90,7 @@ float GroundHeight(long x, long y)
 // Waits until the point the camera looks at has stayed for half a second.
 void SteadyCamera()
 {
-    GEVector last = gWorld.mCameraControl.GetLookAtPoint();
-    for (int still = 0, tries = 0; still < 5 && tries < 100; ++tries) {
-        Sleep(100);
-        const GEVector now = gWorld.mCameraControl.GetLookAtPoint();
-        still = now.GetX() == last.GetX() && now.GetY() == last.GetY() && now.GetZ() == last.GetZ() ? still + 1 : 0;
-        last = now;
-    }
+    WaitForSteadyCamera(100);
     Sleep(300);
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "OnScreenTest.h"
+#include "PlayHands.h"
 #include "ScreenHands.h"
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/ui/UIComboBox.h"
@@ -250,16 +251,7 @@ TEST_F(EditorFiles, DamagedFilesShowTheirMessageAndTheEditorKeepsItsScenario)
             return;
         // The camera's point is saved: each save waits until the opening's
         // move has ended.
-        const auto steadyCamera = [] {
-            GEVector last = gWorld.mCameraControl.GetLookAtPoint();
-            for (int still = 0, tries = 0; still < 5 && tries < 200; ++tries) {
-                Sleep(100);
-                const GEVector now = gWorld.mCameraControl.GetLookAtPoint();
-                still = now.GetX() == last.GetX() && now.GetY() == last.GetY() && now.GetZ() == last.GetZ() ? still + 1 : 0;
-                last = now;
-            }
-        };
-        steadyCamera();
+        WaitForSteadyCamera();
         hands.Key(SDL_SCANCODE_SEMICOLON);
         before = WaitForFile(quickSave, 25);
         if (!step(!before.empty(), "first quick save")) return;
@@ -314,7 +306,7 @@ TEST_F(EditorFiles, DamagedFilesShowTheirMessageAndTheEditorKeepsItsScenario)
         readMessage("truncated");
         if (!failure.empty()) return;
 
-        steadyCamera();
+        WaitForSteadyCamera();
         hands.Key(SDL_SCANCODE_SEMICOLON);
         after = WaitForFile(quickSave, 25);
         if (!step(!after.empty(), "quick save after the corpus")) return;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "PlayHands.h"
 #include "ScreenHands.h"
 #include "halvenmoor/shell/tests/SavedChunks.h"
 #include "halvenmoor/editor/ZVSEEvents.h"
@@ -134,16 +135,7 @@ TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBackToTheMenu)
         // The camera chunk keeps the point the camera looks at as it moves:
         // each save waits until a move the editor's opening or the load
         // began has ended (a busy machine draws it out).
-        const auto steadyCamera = [] {
-            GEVector last = gWorld.mCameraControl.GetLookAtPoint();
-            for (int still = 0, tries = 0; still < 5 && tries < 200; ++tries) {
-                Sleep(100);
-                const GEVector now = gWorld.mCameraControl.GetLookAtPoint();
-                still = now.GetX() == last.GetX() && now.GetY() == last.GetY() && now.GetZ() == last.GetZ() ? still + 1 : 0;
-                last = now;
-            }
-        };
-        steadyCamera();
+        WaitForSteadyCamera();
         hands.Key(SDL_SCANCODE_SEMICOLON);
         firstSave = WaitForFile(quickSave, "", 25);
         if (!step(!firstSave.empty(), "quick save")) return;
@@ -152,7 +144,7 @@ TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBackToTheMenu)
         if (!step(WaitUntilUnblocked(25) && WaitForForm(kzvSEFormID, 25), "quick load")) return;
         quickLoaded = Editor() != nullptr && Editor()->GetQuickAction()->GetSucceeded();
         std::filesystem::remove(quickSave);
-        steadyCamera();
+        WaitForSteadyCamera();
         hands.Key(SDL_SCANCODE_SEMICOLON);
         secondSave = WaitForFile(quickSave, "", 25);
         if (!step(!secondSave.empty(), "second quick save")) return;
