@@ -12,6 +12,7 @@
 #include "corvane/util/URandom.h"
 #include "halvenmoor/calamities/ZVZone.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
+#include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVUUAttackApproach.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
@@ -2080,7 +2081,13 @@ void ZVComplexUnit::DumpOutOfSyncInformation(std::FILE* out) const
     std::fprintf(out, "OUT OF SYNCH DUMP:  Tile (y):           %4d\n", int(GetTileY()));
     std::fprintf(out, "OUT OF SYNCH DUMP:  Hit Points:         %6d\n", int(mHitPoints));
     std::fprintf(out, "OUT OF SYNCH DUMP:  Action:             %6d\n", int(mStateCode));
-    std::fprintf(out, "OUT OF SYNCH DUMP:  This unit has no active group\n");
+    if (const auto* group = dynamic_cast<const ZVActiveGroup*>(mActiveGroup))
+        std::fprintf(out, "OUT OF SYNCH DUMP:  This unit has an active group with an action of %d\n",
+                     int(group->GetAction()));
+    else if (mActiveGroup != nullptr)
+        std::fprintf(out, "OUT OF SYNCH DUMP:  This unit has an active group with an action of %d\n", 0);
+    else
+        std::fprintf(out, "OUT OF SYNCH DUMP:  This unit has no active group\n");
     std::fprintf(out, "OUT OF SYNCH DUMP:  **************    GOALS        *************\n");
     for (size_t q = 0; q < mGoalQueues.size(); ++q) {
         const auto& goals = mGoalQueues[q].GetGoals();

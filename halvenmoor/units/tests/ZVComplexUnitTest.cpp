@@ -17,6 +17,7 @@
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/graphics/GEModel.h"
 #include "corvane/util/URandom.h"
+#include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/tests/TestGoals.h"
 #include "halvenmoor/players/ZVPlayerResources.h"
 #include "halvenmoor/tables/ZVDatabaseTable.h"
@@ -774,6 +775,18 @@ TEST_F(FullUnits, LeakedUnitReportAndOutOfSyncDump)
     EXPECT_NE(dump.find("Location Goal Is Not An AutoWaypoint\n"), std::string::npos);
     EXPECT_NE(dump.find("OUT OF SYNCH DUMP:  MLTrans (0,3):        3.000000\n"), std::string::npos);
     EXPECT_NE(dump.find("OUT OF SYNCH DUMP:  Waypoint[0]: X:1.000000, Y:2.000000, Z:3.000000\n"), std::string::npos);
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP:  This unit has no active group\n"), std::string::npos);
+    // A unit in a moving group names the group's action.
+    auto* group = new ZVActiveGroup(nullptr);
+    group->SetAction(2001);
+    u->mActiveGroup = group;
+    const std::string grouped = Captured([u](std::FILE* f) { u->DumpOutOfSyncInformation(f); });
+    u->mActiveGroup = nullptr;
+    group->Dereference();
+    EXPECT_NE(grouped.find("OUT OF SYNCH DUMP:  This unit has an active group with an action of 2001\n"),
+              std::string::npos)
+        << grouped;
+    EXPECT_EQ(grouped.find("has no active group"), std::string::npos);
     u->ReleaseReference();
 }
 
