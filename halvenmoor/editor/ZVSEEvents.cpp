@@ -310,12 +310,7 @@ void ZVSEALoadFile::RunUnlocked()
     if (editor != nullptr && gUIManager != nullptr && gUIManager->IsFormOnStack(editor))
         gUIManager->PopTo(editor, false);
     if (!mSucceeded) {
-        std::string text(static_cast<const char*>(ZVScreenText(kLoadRefusedText)));
-        const size_t at = text.find("%s");
-        if (at != std::string::npos)
-            text.replace(at, 2, static_cast<const char*>(mFile));
-        else
-            text += std::string(" ") + static_cast<const char*>(mFile);
+        std::string text(static_cast<const char*>(ZVTextNaming(ZVScreenText(kLoadRefusedText), mFile)));
         if (error.GetLength() != 0) text += std::string("\n") + static_cast<const char*>(error);
         ShowError(UWideString(text.c_str()));
     }

@@ -118,15 +118,8 @@ bool ReadNumber(const std::string& text, size_t& at, long long& value)
 
 void ShowRefusal(const UWideString& baseName)
 {
-    UWideString format = ZVScreenText(kElevationRefusedText);
-    const std::string name(static_cast<const char*>(baseName));
-    std::string text(static_cast<const char*>(format));
-    const size_t at = text.find("%s");
-    if (at != std::string::npos)
-        text.replace(at, 2, name);
-    else
-        text += " " + name;
-    if (gUIManager != nullptr) gUIManager->OpenErrorForm(UWideString(text.c_str()), 2, nullptr, nullptr, true, nullptr);
+    const UWideString text = ZVTextNaming(ZVScreenText(kElevationRefusedText), baseName);
+    if (gUIManager != nullptr) gUIManager->OpenErrorForm(text, 2, nullptr, nullptr, true, nullptr);
 }
 
 void RefreshRenderCopies()

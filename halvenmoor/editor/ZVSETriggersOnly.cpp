@@ -90,13 +90,7 @@ bool WriteStartupFile(const char* name, const std::string& bytes)
 // The refusal names the file.
 UWideString FailureText()
 {
-    std::string text(static_cast<const char*>(ZVScreenText(kReadFailedText)));
-    const size_t at = text.find("%s");
-    if (at != std::string::npos)
-        text.replace(at, 2, kzvSETriggersFile);
-    else
-        text += std::string(" ") + kzvSETriggersFile;
-    return UWideString(text.c_str());
+    return ZVTextNaming(ZVScreenText(kReadFailedText), kzvSETriggersFile);
 }
 
 void ShowFailure()

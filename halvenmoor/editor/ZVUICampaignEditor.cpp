@@ -14,6 +14,7 @@
 #include "corvane/ui/UILBString.h"
 #include "halvenmoor/editor/ZVCampaignEditorBehavior.h"
 #include "halvenmoor/editor/ZVSETSText.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/uishell/ZVUIFileComboBox.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -279,12 +280,7 @@ long LoadCampaign(UIForm* form, const UWideString& name)
     uint32_t error = 0;
     if (!Campaign().Load(name, error)) {
         // The message names the campaign it could not open.
-        std::string text(static_cast<const char*>(ZVSETSText(kCampaignRefusedText)));
-        const size_t at = text.find("%s");
-        if (at != std::string::npos)
-            text.replace(at, 2, static_cast<const char*>(name));
-        else
-            text += std::string(" ") + static_cast<const char*>(name);
+        std::string text(static_cast<const char*>(ZVTextNaming(ZVSETSText(kCampaignRefusedText), name)));
         text += std::string("\n") + static_cast<const char*>(ZVSETSText(long(error)));
         const long result = NewCampaign(form);
         if (ZVUIManager* manager = ManagerOf(form))

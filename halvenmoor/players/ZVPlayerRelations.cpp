@@ -208,9 +208,10 @@ void ZVPlayer::AddOwnVisionAt(const GE3DPoint& point)
 void ZVPlayer::GiveEventSight(ZVTilePosition at, bool add)
 {
     ZVMap* map = GameMap();
-    if (map == nullptr || at.x < 0 || at.y < 0 || uint32_t(at.x) >= map->GetWidth() || uint32_t(at.y) >= map->GetWidth())
-        return;
-    RTSTile* tile = map->GetTileAt((unsigned long)at.x, (unsigned long)at.y);
+    // Off the grid (a negative place among it) there is no tile.
+    RTSTile* tile = map != nullptr && at.x >= 0 && at.y >= 0 ? map->GetTileAt((unsigned long)at.x, (unsigned long)at.y)
+                                                              : nullptr;
+    if (tile == nullptr) return;
     if (add)
         AddVisionAtTile(tile, at.x, at.y);
     else

@@ -1,5 +1,7 @@
 #include "halvenmoor/screens/ZVScreenEvents.h"
 
+#include <string>
+
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 
 #include <cstring>
@@ -83,6 +85,17 @@ UWideString ZVScreenText(long id, bool* found)
     const bool have = gResource != nullptr && gResource->GetString(id, text) == 0;
     if (found != nullptr) *found = have;
     return have ? text : UWideString();
+}
+
+UWideString ZVTextNaming(const UWideString& text, const char* name)
+{
+    std::string out(static_cast<const char*>(text) != nullptr ? static_cast<const char*>(text) : "");
+    const std::string named(name != nullptr ? name : "");
+    if (const size_t at = out.find("%s"); at != std::string::npos)
+        out.replace(at, 2, named);
+    else
+        out += " " + named;
+    return UWideString(out.c_str());
 }
 
 void ZVShowMessage(const UWideString& text, void (*ok)(void*), void* data)

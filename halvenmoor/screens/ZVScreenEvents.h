@@ -80,6 +80,10 @@ UIForm* ZVGetForm(UIManager* manager, unsigned long id);
 // A text of the string table (empty when it has none). Found tells whether it
 // was there.
 UWideString ZVScreenText(long id, bool* found = nullptr);
+// A message that names something: the name in place of the text's first
+// "%s", or after it with a space when the text has none. The text is never
+// used as a printf format.
+UWideString ZVTextNaming(const UWideString& text, const char* name);
 // Shows a message with an OK button; closing it calls ok (may be null).
 void ZVShowMessage(const UWideString& text, void (*ok)(void*) = nullptr, void* data = nullptr);
 

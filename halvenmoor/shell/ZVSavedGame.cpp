@@ -17,6 +17,7 @@
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVPersistenceTemplates.h"
@@ -436,13 +437,7 @@ bool ZVCheckSavedGameFile(FSFileSpec& file, UWideString& message)
         !CampaignArchiveExists(options.mCampaignName)) {
         UWideString format;
         ZVSetLoadSaveError(format, kzvslCampaignMissing);
-        std::string text(static_cast<const char*>(format));
-        const size_t at = text.find("%s");
-        if (at != std::string::npos)
-            text.replace(at, 2, static_cast<const char*>(options.mCampaignName));
-        else
-            text += std::string(" ") + static_cast<const char*>(options.mCampaignName);
-        message = UWideString(text.c_str());
+        message = ZVTextNaming(format, options.mCampaignName);
         return fail();
     }
     file.Close();
