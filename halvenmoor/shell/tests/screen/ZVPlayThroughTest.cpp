@@ -756,8 +756,9 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         if (!step(ArrowKeyScrollsTheCamera(hands, trace), "key scroll")) return;
         if (!step(EdgeScrollsTheCamera(hands, trace), "edge scroll")) return;
         // The view scrolled away from the start, the moved villager still
-        // selected.
-        SaveInGameScreenshot(hands, selectedColours, selectedPurple, "play-through-scrolled.bmp");
+        // selected: kept for a look, not compared, as how far the key and the
+        // edge have scrolled it follows the machine's frame rate.
+        SaveInGameScreenshot(hands, selectedColours, selectedPurple, "play-through-scrolled.bmp", false);
         auto openMenu = [&hands] { return OpenInGameMenu(hands); };
         auto leaveToMainMenu = [&](const char* menuStep, const char* questionStep, const char* backStep) {
             return step(openMenu(), menuStep) &&
@@ -1240,7 +1241,9 @@ TEST(PlayThrough, VillagersGatherAndTheTownResearchesAndAdvancesAnEpoch)
                   "harvest carried home"))
             return;
         if (!step(WaitUntil([&] { return LastEpoch(trace) > startEpoch; }, 90), "epoch advanced")) return;
-        SaveInGameScreenshot(hands, colours, purple, "play-through-epoch.bmp");
+        // The view stands where the keys scrolled it to the food: kept for a
+        // look, not compared.
+        SaveInGameScreenshot(hands, colours, purple, "play-through-epoch.bmp", false);
         LeaveToTheDesktop(hands, step);
     });
     const std::string log = profile + "/program-log.txt";

@@ -23,9 +23,10 @@ from PIL import Image
 # rasterizer.
 REFERENCE_SCALE = 2
 README_SHOT = "play-through-selected.bmp"
-# Shots that get no reference: the view of the nearest food follows where
-# the arrow keys have scrolled it, which depends on how long they were held.
-NO_REFERENCE = {"play-through-berries.bmp"}
+# Shots that get no reference: their views follow where the arrow keys and
+# the window's edge have scrolled them, which depends on how long they were
+# held at the machine's frame rate.
+NO_REFERENCE = {"play-through-berries.bmp", "play-through-epoch.bmp", "play-through-scrolled.bmp"}
 
 
 def load(path):
