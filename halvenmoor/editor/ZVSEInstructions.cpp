@@ -1,8 +1,10 @@
 #include "halvenmoor/editor/ZVSEInstructions.h"
 
+#include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/editor/ZVSETextFile.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
@@ -48,7 +50,7 @@ ZVSEInstructions::ZVSEInstructions(const ZVSEPageContext& context) : ZVUIFSEMain
         long text, left, top, right;
     };
     static constexpr Label kLabels[] = {
-        {1100, 20543, 630, 2, 779}, {1106, 20549, 20, 62, 779}, {1116, 30516, 20, 2, 419}};
+        {1100, 20543, 630, 2, 779}, {1106, 20549, 20, 62, 779}, {1116, 30516, 20, 2, 419}, {1114, 30473, 200, 494, 599}};
     for (const Label& l : kLabels) {
         auto* label = new UITextLabel(context.mFont, l.id, GERectangle(l.left, l.top, l.right, l.top + 15L), mForm, 0,
                                       counter++, 0, 0, 0);
@@ -64,6 +66,27 @@ ZVSEInstructions::ZVSEInstructions(const ZVSEPageContext& context) : ZVUIFSEMain
     // neither.
     mMovie = Box(kzvSEIMovieBox, GERectangle(325L, 22L, 474L, 41L), context.mFont, counter, false, false);
     mSound = Box(kzvSEISoundBox, GERectangle(630L, 22L, 779L, 41L), context.mFont, counter, false, false);
+    // The text file: its two buttons and the name box they read.
+    struct Button {
+        unsigned long id;
+        long text, help, top;
+        UIEvent* event;
+        UIButton** out;
+    } const buttons[] = {{kzvSEIImportButton, 30471, 11001, 494, new ZVSEIEImport, &mImport},
+                         {kzvSEIExportButton, 30472, 11002, 516, new ZVSEIEExport, &mExport}};
+    for (const Button& b : buttons) {
+        auto* button = new UIButton(b.id, nullptr, nullptr, nullptr, GERectangle(20L, b.top, 169L, b.top + 19), mForm,
+                                    counter++, 0, 0, 0, false);
+        button->SetText(ZVScreenText(b.text), GetTextStyle());
+        button->SetHelpString(ZVScreenText(b.help));
+        button->SetBgOpacity(0.4f);
+        button->SetTriggerEvent(1008, b.event);
+        b.event->Dereference();
+        mForm->AddControl(button, mGroup);
+        mControls.push_back(button);
+        *b.out = button;
+    }
+    mTextFile = Box(kzvSEITextFileBox, GERectangle(200L, 516L, 599L, 535L), context.mFont, counter, false, true);
 }
 
 ZVSEInstructions::~ZVSEInstructions()
@@ -83,6 +106,7 @@ void ZVSEInstructions::Reload()
     mPicture->SetText(media != nullptr ? media->mPicture : none);
     mMovie->SetText(media != nullptr ? media->mMovie : none);
     mSound->SetText(media != nullptr ? media->mSound : none);
+    mTextFile->SetText(ZVSEShownTextFileName());
 }
 
 void ZVSEInstructions::Apply()

@@ -3,12 +3,17 @@
 // text and the names of its picture, movie and sound, as the scenario's
 // media strings hold them. The page reads them from the world's scenario
 // when it is shown or the world was replaced, and writes them back when it
-// applies (before the editor saves or tests) and when it is left.
+// applies (before the editor saves or tests) and when it is left. Below the
+// instructions, the Import and Export buttons read and write the
+// scenario's texts as a text file named in the box beside them (see
+// ZVSETextFile.h); the box shows the scenario's text file while that file
+// is there.
 
 #include <vector>
 
 #include "halvenmoor/editor/ZVUIFSEMainGroup.h"
 
+class UIButton;
 class UIControl;
 class UIEditBox;
 
@@ -18,6 +23,9 @@ enum : unsigned long {
     kzvSEIMovieBox = 1103,
     kzvSEISoundBox = 1105,
     kzvSEIInstructionsBox = 1107,
+    kzvSEIImportButton = 1112,
+    kzvSEIExportButton = 1113,
+    kzvSEITextFileBox = 1115,
     kzvSEIScenarioNameBox = 1117,
 };
 
@@ -38,6 +46,9 @@ public:
     UIEditBox* GetScenarioNameBox() const { return mName; }
     UIEditBox* GetInstructionsBox() const { return mInstructions; }
     UIEditBox* GetPictureBox() const { return mPicture; }
+    UIEditBox* GetTextFileBox() const { return mTextFile; }
+    UIButton* GetImportButton() const { return mImport; }
+    UIButton* GetExportButton() const { return mExport; }
 
 private:
     UIEditBox* Box(unsigned long id, const GERectangle& rectangle, UIFont* font, unsigned long& counter, bool multiLine,
@@ -48,6 +59,9 @@ private:
     UIEditBox* mPicture = nullptr;
     UIEditBox* mMovie = nullptr;
     UIEditBox* mSound = nullptr;
+    UIEditBox* mTextFile = nullptr;
+    UIButton* mImport = nullptr;
+    UIButton* mExport = nullptr;
 };
 
 // The instructions page of the page table.

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "corvane/util/UWideString.h"
@@ -42,6 +43,10 @@ class ZVWorld;
 
 // A text of the string resources, or its number when there is none.
 UWideString ZVSMString(long id);
+
+// The largest scenario text file read (bytes): far above what the texts of
+// any scenario need, so that a damaged file cannot take the memory.
+inline constexpr size_t kzvSMTextFileLimit = size_t(8) << 20;
 
 // The scenario's timer as the in-game display shows it.
 struct ZVScenarioTimer {
@@ -220,8 +225,12 @@ public:
     // Writes the texts (0, or 9 after a failed write).
     long ExportText(FILE* file);
     // Reads a text file and applies it; with checkFirst a file with problems
-    // (listed in mImportProblems) changes nothing. 0, or 9.
+    // (listed in mImportProblems) changes nothing, without it every entry
+    // that applies is applied and the others are skipped. Lines are read
+    // whole, however long. 0, or 9 (also for a file above the size limit).
     long ImportText(FILE* file, uint32_t version, bool checkFirst);
+    // The same for a body held in memory.
+    long ImportText(const std::string& body, uint32_t version, bool checkFirst);
     long CheckImport(const std::vector<UWideString>& keys, const std::vector<UWideString>& texts);
     long ApplyImport(const std::vector<UWideString>& keys, const std::vector<UWideString>& texts, bool keepGoing);
     static bool IsImportKey(const UWideString& key);

@@ -220,8 +220,22 @@ long ZVScenarioManager::ApplyImport(const std::vector<UWideString>& keys, const 
     return result;
 }
 
-long ZVScenarioManager::ImportText(FILE* file, uint32_t, bool checkFirst)
+long ZVScenarioManager::ImportText(FILE* file, uint32_t version, bool checkFirst)
 {
+    std::string body;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        if (body.size() + n > kzvSMTextFileLimit) return 9;
+        body.append(buffer, n);
+    }
+    if (std::ferror(file) != 0) return 9;
+    return ImportText(body, version, checkFirst);
+}
+
+long ZVScenarioManager::ImportText(const std::string& body, uint32_t, bool checkFirst)
+{
+    // A text cannot hold a null character: such a body is damaged.
+    if (body.find('\0') != std::string::npos) return 9;
     std::vector<UWideString> keys, texts;
     std::string open;
     bool isOpen = false;
@@ -231,10 +245,15 @@ long ZVScenarioManager::ImportText(FILE* file, uint32_t, bool checkFirst)
         texts.push_back(UWideString(open.c_str()));
         return keys.size() == texts.size();
     };
-    char line[512];
-    while (std::fgets(line, sizeof line, file) != nullptr) {
+    // Each line whole, with its line feed (the last one may lack it): a long
+    // key line is still one key line.
+    for (size_t at = 0; at < body.size();) {
+        const size_t feed = body.find('\n', at);
+        const size_t end = feed == std::string::npos ? body.size() : feed + 1;
+        const std::string line = body.substr(at, end - at);
+        at = end;
         std::vector<UWideString> tokens;
-        UWideString(line).Tokenize("{}", tokens);
+        UWideString(line.c_str()).Tokenize("{}", tokens);
         if (tokens.size() == 2 && IsImportKey(tokens[0])) {
             if (!close()) return 9;
             keys.push_back(tokens[0]);
@@ -246,5 +265,9 @@ long ZVScenarioManager::ImportText(FILE* file, uint32_t, bool checkFirst)
     }
     if (!close()) return 9;
     if (checkFirst && CheckImport(keys, texts) != 0) return 9;
-    return ApplyImport(keys, texts, checkFirst);
+    // Checked or not, an entry that cannot be applied is skipped and the
+    // rest still come in: an import the user let through despite its listed
+    // problems takes every text it can, not just those before the first
+    // problem.
+    return ApplyImport(keys, texts, true);
 }

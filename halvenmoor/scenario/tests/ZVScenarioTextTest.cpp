@@ -118,4 +118,30 @@ TEST_F(TextTest, LinesAreReadAsTheFormatSays)
     EXPECT_EQ(Import("{1_2_Effect:x", false), 0) << "one token: no key, nothing read";
 }
 
+TEST_F(TextTest, LongLinesAreReadWhole)
+{
+    // A name of 300 two-byte characters makes a key line past 511 bytes.
+    std::string name;
+    for (int i = 0; i < 300; ++i) name += "\xC3\xA9";
+    const std::string text(1500, 't');
+    EXPECT_EQ(Import("{5_ScenarioName:" + name + "}\n{0_Hints}\n" + text + "\n\n", true), 0);
+    EXPECT_EQ(std::string(manager.mMediaStrings.mScenarioName), name);
+    EXPECT_EQ(std::string(manager.mMediaStrings.mHints), text);
+}
+
+TEST_F(TextTest, AnImportWithoutTheCheckSkipsWhatCannotBeApplied)
+{
+    ZVSMEffect& q = Question();
+    const std::string key = "{" + std::to_string(q.mSerialNumber) + "_0_Effect:Ask}";
+    const std::string file = "{99_0_Effect:Gone}\nLost\n\n" + key + "\nFord?\n\n{0_Hints}\nNew\n\n";
+    EXPECT_EQ(Import(file, true), 9);
+    EXPECT_EQ(std::string(q.mText), "Cross?") << "checked: nothing";
+    EXPECT_EQ(Import(file, false), 9) << "the missing effect is still reported";
+    EXPECT_EQ(std::string(q.mText), "Ford?");
+    EXPECT_EQ(std::string(manager.mMediaStrings.mHints), "New");
+    const std::string withNull("{0_Hints}\nA\0B\n\n", 15);
+    EXPECT_EQ(manager.ImportText(withNull, 0, false), 9) << "no text holds a null character";
+    EXPECT_EQ(std::string(manager.mMediaStrings.mHints), "New");
+}
+
 } // namespace
