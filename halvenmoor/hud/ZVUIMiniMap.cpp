@@ -206,6 +206,9 @@ long ZVUIMiniMap::DrawPolygons()
     const GEColor markerColour(1.0f, 0.85f, 0.2f);
     for (const GERectangle& square : mMarkers)
         form->DrawFilledRectangle(square, markerColour, 1.0f, !mIsNotAffectedByTransition);
+    const GEColor battleColour = IsBattleMarkRed() ? GEColor(1.0f, 0.0f, 0.0f) : GEColor(1.0f, 1.0f, 1.0f);
+    for (const GERectangle& square : mBattleMarks)
+        form->DrawFilledRectangle(square, battleColour, 1.0f, !mIsNotAffectedByTransition);
     for (uint32_t i = 0; i < kzvMiniMapFlareSlots; ++i) {
         if (mFlareShown[i] == 0) continue;
         const FlareImage& flare = mFlares[i];
@@ -289,6 +292,25 @@ bool ZVUIMiniMap::OutsideEdgeBand(const FlareImage& flare) const
     return !inner.Contains(flare.mLocation);
 }
 
+void ZVUIMiniMap::PlaceSquares(const std::vector<std::array<int32_t, 2>>& tiles, float side,
+                               std::vector<GERectangle>& out) const
+{
+    out.clear();
+    const ZVUIMiniMapSource& s = ZVGetMiniMapSource();
+    if (!s.toMinimap) return;
+    const GERectangle& bounds = GetRectangle();
+    const float halfX = side * ScaleX() * 0.5f, halfY = side * ScaleY() * 0.5f;
+    for (const std::array<int32_t, 2>& tile : tiles) {
+        const GE2DPoint at = s.toMinimap(static_cast<float>(tile[0]), static_cast<float>(tile[1]));
+        const float x = at.GetX() * ScaleX() + mOriginX, y = at.GetY() * ScaleY() + mOriginY;
+        const GERectangle square(x - halfX, y - halfY, x + halfX, y + halfY);
+        if (square.GetLeft() < bounds.GetLeft() || square.GetTop() < bounds.GetTop() ||
+            square.GetRight() > bounds.GetRight() || square.GetBottom() > bounds.GetBottom())
+            continue;
+        out.push_back(square);
+    }
+}
+
 long ZVUIMiniMap::CopyData()
 {
     const ZVUIMiniMapSource& s = ZVGetMiniMapSource();
@@ -322,22 +344,14 @@ long ZVUIMiniMap::CopyData()
                 mFlareShown[i] = 0;
             }
         }
-        // The order markers, centred on their tiles; those off the control
-        // are not drawn.
-        mMarkers.clear();
-        if (s.markers && s.toMinimap) {
-            const GERectangle& bounds = GetRectangle();
-            const float halfX = kzvMiniMapMarkerSize * ScaleX() * 0.5f, halfY = kzvMiniMapMarkerSize * ScaleY() * 0.5f;
-            for (const std::array<int32_t, 2>& tile : s.markers()) {
-                const GE2DPoint at = s.toMinimap(static_cast<float>(tile[0]), static_cast<float>(tile[1]));
-                const float x = at.GetX() * ScaleX() + mOriginX, y = at.GetY() * ScaleY() + mOriginY;
-                const GERectangle square(x - halfX, y - halfY, x + halfX, y + halfY);
-                if (square.GetLeft() < bounds.GetLeft() || square.GetTop() < bounds.GetTop() ||
-                    square.GetRight() > bounds.GetRight() || square.GetBottom() > bounds.GetBottom())
-                    continue;
-                mMarkers.push_back(square);
-            }
-        }
+        // The order markers and the battle marks, centred on their tiles;
+        // those off the control are not drawn. The battle marks blink from
+        // red when they appear.
+        PlaceSquares(s.markers ? s.markers() : std::vector<std::array<int32_t, 2>>(), kzvMiniMapMarkerSize, mMarkers);
+        const bool hadBattleMarks = !mBattleMarks.empty();
+        PlaceSquares(s.battleMarks ? s.battleMarks() : std::vector<std::array<int32_t, 2>>(), kzvMiniMapBattleMarkSize,
+                     mBattleMarks);
+        mBattleFrame = mBattleMarks.empty() || !hadBattleMarks ? 0 : mBattleFrame + 1;
         // The world minimap's two images over the control, the flares'
         // texture on each flare.
         PlaceImage(*mTerrainBitmap, s.terrainTexture ? s.terrainTexture() : nullptr, false);

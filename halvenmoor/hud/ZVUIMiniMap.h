@@ -1,7 +1,8 @@
 #pragma once
 // The minimap control of the in-game form: the camera's outline over the
 // world minimap's image, up to eight blinking flares, the selection's order
-// markers, and its clicks: a
+// markers, the blinking battle marks where this machine's player or an ally
+// is attacked, and its clicks: a
 // left drag moves the camera, a right click orders the selection to the
 // point, and both complete a move, attack-move or flare targeting mode; in
 // the power-casting mode a left click casts at the tile the power accepts.
@@ -32,6 +33,10 @@ inline constexpr float kzvFlareTextureSize = 32.0f;
 inline constexpr uint32_t kzvFlarePointer = 22;
 // An order marker's side in reference pixels, and its colour.
 inline constexpr float kzvMiniMapMarkerSize = 3.0f;
+// A battle mark's side in reference pixels, and the frames each of its two
+// colours (red, then white) lasts.
+inline constexpr float kzvMiniMapBattleMarkSize = 5.0f;
+inline constexpr uint32_t kzvMiniMapBattleMarkBlinkFrames = 8;
 
 struct ZVUIMiniMapFlare {
     float mX = 0, mY = 0; // world point
@@ -51,6 +56,8 @@ struct ZVUIMiniMapSource {
     std::function<std::vector<ZVUIMiniMapFlare>()> flares;
     // The order markers the HUD keeps in the world minimap: tiles (x, y).
     std::function<std::vector<std::array<int32_t, 2>>()> markers;
+    // The tiles of the world minimap's battle marks (x, y).
+    std::function<std::vector<std::array<int32_t, 2>>()> battleMarks;
     // The world's flag that hides flares.
     std::function<bool()> flaresSuppressed;
     // The map has a tile there.
@@ -89,9 +96,9 @@ public:
     ZVUIMiniMap& operator=(const ZVUIMiniMap&) = delete;
 
     long CopyData() override;
-    // The terrain image, the unit image, the order markers, the shown
-    // flares, then the camera outline clipped to the image inside the
-    // border.
+    // The terrain image, the unit image, the order markers, the battle
+    // marks, the shown flares, then the camera outline clipped to the image
+    // inside the border.
     long DrawPolygons() override;
     long MouseLButtonDown() override;
     long MouseLButtonUp() override;
@@ -119,6 +126,11 @@ public:
     // The order markers' squares on the screen, as the last CopyData placed
     // them (those inside the control's rectangle only).
     const std::vector<GERectangle>& GetMarkers() const { return mMarkers; }
+    // The battle marks' squares, placed as the order markers are, and their
+    // colour this frame: red for the first blink frames after marks appear,
+    // then white as long, and so on.
+    const std::vector<GERectangle>& GetBattleMarks() const { return mBattleMarks; }
+    bool IsBattleMarkRed() const { return (mBattleFrame / kzvMiniMapBattleMarkBlinkFrames) % 2 == 0; }
     // The outline's four lines A-C, C-D, D-B, B-A on the screen.
     const std::array<std::array<GE2DPoint, 2>, 4>& GetOutline() const { return mLines; }
     // The rectangle the outline is clipped to.
@@ -141,6 +153,9 @@ private:
     bool OutsideEdgeBand(const FlareImage& flare) const;
 
     void PlaceImage(GEBitmap& bitmap, GETexture* texture, bool onePixelPerPixel);
+    // Squares of the side centred on the tiles, those reaching past the
+    // control left out.
+    void PlaceSquares(const std::vector<std::array<int32_t, 2>>& tiles, float side, std::vector<GERectangle>& out) const;
 
     float mOriginX = 0, mOriginY = 0;
     unsigned long mBorder = 0;
@@ -153,6 +168,8 @@ private:
     std::array<uint8_t, kzvMiniMapFlareSlots> mFlareShown{};
     std::array<uint8_t, 4> mLineShown{};
     std::vector<GERectangle> mMarkers;
+    std::vector<GERectangle> mBattleMarks;
+    uint32_t mBattleFrame = 0; // frames since the battle marks appeared
 };
 
 // The part of the segment a-b inside the rectangle (edges included); false

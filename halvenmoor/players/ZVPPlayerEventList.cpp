@@ -105,7 +105,7 @@ void ZVPPlayerEvent::Clear()
     mLifeTime = 0.0f;
     mNotificationTime = 0.0f;
     mKey = 0;
-    mReferenced = mCallerFlag = mStopped = 0;
+    mReferenced = mCallerFlag = mStopped = mMarksRaised = 0;
 }
 
 void ZVPPlayerEvent::Set(ZVTilePosition tile1, ZVTilePosition tile2, int32_t type, float lifeTime,
@@ -187,7 +187,18 @@ void ZVPPlayerEventList::Reference(ZVPPlayerEvent& e)
     // never gave (a tile seen by a unit would go dark).
     if (e.mReferenced != 0 || !(e.mLifeTime > ZVGetEventLifeTime(e.mType) - 10000.0f)) return;
     if (mHooks.mVision) mHooks.mVision(e.mTile2, true);
+    // Only what this machine shows: the event keeps which of its marks it
+    // raised, so that they come down even when the alliance has ended.
+    if (mHooks.mBattleMarks && e.mMarksRaised == 0 && ShownToLocal()) {
+        mHooks.mBattleMarks(e.mTile2, true);
+        e.mMarksRaised = 1;
+    }
     e.mReferenced = 1;
+}
+
+bool ZVPPlayerEventList::ShownToLocal() const
+{
+    return mHooks.mLocal || (mHooks.mShownToLocal && mHooks.mShownToLocal());
 }
 
 void ZVPPlayerEventList::ApplyHeldSight(bool add) const
@@ -201,6 +212,8 @@ void ZVPPlayerEventList::Unreference(ZVPPlayerEvent& e)
 {
     if (e.mReferenced != 1) return;
     if (mHooks.mVision) mHooks.mVision(e.mTile2, false);
+    if (e.mMarksRaised != 0 && mHooks.mBattleMarks) mHooks.mBattleMarks(e.mTile2, false);
+    e.mMarksRaised = 0;
     e.mReferenced = 0;
 }
 

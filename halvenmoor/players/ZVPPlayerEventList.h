@@ -5,7 +5,9 @@
 // New events of a kind already running are merged; on the local player's
 // machine an announced event plays its sound, shows its text and marks the
 // minimap (through the seams below); attack events also give sight of a tile
-// for their first ten seconds.
+// for their first ten seconds, and while they give it they raise battle
+// marks around that tile on the minimap of this machine when its player is
+// the owner or one of the owner's allies.
 
 #include <cstdint>
 #include <deque>
@@ -43,6 +45,9 @@ public:
     uint8_t mReferenced = 0;
     uint8_t mCallerFlag = 0;
     uint8_t mStopped = 0;
+    // This machine's battle marks are raised for the event (never saved:
+    // the machine that loads a game raises its own).
+    uint8_t mMarksRaised = 0;
 };
 
 float ZVGetEventLifeTime(int32_t type);
@@ -55,6 +60,11 @@ struct ZVEventListHooks {
     std::function<void(const UWideString& text)> mShowText;
     std::function<int32_t(int32_t type, ZVTilePosition tile)> mAddMarker; // the marker's id
     std::function<void(ZVTilePosition tile)> mRemoveMarkers;
+    // The owner's display test: this machine's player is the owner or
+    // stands in the owner's ally list (unset: the owner only).
+    std::function<bool()> mShownToLocal;
+    // The minimap's battle marks around a tile raised (true) or lowered.
+    std::function<void(ZVTilePosition tile, bool raise)> mBattleMarks;
 };
 
 class ZVPPlayerEventList {
@@ -111,6 +121,7 @@ private:
     void Announce(ZVPPlayerEvent& event);
     void Reference(ZVPPlayerEvent& event);
     void Unreference(ZVPPlayerEvent& event);
+    bool ShownToLocal() const;
     void StartNotification(ZVPPlayerEvent& event);
     void StopNotification(ZVPPlayerEvent& event);
     void UpdateEvent(ZVPPlayerEvent& event, float elapsed);

@@ -36,6 +36,7 @@ ZVPlayer::ZVPlayer(const UWideString& name, uint32_t number) : RTSPlayer(name, n
     CreateCompanions();
     // The events' sight is this player's own, whoever's machine it is on.
     mEvents.mHooks.mVision = [this](ZVTilePosition tile, bool add) { GiveEventSight(tile, add); };
+    mEvents.mHooks.mShownToLocal = [this] { return IsShownToLocalPlayer(); };
 }
 
 void ZVPlayer::Initialise(const ZVTechTree& techTemplate)

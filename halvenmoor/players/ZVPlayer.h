@@ -293,6 +293,9 @@ public:
     // True for the player itself; otherwise only when both stance entries
     // toward each other are 0.
     bool IsAlliedWith(const ZVPlayer* other) const;
+    // This machine's player is this one or stands in its ally list: what
+    // this machine shows of the player's notices (never a simulation input).
+    bool IsShownToLocalPlayer() const;
     // The relation tests of targeting and scenario conditions (codes 1 to 5).
     bool MatchesRelation(const ZVPlayer* other, int32_t code) const;
     bool MatchesTargetRelation(const ZVPlayer* other, int32_t code) const;

@@ -101,6 +101,13 @@ bool ZVPlayer::IsAlliedWith(const ZVPlayer* other) const
     return GetStance(other->GetPlayerNumber()) == 0 && other->GetStance(GetPlayerNumber()) == 0;
 }
 
+bool ZVPlayer::IsShownToLocalPlayer() const
+{
+    if (mLocal) return true;
+    const auto* local = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer));
+    return local != nullptr && local->mLocal && IsAlliedWith(local);
+}
+
 bool ZVPlayer::MatchesRelation(const ZVPlayer* other, int32_t code) const
 {
     if (other == nullptr) return false;

@@ -2,11 +2,14 @@
 
 #include <cstdint>
 
+#include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/util/UWideString.h"
 #include "halvenmoor/players/ZVPPlayerEventList.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVMiniMap.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
@@ -43,6 +46,28 @@ void PostFlagChange(ZVTilePosition tile, uint32_t kind, bool add)
     }
 }
 
+// The battle marks around a tile that this machine's player sees attacked
+// (its own units or an ally's), on the simulation's thread: the minimap
+// keeps them under its own lock for the HUD to draw, and the terrain there
+// shows as it is while they stand, as where a unit of the player looks.
+void ChangeBattleMarks(ZVTilePosition tile, bool raise)
+{
+    if (gMiniMap != nullptr) {
+        if (raise)
+            gMiniMap->RaiseBattleMarks(tile.x, tile.y);
+        else
+            gMiniMap->LowerBattleMarks(tile.x, tile.y);
+    }
+    ZVMap* map = gWorld.GetGameMap();
+    if (map == nullptr || tile.x < 0 || tile.y < 0) return;
+    const auto x = static_cast<unsigned long>(tile.x), y = static_cast<unsigned long>(tile.y);
+    if (raise) {
+        map->UpdateTileTexture(x, y);
+    } else if (GETerrainMesh* mesh = map->GetTerrainMesh(); mesh->GetIsValidPoint(x, y)) {
+        mesh->DereferenceVertex(x, y);
+    }
+}
+
 } // namespace
 
 void ZVInstallPlayerEventHooks()
@@ -61,6 +86,7 @@ void ZVInstallPlayerEventHooks()
         return int32_t(-1);
     };
     hooks.mRemoveMarkers = [](ZVTilePosition tile) { PostFlagChange(tile, 0, false); };
+    hooks.mBattleMarks = &ChangeBattleMarks;
 }
 
 void ZVRemovePlayerEventHooks()

@@ -254,6 +254,12 @@ void InstallMiniMapSource()
         if (gMiniMap != nullptr) markers = gMiniMap->GetHudMarkers();
         return markers;
     };
+    s.battleMarks = [] {
+        std::vector<std::array<int32_t, 2>> tiles;
+        if (gMiniMap == nullptr) return tiles;
+        for (const ZVMiniMap::BattleMark& mark : gMiniMap->GetBattleMarks()) tiles.push_back({mark.mX, mark.mY});
+        return tiles;
+    };
     s.hasTile = MapHasTile;
     s.configureAction = [](ZVAMiniMap& action) {
         action.toWorld = MiniMapToWorld;

@@ -399,7 +399,8 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
         const ZVEventListHooks& events = player->mEvents.mHooks;
         add("halvenmoor/players/ZVPPlayerEventList.h", "ZVEventListHooks",
             {ZV_HOOK(events, mVision), ZV_HOOK(events, mPlaySound), ZV_HOOK(events, mShowText),
-             ZV_HOOK(events, mAddMarker), ZV_HOOK(events, mRemoveMarkers)});
+             ZV_HOOK(events, mAddMarker), ZV_HOOK(events, mRemoveMarkers), ZV_HOOK(events, mShownToLocal),
+             ZV_HOOK(events, mBattleMarks)});
     }
     add("halvenmoor/players/ZVPlayerPowers.h", "ZVPowerServices",
         {ZV_HOOK(ZVGetPowerServices(), mTraits),

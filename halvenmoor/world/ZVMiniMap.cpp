@@ -496,6 +496,37 @@ bool ZVMiniMap::RemoveEventFlag(int32_t x, int32_t y)
     return removed;
 }
 
+// ------------------------------------------------------------ battle marks
+
+void ZVMiniMap::RaiseBattleMarks(int32_t x, int32_t y)
+{
+    if (mMap == nullptr || x < 0 || y < 0 || uint32_t(x) >= mMap->GetWidth() || uint32_t(y) >= mMap->GetWidth())
+        return;
+    TSSectionHold hold(mUnitCriticalSection);
+    for (BattleMark& mark : mBattleMarks)
+        if (mark.mX == x && mark.mY == y) {
+            ++mark.mCount;
+            return;
+        }
+    mBattleMarks.push_back({x, y, 1});
+}
+
+void ZVMiniMap::LowerBattleMarks(int32_t x, int32_t y)
+{
+    TSSectionHold hold(mUnitCriticalSection);
+    for (auto it = mBattleMarks.begin(); it != mBattleMarks.end(); ++it) {
+        if (it->mX != x || it->mY != y) continue;
+        if (--it->mCount == 0) mBattleMarks.erase(it);
+        return;
+    }
+}
+
+std::vector<ZVMiniMap::BattleMark> ZVMiniMap::GetBattleMarks() const
+{
+    TSSectionHold hold(mUnitCriticalSection);
+    return mBattleMarks;
+}
+
 // ------------------------------------------------------------ geometry
 
 void ZVMiniMap::TileToPixel(float x, float y, int32_t& px, int32_t& py) const

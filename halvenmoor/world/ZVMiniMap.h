@@ -95,6 +95,14 @@ public:
         int32_t mInstance = -1;
     };
 
+    // A tile where the local player or an ally is under attack, with how
+    // many notices hold its mark.
+    struct BattleMark {
+        int32_t mX = 0, mY = 0;
+        uint32_t mCount = 0;
+        bool operator==(const BattleMark&) const = default;
+    };
+
     ZVMiniMap(GEScreen* screen, ZVMap* map, RTSPlayer* localPlayer);
     ~ZVMiniMap() override;
 
@@ -125,6 +133,15 @@ public:
     bool RemoveEventFlag(int32_t x, int32_t y);
     const std::vector<EventFlag>& GetEventFlags() const { return mEventFlags; }
     std::vector<std::array<int32_t, 2>>& GetHudMarkers() { return mHudMarkers; }
+
+    // Battle marks around a tile, raised and lowered by the player events
+    // (the simulation's thread) and drawn by the HUD (the interface's): a
+    // tile stays marked while one raise outnumbers its lowers; a tile off
+    // the map, or a lower without a raise, changes nothing. In the order
+    // first raised.
+    void RaiseBattleMarks(int32_t x, int32_t y);
+    void LowerBattleMarks(int32_t x, int32_t y);
+    std::vector<BattleMark> GetBattleMarks() const;
 
     // Units and sight.
     void UpdateUnitPosition(RTSUnit& unit, int32_t ox, int32_t oy, int32_t nx, int32_t ny, bool force);
@@ -218,6 +235,7 @@ private:
     std::deque<RevealCircle> mRevealCircles;
     std::vector<EventFlag> mEventFlags;
     std::vector<std::array<int32_t, 2>> mHudMarkers;
+    std::vector<BattleMark> mBattleMarks; // under mUnitCriticalSection
     std::vector<MMMapUnit*> mReleaseQueue;
     RTSMiniMapBounds mBounds;
     std::vector<std::deque<MMMapUnit*>> mMarkCells;

@@ -121,6 +121,16 @@ struct Display : UIDisplay {
     std::vector<DrawnBitmap> bitmaps;
     std::vector<std::pair<GE2DPoint, GE2DPoint>> lines;
     std::vector<GERectangle> rhombuses;
+    struct FilledRectangle {
+        GERectangle rectangle;
+        GEColor color;
+    };
+    std::vector<FilledRectangle> filled;
+    long DrawFilledRectangle(const GERectangle& rectangle, const GEColor& color, float) override
+    {
+        filled.push_back({rectangle, color});
+        return 0;
+    }
     GETexture* GetTexture(const char* name) override
     {
         auto it = engineTextures.find(name);
@@ -158,6 +168,7 @@ struct Display : UIDisplay {
         bitmaps.clear();
         lines.clear();
         rhombuses.clear();
+        filled.clear();
     }
 };
 

@@ -371,3 +371,56 @@ TEST_F(MiniMapTest, OrderMarkersAreDrawnOnTheirTilesInsideTheControl)
     Frame(GE2DPoint(10, 10));
     EXPECT_TRUE(map->GetMarkers().empty());
 }
+
+// The battle marks where this machine's player or an ally is attacked:
+// squares centred on their tiles (those reaching past the control left
+// out), drawn over the order markers, red for the first eight frames after
+// they appear, then white for eight, and so on; marks that come again after
+// none were shown start red.
+TEST_F(MiniMapTest, BattleMarksBlinkOnTheirTilesInsideTheControl)
+{
+    std::vector<std::array<int32_t, 2>> marks = {{20, 30}, {131, 60}};
+    std::vector<std::array<int32_t, 2>> markers = {{20, 30}};
+    ZVGetMiniMapSource().battleMarks = [&marks] { return marks; };
+    ZVGetMiniMapSource().markers = [&markers] { return markers; };
+    Frame(GE2DPoint(10, 10));
+    ASSERT_EQ(map->GetBattleMarks().size(), 1u);
+    const GERectangle square = map->GetBattleMarks()[0];
+    EXPECT_FLOAT_EQ(square.GetLeft(), 602.0f + 20.0f - 2.5f);
+    EXPECT_FLOAT_EQ(square.GetTop(), 452.0f + 30.0f - 2.5f);
+    EXPECT_FLOAT_EQ(square.GetRight(), 602.0f + 20.0f + 2.5f);
+    EXPECT_FLOAT_EQ(square.GetBottom(), 452.0f + 30.0f + 2.5f);
+
+    const GEColor red(1.0f, 0.0f, 0.0f), white(1.0f, 1.0f, 1.0f);
+    auto drawnColour = [&] {
+        display.ClearDrawn();
+        EXPECT_EQ(map->DrawPolygons(), 0);
+        // The control's background first, then the order marker, then the
+        // battle mark over it.
+        EXPECT_GE(display.filled.size(), 2u);
+        EXPECT_EQ(display.filled.back().rectangle, square);
+        EXPECT_EQ(display.filled[display.filled.size() - 2].rectangle, map->GetMarkers().at(0));
+        return display.filled.back().color;
+    };
+    std::vector<bool> reds;
+    for (uint32_t frame = 0; frame < 3 * kzvMiniMapBattleMarkBlinkFrames; ++frame) {
+        if (frame > 0) Frame(GE2DPoint(10, 10));
+        EXPECT_EQ(drawnColour(), map->IsBattleMarkRed() ? red : white) << frame;
+        reds.push_back(map->IsBattleMarkRed());
+    }
+    for (uint32_t frame = 0; frame < reds.size(); ++frame)
+        EXPECT_EQ(reds[frame], (frame / kzvMiniMapBattleMarkBlinkFrames) % 2 == 0) << frame;
+
+    marks.clear();
+    Frame(GE2DPoint(10, 10));
+    EXPECT_TRUE(map->GetBattleMarks().empty());
+    marks = {{20, 30}};
+    for (uint32_t frame = 0; frame < kzvMiniMapBattleMarkBlinkFrames + 1; ++frame) Frame(GE2DPoint(10, 10));
+    EXPECT_FALSE(map->IsBattleMarkRed());
+    marks.clear();
+    Frame(GE2DPoint(10, 10));
+    marks = {{20, 30}};
+    Frame(GE2DPoint(10, 10));
+    EXPECT_TRUE(map->IsBattleMarkRed()) << "marks that come again start red";
+    EXPECT_EQ(locks, 0);
+}

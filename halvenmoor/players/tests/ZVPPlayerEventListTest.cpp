@@ -178,6 +178,119 @@ TEST_F(EventsTest, SavedEventsReloadAndOldVersionsLackTheirTimes)
     EXPECT_EQ(older.mLocatedEvents.front()->mLifeTime, 20000.0f);
 }
 
+// This machine's battle marks, as an attack's list raises and lowers them
+// around the tile it gives sight of; the balance per tile.
+struct BattleMarks {
+    std::vector<std::pair<ZVTilePosition, bool>> mCalls;
+    void Install(ZVPPlayerEventList& list)
+    {
+        list.mHooks.mBattleMarks = [this](ZVTilePosition tile, bool raise) { mCalls.push_back({tile, raise}); };
+    }
+    int32_t Held(ZVTilePosition tile) const
+    {
+        int32_t held = 0;
+        for (const auto& [at, raise] : mCalls)
+            if (at == tile) held += raise ? 1 : -1;
+        return held;
+    }
+};
+
+// Only the machine of the owner or of one of its allies marks an attack, for
+// the ten seconds of its sight; an enemy's machine marks nothing.
+TEST(EventBattleMarks, AnAttackIsMarkedOnTheOwnersAndTheAlliesMachinesForItsSightTime)
+{
+    struct Case {
+        const char* machine;
+        bool local, shown, marked;
+    };
+    const Case cases[] = {
+        {"the owner's", true, false, true},
+        {"an ally's", false, true, true},
+        {"an enemy's", false, false, false},
+    };
+    const ZVTilePosition struck{10, 10}, from{12, 12};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.machine);
+        ZVPPlayerEventList list;
+        BattleMarks marks;
+        marks.Install(list);
+        list.mHooks.mLocal = c.local;
+        list.mHooks.mShownToLocal = [&c] { return c.shown; };
+        ASSERT_TRUE(list.AddLocatedEvent(struck, from, 1, "", false, 0));
+        EXPECT_EQ(marks.Held(from), c.marked ? 1 : 0);
+        EXPECT_EQ(marks.Held(struck), 0) << "around the tile given sight of";
+        // A second hit beside it while the first blinks: no second mark.
+        ASSERT_TRUE(list.AddLocatedEvent({11, 10}, from, 1, "", false, 0));
+        EXPECT_EQ(marks.Held(from), c.marked ? 1 : 0);
+        for (int i = 0; i < 99; ++i) list.Update(100.0f);
+        EXPECT_EQ(marks.Held(from), c.marked ? 1 : 0);
+        list.Update(100.0f);
+        EXPECT_EQ(marks.Held(from), 0) << "gone with the sight";
+        const size_t calls = marks.mCalls.size();
+        list.Update(30000.0f);
+        EXPECT_TRUE(list.mLocatedEvents.empty());
+        EXPECT_EQ(marks.mCalls.size(), calls) << "the event's end lowers nothing more";
+    }
+}
+
+// The marks stay in balance: a silent attack on another tile holds its own
+// mark for its thirty seconds; the marks an ally raised come down when the
+// alliance has ended in between; withdrawing and reapplying the sight, a
+// clear and a loaded list (which raises its own) never raise one twice.
+TEST(EventBattleMarks, MarksStayInBalanceThroughMergesAlliancesAndLoads)
+{
+    bool allied = true;
+    ZVPPlayerEventList list;
+    BattleMarks marks;
+    marks.Install(list);
+    list.mHooks.mShownToLocal = [&allied] { return allied; };
+    const ZVTilePosition first{12, 12}, second{30, 30};
+    ASSERT_TRUE(list.AddLocatedEvent({10, 10}, first, 1, "", false, 0));
+    ASSERT_TRUE(list.AddLocatedEvent({10, 19}, second, 1, "", false, 0)); // silent, type 20
+    ASSERT_EQ(list.mLocatedEvents.front()->mType, 20);
+    EXPECT_EQ(marks.Held(first), 1);
+    EXPECT_EQ(marks.Held(second), 1);
+
+    list.UnreferenceAll();
+    EXPECT_EQ(marks.Held(first), 0);
+    list.ReferenceAll();
+    list.ReferenceAll();
+    EXPECT_EQ(marks.Held(first), 1);
+    EXPECT_EQ(marks.Held(second), 1);
+
+    // Saved and loaded into a list of this machine: the loaded events raise
+    // their marks once more, alongside those of the first list.
+    FSMemoryFile file;
+    ASSERT_EQ(list.Save(2, 22, file), 0);
+    {
+        ZVPPlayerEventList back;
+        BattleMarks loaded;
+        loaded.Install(back);
+        back.mHooks.mLocal = true;
+        MemoryFile in(Bytes(file));
+        ASSERT_EQ(back.Load(2, 22, *in), 0);
+        EXPECT_TRUE(loaded.mCalls.empty()) << "nothing raised before the load is complete";
+        back.RestoreAfterLoad(2, 22);
+        EXPECT_EQ(loaded.Held(first), 1);
+        EXPECT_EQ(loaded.Held(second), 1);
+        EXPECT_EQ(back.GetChecksum(), list.GetChecksum()) << "the marks are no part of the game";
+        back.Clear();
+        EXPECT_EQ(loaded.Held(first), 0);
+        EXPECT_EQ(loaded.Held(second), 0);
+    }
+
+    allied = false; // the alliance ends: what it raised still comes down
+    list.Update(10000.0f);
+    EXPECT_EQ(marks.Held(first), 0);
+    EXPECT_EQ(marks.Held(second), 1) << "the silent attack's sight lasts thirty seconds";
+    list.ReferenceAll();
+    EXPECT_EQ(marks.Held(first), 0) << "no mark past its sight";
+    list.Update(20000.0f);
+    EXPECT_EQ(marks.Held(second), 0);
+    EXPECT_EQ(marks.Held(first), 0);
+    for (const auto& [tile, raise] : marks.mCalls) EXPECT_TRUE(tile == first || tile == second);
+}
+
 TEST_F(EventsTest, DamagedRecordsAndAFullPoolAddNothing)
 {
     ASSERT_TRUE(mList.AddLocatedEvent({5, 6}, {7, 8}, 3, "calamity", false, 0));

@@ -4,7 +4,8 @@
 // second hit there while the first notice blinks adds nothing; the
 // computer player's defence hears of a struck building; the sight held by a
 // running notice comes back once in a loaded game and goes when the unbroken
-// game's does.
+// game's does; this machine's minimap marks the attacks on its player's and
+// its allies' units while their notices give sight.
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,14 @@
 #include <functional>
 #include <vector>
 
+#include "corvane/graphics/GETerrainMesh.h"
+#include "corvane/graphics/GETextureManager.h"
+#include "corvane/graphics/tests/GEStubSurface.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPPersonnel.h"
 #include "halvenmoor/players/ZVPPlayerEventList.h"
+#include "halvenmoor/shell/ZVPlayWiringEvents.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
@@ -27,6 +32,8 @@
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVMiniMap.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
 
@@ -189,4 +196,102 @@ TEST_F(HeadlessAttackNotice, ANoticeSavedWhileItGivesSightGivesItOnceInTheLoaded
     EXPECT_EQ(loaded, unbroken);
     EXPECT_LT(SightAt(from, mPlayer), 2);
     End();
+}
+
+namespace {
+
+// The program's event hooks, installed before the players are made, and a
+// minimap of this machine's player.
+class HeadlessBattleMarks : public HeadlessAttackNotice {
+protected:
+    void SetUp() override
+    {
+        ZVInstallPlayerEventHooks();
+        HeadlessAttackNotice::SetUp();
+    }
+    // The minimap is the test's, not the world's: it goes before the world
+    // is cleared.
+    void TearDown() override
+    {
+        gMiniMap = nullptr;
+        mMiniMap.reset();
+        HeadlessAttackNotice::TearDown();
+        ZVRemovePlayerEventHooks();
+    }
+    void BeginWithMiniMap()
+    {
+        BeginGame();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(mPlayer->IsLocalPlayer());
+        ASSERT_FALSE(mEnemy->IsLocalPlayer());
+        mScreen.SetTextureManager(&mTextures);
+        mMiniMap = std::make_unique<ZVMiniMap>(&mScreen, nullptr, mPlayer);
+        mMiniMap->SetMap(gWorld.GetGameMap());
+        mMiniMap->SetBounds({192.0f, 0.0f, 192.0f, 0.0f});
+        gMiniMap = mMiniMap.get();
+    }
+    static std::vector<ZVMiniMap::BattleMark> Marked(std::initializer_list<ZVTilePosition> tiles)
+    {
+        std::vector<ZVMiniMap::BattleMark> marks;
+        for (const ZVTilePosition& t : tiles) marks.push_back({t.x, t.y, 1});
+        return marks;
+    }
+    static long VertexUses(ZVTilePosition at)
+    {
+        return gWorld.GetGameMap()->GetTerrainMesh()->GetVertexReferenceCount((unsigned long)at.x, (unsigned long)at.y);
+    }
+
+    GEStubScreen mScreen;
+    GETextureManager mTextures;
+    std::unique_ptr<ZVMiniMap> mMiniMap;
+};
+
+} // namespace
+
+// An attack on this machine's player's unit marks the attacker's tile (the
+// one its notice gives sight of) and shows the ground there for the ten
+// seconds of sight; an attack on the enemy's unit marks nothing here; once
+// the two are allied, an attack on the ally's unit is marked too.
+TEST_F(HeadlessBattleMarks, AttacksOnTheLocalPlayersAndAnAllysUnitsAreMarkedForTheirSightTime)
+{
+    BeginWithMiniMap();
+    ASSERT_FALSE(HasFatalFailure());
+    const ZVTilePosition from = TileOf(*mEnemyCentre);
+    const long unseen = VertexUses(from);
+    ASSERT_LT(unseen, 2) << "the player does not see the enemy's town centre";
+
+    Hit(*mCentre, *mEnemyCentre);
+    EXPECT_EQ(gMiniMap->GetBattleMarks(), Marked({from}));
+    EXPECT_GE(VertexUses(from), 2) << "the ground under the mark shows";
+    Hit(*mEnemyCentre, *mCentre);
+    ASSERT_EQ(AttackEvents(*mEnemy).size(), 1u) << "the enemy has its notice";
+    EXPECT_EQ(gMiniMap->GetBattleMarks(), Marked({from})) << "but its attacked unit is not marked here";
+
+    RunUntil([] { return false; }, StepsFor(9500.0f));
+    EXPECT_EQ(gMiniMap->GetBattleMarks(), Marked({from}));
+    RunUntil([] { return false; }, StepsFor(1000.0f));
+    EXPECT_TRUE(gMiniMap->GetBattleMarks().empty()) << "gone with the notice's sight";
+    EXPECT_LT(VertexUses(from), 2);
+
+    // Allied, a spearman of the enemy's away from its town centre struck by
+    // a unit of nature's: its owner's notice is marked on this machine's
+    // minimap.
+    mPlayer->SetStance(mEnemy, 0, 1);
+    mEnemy->SetStance(mPlayer, 0, 1);
+    ASSERT_TRUE(mEnemy->IsShownToLocalPlayer());
+    ZVCPPersonnelPeers& personnel = mEnemy->GetComputerPlayer()->GetCombatManager().GetPersonnel().GetPeers();
+    const std::function<bool()> suspended = personnel.mSuspended;
+    personnel.mSuspended = [] { return true; };
+    ZVComplexUnit* ally = Place(mEnemy, kSpearmanClass, from.x - 16, from.y);
+    personnel.mSuspended = suspended;
+    ZVComplexUnit* beast = Place(gWorld.GetPlayer(0), kSpearmanClass, from.x - 16, from.y + 3);
+    ASSERT_TRUE(ally != nullptr && beast != nullptr);
+    const ZVTilePosition wild = TileOf(*beast);
+    Hit(*ally, *beast);
+    ASSERT_FALSE(AttackEvents(*mEnemy).empty());
+    EXPECT_EQ(AttackEvents(*mEnemy).front()->mType, 1);
+    EXPECT_EQ(AttackEvents(*mEnemy).front()->mTile2, wild);
+    EXPECT_EQ(gMiniMap->GetBattleMarks(), Marked({wild}));
+    RunUntil([] { return false; }, StepsFor(10500.0f));
+    EXPECT_TRUE(gMiniMap->GetBattleMarks().empty());
 }

@@ -372,4 +372,29 @@ TEST_F(MiniMapTest, BattleAndEventFlags)
     ZVMiniMap::SetEventEffectHooks({}, {});
 }
 
+// The battle marks count their raises per tile, in the order first raised,
+// whether the minimap is active or not; a tile off the map and a lower with
+// nothing raised change nothing.
+TEST_F(MiniMapTest, BattleMarksCountTheirRaisesPerTile)
+{
+    using Mark = ZVMiniMap::BattleMark;
+    EXPECT_TRUE(mMiniMap->GetBattleMarks().empty());
+    const int32_t width = int32_t(mMap->GetWidth());
+    mMiniMap->RaiseBattleMarks(width - 1, 2);
+    mMiniMap->RaiseBattleMarks(1, width - 1);
+    mMiniMap->RaiseBattleMarks(width - 1, 2);
+    for (const auto& [x, y] : {std::pair{-1, 3}, std::pair{3, -10000}, std::pair{width, 3}, std::pair{3, width}})
+        mMiniMap->RaiseBattleMarks(x, y);
+    mMiniMap->LowerBattleMarks(3, 3);
+    EXPECT_EQ(mMiniMap->GetBattleMarks(), (std::vector<Mark>{{width - 1, 2, 2}, {1, width - 1, 1}}));
+    mMiniMap->LowerBattleMarks(width - 1, 2);
+    mMiniMap->LowerBattleMarks(1, width - 1);
+    mMiniMap->LowerBattleMarks(1, width - 1);
+    EXPECT_EQ(mMiniMap->GetBattleMarks(), (std::vector<Mark>{{width - 1, 2, 1}}));
+    Activate();
+    EXPECT_EQ(mMiniMap->GetBattleMarks(), (std::vector<Mark>{{width - 1, 2, 1}})) << "kept across new bounds";
+    mMiniMap->LowerBattleMarks(width - 1, 2);
+    EXPECT_TRUE(mMiniMap->GetBattleMarks().empty());
+}
+
 } // namespace
