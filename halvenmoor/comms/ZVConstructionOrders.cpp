@@ -455,15 +455,27 @@ void ResearchTechnology(ZVMessage& message, ZVMessageCall& call)
     const ZVSelectedGroup& selection = orders->GetSelection();
     if (use.mModeSwitch != 0) {
         // The switch is heard on the sender's machine; the selected units
-        // of the house define switch; nothing is queued.
+        // of the house define switch; nothing is queued. The switch is the
+        // town bell of the town's building: on, it calls the citizens near
+        // it in; off, it lets everyone out and the citizens go back to
+        // work. A building still under construction only keeps the mode.
         if (local && call.mExecution.mPlaySound)
             call.mExecution.mPlaySound(use.mModeSwitch == kzvModeSwitchOnCode ? kzvModeSwitchOnSound
                                                                               : kzvModeSwitchOffSound);
+        const bool on = use.mModeSwitch == kzvModeSwitchOnCode;
+        std::vector<ZVComplexUnit*> switching;
         for (size_t i = 0; i < selection.GetUnitCount(); ++i) {
             ZVComplexUnit* member = selection.GetUnit(i);
-            if (orders->IsOrderable(member) && SwitchesMode(*member))
-                member->SetModeOn(use.mModeSwitch == kzvModeSwitchOnCode);
+            if (orders->IsOrderable(member) && SwitchesMode(*member)) switching.push_back(member);
         }
+        // The bell moves units and may change the selection: the members
+        // are held while it rings.
+        for (ZVComplexUnit* member : switching) member->Reference();
+        for (ZVComplexUnit* member : switching) {
+            member->SetModeOn(on);
+            if (member->mHitPoints > 0 && member->mConstructionComplete != 0) member->RingTownBell(on);
+        }
+        for (ZVComplexUnit* member : switching) member->ReleaseReference();
         zvorders::PostInvalidateMainGame();
         return;
     }

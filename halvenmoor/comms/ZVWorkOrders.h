@@ -33,7 +33,9 @@ ZVOneShotEffect ZVGraphOfResearchItem(const ZVTechTreeNodeData& item);
 // stops the unit a building makes and waits for its queue to empty. The
 // mode switch (secondary code 49 on, 50 off) queues nothing: the selected
 // units of the classes the civilisation's house define (28) covers switch
-// their mode, and the sender's machine hears its sound (1082, 134).
+// their mode, and the sender's machine hears its sound (1082, 134). For the
+// town's building the mode is its town bell: a finished one rung calls the
+// citizens near it in, silenced it lets everyone out.
 // The unit commands switch a mode of every selected building instead of
 // queueing: the command mode (an ability item tied to power 67), the second
 // command (power 78), the special mode paid with mana (power 81; the cost is

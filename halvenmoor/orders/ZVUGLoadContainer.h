@@ -135,6 +135,15 @@ public:
     static void Register();
 };
 
+// What the tech tree's records say a building of the node turns into
+// (0 none), and the rules' epochs a tree must be past its start before a
+// garrison may upgrade. The session installs both from the game's tables;
+// without them no building upgrades and no epoch is waited for.
+struct ZVGarrisonRules {
+    uint32_t (*mUpgradeClassForNode)(int32_t nodeId) = nullptr;
+    int32_t (*mEpochsBeforeUpgrade)() = nullptr;
+};
+
 // A building takes units into its garrison: each unit pays its class's
 // garrison cost there and leaves the game (the building keeps only points
 // and strength). Once as many points are in as the goal's cost, the
@@ -183,13 +192,7 @@ public:
     uint32_t GetGarrisonCost() const { return mGarrisonCost; }
     bool IsGarrisonValid() const { return mIsGarrisonValid == 1; }
 
-    // What the tech tree's records say a building of the node turns into
-    // (0 none), and the rules' epochs a tree must be past its start before
-    // a garrison may upgrade; neither until the game's tables install them.
-    struct Rules {
-        uint32_t (*mUpgradeClassForNode)(int32_t nodeId) = nullptr;
-        int32_t (*mEpochsBeforeUpgrade)() = nullptr;
-    };
+    using Rules = ZVGarrisonRules;
     static Rules& GetRules();
 
     static ZVUnitGoal* MakeDefault() { return new ZVUGLoadGarrison(); }

@@ -7,10 +7,15 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUUPlacementBlockers.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
+#include "halvenmoor/players/ZVTechTables.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVGameSessionCombatHooks.h"
 #include "halvenmoor/shell/ZVGameSessionWorkHooks.h"
@@ -22,6 +27,8 @@
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
+
+constexpr size_t kGarrisonUpgradeEpochsEntry = 96;
 
 ZVWorld* gOrdersWorld = nullptr;
 
@@ -77,6 +84,31 @@ uint32_t Activity(const ZVComplexUnit& unit)
     return uint32_t(unit.mActivityCode);
 }
 
+// What a garrisoned building of the node turns into: the node's research
+// event names the upgrade through its first effect, whose second class is
+// the class upgraded to. 0 when the node, the event, the effect or the class
+// is missing.
+uint32_t GarrisonUpgradeClass(int32_t nodeId)
+{
+    const ZVTechTree* tree = ZVGetTechTreeTemplate();
+    const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(nodeId) : nullptr;
+    if (node == nullptr || node->mData == nullptr) return 0;
+    const int32_t eventId = node->Data().mResearchEvent;
+    ZVEvent event;
+    if (eventId < 0 || size_t(eventId) >= kzvEventCount || !gTechTables.GetEvent(size_t(eventId), event) ||
+        event.mEffects.empty())
+        return 0;
+    ZVEffectRecord effect;
+    const uint32_t effectId = event.mEffects.front();
+    if (effectId >= kzvEffectCount || !gTechTables.GetEffect(effectId, effect)) return 0;
+    const int32_t upgrade = effect.GetInt(ZVEffectField::kSecondClass);
+    return upgrade > 0 ? uint32_t(upgrade) : 0u;
+}
+
+// The epochs a player's tree must be past its start before a garrison may
+// upgrade its building: the world table's value 96.
+int32_t EpochsBeforeGarrisonUpgrade() { return gPlayerServices.WorldInteger(kGarrisonUpgradeEpochsEntry, 0); }
+
 } // namespace
 
 bool ZVGivesOrdersHere(const RTSPlayer* player)
@@ -107,6 +139,9 @@ void ZVInstallOrderHooks(ZVWorld& world)
     blocking.mClassOf = &ClassOf;
     blocking.mPlayerCount = &PlayerCount;
     blocking.mPlayerAt = &PlayerAt;
+    ZVGarrisonRules& garrison = ZVUGLoadGarrison::GetRules();
+    garrison.mUpgradeClassForNode = &GarrisonUpgradeClass;
+    garrison.mEpochsBeforeUpgrade = &EpochsBeforeGarrisonUpgrade;
     ZVInstallCombatOrderHooks(world);
     ZVInstallWorkOrderHooks(world);
 }
@@ -125,6 +160,9 @@ void ZVRemoveOrderHooks()
     blocking.mClassOf = nullptr;
     blocking.mPlayerCount = nullptr;
     blocking.mPlayerAt = nullptr;
+    ZVGarrisonRules& garrison = ZVUGLoadGarrison::GetRules();
+    garrison.mUpgradeClassForNode = nullptr;
+    garrison.mEpochsBeforeUpgrade = nullptr;
     ZVRemoveCombatOrderHooks();
     ZVRemoveWorkOrderHooks();
     gOrdersWorld = nullptr;

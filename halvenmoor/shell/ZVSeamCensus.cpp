@@ -13,6 +13,7 @@
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUAirStrike.h"
 #include "halvenmoor/orders/ZVUUBallistics.h"
@@ -294,6 +295,9 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
          ZV_HOOK(ZVGetGatherServices(), mDeliver),
          ZV_HOOK(ZVGetGatherServices(), mQueueState),
          ZV_HOOK(ZVGetGatherServices(), mCanReach)});
+    add("halvenmoor/orders/ZVUGLoadContainer.h", "ZVGarrisonRules",
+        {ZV_HOOK(ZVUGLoadGarrison::GetRules(), mUpgradeClassForNode),
+         ZV_HOOK(ZVUGLoadGarrison::GetRules(), mEpochsBeforeUpgrade)});
     add("halvenmoor/orders/ZVUGLocation.h", "ZVMoveGoalHooks",
         {ZV_HOOK(ZVGetMoveGoalHooks(), mGroupOf),
          ZV_HOOK(ZVGetMoveGoalHooks(), mGroupFinalRepath),

@@ -8,20 +8,29 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUGUnloadTransport.h"
 #include "halvenmoor/orders/ZVUUConvert.h"
 #include "halvenmoor/players/ZVPPlayerEventList.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
+#include "halvenmoor/players/ZVTechTables.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/tests/TestFiles.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/world/RTSTile.h"
 
@@ -458,6 +467,162 @@ TEST_F(HeadlessGarrison, TheTownBellCallsTheNearestVillagersInAndLetsThemOut)
     Release(soldiers);
 }
 
+// The town centre's two bell commands, as its panel's buttons send them:
+// the research order of the command's technology for the selected centre.
+constexpr int32_t kRingTownBell = 6186, kSilenceTownBell = 6187;
+
+// Rung from its panel, the bell calls the villagers near the town centre
+// in, not one beyond its reach nor a soldier; silenced, it lets them out
+// beside the walls. The order runs through the message layer, as every
+// command does.
+TEST_F(HeadlessGarrison, TheTownBellCommandCallsTheVillagersNearInAndTheSecondLetsThemOut)
+{
+    for (int32_t command : {kRingTownBell, kSilenceTownBell})
+        EXPECT_TRUE(ZVSelectedGroup::OffersAbility(*mCentre, command)) << command << ": on the town centre's panel";
+    std::vector<ZVComplexUnit*> near = PlaceWest({kVillagerClass, kVillagerClass, kVillagerClass}, 5);
+    std::vector<ZVComplexUnit*> others = PlaceWest({kSpearmanClass}, 3);
+    ZVComplexUnit* far = Place(mPlayer, kVillagerClass, mCentre->GetTileX() - 24, mCentre->GetTileY());
+    ASSERT_TRUE(near.size() == 3u && others.size() == 1u && far != nullptr);
+    far->Reference();
+    others.push_back(far);
+    RunUntil([] { return false; }, 2);
+
+    Send({Select({mCentre}), new ZVMResearchTechnology(mCentre->GetID(), uint32_t(kRingTownBell), 0)});
+    EXPECT_EQ(mCentre->mTownBellRung, 1);
+    EXPECT_EQ(mCentre->mModes.mModeOn, 1);
+    RunUntil([&] { return mCentre->mCargo.size() == near.size(); }, 1500);
+    ASSERT_EQ(mCentre->mCargo.size(), near.size());
+    for (ZVComplexUnit* u : near) {
+        EXPECT_EQ(u->mHolder.Get(), mCentre);
+        EXPECT_EQ(u->GetTile(), nullptr) << "inside, off the map";
+    }
+    for (ZVComplexUnit* u : others) {
+        EXPECT_EQ(u->mHolder.Get(), nullptr);
+        EXPECT_NE(u->GetTile(), nullptr);
+        const ZVUnitGoal* g = u->GetCurrentGoal();
+        EXPECT_TRUE(g == nullptr || g->GetType() != kzvGoalLoadTransport) << "not called in";
+    }
+
+    Send({Select({mCentre}), new ZVMResearchTechnology(mCentre->GetID(), uint32_t(kSilenceTownBell), 0)});
+    EXPECT_EQ(mCentre->mTownBellRung, 0);
+    EXPECT_EQ(mCentre->mModes.mModeOn, 0);
+    EXPECT_TRUE(mCentre->mCargo.empty());
+    EXPECT_EQ(mCentre->mFreeCapacity, 15);
+    RunUntil([] { return false; }, 2);
+    for (ZVComplexUnit* u : near) {
+        ASSERT_NE(u->GetTile(), nullptr) << "out on the map";
+        EXPECT_EQ(u->mHolder.Get(), nullptr);
+        EXPECT_GE(TilesFromCentre(*u), 1);
+        EXPECT_LE(TilesFromCentre(*u), 3);
+    }
+    Release(near);
+    Release(others);
+}
+
+// A building still being built keeps the bell's mode but calls no one.
+TEST_F(HeadlessGarrison, AnUnfinishedTownCentreRingsNoBell)
+{
+    ZVComplexUnit* site = Place(mPlayer, kTownCentreClass, mCentre->GetTileX() + 16, mCentre->GetTileY());
+    ASSERT_NE(site, nullptr);
+    site->mConstructionComplete = 0;
+    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, site->GetTileX() - 3, site->GetTileY());
+    ASSERT_NE(villager, nullptr);
+    RunUntil([] { return false; }, 2);
+    Send({Select({site}), new ZVMResearchTechnology(site->GetID(), uint32_t(kRingTownBell), 0)});
+    EXPECT_EQ(site->mModes.mModeOn, 1);
+    EXPECT_EQ(site->mTownBellRung, 0);
+    const ZVUnitGoal* g = villager->GetCurrentGoal();
+    EXPECT_TRUE(g == nullptr || g->GetType() != kzvGoalLoadTransport);
+}
+
+// Rung, the game is saved with the villagers inside and one still on its
+// way; loaded, it goes on as the unbroken game, through the silencing and
+// the walk back out: every villager is where and as it was on every tick,
+// and the checksums agree.
+TEST_F(HeadlessGarrison, ABellRungGameSavedWithTheVillagersInsideGoesOnAsTheUnbrokenOne)
+{
+    constexpr uint32_t kBeforeSilence = 6, kAfterSilence = 60;
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    std::vector<ZVComplexUnit*> units = PlaceWest({kVillagerClass, kVillagerClass}, 4);
+    std::vector<ZVComplexUnit*> walker = PlaceWest({kVillagerClass}, 7);
+    ASSERT_TRUE(units.size() == 2u && walker.size() == 1u);
+    std::vector<uint32_t> ids;
+    for (const ZVComplexUnit* u : units) ids.push_back(u->GetID());
+    ids.push_back(walker[0]->GetID());
+    const uint32_t centre = mCentre->GetID();
+    RunUntil([] { return false; }, 2);
+    Send({Select({mCentre}), new ZVMResearchTechnology(centre, uint32_t(kRingTownBell), 0)});
+    RunUntil([&] { return mCentre->mCargo.size() == 2; }, 1500);
+    ASSERT_EQ(mCentre->mCargo.size(), 2u) << "the near ones are in";
+    ASSERT_EQ(walker[0]->mHolder.Get(), nullptr) << "one still on its way";
+    Release(units);
+    Release(walker);
+    ASSERT_EQ(ZVSaveGame(UWideString("bell.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+
+    // Each villager on a tick: its tile, its holder, its state and goal.
+    const auto line = [&]() {
+        std::ostringstream out;
+        for (uint32_t id : ids) {
+            const auto* u = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(id));
+            if (u == nullptr) {
+                out << "gone; ";
+                continue;
+            }
+            const ZVUnitGoal* g = u->GetCurrentGoal();
+            out << u->GetTileX() << "," << u->GetTileY() << " in " << (u->mHolder.Get() != nullptr) << " state "
+                << u->GetStateCode() << " goal " << (g != nullptr ? int(g->GetType()) : -1) << "; ";
+        }
+        return out.str();
+    };
+    const auto play = [&](std::vector<std::string>& lines, std::vector<uint32_t>& sums) {
+        for (uint32_t t = 0; t < kBeforeSilence; ++t) {
+            const std::vector<uint32_t> s = RunUntil([] { return false; }, 1);
+            sums.insert(sums.end(), s.begin(), s.end());
+            lines.push_back(line());
+        }
+        auto* building = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(centre));
+        ASSERT_NE(building, nullptr);
+        Send({Select({building}), new ZVMResearchTechnology(centre, uint32_t(kSilenceTownBell), 0)});
+        lines.push_back(line());
+        for (uint32_t t = 0; t < kAfterSilence; ++t) {
+            const std::vector<uint32_t> s = RunUntil([] { return false; }, 1);
+            sums.insert(sums.end(), s.begin(), s.end());
+            lines.push_back(line());
+        }
+    };
+    std::vector<std::string> unbrokenLines, loadedLines;
+    std::vector<uint32_t> unbrokenSums, loadedSums;
+    play(unbrokenLines, unbrokenSums);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(mCentre->mCargo.empty());
+    EXPECT_NE(unbrokenLines.back().find(" in 0"), std::string::npos);
+    End();
+
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("bell.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    mCentre = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(centre));
+    ASSERT_NE(mCentre, nullptr);
+    EXPECT_EQ(mCentre->mTownBellRung, 1);
+    EXPECT_EQ(mCentre->mCargo.size(), 2u);
+    play(loadedLines, loadedSums);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto split = std::mismatch(loadedLines.begin(), loadedLines.end(), unbrokenLines.begin());
+    if (split.first != loadedLines.end())
+        ADD_FAILURE() << "at line " << (split.first - loadedLines.begin()) << ":\nloaded   " << *split.first
+                      << "\nunbroken " << *split.second;
+    EXPECT_EQ(loadedSums, unbrokenSums);
+    EXPECT_TRUE(mCentre->mCargo.empty());
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
 // A villager picking berries, ordered into the town centre and let out
 // again, goes back to the bush it left.
 TEST_F(HeadlessGarrison, AVillagerLetOutGoesBackToItsWork)
@@ -722,4 +887,152 @@ TEST_F(HeadlessSharedGarrison, TheSharedGarrisonIsSavedAndLoaded)
         EXPECT_NE(dynamic_cast<const ZVComplexUnit*>(u)->mHolder.Get(), nullptr);
     End();
     gSaveLoadThreadManager.Stop();
+}
+
+// ---- garrison upgrades ----
+
+namespace {
+
+constexpr int32_t kGarrisonTowerClass = 39, kWatchTowerClass = 4, kTallerTowersNode = 7151;
+constexpr size_t kTowerSightEvent = 105, kUpgradeEffect = 1999, kUpgradeEpochsEntry = 96;
+constexpr int32_t kUpgradeEpochs = 2, kPickedUpLoadableUnits = 12003;
+
+// The garrison tower given the node of a technology whose research event
+// names the watch tower, first, as the class upgraded to (no building of
+// the sample data upgrades), spearmen that may garrison, and the world
+// table's wait set to two epochs.
+class HeadlessGarrisonUpgrade : public HeadlessGarrison {
+protected:
+    void SetUp() override
+    {
+        HeadlessGarrison::SetUp();
+        if (HasFatalFailure()) return;
+        for (size_t i = 0; i < gTechTables.GetEventCount(); ++i) {
+            ZVEvent e;
+            gTechTables.GetEvent(i, e);
+            mEvents.push_back(e);
+        }
+        for (size_t i = 0; i < gTechTables.GetEffectCount(); ++i) {
+            ZVEffectRecord r;
+            gTechTables.GetEffect(i, r);
+            mEffects.push_back(r);
+        }
+        ASSERT_TRUE(mEvents.size() > kTowerSightEvent && mEffects.size() > kUpgradeEffect);
+        std::vector<ZVEvent> events = mEvents;
+        std::vector<ZVEffectRecord> effects = mEffects;
+        effects[kUpgradeEffect] = ZVEffectRecord();
+        effects[kUpgradeEffect].SetInt(ZVEffectField::kClass, kGarrisonTowerClass);
+        effects[kUpgradeEffect].SetInt(ZVEffectField::kSecondClass, kWatchTowerClass);
+        events[kTowerSightEvent].mEffects.insert(events[kTowerSightEvent].mEffects.begin(), kUpgradeEffect);
+        gTechTables.SetEffectTables(events, effects);
+        mChanged = true;
+        mClass = const_cast<ZVUnitClass*>(ZVGetUnitClass(kGarrisonTowerClass));
+        ASSERT_NE(mClass, nullptr);
+        mNode = mClass->mTechNodeId;
+        mClass->mTechNodeId = kTallerTowersNode;
+        // Spearmen may garrison (no sample class does).
+        mSpearman = const_cast<ZVUnitClass*>(ZVGetUnitClass(kSpearmanClass));
+        ASSERT_NE(mSpearman, nullptr);
+        mSpearmanGarrisons = mSpearman->mCanBoardCategory1Buildings;
+        mSpearman->mCanBoardCategory1Buildings = 1;
+        mWorldInteger = gPlayerServices.mWorldInteger;
+        gPlayerServices.mWorldInteger = [](size_t entry, int which) {
+            if (entry == kUpgradeEpochsEntry && which == 0) return kUpgradeEpochs;
+            return which == 0 ? ZVWorldTable::GetInteger(entry) : ZVWorldTable::GetIntegerUpperBound(entry);
+        };
+        mTower = Place(mPlayer, kGarrisonTowerClass, mCentre->GetTileX() - 10, mCentre->GetTileY() + 8);
+        ASSERT_NE(mTower, nullptr);
+        mTower->Reference();
+    }
+    void TearDown() override
+    {
+        if (mTower != nullptr) mTower->ReleaseReference();
+        if (mClass != nullptr) mClass->mTechNodeId = mNode;
+        if (mSpearman != nullptr) mSpearman->mCanBoardCategory1Buildings = mSpearmanGarrisons;
+        if (mChanged) gTechTables.SetEffectTables(mEvents, mEffects);
+        if (mChanged) gPlayerServices.mWorldInteger = mWorldInteger;
+        HeadlessGarrison::TearDown();
+    }
+    ZVUGLoadGarrison* OrderIn(const std::vector<ZVComplexUnit*>& units)
+    {
+        Send({Select(units), new ZVMLoadGarrison(mTower->GetID())});
+        return dynamic_cast<ZVUGLoadGarrison*>(mTower->GetCurrentGoal());
+    }
+
+    std::vector<ZVEvent> mEvents;
+    std::vector<ZVEffectRecord> mEffects;
+    bool mChanged = false;
+    ZVUnitClass* mClass = nullptr;
+    int32_t mNode = 0;
+    ZVUnitClass* mSpearman = nullptr;
+    uint8_t mSpearmanGarrisons = 0;
+    std::function<int32_t(size_t, int)> mWorldInteger;
+    ZVComplexUnit* mTower = nullptr;
+};
+
+} // namespace
+
+// The session's rules read the tables: the tower's garrison names the
+// watch tower as its upgrade only once its owner's tree is two epochs past
+// its start (before, the order is refused); full, the tower turns into a
+// watch tower at its place.
+TEST_F(HeadlessGarrisonUpgrade, AFullGarrisonTurnsTheBuildingIntoItsUpgradeAfterItsEpochs)
+{
+    ZVTechTree& tree = *mPlayer->GetTechTree();
+    const ZVTechTreeNode* upgrade = tree.GetNode(ZVGetUnitClass(kWatchTowerClass)->mTechNodeId);
+    ASSERT_TRUE(upgrade != nullptr && upgrade->IsAvailable()) << "the upgrade may be built";
+    ASSERT_NE(tree.mStartEpoch, tree.mEndEpoch);
+    std::vector<ZVComplexUnit*> units;
+    for (int32_t i = 0; i < 2; ++i) {
+        ZVComplexUnit* u = Place(mPlayer, kSpearmanClass, mTower->GetTileX() - 3, mTower->GetTileY() + 2 * i);
+        ASSERT_NE(u, nullptr);
+        u->Reference();
+        units.push_back(u);
+    }
+    RunUntil([] { return false; }, 2);
+    const int32_t start = tree.mCurrentEpoch;
+    tree.mCurrentEpoch = tree.mStartEpoch + kUpgradeEpochs - 1;
+    EXPECT_EQ(OrderIn(units), nullptr) << "one epoch short: no garrison";
+    tree.mCurrentEpoch = tree.mStartEpoch + kUpgradeEpochs;
+    ZVUGLoadGarrison* goal = OrderIn(units);
+    tree.mCurrentEpoch = start;
+    ASSERT_NE(goal, nullptr);
+    EXPECT_TRUE(goal->IsGarrisonValid());
+    EXPECT_EQ(goal->GetGarrisonUpgrade(), uint32_t(kWatchTowerClass));
+    EXPECT_EQ(goal->GetGarrisonCost(), uint32_t(mClass->mGarrisonCapacity));
+
+    // Full, the tower is replaced by a watch tower of the same owner where
+    // it stood.
+    const size_t watchTowers = Units(mPlayer, kWatchTowerClass).size();
+    const int32_t x = mTower->GetTileX(), y = mTower->GetTileY();
+    EXPECT_EQ(mTower->GetStateCode(), kPickedUpLoadableUnits) << "waiting for its garrison";
+    ASSERT_TRUE(mTower->AddGarrisonPoints(mClass->mGarrisonCapacity - 1, 0));
+    RunUntil([] { return false; }, 3);
+    EXPECT_EQ(Units(mPlayer, kWatchTowerClass).size(), watchTowers) << "one point short: no upgrade";
+    ASSERT_TRUE(mTower->AddGarrisonPoints(1, 0));
+    RunUntil([] { return false; }, 2);
+    const std::vector<ZVComplexUnit*> after = Units(mPlayer, kWatchTowerClass);
+    ASSERT_EQ(after.size(), watchTowers + 1);
+    const bool atItsPlace = std::any_of(after.begin(), after.end(), [&](const ZVComplexUnit* u) {
+        return u->GetTileX() == x && u->GetTileY() == y;
+    });
+    EXPECT_TRUE(atItsPlace);
+    EXPECT_TRUE(mTower->mHitPoints <= 0 || mTower->GetTile() == nullptr) << "the tower is gone";
+    Release(units);
+}
+
+// Without the tables' upgrade (the node's event names no class first), a
+// tower's garrison is not valid at all: the building has a node, so it is
+// neither in the always-upgrading set nor valid without an upgrade.
+TEST_F(HeadlessGarrisonUpgrade, ANodeWhoseEventNamesNoUpgradeGivesNoGarrison)
+{
+    gTechTables.SetEffectTables(mEvents, mEffects);
+    ZVTechTree& tree = *mPlayer->GetTechTree();
+    ZVComplexUnit* u = Place(mPlayer, kSpearmanClass, mTower->GetTileX() - 3, mTower->GetTileY());
+    ASSERT_NE(u, nullptr);
+    RunUntil([] { return false; }, 2);
+    const int32_t start = tree.mCurrentEpoch;
+    tree.mCurrentEpoch = tree.mStartEpoch + kUpgradeEpochs;
+    EXPECT_EQ(OrderIn({u}), nullptr);
+    tree.mCurrentEpoch = start;
 }

@@ -1,11 +1,12 @@
 // The command panel as a player sees it: the town centre, chosen by its
 // key, shows its training, research and farm buttons, each with its
-// picture in its frame; the pointer held over the farm button shows the
+// picture in its frame, and the two commands of its town bell; the pointer held over the farm button shows the
 // farm's help; the farm's placement preview is tinted red where it may not
 // stand.
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -33,7 +34,7 @@ using namespace screenhands;
 
 namespace {
 
-constexpr int32_t kTrainVillager = 6101, kPlantFarm = 6117;
+constexpr int32_t kTrainVillager = 6101, kPlantFarm = 6117, kRingTownBell = 6186, kSilenceTownBell = 6187;
 
 // The mean colour of a rectangle of the screenshot.
 bool MeanColour(const std::vector<char>& bmp, const GERectangle& r, double mean[3])
@@ -84,6 +85,23 @@ std::vector<ShownButton> ShownGrid()
     return shown;
 }
 
+// The command buttons the in-game form shows now.
+std::vector<ShownButton> ShownCommands()
+{
+    std::vector<ShownButton> shown;
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetFormByID(kInGame) : nullptr;
+    if (form == nullptr) return shown;
+    for (unsigned long i = 0; i < kzvCommandSlots; ++i) {
+        const auto* b = dynamic_cast<const ZVUIFMGActionButton*>(form->GetControl(kzvFirstCommandSlot + i));
+        if (b == nullptr || b->GetDisplayMode() == 0) continue;
+        const ZVButtonObjectMedia* media = b->GetButtonObject();
+        const bool picture = media != nullptr && media->GetTexture(ZVButtonObjectMedia::kIcon) != nullptr &&
+                             b->GetIconBitmap() != nullptr && b->GetIconBitmap()->GetTexture() != nullptr;
+        shown.push_back({b->GetTechnologyID(), kzvFirstCommandSlot + i, picture});
+    }
+    return shown;
+}
+
 std::string FirstHelpLine()
 {
     UIForm* form = gUIManager != nullptr ? gUIManager->GetFormByID(kInGame) : nullptr;
@@ -105,7 +123,7 @@ TEST_F(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesTheFarmsHelpA
 {
 
     std::string failure;
-    std::vector<ShownButton> grid;
+    std::vector<ShownButton> grid, commands;
     std::string help;
     GERectangle farmInside;
     std::vector<char> shot, allowedShot, refusedShot;
@@ -128,6 +146,7 @@ TEST_F(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesTheFarmsHelpA
         if (!step(found, "farm button")) return;
         Sleep(300);
         grid = ShownGrid();
+        commands = ShownCommands();
         float x = 0, y = 0;
         unsigned long farm = 0;
         for (const ShownButton& b : grid)
@@ -189,6 +208,13 @@ TEST_F(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesTheFarmsHelpA
     EXPECT_EQ(technologies.count(kTrainVillager), 1u);
     EXPECT_EQ(technologies.count(kPlantFarm), 1u);
     EXPECT_EQ(help, "Plant Farm") << "the farm button's help";
+    // The town bell's two commands, each with its picture.
+    for (int32_t bell : {kRingTownBell, kSilenceTownBell}) {
+        const auto shown = std::find_if(commands.begin(), commands.end(),
+                                        [&](const ShownButton& b) { return b.technology == bell; });
+        ASSERT_NE(shown, commands.end()) << "the command " << bell << " is not on the town centre's panel";
+        EXPECT_TRUE(shown->picture) << "the command " << bell << " has no picture";
+    }
     // The farm's picture is green field and yellow rows: never the black of
     // a picture that did not draw.
     double mean[3] = {0, 0, 0};
