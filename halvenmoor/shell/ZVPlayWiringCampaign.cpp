@@ -13,13 +13,17 @@
 #include "corvane/file/FSArchive.h"
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSPath.h"
+#include "halvenmoor/editor/ZVCampaignEditorBehavior.h"
 #include "halvenmoor/scenario/ZVCampaign.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/scenario/ZVCampaignProgress.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUICampaign.h"
+#include "halvenmoor/shell/ZVPersistenceTemplates.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
 #include "halvenmoor/tables/ZVDataPath.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "platform/paths/PFPath.h"
 
@@ -103,6 +107,35 @@ std::vector<UWideString> ListCampaignFiles()
     return names;
 }
 
+// A scenario file of the campaign editor: its header's media texts and its
+// scenario manager (for the sounds its effects play).
+bool ReadEditedScenario(const std::string& path, ZVSMMediaStrings& media, std::unique_ptr<ZVScenarioManager>& scenario)
+{
+    FSFileSpec file{UWideString(path.c_str())};
+    ZVPSaveGameHeader header;
+    if (ZVLoadSavedGameHeader(file, header) != 0) return false;
+    media = header.mMediaStrings;
+    FSPersistent* object = nullptr;
+    if (ZVLoadChunkFromSavedGameFile(file, true, kzvcidScenarioManager, object) != 0 || object == nullptr) {
+        delete object;
+        return false;
+    }
+    if (auto* wrapped = dynamic_cast<ZVPTPRestorable<ZVScenarioManager>*>(object)) scenario.reset(wrapped->Release());
+    delete object;
+    return true;
+}
+
+// Whether a file of the data folder comes out of one of the data path's
+// archives: the game's own files, which ship with it.
+bool InGameArchive(const std::string& relative)
+{
+    if (gDataPath == nullptr) return false;
+    FSFileSpec* found = nullptr;
+    if (gDataPath->FindFile(UWideString(relative.c_str()), found) != 0 || found == nullptr) return false;
+    std::unique_ptr<FSFileSpec> file(found);
+    return gDataPath->GetIsArchiveFile(*file);
+}
+
 } // namespace
 
 void ZVInstallPlayWiringCampaign()
@@ -121,6 +154,13 @@ void ZVInstallPlayWiringCampaign()
     s.loadProgress = LoadProgress;
     s.readScenario = ReadScenario;
     s.listCampaignFiles = ListCampaignFiles;
+    ZVCampaignEditorServices& editor = ZVCampaignEditorBehavior::Services();
+    editor.readScenario = ReadEditedScenario;
+    editor.inGameArchive = InGameArchive;
 }
 
-void ZVRemovePlayWiringCampaign() { ZVGetCampaignScreenServices() = ZVCampaignScreenServices(); }
+void ZVRemovePlayWiringCampaign()
+{
+    ZVGetCampaignScreenServices() = ZVCampaignScreenServices();
+    ZVCampaignEditorBehavior::Services() = ZVCampaignEditorServices();
+}
