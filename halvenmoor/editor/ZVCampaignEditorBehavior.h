@@ -9,7 +9,8 @@
 // Failures come back as string-table ids: 7114 a campaign without
 // scenarios, 7120 one without a name, 10097 a built-in campaign's name,
 // 7152 a name that is not a plain file name or a file that cannot be read
-// or written, and the archive's own (7163, 7164).
+// or written, 61062 a listed scenario that cannot be read (ErrorText names
+// it), and the archive's own (7163, 7164).
 
 #include <cstdint>
 #include <functional>
