@@ -125,15 +125,19 @@ bool ReadEditedScenario(const std::string& path, ZVSMMediaStrings& media, std::u
     return true;
 }
 
-// Whether a file of the data folder comes out of one of the data path's
-// archives: the game's own files, which ship with it.
+// Whether a file of the data folder is inside one of the game's own data
+// archives, which ship with it (a campaign's archive mounted for play is
+// not one of them).
 bool InGameArchive(const std::string& relative)
 {
     if (gDataPath == nullptr) return false;
-    FSFileSpec* found = nullptr;
-    if (gDataPath->FindFile(UWideString(relative.c_str()), found) != 0 || found == nullptr) return false;
-    std::unique_ptr<FSFileSpec> file(found);
-    return gDataPath->GetIsArchiveFile(*file);
+    const FSArchive* campaign = ZVGetScenarioArchive();
+    const UWideString name(relative.c_str());
+    for (uint32_t i = 0; i < gDataPath->GetArchiveCount(); ++i) {
+        const FSArchive* archive = gDataPath->GetArchive(i);
+        if (archive != nullptr && archive != campaign && archive->HasFile(name)) return true;
+    }
+    return false;
 }
 
 } // namespace
