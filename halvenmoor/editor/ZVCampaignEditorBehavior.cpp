@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "halvenmoor/editor/ZVSETSText.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 
 namespace fs = std::filesystem;
@@ -80,7 +81,88 @@ std::string LooseFile(const std::string& dataFolder, const std::string& relative
     return {};
 }
 
+// The text with each "%s" in turn replaced by the next name.
+UWideString Formatted(uint32_t id, std::initializer_list<std::string> names)
+{
+    std::string text = Native(ZVSETSText(long(id)));
+    size_t from = 0;
+    for (const std::string& name : names) {
+        const size_t at = text.find("%s", from);
+        if (at == std::string::npos) {
+            text += " " + name;
+            from = text.size();
+            continue;
+        }
+        text.replace(at, 2, name);
+        from = at + name.size();
+    }
+    return UWideString(text.c_str());
+}
+
 } // namespace
+
+ZVCampaignEditorServices& ZVCampaignEditorBehavior::Services()
+{
+    static ZVCampaignEditorServices services;
+    return services;
+}
+
+bool ZVCampaignEditorBehavior::CollectFiles(std::vector<ZVCampaignMember>& files, bool missingIsOk,
+                                            UWideString& message) const
+{
+    const std::string folder = mDataFolder;
+    const auto findLoose = [folder](const std::string& relative) { return LooseFile(folder, relative); };
+    const ZVCampaignEditorServices& services = Services();
+    auto append = [&files](const std::vector<ZVCampaignMember>& found) {
+        for (const ZVCampaignMember& m : found)
+            if (std::none_of(files.begin(), files.end(), [&](const ZVCampaignMember& f) {
+                    return ZVLowerCase(f.mMember) == ZVLowerCase(m.mMember);
+                }))
+                files.push_back(m);
+    };
+    for (const ZVCampaignScenario& s : mCampaign.mScenarios) {
+        const std::string relative = "Scenarios\\" + Native(s.mFile);
+        const std::string path = ZVIsPlainFileName(s.mFile) ? LooseFile(folder, relative) : std::string();
+        ZVSMMediaStrings media;
+        std::unique_ptr<ZVScenarioManager> scenario;
+        if (path.empty() || !services.readScenario || !services.readScenario(path, media, scenario)) {
+            message = Formatted(kUnreadableScenario, {Native(mCampaign.mCampaignName), relative});
+            return false;
+        }
+        std::vector<UWideString> missing;
+        append(ZVCampaign::CollectMedia({media}, UWideString(), findLoose, &missing, services.inGameArchive));
+        if (scenario != nullptr) {
+            std::vector<ZVCampaignMember> sounds;
+            ZVCampaign::CollectEffectSounds(*scenario, sounds, findLoose, &missing, services.inGameArchive);
+            append(sounds);
+        }
+        if (!missing.empty() && !missingIsOk) {
+            std::string text = Native(Formatted(kMissingFiles, {relative})) + "\n";
+            for (const UWideString& name : missing) text += "\n" + Native(name);
+            message = UWideString(text.c_str());
+            return false;
+        }
+    }
+    std::vector<UWideString> missing;
+    append(ZVCampaign::CollectMedia({}, mCampaign.mBackgroundImage, findLoose, &missing, services.inGameArchive));
+    return true;
+}
+
+UWideString ZVCampaignEditorBehavior::PlainName(const ZVCampaignMember& file)
+{
+    std::string name = Native(file.mMember);
+    const size_t slash = name.find_last_of('/');
+    const size_t base = slash == std::string::npos ? 0 : slash + 1;
+    const std::string prefix = ZVCampaign::kMemberPrefix;
+    if (Lower(name.substr(base, prefix.size())) == prefix) name.erase(base, prefix.size());
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return UWideString(name.c_str());
+}
+
+UWideString ZVCampaignEditorBehavior::ErrorText(uint32_t error) const
+{
+    return error == mErrorTextId && mErrorText.GetLength() != 0 ? mErrorText : ZVSETSText(long(error));
+}
 
 ZVCampaignEditorBehavior& ZVCampaignEditorBehavior::Get()
 {
@@ -110,6 +192,16 @@ void ZVCampaignEditorBehavior::RereadFolders()
         if (!used) mAvailableScenarios.push_back(name);
     }
     std::sort(mAvailableScenarios.begin(), mAvailableScenarios.end(), ByNameWithoutCase);
+}
+
+std::vector<std::string> ZVCampaignEditorBehavior::GetPictureFiles() const
+{
+    if (mDataFolder.empty()) return {};
+    std::vector<std::string> files = FilesOf(fs::path(mDataFolder) / "Scenarios", ".jpg");
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+        return Lower(a) != Lower(b) ? Lower(a) < Lower(b) : a < b;
+    });
+    return files;
 }
 
 void ZVCampaignEditorBehavior::NewCampaign()
@@ -179,11 +271,23 @@ bool ZVCampaignEditorBehavior::Save(uint32_t& error)
     ZVCampaign saved = mCampaign;
     saved.mBaseFolder = mDataFolder;
     saved.mPassword = mTypedPassword;
-    // The background picture travels inside the archive when it lies loose
-    // in the data folder.
-    const std::string folder = mDataFolder;
-    saved.mMedia = ZVCampaign::CollectMedia({}, mCampaign.mBackgroundImage,
-                                            [folder](const std::string& relative) { return LooseFile(folder, relative); });
+    // The briefings' media, the effects' sounds and the background picture
+    // travel inside the archive when they lie loose in the data folder; one
+    // that is found nowhere is left out. A scenario that cannot be read
+    // saves nothing.
+    // A name that is not a plain file name is refused as the archive refuses it.
+    for (const ZVCampaignScenario& s : mCampaign.mScenarios)
+        if (!ZVIsPlainFileName(s.mFile)) {
+            error = ZVCampaign::kCannotOpen;
+            return false;
+        }
+    UWideString message;
+    if (!CollectFiles(saved.mMedia, true, message)) {
+        error = kUnreadableScenario;
+        mErrorText = message;
+        mErrorTextId = error;
+        return false;
+    }
     std::error_code ec;
     fs::create_directories(fs::path(mDataFolder) / "Campaigns", ec);
     if (!saved.Save((fs::path(mDataFolder) / "Scenarios").string(), error)) return false;

@@ -9,18 +9,43 @@
 // Failures come back as string-table ids: 7114 a campaign without
 // scenarios, 7120 one without a name, 10097 a built-in campaign's name,
 // 7152 a name that is not a plain file name or a file that cannot be read
-// or written, and the archive's own (7163, 7164).
+// or written, 31847 a listed scenario that cannot be read (ErrorText names
+// it), and the archive's own (7163, 7164).
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "corvane/util/UWideString.h"
 #include "halvenmoor/scenario/ZVCampaign.h"
+#include "halvenmoor/scenario/ZVSMMediaStrings.h"
+
+class ZVScenarioManager;
+
+// What the campaign editing needs of the game's files, installed by the
+// program's start-up.
+struct ZVCampaignEditorServices {
+    // The scenario file at the native path: its header's media texts and
+    // its scenario manager (for the sounds its effects play; may stay null).
+    // False when the file cannot be read as a scenario.
+    std::function<bool(const std::string& path, ZVSMMediaStrings& media, std::unique_ptr<ZVScenarioManager>& scenario)>
+        readScenario;
+    // Whether a file of the data folder ("Sounds\river.mp3") is one of the
+    // game's own, inside its data archives: it ships with the game and is
+    // neither packed nor missing.
+    std::function<bool(const std::string& relative)> inGameArchive;
+};
 
 class ZVCampaignEditorBehavior {
 public:
     static constexpr uint32_t kNoScenarios = 7114, kBuiltInName = 10097;
+    // "The campaign %s lists the scenario %s, which cannot be read." and
+    // "Files that the scenario %s needs are missing:" (the missing files
+    // follow, one a line).
+    static constexpr uint32_t kUnreadableScenario = 31847, kMissingFiles = 7126;
+    static ZVCampaignEditorServices& Services();
     // The one instance the screen edits.
     static ZVCampaignEditorBehavior& Get();
 
@@ -49,6 +74,21 @@ public:
     bool Load(const UWideString& name, uint32_t& error);
     bool Delete(const UWideString& name, uint32_t& error);
 
+    // The files the campaign's archive carries besides its scenarios: the
+    // briefing sounds and pictures its scenarios name, the sounds their
+    // effects play and the background picture, each once. Only files that
+    // lie loose in the data folder are taken; the game's own ship with it.
+    // A name found nowhere is missing: with missingIsOk it is only left out.
+    // False with the message to show when a scenario cannot be read, or
+    // (missingIsOk clear) when a file is missing.
+    bool CollectFiles(std::vector<ZVCampaignMember>& files, bool missingIsOk, UWideString& message) const;
+    // A collected file as the editor lists it: its folders and name as
+    // written, without the member prefix ("Sounds\High\horn.wav").
+    static UWideString PlainName(const ZVCampaignMember& file);
+    // The text of the last failure of Save, Load or Delete with that id:
+    // the message that names its file when it has one, else the id's text.
+    UWideString ErrorText(uint32_t error) const;
+
     // New, without a password, or the typed password is the stored one.
     bool IsEditable() const;
     void SetTypedPassword(const UWideString& password);
@@ -61,6 +101,11 @@ public:
     bool IsModified() const { return mModified; }
     void SetModified() { mModified = true; }
 
+    // The background pictures of the scenario folder: its ".jpg" files (of
+    // any case), named as the folder spells them, in the order of their
+    // names without regard to case.
+    std::vector<std::string> GetPictureFiles() const;
+
     // A scenario file's name as the lists show it: without a ".scn" of any case.
     static UWideString ShownName(const UWideString& file);
 
@@ -70,6 +115,9 @@ private:
     std::vector<UWideString> mSavedCampaigns;
     std::vector<UWideString> mAvailableScenarios;
     UWideString mTypedPassword;
+    // The message of the last failure that names a file (with its id).
+    UWideString mErrorText;
+    uint32_t mErrorTextId = 0;
     bool mNew = true;
     bool mModified = false;
 };

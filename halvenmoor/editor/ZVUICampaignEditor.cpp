@@ -12,6 +12,7 @@
 #include "corvane/ui/UIEvent.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UILBString.h"
+#include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVCampaignEditorBehavior.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
@@ -26,8 +27,10 @@ extern ZVUserInterface* gUserInterface;
 namespace {
 
 enum : unsigned long {
-    kName = 2, kAuthor = 3, kEmail = 7, kSaved = 10, kDescription = 11, kAvailable = 14, kPassword = 35,
+    kName = 2, kAuthor = 3, kEmail = 7, kSaved = 10, kDescription = 11, kAvailable = 14, kFiles = 15, kPassword = 35,
     kScenarios = 40, kPicture = 44, kCivilisation = 47,
+    // The read-only view's labels.
+    kAuthorLabel = 25, kEmailLabel = 26, kDescriptionLabel = 27, kPictureLabel = 45, kCivilisationLabel = 48,
 };
 constexpr const char* kPictureExtension = ".jpg";
 constexpr long kChooseACampaign = 7208, kDeleteQuestion = 10013, kSaveBeforeNew = 7155, kSaveBeforeChoosing = 7161,
@@ -41,6 +44,13 @@ ZVUIManager* ManagerOf(UIForm* form)
 }
 
 UIEditBox* Box(UIForm* form, unsigned long index) { return dynamic_cast<UIEditBox*>(form->GetControl(index)); }
+// A box's whole text, its line breaks as typed.
+UWideString AllText(UIEditBox* box)
+{
+    UWideString text;
+    if (box != nullptr) box->GetAllText(text);
+    return text;
+}
 UILBString* List(UIForm* form, unsigned long index) { return dynamic_cast<UILBString*>(form->GetControl(index)); }
 
 bool Selected(UIForm* form, unsigned long index, uint32_t& line)
@@ -52,11 +62,14 @@ bool Selected(UIForm* form, unsigned long index, uint32_t& line)
     return true;
 }
 
-void Message(UIForm* form, uint32_t text)
+void ShowText(UIForm* form, const UWideString& text)
 {
-    if (ZVUIManager* manager = ManagerOf(form))
-        manager->OpenErrorForm(ZVSETSText(long(text)), 2, nullptr, nullptr, true, nullptr);
+    if (ZVUIManager* manager = ManagerOf(form)) manager->OpenErrorForm(text, 2, nullptr, nullptr, true, nullptr);
 }
+
+// A failure of the editing object: its message, which names the file when
+// there is one.
+void Message(UIForm* form, uint32_t error) { ShowText(form, Campaign().ErrorText(error)); }
 
 // A list refilled, the line selected before selected again.
 void Fill(UIForm* form, unsigned long index, const std::vector<UWideString>& lines)
@@ -75,15 +88,38 @@ void Fill(UIForm* form, unsigned long index, const std::vector<UWideString>& lin
     if (had && at < list->GetNumLines()) list->ChangeSelectionIndex(at, false, true);
 }
 
-// The background pictures: the ".jpg" files of the scenario folder, after
-// the "no picture" line. The form's table leaves the box to the code.
+// The background pictures: the ".jpg" files (small or capital letters) of
+// the scenario folder, each shown as the folder spells it, after the "no
+// picture" line. The form's table leaves the box to the code; its lines
+// take the password box's text style (without one they are a pixel high).
 class PictureBox : public ZVUIFileComboBox {
 public:
-    PictureBox(FSPath* path, UIForm* form, const GE2DPoint& at, unsigned long width)
-        : ZVUIFileComboBox(path, UWideString("*") + kPictureExtension, 2400 + kPicture, nullptr, at, width, 100, form)
+    PictureBox(UIForm* form, const UIStyledText* style, const GE2DPoint& at, unsigned long width)
+        : ZVUIFileComboBox(nullptr, UWideString("*") + kPictureExtension, 2400 + kPicture, style, at, width, 100, form)
     {
         mIndex = uint32_t(kPicture);
+        Refresh(false);
     }
+    void Refresh(bool keepSelection) override
+    {
+        unsigned long kept = 0;
+        const bool keep = keepSelection && GetCurrentSelection(kept) == 0;
+        // Without a search path the base lists the "no picture" line alone.
+        ZVUIFileComboBox::Refresh(false);
+        mFiles = Campaign().GetPictureFiles();
+        for (const std::string& file : mFiles) AppendLine(UWideString(file.substr(0, file.size() - 4).c_str()));
+        SetCurrentSelection(keep && kept <= mFiles.size() ? kept : 0);
+    }
+    // The picture file of a line, as the folder spells it; empty for the
+    // "no picture" line.
+    UWideString FileOf(unsigned long line) const
+    {
+        return line > 0 && line <= mFiles.size() ? UWideString(mFiles[line - 1].c_str()) : UWideString();
+    }
+    size_t GetFileCount() const { return mFiles.size(); }
+
+private:
+    std::vector<std::string> mFiles;
 };
 
 // The form holds the box it did not build from its table through this.
@@ -96,30 +132,28 @@ private:
     UIControl* mBox;
 };
 
-ZVUIFileComboBox* Pictures(UIForm* form) { return dynamic_cast<ZVUIFileComboBox*>(form->GetControl(kPicture)); }
+PictureBox* Pictures(UIForm* form) { return dynamic_cast<PictureBox*>(form->GetControl(kPicture)); }
 
 // Made on the form's first opening, listed again on every other (its
 // folder is the one of the first opening).
 void SetUpPictures(UIForm* form)
 {
-    if (ZVUIFileComboBox* box = Pictures(form)) {
+    if (PictureBox* box = Pictures(form)) {
         box->Refresh(true);
         return;
     }
     if (form->GetControl(kPicture) != nullptr || form->GetFormManager() != nullptr) return;
-    // The scenario folder of the editing object's data folder.
-    auto* path = new FSPath();
-    path->AddDirectory(FSFileSpec(UWideString((Campaign().GetDataFolder() + "Scenarios/").c_str())), true);
-    // Under the password box, as wide as it.
+    // Under the password box, as wide as it, in its text style.
     GE2DPoint at(30.0f, 470.0f);
     unsigned long width = 300;
+    const UIStyledText* style = nullptr;
     if (UIControl* password = form->GetControl(kPassword)) {
         const GERectangle& r = password->GetRectangle();
         at = GE2DPoint(r.GetLeft(), r.GetBottom() + 16.0f);
         width = static_cast<unsigned long>(r.GetRight() - r.GetLeft() + 1.0f);
+        if (auto* box = dynamic_cast<UIEditBox*>(password)) style = box->GetGEText();
     }
-    auto* box = new PictureBox(path, form, at, width);
-    path->Dereference();
+    auto* box = new PictureBox(form, style, at, width);
     box->SetBgOpacity(0.4f);
     box->SetDisplayMode(1);
     form->AddControl(box, 1);
@@ -128,36 +162,59 @@ void SetUpPictures(UIForm* form)
 }
 
 // The chosen picture's file name; empty for the "no picture" line.
-UWideString ChosenPicture(ZVUIFileComboBox* box)
+UWideString ChosenPicture(PictureBox* box)
 {
     unsigned long line = 0;
-    if (box == nullptr || box->GetCurrentSelection(line) != 0 || line == 0) return UWideString();
-    const std::vector<UWideString> entries = box->GetEntries();
-    return line < entries.size() ? entries[line] + kPictureExtension : UWideString();
+    if (box == nullptr || box->GetCurrentSelection(line) != 0) return UWideString();
+    return box->FileOf(line);
 }
 
-void ShowPicture(ZVUIFileComboBox* box, const UWideString& picture)
+// A picture's file and a name for it, with or without its extension.
+bool SamePicture(const UWideString& file, const UWideString& name)
 {
-    if (box == nullptr) return;
-    std::string name = static_cast<const char*>(picture) != nullptr ? static_cast<const char*>(picture) : "";
-    if (name.size() > 4) {
-        std::string tail = name.substr(name.size() - 4);
-        for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
-        if (tail == kPictureExtension) name.resize(name.size() - 4);
-    }
-    // Names are compared without regard to case.
-    const std::vector<UWideString> entries = box->GetEntries();
-    for (size_t i = 1; i < entries.size() && !name.empty(); ++i)
-        if (ZVLowerCase(entries[i]) == ZVLowerCase(UWideString(name.c_str()))) {
-            box->SetCurrentSelection(static_cast<unsigned long>(i));
-            return;
-        }
+    const std::string f = static_cast<const char*>(ZVLowerCase(file)), n = static_cast<const char*>(ZVLowerCase(name));
+    return f == n || (f.size() > 4 && f.substr(0, f.size() - 4) == n);
+}
+
+// Selects the picture's line (names compared without regard to case), else
+// the "no picture" line: the name found, or nothing.
+UWideString ShowPicture(PictureBox* box, const UWideString& picture)
+{
+    if (box == nullptr) return UWideString();
+    if (picture.GetLength() != 0)
+        for (unsigned long line = 1; line <= box->GetFileCount(); ++line)
+            if (SamePicture(box->FileOf(line), picture)) {
+                box->SetCurrentSelection(line);
+                return box->FileOf(line);
+            }
     box->SetCurrentSelection(0);
+    return UWideString();
 }
 
 void SetBox(UIForm* form, unsigned long index, const UWideString& text)
 {
     if (UIEditBox* box = Box(form, index)) box->SetText(text);
+}
+
+void SetLabel(UIForm* form, unsigned long index, const UWideString& text)
+{
+    if (auto* label = dynamic_cast<UITextLabel*>(form->GetControl(index))) {
+        label->SetText(UWideString());
+        label->SetText(ZVLiteralText(text));
+    }
+}
+
+// The files the campaign carries besides its scenarios; the message when
+// they cannot be listed.
+void FillCampaignFiles(UIForm* form, bool missingIsOk)
+{
+    std::vector<ZVCampaignMember> files;
+    UWideString message;
+    const bool listed = Campaign().CollectFiles(files, missingIsOk, message);
+    std::vector<UWideString> lines;
+    for (const ZVCampaignMember& file : files) lines.push_back(ZVCampaignEditorBehavior::PlainName(file));
+    Fill(form, kFiles, lines);
+    if (!listed) ShowText(form, message);
 }
 
 void SetGroup(UIForm* form, uint32_t group, bool enabled)
@@ -288,7 +345,7 @@ long LoadCampaign(UIForm* form, const UWideString& name)
         return result;
     }
     SetBox(form, kPassword, UWideString());
-    ZVUIECERefreshForm(form);
+    ZVUIECERefreshForm(form, false);
     // The list's line follows the campaign (a save may have added one).
     if (UILBString* list = List(form, kSaved)) {
         const auto& saved = Campaign().GetSavedCampaigns();
@@ -324,7 +381,7 @@ bool ZVUIECEHasUnsavedChanges(UIForm* form)
     const ZVCampaign& c = Campaign().GetCampaign();
     return ZVSETSEditLine(Box(form, kName)) != c.mCampaignName || ZVSETSEditLine(Box(form, kAuthor)) != c.mAuthorName ||
            ZVSETSEditLine(Box(form, kEmail)) != c.mAuthorEmail ||
-           ZVSETSEditText(Box(form, kPassword)) != Campaign().GetTypedPassword();
+           AllText(Box(form, kPassword)) != Campaign().GetTypedPassword();
 }
 
 bool ZVUIECEStoreFormFields(UIForm* form)
@@ -339,36 +396,43 @@ bool ZVUIECEStoreFormFields(UIForm* form)
     if (name == nullptr) return false;
     c.mCampaignName = ZVSETSEditLine(name);
     if (description == nullptr) return false;
-    c.mCampaignDescription = ZVSETSEditText(description);
+    c.mCampaignDescription = AllText(description);
     if (author == nullptr) return false;
     c.mAuthorName = ZVSETSEditLine(author);
     if (email == nullptr) return false;
     c.mAuthorEmail = ZVSETSEditLine(email);
     if (password == nullptr) return false;
-    Campaign().SetTypedPassword(ZVSETSEditText(password));
+    Campaign().SetTypedPassword(AllText(password));
     if (civilisation == nullptr) return false;
-    c.mRequiredCivName = ZVSETSEditText(civilisation);
-    ZVUIFileComboBox* picture = Pictures(form);
+    c.mRequiredCivName = AllText(civilisation);
+    PictureBox* picture = Pictures(form);
     if (picture == nullptr) return false;
     c.mBackgroundImage = ChosenPicture(picture);
     return true;
 }
 
-void ZVUIECERefreshForm(UIForm* form)
+void ZVUIECERefreshForm(UIForm* form, bool missingIsOk)
 {
     if (form == nullptr) return;
     const ZVCampaign& c = Campaign().GetCampaign();
     SetBox(form, kName, c.mCampaignName);
     SetBox(form, kAuthor, c.mAuthorName);
+    SetLabel(form, kAuthorLabel, c.mAuthorName);
     SetBox(form, kEmail, c.mAuthorEmail);
+    SetLabel(form, kEmailLabel, c.mAuthorEmail);
+    SetLabel(form, kPictureLabel, ShowPicture(Pictures(form), c.mBackgroundImage));
     SetBox(form, kCivilisation, c.mRequiredCivName);
-    ShowPicture(Pictures(form), c.mBackgroundImage);
+    SetLabel(form, kCivilisationLabel, c.mRequiredCivName);
     SetBox(form, kDescription, c.mCampaignDescription);
+    SetLabel(form, kDescriptionLabel, c.mCampaignDescription);
     Fill(form, kSaved, Campaign().GetSavedCampaigns());
     Fill(form, kAvailable, Campaign().GetAvailableScenarios());
     std::vector<UWideString> scenarios;
     for (const ZVCampaignScenario& s : c.mScenarios) scenarios.push_back(s.mFile);
     Fill(form, kScenarios, scenarios);
+    FillCampaignFiles(form, missingIsOk);
+    // A locked campaign shows its read-only view (group 2) in place of the
+    // editing controls (group 1).
     const bool editable = Campaign().IsEditable();
     SetGroup(form, 2, !editable);
     // The password box stands outside the editing group: typing the
@@ -391,7 +455,7 @@ void ZVEnterCampaignEditorRows()
     EnterControl(190, [](UIForm* form) -> long {
         uint32_t line = 0;
         if (!Selected(form, kAvailable, line) || !Campaign().AddScenario(line)) return 1;
-        ZVUIECERefreshForm(form);
+        ZVUIECERefreshForm(form, false);
         return 0;
     });
     EnterControl(191, [](UIForm* form) -> long {

@@ -30,13 +30,20 @@ const char* const kTagPassword = "CampaignPassword";
 
 std::string Native(const UWideString& text) { return std::string(static_cast<const char*>(text)); }
 
-// A member name the packing makes: a folder of its own and a plain name.
+// A member name the packing makes: folders of its own ("Sounds/High/") and
+// a plain name, each part plain.
 bool IsMemberName(const UWideString& member)
 {
     const std::string text = Native(member);
-    const size_t slash = text.find('/');
-    return slash != std::string::npos && ZVIsPlainFileName(UWideString(text.substr(0, slash).c_str())) &&
-           ZVIsPlainFileName(UWideString(text.substr(slash + 1).c_str()));
+    if (text.find('/') == std::string::npos) return false;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = text.find('/', start);
+        const std::string part = text.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (!ZVIsPlainFileName(UWideString(part.c_str()))) return false;
+        if (slash == std::string::npos) return true;
+        start = slash + 1;
+    }
 }
 
 } // namespace
@@ -239,17 +246,46 @@ bool ZVCampaign::Save(const std::string& scenariosFolder, uint32_t& error) const
     return true;
 }
 
+namespace {
+
+void AddMissing(std::vector<UWideString>* missing, const UWideString& name)
+{
+    if (missing != nullptr && std::find(missing->begin(), missing->end(), name) == missing->end()) missing->push_back(name);
+}
+
+} // namespace
+
 std::vector<ZVCampaignMember> ZVCampaign::CollectMedia(
     const std::vector<ZVSMMediaStrings>& media, const UWideString& background,
-    const std::function<std::string(const std::string& relative)>& findLoose)
+    const std::function<std::string(const std::string& relative)>& findLoose, std::vector<UWideString>* missing,
+    const std::function<bool(const std::string& relative)>& shipped)
 {
     std::vector<ZVCampaignMember> out;
     auto take = [&](const UWideString& name, const char* folder, std::initializer_list<const char*> extensions) {
-        if (name.GetLength() == 0 || !ZVIsPlainFileName(name) || !findLoose) return;
+        if (name.GetLength() == 0 || !findLoose) return;
+        const std::string first = std::string(folder) + "\\" + Native(name) + *extensions.begin();
+        if (!ZVIsPlainFileName(name)) {
+            AddMissing(missing, UWideString(first.c_str()));
+            return;
+        }
+        auto memberOf = [&](const char* extension) {
+            return UWideString((std::string(folder) + "/" + kMemberPrefix + Native(name) + extension).c_str());
+        };
+        // A file taken already (its name written in other letters) is not looked for again.
+        for (const char* extension : extensions)
+            if (std::any_of(out.begin(), out.end(), [&](const ZVCampaignMember& m) {
+                    return ZVLowerCase(m.mMember) == ZVLowerCase(memberOf(extension));
+                }))
+                return;
         for (const char* extension : extensions) {
             const std::string file = Native(name) + extension;
-            const std::string source = findLoose(std::string(folder) + "\\" + file);
-            if (source.empty()) continue;
+            const std::string relative = std::string(folder) + "\\" + file;
+            const std::string source = findLoose(relative);
+            if (source.empty()) {
+                // One of the game's own files travels with the game.
+                if (shipped && shipped(relative)) return;
+                continue;
+            }
             const UWideString member((std::string(folder) + "/" + kMemberPrefix + file).c_str());
             const bool known = std::any_of(out.begin(), out.end(), [&](const ZVCampaignMember& m) {
                 return ZVLowerCase(m.mMember) == ZVLowerCase(member);
@@ -257,6 +293,7 @@ std::vector<ZVCampaignMember> ZVCampaign::CollectMedia(
             if (!known) out.push_back({source, member});
             return;
         }
+        AddMissing(missing, UWideString(first.c_str()));
     };
     for (const ZVSMMediaStrings& m : media) {
         take(m.mSound, "Sounds", {".mp3"});
@@ -267,7 +304,9 @@ std::vector<ZVCampaignMember> ZVCampaign::CollectMedia(
 }
 
 void ZVCampaign::CollectEffectSounds(const ZVScenarioManager& scenario, std::vector<ZVCampaignMember>& out,
-                                     const std::function<std::string(const std::string& relative)>& findLoose)
+                                     const std::function<std::string(const std::string& relative)>& findLoose,
+                                     std::vector<UWideString>* missing,
+                                     const std::function<bool(const std::string& relative)>& shipped)
 {
     auto add = [&](const std::string& source, const std::string& member) {
         const UWideString name(member.c_str());
@@ -276,12 +315,17 @@ void ZVCampaign::CollectEffectSounds(const ZVScenarioManager& scenario, std::vec
         });
         if (!known) out.push_back({source, name});
     };
-    // Every loose copy of one file name; false when there is none.
+    // Every loose copy of one file name; false when there is none and the
+    // game has none of its own either.
     auto takeFile = [&](const std::string& file) {
         bool found = false;
         for (const char* folder : {"Sounds", "Sounds\\High", "Sounds\\Low"}) {
-            const std::string source = findLoose(std::string(folder) + "\\" + file);
-            if (source.empty()) continue;
+            const std::string relative = std::string(folder) + "\\" + file;
+            const std::string source = findLoose(relative);
+            if (source.empty()) {
+                found = found || (shipped && shipped(relative));
+                continue;
+            }
             std::string member = folder;
             std::replace(member.begin(), member.end(), '\\', '/');
             add(source, member + "/" + kMemberPrefix + file);
@@ -290,15 +334,16 @@ void ZVCampaign::CollectEffectSounds(const ZVScenarioManager& scenario, std::vec
         return found;
     };
     auto take = [&](const UWideString& name) {
-        if (name.GetLength() == 0 || !ZVIsPlainFileName(name) || !findLoose) return;
+        if (name.GetLength() == 0 || !findLoose) return;
+        if (!ZVIsPlainFileName(name)) {
+            AddMissing(missing, name);
+            return;
+        }
         const std::string file = Native(name);
         std::string tail = file.size() > 4 ? file.substr(file.size() - 4) : std::string();
         std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        if (tail == ".wav" || tail == ".mp3") {
-            takeFile(file);
-            return;
-        }
-        if (!takeFile(file + ".wav")) takeFile(file + ".mp3");
+        const bool found = tail == ".wav" || tail == ".mp3" ? takeFile(file) : takeFile(file + ".wav") || takeFile(file + ".mp3");
+        if (!found) AddMissing(missing, name);
     };
     for (const auto& effect : scenario.mEffects) {
         if (effect == nullptr) continue;

@@ -74,10 +74,14 @@ public:
     // name). Only files that lie loose in the data folder are taken (the
     // finder gives their native path, empty otherwise): what comes from the
     // game's own archive travels with the game. A name that is not plain
-    // names no file.
+    // names no file. With a missing list, each name that is neither loose
+    // nor one of the game's own (shipped) goes into it once, as the first
+    // file looked for ("Sounds\river.mp3").
     static std::vector<ZVCampaignMember> CollectMedia(
         const std::vector<ZVSMMediaStrings>& media, const UWideString& background,
-        const std::function<std::string(const std::string& relative)>& findLoose);
+        const std::function<std::string(const std::string& relative)>& findLoose,
+        std::vector<UWideString>* missing = nullptr,
+        const std::function<bool(const std::string& relative)>& shipped = nullptr);
 
     // The sound files a scenario's effects play (the sound and dialogue
     // media kinds, the scripted animation and the View effect, by their
@@ -86,8 +90,12 @@ public:
     // with ".wav", or ".mp3" when no ".wav" is found; every loose copy under
     // "Sounds\", "Sounds\High\" and "Sounds\Low\", the member prefix
     // before the file's own name. A name that is not plain names no file.
+    // With a missing list, each sound name of which no file is loose or
+    // shipped goes into it once, as the effect writes it.
     static void CollectEffectSounds(const ZVScenarioManager& scenario, std::vector<ZVCampaignMember>& out,
-                                    const std::function<std::string(const std::string& relative)>& findLoose);
+                                    const std::function<std::string(const std::string& relative)>& findLoose,
+                                    std::vector<UWideString>* missing = nullptr,
+                                    const std::function<bool(const std::string& relative)>& shipped = nullptr);
 
     std::vector<ZVCampaignScenario> mScenarios;
     // Further files Save packs (CollectMedia's).

@@ -508,6 +508,14 @@ long ZVUIESPECampaign::ProcessEvent(UIForm* form, UIEntity*)
     return 0;
 }
 
+long ZVUIESPEPickCampaign::ProcessEvent(UIForm* form, UIEntity*)
+{
+    UIManager* manager = ManagerOf(form);
+    UIForm* pick = ZVGetForm(manager, kzvFormPickCampaign);
+    if (manager != nullptr && pick != nullptr) manager->Push(pick, true);
+    return 0;
+}
+
 long ZVUIEPCEBackToSinglePlayer::ProcessEvent(UIForm*, UIEntity*)
 {
     PopTop(nullptr);
@@ -531,6 +539,7 @@ void ZVBindSinglePlayerCampaignButtons(UIForm* form)
         ZVBindControlTrigger(form, kzvSinglePlayerCampaignButtons[i], kzvTriggerReleased, new ZVUIEBuiltInCampaign(i, false));
     }
     if (UIControl* custom = form->GetControl(kzvSinglePlayerCustomCampaign)) custom->SetDisplayMode(1);
+    ZVBindControlTrigger(form, kzvSinglePlayerPickCampaign, kzvTriggerReleased, new ZVUIESPEPickCampaign);
 }
 
 // ---- after a won campaign scenario ----------------------------------------

@@ -39,6 +39,9 @@ inline constexpr unsigned long kzvCustomCampaignCancel = 3;
 // then the custom campaign (shown).
 inline constexpr unsigned long kzvSinglePlayerCampaignButtons[3] = {12, 13, 14};
 inline constexpr unsigned long kzvSinglePlayerCustomCampaign = 15;
+// The single-player screen's way to the pick-campaign screen, and that form.
+inline constexpr unsigned long kzvSinglePlayerPickCampaign = 16;
+inline constexpr unsigned long kzvFormPickCampaign = 7;
 
 // What the campaign screens keep between their events; attached to form 33.
 class ZVCampaignFormManager : public UIFormManager {
@@ -198,13 +201,18 @@ public:
 private:
     bool mShowScene;
 };
+// Opens the pick-campaign screen over the single-player screen.
+class ZVUIESPEPickCampaign : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
 class ZVUIEPCEBackToSinglePlayer : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };
 
 // The single-player screen's open: the built-in campaigns' texts read and
-// their buttons bound.
+// their buttons bound, and the button to the pick-campaign screen.
 void ZVBindSinglePlayerCampaignButtons(UIForm* form);
 
 void ZVEnterCampaignRows();

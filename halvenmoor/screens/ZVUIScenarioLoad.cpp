@@ -1,7 +1,5 @@
 #include "halvenmoor/screens/ZVUIScenarioLoad.h"
 
-#include "halvenmoor/screens/ZVUICampaign.h"
-
 #include <algorithm>
 #include <cctype>
 

@@ -13,13 +13,17 @@
 #include "corvane/file/FSArchive.h"
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSPath.h"
+#include "halvenmoor/editor/ZVCampaignEditorBehavior.h"
 #include "halvenmoor/scenario/ZVCampaign.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/scenario/ZVCampaignProgress.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUICampaign.h"
+#include "halvenmoor/shell/ZVPersistenceTemplates.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
 #include "halvenmoor/tables/ZVDataPath.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "platform/paths/PFPath.h"
 
@@ -103,6 +107,39 @@ std::vector<UWideString> ListCampaignFiles()
     return names;
 }
 
+// A scenario file of the campaign editor: its header's media texts and its
+// scenario manager (for the sounds its effects play).
+bool ReadEditedScenario(const std::string& path, ZVSMMediaStrings& media, std::unique_ptr<ZVScenarioManager>& scenario)
+{
+    FSFileSpec file{UWideString(path.c_str())};
+    ZVPSaveGameHeader header;
+    if (ZVLoadSavedGameHeader(file, header) != 0) return false;
+    media = header.mMediaStrings;
+    FSPersistent* object = nullptr;
+    if (ZVLoadChunkFromSavedGameFile(file, true, kzvcidScenarioManager, object) != 0 || object == nullptr) {
+        delete object;
+        return false;
+    }
+    if (auto* wrapped = dynamic_cast<ZVPTPRestorable<ZVScenarioManager>*>(object)) scenario.reset(wrapped->Release());
+    delete object;
+    return true;
+}
+
+// Whether a file of the data folder is inside one of the game's own data
+// archives, which ship with it (a campaign's archive mounted for play is
+// not one of them).
+bool InGameArchive(const std::string& relative)
+{
+    if (gDataPath == nullptr) return false;
+    const FSArchive* campaign = ZVGetScenarioArchive();
+    const UWideString name(relative.c_str());
+    for (uint32_t i = 0; i < gDataPath->GetArchiveCount(); ++i) {
+        const FSArchive* archive = gDataPath->GetArchive(i);
+        if (archive != nullptr && archive != campaign && archive->HasFile(name)) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void ZVInstallPlayWiringCampaign()
@@ -121,6 +158,13 @@ void ZVInstallPlayWiringCampaign()
     s.loadProgress = LoadProgress;
     s.readScenario = ReadScenario;
     s.listCampaignFiles = ListCampaignFiles;
+    ZVCampaignEditorServices& editor = ZVCampaignEditorBehavior::Services();
+    editor.readScenario = ReadEditedScenario;
+    editor.inGameArchive = InGameArchive;
 }
 
-void ZVRemovePlayWiringCampaign() { ZVGetCampaignScreenServices() = ZVCampaignScreenServices(); }
+void ZVRemovePlayWiringCampaign()
+{
+    ZVGetCampaignScreenServices() = ZVCampaignScreenServices();
+    ZVCampaignEditorBehavior::Services() = ZVCampaignEditorServices();
+}

@@ -455,11 +455,17 @@ long ZVLoadChunkFromSavedGame(const UWideString& fileName, uint32_t chunkId, FSP
     FSFileSpec* found = nullptr;
     if (gDataPath->FindFile(fileName, found) != 0 || found == nullptr) return 3;
     std::unique_ptr<FSFileSpec> file(found);
-    ScenarioScope scenario(ZVIsScenarioFileName(fileName));
-    if (!file->GetIsOpen() && file->Open(1) != 0) return 4;
+    return ZVLoadChunkFromSavedGameFile(*file, ZVIsScenarioFileName(fileName), chunkId, object);
+}
+
+long ZVLoadChunkFromSavedGameFile(FSFileSpec& file, bool scenarioFile, uint32_t chunkId, FSPersistent*& object)
+{
+    object = nullptr;
+    ScenarioScope scenario(scenarioFile);
+    if (!file.GetIsOpen() && file.Open(1) != 0) return 4;
     FSMemoryFile body;
-    long result = LoadBody(*file, body);
-    file->Close();
+    long result = LoadBody(file, body);
+    file.Close();
     ZVPSaveGameHeader header;
     if (result == 0) result = header.Load(kzvSaveVersionMajor, kzvSaveVersionMinor, body);
     if (result != 0) return result;

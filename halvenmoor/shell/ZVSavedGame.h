@@ -86,6 +86,8 @@ long ZVLoadSavedGameHeader(FSFileSpec& file, ZVPSaveGameHeader& header);
 // Takes the first chunk listed with that id out of a file of the data path:
 // 0 with the new object (the caller owns it), or an error.
 long ZVLoadChunkFromSavedGame(const UWideString& fileName, uint32_t chunkId, FSPersistent*& object);
+// The same out of a given file (read as a scenario file when `scenario`).
+long ZVLoadChunkFromSavedGameFile(FSFileSpec& file, bool scenario, uint32_t chunkId, FSPersistent*& object);
 // True while a scenario file is being loaded.
 bool ZVIsLoadingScenarioFile();
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "halvenmoor/editor/ZVCampaignEditorBehavior.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 
 namespace {
 
@@ -28,8 +29,19 @@ protected:
             std::ofstream(mRoot / "Scenarios" / name, std::ios::binary) << "scenario " << name;
         editor.SetDataFolder(mRoot.string() + "/");
         editor.NewCampaign();
+        // A scenario here is a file that starts with "scenario", naming no media.
+        ZVCampaignEditorBehavior::Services().readScenario = [](const std::string& path, ZVSMMediaStrings&,
+                                                              std::unique_ptr<ZVScenarioManager>&) {
+            std::ifstream in(path, std::ios::binary);
+            std::string word;
+            return static_cast<bool>(in >> word) && word == "scenario";
+        };
     }
-    void TearDown() override { fs::remove_all(mRoot); }
+    void TearDown() override
+    {
+        ZVCampaignEditorBehavior::Services() = ZVCampaignEditorServices();
+        fs::remove_all(mRoot);
+    }
     std::vector<std::string> Order()
     {
         std::vector<std::string> out;

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "corvane/file/FSArchive.h"
@@ -14,6 +17,8 @@
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UILBString.h"
+#include "corvane/ui/UITextLabel.h"
+#include "corvane/ui/UITextObject.h"
 #include "halvenmoor/editor/ZVCampaignEditorBehavior.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/editor/ZVUICampaignEditor.h"
@@ -22,6 +27,8 @@
 #include "halvenmoor/uishell/ZVUIFError.h"
 #include "halvenmoor/uishell/ZVUIFileComboBox.h"
 #include "halvenmoor/scenario/ZVCampaign.h"
+#include "halvenmoor/scenario/ZVSMEffect.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 
 namespace {
 
@@ -37,6 +44,27 @@ protected:
         for (const char* name : {"ford.scn", "Bridge.SCN", "hill.scn"})
             std::ofstream(mRoot / "Scenarios" / name, std::ios::binary) << "scenario " << name;
         ZVCampaignEditorBehavior::Get().SetDataFolder(mRoot.string() + "/");
+        // A scenario here is a file that starts with "scenario"; its media
+        // and effect sounds are the test's.
+        ZVCampaignEditorBehavior::Services().readScenario =
+            [this](const std::string& path, ZVSMMediaStrings& media, std::unique_ptr<ZVScenarioManager>& scenario) {
+                std::ifstream in(path, std::ios::binary);
+                std::string word;
+                if (!(in >> word) || word != "scenario") return false;
+                const std::string name = fs::path(path).filename().string();
+                if (const auto it = mMedia.find(name); it != mMedia.end()) media = it->second;
+                if (const auto it = mEffectSounds.find(name); it != mEffectSounds.end()) {
+                    scenario = std::make_unique<ZVScenarioManager>();
+                    ZVSMEffect& e = *scenario->NewEffect(0);
+                    e.mFamily = ZVSMEffect::kMedia;
+                    e.mMediaKind = ZVSMEffect::kPlaySound;
+                    e.mMediaName = it->second.c_str();
+                }
+                return true;
+            };
+        ZVCampaignEditorBehavior::Services().inGameArchive = [](const std::string& relative) {
+            return relative == "Sounds\\shipped.mp3";
+        };
         ASSERT_NO_FATAL_FAILURE(LoadBuiltForms({kzvFormCampaignEditor}, false, true));
         form = manager->GetFormByID(kzvFormCampaignEditor);
         ASSERT_NE(form, nullptr) << "form 24 is in the data";
@@ -50,8 +78,30 @@ protected:
         if (ui != nullptr) Cycles(2);
         UnloadBuiltForms();
         ZVCampaignEditorBehavior::Get().SetDataFolder(std::string());
+        ZVCampaignEditorBehavior::Services() = ZVCampaignEditorServices();
         fs::remove_all(mRoot);
     }
+    std::string LabelText(unsigned long index)
+    {
+        auto* label = dynamic_cast<UITextLabel*>(form->GetControl(index));
+        UWideString text;
+        if (label != nullptr && label->GetTextObject() != nullptr) label->GetTextObject()->GetUnparsedText(text);
+        return label != nullptr ? std::string(static_cast<const char*>(text)) : std::string("no label");
+    }
+    void Lay(const std::string& relative)
+    {
+        fs::create_directories((mRoot / relative).parent_path());
+        std::ofstream(mRoot / relative, std::ios::binary) << "bytes of " << relative;
+    }
+    // The message box on top, or null.
+    ZVUIFError* TopMessage() { return dynamic_cast<ZVUIFError*>(manager->GetCurrentForm()); }
+    void CloseMessage()
+    {
+        if (ZVUIFError* box = TopMessage()) box->GetOkButton()->ButtonUp();
+        Cycles(6);
+    }
+    std::map<std::string, ZVSMMediaStrings> mMedia;
+    std::map<std::string, std::string> mEffectSounds;
     UIEditBox* Box(unsigned long index) { return dynamic_cast<UIEditBox*>(form->GetControl(index)); }
     UILBString* List(unsigned long index) { return dynamic_cast<UILBString*>(form->GetControl(index)); }
     std::vector<std::string> Lines(unsigned long index)
@@ -133,26 +183,53 @@ TEST_F(CampaignEditorScreen, ACampaignMadeOnTheScreenIsSavedAndChosenAgainFromTh
     EXPECT_EQ(Lines(14), (std::vector<std::string>{"Bridge", "ford"}));
 }
 
-TEST_F(CampaignEditorScreen, ALockedCampaignOpensDisabledUntilItsPasswordIsTyped)
+TEST_F(CampaignEditorScreen, ALockedCampaignOpensReadOnlyUntilItsPasswordIsTyped)
 {
+    manager->Pop(false);
+    Cycles(2);
+    Lay("Scenarios/Harbour.jpg");
+    manager->Push(form, false);
+    Cycles(3);
     Pick(14, 0);
     Press(190);
     Box(2)->SetText(UWideString("Locked"));
+    Box(3)->SetText(UWideString("Ann/Bo"));
+    Box(7)->SetText(UWideString("ann@example.org"));
+    Box(11)->SetText(UWideString("Three days\nof rain"));
+    Box(47)->SetText(UWideString("Brass"));
+    dynamic_cast<ZVUIFileComboBox*>(form->GetControl(44))->SetCurrentSelection(1);
     Box(35)->SetText(UWideString("sesame"));
     Press(193);
     ASSERT_EQ(Lines(10), (std::vector<std::string>{"Locked"}));
     Press(202);
+    UIEntityGroup* editing = form->GetEntityGroup(1);
+    UIEntityGroup* readOnly = form->GetEntityGroup(2);
+    ASSERT_NE(editing, nullptr);
+    ASSERT_NE(readOnly, nullptr);
+    EXPECT_TRUE(editing->GetIsEnabled());
+    EXPECT_FALSE(readOnly->GetIsEnabled()) << "a new campaign shows no read-only view";
     List(10)->ChangeSelectionIndex(0, false, false);
     Trigger(form, 10, 1003);
-    UIEntityGroup* editing = form->GetEntityGroup(1);
-    ASSERT_NE(editing, nullptr);
     EXPECT_FALSE(editing->GetIsEnabled());
+    EXPECT_TRUE(readOnly->GetIsEnabled());
+    // The read-only view shows the campaign's texts as they are.
+    EXPECT_EQ(LabelText(25), "Ann//Bo") << "the label's markup character is doubled";
+    EXPECT_EQ(LabelText(26), "ann@example.org");
+    EXPECT_EQ(LabelText(27), "Three days\nof rain") << "a line break is kept once";
+    EXPECT_EQ(LabelText(45), "Harbour.jpg");
+    EXPECT_EQ(LabelText(48), "Brass");
+    std::vector<UIEntity*> inView;
+    for (unsigned long i = 0; i < readOnly->GetEntityCount(); ++i) inView.push_back(readOnly->GetEntity(i));
+    for (unsigned long label : {25ul, 26ul, 27ul, 45ul, 48ul})
+        EXPECT_NE(std::find(inView.begin(), inView.end(), form->GetControl(label)), inView.end()) << label;
     Box(35)->SetText(UWideString("Sesame"));
     Trigger(form, 35, 1009);
     EXPECT_FALSE(editing->GetIsEnabled()) << "a wrong password never unlocks";
+    EXPECT_TRUE(readOnly->GetIsEnabled());
     Box(35)->SetText(UWideString("sesame"));
     Trigger(form, 35, 1009);
     EXPECT_TRUE(editing->GetIsEnabled());
+    EXPECT_FALSE(readOnly->GetIsEnabled());
 }
 
 // A cut campaign archive chosen from the list: a message names it and why,
@@ -250,16 +327,20 @@ TEST_F(CampaignEditorScreen, TheChosenBackgroundPictureIsSavedInsideTheArchiveAn
 {
     manager->Pop(false);
     Cycles(2);
-    // The folder's listing gives names in small letters; the file keeps its own.
-    std::ofstream(mRoot / "Scenarios" / "Dawn.jpg", std::ios::binary) << "picture";
+    // Pictures of either case of the extension, each named as the folder
+    // spells it; other files are not pictures.
+    for (const char* name : {"Dawn.jpg", "river.JPG", "Notes.txt"})
+        std::ofstream(mRoot / "Scenarios" / name, std::ios::binary) << "picture";
     manager->Push(form, false);
     Cycles(3);
     auto* pictures = dynamic_cast<ZVUIFileComboBox*>(form->GetControl(44));
     ASSERT_NE(pictures, nullptr);
     EXPECT_NE(pictures->GetDisplayMode(), 0u) << "shown, so that it takes the mouse";
     const std::vector<UWideString> entries = pictures->GetEntries();
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(ZVLowerCase(entries[1]), UWideString("dawn"));
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0], ZVSETSText(20009));
+    EXPECT_EQ(std::string(static_cast<const char*>(entries[1])), "Dawn");
+    EXPECT_EQ(std::string(static_cast<const char*>(entries[2])), "river");
     unsigned long line = 99;
     ASSERT_EQ(pictures->GetCurrentSelection(line), 0);
     EXPECT_EQ(line, 0u) << "no picture first";
@@ -275,7 +356,7 @@ TEST_F(CampaignEditorScreen, TheChosenBackgroundPictureIsSavedInsideTheArchiveAn
     UWideString missing;
     ASSERT_TRUE(opened.Open((mRoot / "Campaigns" / "Pictured.vkd").string(), error, missing,
                             [](const UWideString&) { return true; }));
-    EXPECT_EQ(ZVLowerCase(opened.mBackgroundImage), UWideString("dawn.jpg"));
+    EXPECT_EQ(std::string(static_cast<const char*>(opened.mBackgroundImage)), "Dawn.jpg");
     auto* archive = new FSArchive(FSFileSpec(UWideString((mRoot / "Campaigns" / "Pictured.vkd").string().c_str())));
     ASSERT_EQ(archive->Open(), 0);
     EXPECT_TRUE(archive->HasFile(UWideString("Scenarios\\zvn1ve1s_dawn.jpg")));
@@ -287,4 +368,92 @@ TEST_F(CampaignEditorScreen, TheChosenBackgroundPictureIsSavedInsideTheArchiveAn
     Trigger(form, 10, 1003);
     ASSERT_EQ(pictures->GetCurrentSelection(line), 0);
     EXPECT_EQ(line, 1u);
+}
+
+// The files a campaign carries besides its scenarios: listed as scenarios
+// join and leave (a file found nowhere named in a message when a scenario
+// joins), and packed into its archive on saving, the game's own files and
+// the missing ones left out.
+TEST_F(CampaignEditorScreen, TheCampaignsFilesAreListedAndPackedIntoItsArchive)
+{
+    for (const char* f : {"Sounds/horn.mp3", "Scenarios/map.jpg", "Sounds/High/bell.wav", "Sounds/Low/bell.wav"}) Lay(f);
+    auto media = [](const char* sound, const char* picture) {
+        ZVSMMediaStrings m;
+        m.mSound = sound;
+        m.mPicture = picture;
+        return m;
+    };
+    mMedia["ford.scn"] = media("horn", "map");
+    mMedia["hill.scn"] = media("shipped", "gone"); // one of the game's own, and one found nowhere
+    mEffectSounds["ford.scn"] = "bell";
+    // "Bridge", "ford", "hill": ford joins first.
+    Pick(14, 1);
+    Press(190);
+    EXPECT_EQ(manager->GetCurrentForm(), form) << "nothing is missing";
+    const std::vector<std::string> fordFiles = {"Sounds\\horn.mp3", "Scenarios\\map.jpg", "Sounds\\High\\bell.wav",
+                                                "Sounds\\Low\\bell.wav"};
+    EXPECT_EQ(Lines(15), fordFiles);
+    // hill joins: its picture is found nowhere, which the message names.
+    Pick(14, 1);
+    Press(190);
+    ASSERT_EQ(Lines(40), (std::vector<std::string>{"ford", "hill"}));
+    ZVUIFError* box = TopMessage();
+    ASSERT_NE(box, nullptr);
+    const std::string text = Text(box->GetMessageLabel());
+    EXPECT_NE(text.find("Scenarios\\hill.scn"), std::string::npos) << text;
+    EXPECT_NE(text.find("Scenarios\\gone.jpg"), std::string::npos) << text;
+    EXPECT_EQ(text.find("shipped"), std::string::npos) << text;
+    CloseMessage();
+    EXPECT_EQ(Lines(15), fordFiles);
+
+    Box(2)->SetText(UWideString("Packed"));
+    Press(193);
+    Cycles(3);
+    const fs::path archivePath = mRoot / "Campaigns" / "Packed.vkd";
+    ASSERT_TRUE(fs::exists(archivePath)) << "what is missing does not stop the save";
+    auto* archive = new FSArchive(FSFileSpec(UWideString(archivePath.string().c_str())));
+    ASSERT_EQ(archive->Open(), 0);
+    for (const char* member : {"Sounds\\zvn1ve1s_horn.mp3", "Scenarios\\zvn1ve1s_map.jpg", "Sounds\\High\\zvn1ve1s_bell.wav",
+                               "Sounds\\Low\\zvn1ve1s_bell.wav", "Scenarios\\zvn1ve1s_ford.scn", "Scenarios\\zvn1ve1s_hill.scn"})
+        EXPECT_TRUE(archive->HasFile(UWideString(member))) << member;
+    for (const char* member : {"Sounds\\zvn1ve1s_shipped.mp3", "Scenarios\\zvn1ve1s_gone.jpg"})
+        EXPECT_FALSE(archive->HasFile(UWideString(member))) << member;
+    archive->Close();
+    archive->Dereference();
+    // Nothing made on the way stays in the data folder.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(mRoot / "Campaigns")) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, (std::vector<std::string>{"Packed.vkd"}));
+
+    // Removing ford leaves hill's files, which are none.
+    Pick(40, 0);
+    Press(197);
+    EXPECT_TRUE(Lines(15).empty());
+}
+
+// A scenario that cannot be read saves nothing: the message names the
+// campaign and the scenario, and the archive saved before stays as it was.
+TEST_F(CampaignEditorScreen, ACampaignWhoseScenarioCannotBeReadIsNotSaved)
+{
+    Pick(14, 1);
+    Press(190);
+    Box(2)->SetText(UWideString("Kept"));
+    Press(193);
+    Cycles(3);
+    const fs::path archivePath = mRoot / "Campaigns" / "Kept.vkd";
+    ASSERT_TRUE(fs::exists(archivePath));
+    const auto before = fs::file_size(archivePath);
+    std::ofstream(mRoot / "Scenarios" / "ford.scn", std::ios::binary | std::ios::trunc) << "damaged";
+    Box(11)->SetText(UWideString("Changed"));
+    Press(193);
+    ZVUIFError* box = TopMessage();
+    ASSERT_NE(box, nullptr);
+    const std::string text = Text(box->GetMessageLabel());
+    EXPECT_NE(text.find("Kept"), std::string::npos) << text;
+    EXPECT_NE(text.find("Scenarios\\ford.scn"), std::string::npos) << text;
+    CloseMessage();
+    EXPECT_EQ(fs::file_size(archivePath), before);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(mRoot / "Campaigns")) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, (std::vector<std::string>{"Kept.vkd"}));
 }

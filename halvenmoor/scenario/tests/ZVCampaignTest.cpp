@@ -158,7 +158,14 @@ TEST_F(CampaignTest, PackingTakesTheLooseBriefingMediaEachOnce)
         media("spoken", ""),           // no .mp3: nothing
         media("archived", ""),         // only in the game's own archive
     };
-    const std::vector<ZVCampaignMember> collected = ZVCampaign::CollectMedia(scenarios, "river.jpg", findLoose);
+    // What is neither loose nor one of the game's own is missing, each once.
+    std::vector<UWideString> missing;
+    const auto shipped = [](const std::string& relative) { return relative == "Sounds\\archived.mp3"; };
+    const std::vector<ZVCampaignMember> collected =
+        ZVCampaign::CollectMedia(scenarios, "river.jpg", findLoose, &missing, shipped);
+    std::vector<std::string> missed;
+    for (const UWideString& m : missing) missed.push_back(static_cast<const char*>(m));
+    EXPECT_EQ(missed, (std::vector<std::string>{"Scenarios\\..\\evil.jpg", "Sounds\\spoken.mp3"}));
     std::vector<std::string> members;
     for (const ZVCampaignMember& m : collected) members.push_back(static_cast<const char*>(m.mMember));
     EXPECT_EQ(members, (std::vector<std::string>{"Sounds/zvn1ve1s_narration.mp3", "Scenarios/zvn1ve1s_map.tga",
@@ -228,7 +235,12 @@ TEST_F(CampaignTest, PackingTakesTheSoundsTheEffectsAndCameraPathsPlayEachOnce)
     ZVSMCameraPath& silent = *scenario.NewCameraPath(1);
     silent.mSoundName = "quiet"; // the path does not use its sound
     std::vector<ZVCampaignMember> collected = {{"elsewhere", "Sounds/zvn1ve1s_voice.mp3"}};
-    ZVCampaign::CollectEffectSounds(scenario, collected, findLoose);
+    std::vector<UWideString> missing;
+    const auto shipped = [](const std::string& relative) { return relative == "Sounds\\Low\\archived.wav"; };
+    ZVCampaign::CollectEffectSounds(scenario, collected, findLoose, &missing, shipped);
+    std::vector<std::string> missed;
+    for (const UWideString& m : missing) missed.push_back(static_cast<const char*>(m));
+    EXPECT_EQ(missed, (std::vector<std::string>{"..\\evil"})) << "the game's own sound is not missing";
     std::vector<std::string> members;
     for (const ZVCampaignMember& m : collected) members.push_back(static_cast<const char*>(m.mMember));
     EXPECT_EQ(members, (std::vector<std::string>{"Sounds/zvn1ve1s_voice.mp3", "Sounds/High/zvn1ve1s_bell.wav",

@@ -139,6 +139,26 @@ TEST_F(BuiltCampaignForms, TheFirstCampaignButtonListsTheSampleCampaignAndStarts
     EXPECT_EQ(line, 1u);
 }
 
+// The single-player screen leads to the pick-campaign screen, whose
+// campaigns and back button work over it.
+TEST_F(BuiltCampaignForms, TheSinglePlayerScreenOpensThePickCampaignScreen)
+{
+    UIForm* single = OpenSinglePlayer();
+    ASSERT_NE(single, nullptr);
+    ASSERT_NE(single->GetControl(kzvSinglePlayerPickCampaign), nullptr);
+    Trigger(single, kzvSinglePlayerPickCampaign, kzvTriggerReleased);
+    UIForm* pick = manager->GetCurrentForm();
+    ASSERT_EQ(pick->GetFormID(), kPickCampaignForm);
+    Trigger(pick, 1, kzvTriggerReleased);
+    UIForm* selection = manager->GetCurrentForm();
+    ASSERT_EQ(selection->GetFormID(), kzvFormCampaignScenarios);
+    EXPECT_EQ(Lines(selection->GetControl(kzvCampaignScenarioList)), std::vector<std::string>{"The Iron Road"});
+    Trigger(selection, kzvCampaignBack, kzvTriggerReleased);
+    ASSERT_EQ(manager->GetCurrentForm(), pick);
+    Trigger(pick, 6, kzvTriggerReleased);
+    EXPECT_EQ(manager->GetCurrentForm(), single);
+}
+
 // The built texts hold the sample campaign's archive checksum, so the game
 // checks the archive it opens; the built-in names without an archive check
 // nothing.

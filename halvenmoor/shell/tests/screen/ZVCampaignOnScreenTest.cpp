@@ -250,17 +250,32 @@ bool ClickInto(const Player& hands, unsigned long index, unsigned long form, int
     return false;
 }
 
-// Whether the campaign editor's editing controls (group 1) take input.
-bool EditingEnabled()
+// Whether a group of the campaign editor's controls is shown: 1 the
+// editing controls, 2 the read-only view.
+bool GroupEnabled(uint32_t id)
 {
     UIManager* manager = gUIManager;
     UIForm* form = manager != nullptr ? manager->GetCurrentForm() : nullptr;
     if (form == nullptr || form->GetFormID() != kzvFormCampaignEditor) return false;
     manager->LockUIForCopyData();
-    UIEntityGroup* group = form->GetEntityGroup(1);
+    UIEntityGroup* group = form->GetEntityGroup(id);
     const bool enabled = group != nullptr && group->GetIsEnabled();
     manager->UnlockUIForCopyData();
     return enabled;
+}
+bool EditingEnabled() { return GroupEnabled(1); }
+
+// The text of a label of the current form.
+std::string LabelOf(unsigned long index)
+{
+    UIManager* manager = gUIManager;
+    if (manager == nullptr) return {};
+    manager->LockUIForCopyData();
+    UWideString text;
+    if (auto* label = dynamic_cast<UITextLabel*>(ControlOfCurrentForm(index)); label != nullptr && label->GetTextObject())
+        label->GetTextObject()->GetUnparsedText(text);
+    manager->UnlockUIForCopyData();
+    return static_cast<const char*>(text);
 }
 
 uint32_t GameOverState()
@@ -426,8 +441,12 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
     struct {
         std::string name;
         std::vector<std::string> scenarios, scenariosAfterAdd;
-        bool lockedOnOpen = false, lockedWithWrong = false, unlocked = false;
+        bool lockedOnOpen = false, lockedWithWrong = false, unlocked = false, readOnlyShown = false;
+        std::string pictureLabel;
     } reopened;
+    std::string pictureEntry;
+    unsigned long pictureLineHeight = 0;
+    bool pickScreen = false;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
         Player hands;
@@ -464,6 +483,10 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
         editorLines = LinesOf(kScenarios);
         if (!step(TypeInto(hands, kName, campaignName), "name typed")) return;
         if (!step(TypeInto(hands, kPassword, password), "password typed")) return;
+        if (auto* box = dynamic_cast<ZVUIFileComboBox*>(ControlOfCurrentForm(kPicture)); box != nullptr && PictureLine(picture) > 0) {
+            pictureEntry = static_cast<const char*>(box->GetEntries()[size_t(PictureLine(picture))]);
+            pictureLineHeight = box->GetListBox() != nullptr ? box->GetListBox()->GetLineHeight() : 0;
+        }
         if (!step(PictureLine(picture) > 0 && ChooseLine(hands, kPicture, static_cast<unsigned long>(PictureLine(picture))),
                   "picture chosen")) {
             auto* combo = dynamic_cast<UIComboBox*>(ControlOfCurrentForm(kPicture));
@@ -500,6 +523,8 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
         reopened.name = TextOf(kName);
         reopened.scenarios = LinesOf(kScenarios);
         reopened.lockedOnOpen = !EditingEnabled();
+        reopened.readOnlyShown = GroupEnabled(2);
+        reopened.pictureLabel = LabelOf(45);
         // The Add button belongs to the editing controls: a click adds
         // nothing while the campaign is locked.
         ClickLineOf(hands, kAvailable, LinesOf(kAvailable).empty() ? std::string() : LinesOf(kAvailable).front());
@@ -521,6 +546,9 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
 
         // The campaign from the single-player screen.
         if (!step(ClickInto(hands, 0, kSinglePlayer, 30), "single player")) return;
+        // The pick-campaign screen opens over it, and its back button leads back.
+        pickScreen = ClickInto(hands, kzvSinglePlayerPickCampaign, kzvFormPickCampaign, 30);
+        if (!step(pickScreen && ClickInto(hands, 6, kSinglePlayer, 30), "the pick-campaign screen and back")) return;
         if (!step(ClickInto(hands, kzvSinglePlayerCustomCampaign, kzvFormCustomCampaign, 30), "custom campaigns"))
             return;
         if (!step(ClickLineOf(hands, kzvCustomCampaignList, campaignName), "the campaign chosen")) return;
@@ -559,6 +587,11 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
     EXPECT_EQ(reopened.name, campaignName);
     EXPECT_EQ(reopened.scenarios, (std::vector<std::string>{road, gate}));
     EXPECT_TRUE(reopened.lockedOnOpen) << "a campaign with a password opens read-only";
+    EXPECT_TRUE(reopened.readOnlyShown);
+    EXPECT_EQ(pictureEntry, picture) << "the picture is listed as the folder spells it";
+    EXPECT_GT(pictureLineHeight, 8u) << "the picture list's lines are as high as the password box's text";
+    EXPECT_EQ(reopened.pictureLabel, picture + ".jpg");
+    EXPECT_TRUE(pickScreen);
     EXPECT_EQ(reopened.scenariosAfterAdd, reopened.scenarios) << "nothing is added while locked";
     EXPECT_TRUE(reopened.lockedWithWrong) << "a wrong password never unlocks";
     EXPECT_TRUE(reopened.unlocked);
