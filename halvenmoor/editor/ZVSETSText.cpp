@@ -21,16 +21,13 @@ UWideString ZVSETSEditLine(const UIEditBox* box)
     return UWideString(text != nullptr ? text : "");
 }
 
+// The box's lines keep the breaks the writer typed; a long line is wrapped
+// without one. The whole text is theirs joined as they stand.
 UWideString ZVSETSEditText(const UIEditBox* box)
 {
-    if (box == nullptr) return UWideString();
-    std::string joined;
-    for (unsigned long i = 0; i < box->GetLineCount(); ++i) {
-        if (i > 0) joined += '\n';
-        const char* text = box->GetText(i);
-        if (text != nullptr) joined += text;
-    }
-    return UWideString(joined.c_str());
+    UWideString text;
+    if (box != nullptr && box->GetLineCount() != 0) box->GetAllText(text);
+    return text;
 }
 
 double ZVSETSEditNumber(const UIEditBox* box)

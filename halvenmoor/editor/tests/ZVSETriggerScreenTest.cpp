@@ -158,6 +158,25 @@ TEST_F(ScreenTest, SecondTextIsTheConditionsAndTheEffectsDescription)
     EXPECT_EQ(screen->GetTextEditBox()->GetDisplayMode(), 0u);
 }
 
+// A description of several lines is stored as typed, and shown and stored
+// again it stays so: its line breaks are neither doubled nor added where a
+// long line wraps.
+TEST_F(ScreenTest, ADescriptionOfSeveralLinesComesBackAsTypedEveryTime)
+{
+    AddConditions(1);
+    AddEffects(1);
+    OpenPage();
+    const std::string typed = "Three days\nof rain, and then the river rose over the fields below the old mill "
+                              "until the road was gone\n\nend";
+    screen->ShowTab(kzvTSFirstTabButton + kzvTSEffect, true);
+    screen->GetTextEditBox()->SetText(UWideString(typed.c_str()));
+    for (int pass = 0; pass < 3; ++pass) {
+        screen->ShowTab(kzvTSFirstTabButton + kzvTSCondition, true);
+        EXPECT_EQ(std::string(static_cast<const char*>(scenario->mEffects[1]->mDescription)), typed) << "pass " << pass;
+        screen->ShowTab(kzvTSFirstTabButton + kzvTSEffect, true);
+    }
+}
+
 // ---- the trigger tab ---------------------------------------------------------
 
 class TriggerTabTest : public TriggerScreenFixture {
