@@ -7,10 +7,19 @@
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 
+#include <memory>
 #include <vector>
 
+#include "corvane/ui/UIButton.h"
+#include "corvane/ui/UIForm.h"
+#include "corvane/ui/UIManager.h"
+#include "corvane/ui/tests/UITestSupport.h"
 #include "halvenmoor/hud/ZVHUDImprovementQueue.h"
+#include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/hud/ZVHUDWorldViews.h"
+#include "halvenmoor/hud/ZVUIFMGImprovementButtons.h"
 #include "halvenmoor/hud/ZVUIFMGStatusBox.h"
+#include "halvenmoor/tables/ZVButtonMedia.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 
@@ -110,4 +119,72 @@ TEST_F(HeadlessStatusQueue, OtherUnitsAndOtherPlayersShowNoQueue)
     centre->mHitPoints = hitPoints;
     EXPECT_TRUE(Describe(*centre).mQueuesImprovements);
     EXPECT_EQ(Describe(*centre).mQueuedImprovement, kKnownTechnology);
+}
+
+// The in-game form's box, fed as the game feeds it: the queue's indicator
+// and the first improvement button show the building's improvement with
+// the button picture of its technology; the second button stays hidden.
+TEST_F(HeadlessStatusQueue, TheInGameBoxShowsTheImprovementWithItsPicture)
+{
+    BeginTwoTownsApart();
+    ASSERT_FALSE(HasFatalFailure());
+    ZVComplexUnit* centre = Centre(mPlayer);
+    ASSERT_NE(centre, nullptr);
+    const ZVTechTreeNode* node = mPlayer->mTechTree->GetNode(kKnownTechnology);
+    ASSERT_NE(node, nullptr);
+
+    // The buttons' pictures, as the game on screen reads them.
+    ZVButtonObjectMedia::LoadTable();
+    ZVPlayer* local = mPlayer;
+    ZVInstallHUDWorldViews({[local]() -> RTSPlayer* { return local; }, [] { return static_cast<ZVSelectedGroup*>(nullptr); }});
+    ZVStatusSubjectHook() = [local](const ZVHUDStatusRequest& request, ZVHUDStatusSubject& out) {
+        const auto* unit = dynamic_cast<const ZVComplexUnit*>(request.mUnit);
+        if (unit == nullptr) return;
+        out.mExists = out.mLive = out.mFull = true;
+        ZVDescribeImprovementQueue(*unit, local, out);
+    };
+    uitest::Display display;
+    auto manager = std::make_unique<UIManager>(&display, nullptr, 2, 32, nullptr, 0);
+    auto form = std::make_unique<UIForm>(8, 1, manager.get(), 11, false);
+    UIButton indicator(100, nullptr, nullptr, nullptr, GERectangle(0, 0, 61, 29), form.get(), 0, 0, 0, 0, false);
+    ZVUIFMGUnitImprovementButton first(101, GERectangle(2, 1, 29, 28), form.get(), 1, nullptr);
+    ZVUIFMGUnitImprovementButton second(102, GERectangle(32, 1, 59, 28), form.get(), 2, nullptr);
+    ZVUIFMGStatusBox box(form.get());
+    box.mQueueIndicator = &indicator;
+    box.mImprovementButtons = {&first, &second};
+    box.mInGameForm = true;
+
+    mPlayer->SetClassMedal(kTownCentreClass, 0, kKnownTechnology, centre);
+    box.SetUnit(centre);
+    EXPECT_EQ(indicator.GetDisplayMode(), 1u);
+    EXPECT_EQ(indicator.GetStringTableID(), 0u) << "the improvement's button speaks for it";
+    EXPECT_EQ(first.GetDisplayMode(), 1u);
+    EXPECT_EQ(first.GetImprovement(), kKnownTechnology);
+    const size_t picture = node->mButtonIndex >= 0 ? size_t(node->mButtonIndex) : kzvMissingImprovementRecord;
+    EXPECT_NE(first.GetButtonObject(), nullptr);
+    EXPECT_EQ(first.GetButtonObject(), ZVButtonObjectMedia::Get(picture));
+    EXPECT_NE(picture, kzvMissingImprovementRecord) << "the technology has a picture of its own";
+    EXPECT_EQ(second.GetDisplayMode(), 0u);
+    EXPECT_EQ(second.GetImprovement(), kzvNoImprovement);
+
+    // The medal taken away: the indicator stays, with its own help.
+    mPlayer->SetClassMedal(kTownCentreClass, 0, kzvNoImprovement, centre);
+    box.SetUnit(centre);
+    EXPECT_EQ(indicator.GetDisplayMode(), 1u);
+    EXPECT_EQ(indicator.GetStringTableID(), kzvQueueIndicatorHelp);
+    EXPECT_EQ(first.GetDisplayMode(), 0u);
+
+    // The enemy's town centre, then nothing: the queue hides.
+    mEnemy->SetClassMedal(kTownCentreClass, 0, kKnownTechnology, Centre(mEnemy));
+    box.SetUnit(Centre(mEnemy));
+    EXPECT_EQ(indicator.GetDisplayMode(), 0u);
+    EXPECT_EQ(first.GetDisplayMode(), 0u);
+    box.SetUnit(nullptr);
+    EXPECT_EQ(indicator.GetDisplayMode(), 0u);
+
+    first.ReleaseButtonObject();
+    second.ReleaseButtonObject();
+    ZVStatusSubjectHook() = nullptr;
+    ZVGetHUDServices() = ZVHUDServices();
+    ZVButtonObjectMedia::ClearTable();
 }
