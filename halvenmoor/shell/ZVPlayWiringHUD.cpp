@@ -34,6 +34,7 @@
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVHUDStatusIcons.h"
 #include "halvenmoor/hud/ZVHUDTextParsers.h"
+#include "halvenmoor/hud/ZVHUDImprovementQueue.h"
 #include "halvenmoor/hud/ZVHUDWorldViews.h"
 #include "halvenmoor/hud/ZVUICPortrait.h"
 #include "halvenmoor/hud/ZVUITLObjectives.h"
@@ -727,6 +728,9 @@ void DescribeStatusSubject(const ZVHUDStatusRequest& request, ZVHUDStatusSubject
     out.mHitPointBar = out.mHitPointText = out.mMaxHitPoints > 0.0f && out.mKind != 1;
     // The calamities and area effects it shows (their buttons' pictures).
     ZVCollectStatusEffectIcons(*unit, out.mEffectIcons);
+    // A finished building of the local player shows the improvement its
+    // class holds.
+    ZVDescribeImprovementQueue(*unit, LocalPlayer(), out);
     // The attributes: the class's values, its owner's upgraded copy and
     // that copy's own base (the class's values again).
     for (uint32_t bit = 0; bit < out.mClassFlags.size(); ++bit)
