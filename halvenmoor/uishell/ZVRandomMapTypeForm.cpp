@@ -3,9 +3,15 @@
 #include <cstring>
 
 #include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/graphics/GEBitmap.h"
+#include "corvane/graphics/GETexture.h"
+#include "corvane/ui/UIBackgroundKinds.h"
+#include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIControl.h"
+#include "corvane/ui/UIDisplay.h"
 #include "corvane/ui/UIForm.h"
+#include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -44,6 +50,40 @@ void Bind(UIControl* control, unsigned long trigger, UIEvent* event)
 void Show(UIForm* form, unsigned long index, bool shown)
 {
     if (UIControl* control = form->GetControl(index)) control->SetDisplayMode(shown ? 1 : 0);
+}
+
+// The type's preview picture: its own, else the default picture, else none.
+GETexture* PreviewTexture(UIForm* form, const ZVRandomMapType& type)
+{
+    UIDisplay* display = form->GetManager() != nullptr ? form->GetManager()->GetDisplay() : nullptr;
+    if (display == nullptr) return nullptr;
+    GETexture* texture = display->GetTexture(static_cast<const char*>(UWideString("textures\\") + type.GetPictureName()));
+    if (texture == nullptr)
+        texture = display->GetTexture(static_cast<const char*>(UWideString("textures\\") + UWideString(kRMDefaultPictureName)));
+    if (texture != nullptr) UITextureBackground::ApplyInterfaceStages(*texture, -1.0f);
+    return texture;
+}
+
+// The picture of a button's map type: the normal image shows the 209 x 157
+// area inside the picture's two-pixel margin, the pressed one the same area
+// moved up and left by two pixels; no preview leaves the button without one.
+void ShowPreview(UIButton& button, GETexture* texture)
+{
+    GEBitmap* images[2] = {nullptr, nullptr};
+    if (texture != nullptr) {
+        const GERectangle& place = button.GetRectangle();
+        const GERectangle areas[2] = {GERectangle(2.0f, 2.0f, 211.0f, 159.0f), GERectangle(0.0f, 0.0f, 209.0f, 157.0f)};
+        for (int k = 0; k < 2; ++k) {
+            images[k] = new GEBitmap();
+            images[k]->SetTexture(texture);
+            images[k]->ComputeStretchedCoordsAndScale(place, place, areas[k]);
+        }
+    }
+    button.SetNormalBitmap(images[0]);
+    button.SetFocusedBitmap(images[0]);
+    button.SetPressedBitmap(images[1]);
+    for (GEBitmap* image : images)
+        if (image != nullptr) image->Dereference();
 }
 
 void ClosePicker()
@@ -89,6 +129,8 @@ long ZVUIERMEOpenRandomMapForm::ProcessEvent(UIForm* form, UIEntity*)
         const ZVRandomMapType& type = sTypes[sLayout.mPictures[k]];
         if (auto* label = dynamic_cast<UITextLabel*>(form->GetControl(caption))) label->SetText(type.mDisplayName);
         if (UIControl* button = form->GetControl(picture)) {
+            if (auto* pictureButton = dynamic_cast<UIButton*>(button))
+                ShowPreview(*pictureButton, PreviewTexture(form, type));
             button->SetTriggerEvent(1008, select);
             button->SetTriggerEvent(1004, accept);
         }

@@ -863,12 +863,14 @@ private:
                         const double px = (u - 0.5) * W / H, py = v - 0.42;
                         const double r = std::sqrt(px * px + py * py);
                         const bool hook = r > 0.17 && r < 0.25 && (py < 0.0 || px > 0.0);
-                        const bool stem = std::abs(px) < 0.04 && py >= 0.0 && py <= 0.23;
+                        // The hook's lower right quarter ends at the top of the stem.
+                        const bool stem = std::abs(px) < 0.04 && py >= 0.2 && py <= 0.32;
                         const bool dot = px * px + (v - 0.83) * (v - 0.83) < 0.045 * 0.045;
                         if (hook || stem || dot) c = 0xFF000000u | colour[2];
                     }
-                    // A frame of the high colour.
-                    if (x == 0 || y == 0 || x + 1 == W || y + 1 == H) c = 0xFF000000u | colour[2];
+                    // A two-pixel frame of the high colour: the margin the map
+                    // chooser's pressed image moves the picture into.
+                    if (x < 2 || y < 2 || x + 2 >= W || y + 2 >= H) c = 0xFF000000u | colour[2];
                     image.At(x, y) = c;
                 }
             std::vector<uint8_t> bytes;

@@ -428,31 +428,48 @@ TEST_F(DataKitTest, ControlTextureCells)
 
 namespace {
 
-// The random-map types' pictures: one per row, readable, land and water
-// both drawn, distinct pictures; a second row of one name is refused.
+// The random-map types' pictures: one for every map type a shipped script
+// makes ("RandomMap" + the script's name) and for the pseudo-types and the
+// default, each 213 x 161 (the size the screens cut from), readable, land
+// and water both drawn, not dark, and distinct; a second row of one name is
+// refused.
 TEST_F(DataKitTest, MapPicturesOfTheRandomMapTypes)
 {
     DKFiles files;
     std::string error;
     ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
-    std::vector<uint32_t> firstPixels;
-    for (const char* name : {"textures\\RandomMapContinental.tga", "textures\\RandomMapIslands.tga",
-                             "textures\\RandomMapPlains.tga", "textures\\RandomMapRandom.tga",
-                             "textures\\DefaultRandomMap.tga"}) {
+    std::vector<std::string> names = {"RandomMapRandom", "RandomMapTourney", "DefaultRandomMap"};
+    for (const auto& entry : fs::directory_iterator(fs::path(mFolder) / "randommaps")) {
+        if (entry.path().extension() != ".rmv") continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        bool generator = false;
+        while (std::getline(in, line))
+            if (line.rfind("UseMapGenerator", 0) == 0) generator = true;
+        // A script without a generator line (a shared include) is no map type.
+        if (generator) names.push_back("RandomMap" + entry.path().stem().string());
+    }
+    ASSERT_GE(names.size(), 6u) << "the shipped scripts make three map types and more";
+    std::vector<std::vector<uint32_t>> seen;
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        ASSERT_EQ(files.count(name), 1u);
-        const std::vector<uint8_t>& bytes = files.at(name);
+        const std::string file = "textures\\" + name + ".tga";
+        ASSERT_EQ(files.count(file), 1u);
+        const std::vector<uint8_t>& bytes = files.at(file);
         GEImage image;
         size_t consumed = 0;
         ASSERT_EQ(GEImageFile::DecodeTGA(bytes.data(), bytes.size(), image, consumed), 0);
-        EXPECT_EQ(image.width, 128u);
-        EXPECT_EQ(image.height, 96u);
+        EXPECT_EQ(image.width, 213u);
+        EXPECT_EQ(image.height, 161u);
         std::set<uint32_t> colours(image.pixels.begin(), image.pixels.end());
         EXPECT_GT(colours.size(), 8u) << "a picture, not a plain field";
-        if (firstPixels.empty())
-            firstPixels = image.pixels;
-        else
-            EXPECT_NE(image.pixels, firstPixels);
+        double brightness = 0.0;
+        for (uint32_t pixel : image.pixels)
+            brightness += double((pixel >> 16) & 0xFF) + double((pixel >> 8) & 0xFF) + double(pixel & 0xFF);
+        brightness /= 3.0 * double(image.pixels.size());
+        EXPECT_GT(brightness, 40.0) << "a picture a player sees, not a black field";
+        for (const std::vector<uint32_t>& other : seen) EXPECT_NE(image.pixels, other);
+        seen.push_back(image.pixels);
     }
     Append("textures/MapPictures.toml", "[[picture]]\nname = \"RandomMapIslands\"\nstyle = \"islands\"\n"
                                         "colours = [\"#000000\", \"#111111\", \"#222222\"]");

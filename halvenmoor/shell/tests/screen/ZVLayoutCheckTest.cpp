@@ -5,24 +5,33 @@
 // them; the game's own forms pushed alone), and each form must fit: no
 // shown control partly off the screen or outside its dialog's rectangle,
 // no two shown controls over each other (a picture, a frame or a
-// background apart), and no label's or button's text wider than its
-// control in the control's own font. Each form is drawn once through the
+// background apart), no label's or button's text wider than its control in
+// the control's own font, no button without the picture its controls-table
+// entry names or the form puts in as it opens, and no list the form fills
+// as it opens left empty. Each form is drawn once through the
 // display plug-in and kept as a picture in layout-check/<mode>/ of the
 // build folder, for a person to look at all of them in one place.
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ScreenHands.h"
 #include "corvane/ui/UIButton.h"
+#include "corvane/graphics/GEBitmap.h"
 #include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UIControlsTable.h"
+#include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UIFont.h"
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UIStyledText.h"
@@ -55,6 +64,8 @@ struct Step {
     unsigned long form;
     unsigned long click; // the button on the current form; kPush to push
     bool back;           // pop back to the main menu after the check
+    bool alone = false;  // checked at the smallest mode only (as the forms
+                         // popped back are)
 };
 constexpr unsigned long kPush = 0xFFFFFFFFul;
 
@@ -73,13 +84,15 @@ const Step kSteps[] = {
     {"options-closed", kMainMenu, 2, false},
     {"multiplayer", kMultiplayer, 1, false},
     {"multiplayer-closed", kMainMenu, 11, false},
-    {"editors", 9, kPush, true},
+    // The custom hot keys from the editors' menu, as a player opens them
+    // (their opener gives the form the table it fills its lists from).
+    {"editors", 9, kPush, false, true},
+    {"hot-keys", 46, 2, true},
     {"saved-games", 13, kPush, true},
     {"replays", 43, kPush, true},
     {"scenarios", 20, kPush, true},
     {"campaigns", 7, kPush, true},
     {"custom-campaign", 34, kPush, true},
-    {"hot-keys", 46, kPush, true},
     {"wait-for-host", 42, kPush, true},
     // The game's own forms, laid out alone (over the game they are checked
     // again below, against its figures).
@@ -177,6 +190,78 @@ std::string TextTooWide(UIControl* c)
            std::to_string(int(roomWidth)) + " px";
 }
 
+// The controls-table entry a form built its control of this index from, or
+// null.
+const UIControlsTable* EntryOf(const UIForm* form, unsigned long index)
+{
+    for (unsigned long e = 0; e < UIControlsTable::GetUIControlArraySize(); ++e) {
+        const UIControlsTable* entry = UIControlsTable::GetUIControlsTable(e);
+        if (entry != nullptr && entry->GetFormID() == static_cast<long>(form->GetFormID()) &&
+            entry->GetFormIndex() == static_cast<long>(index))
+            return entry;
+    }
+    return nullptr;
+}
+
+// The controls whose picture their form puts in as it opens (no entry of
+// the controls table names it): the set-up screen's map type button and map
+// picture, and the map chooser's picture buttons.
+constexpr unsigned long kMapChooser = 62;
+bool FilledPicture(unsigned long form, unsigned long index)
+{
+    if (form == kLobby) return index == 179 || index == 196;
+    if (form == kMapChooser) return index >= 9 && index <= 37 && index % 2 == 1;
+    return false;
+}
+
+// The lists a form fills as it opens, by form and control index: the set-up
+// screen's player rows and game options, the options pages' choices, the
+// hot keys' groups and commands, the sample scenarios. A hidden list is not
+// looked at (the set-up screen hides the rows of absent players).
+struct FilledList {
+    unsigned long form;
+    unsigned long index;
+};
+constexpr FilledList kFilledLists[] = {
+    {kLobby, 30}, {kLobby, 62}, {kLobby, 126}, {kLobby, 175}, {kLobby, 177}, {kLobby, 183},
+    {kLobby, 185}, {kLobby, 187}, {kLobby, 209}, {kOptions, 10}, {kOptions, 11}, {kOptions, 12},
+    {kOptions, 14}, {kOptions, 15}, {kOptions, 21}, {kOptions, 24}, {kOptions, 33}, {kOptions, 40},
+    {kOptions, 41}, {46, 14}, {46, 15}, {20, 3},
+};
+
+// The number of lines of a list or a combo box's list; -1 for any other
+// control.
+long LineCount(UIControl* c)
+{
+    if (auto* combo = dynamic_cast<UIComboBox*>(c))
+        return combo->GetListBox() != nullptr ? static_cast<long>(combo->GetListBox()->GetLineCount()) : 0;
+    if (auto* list = dynamic_cast<UILBString*>(c)) return static_cast<long>(list->GetLineCount());
+    return -1;
+}
+
+// The bitmap a button or a picture control shows when nothing presses it.
+GEBitmap* ShownBitmap(UIControl* c)
+{
+    if (auto* button = dynamic_cast<UIButton*>(c)) return button->GetNormalBitmap();
+    if (auto* picture = dynamic_cast<UIBitmap*>(c)) return picture->GetBitmap();
+    return nullptr;
+}
+
+// A control's own picture: "" when it has the picture it should, else what
+// is missing.
+std::string MissingPicture(UIForm* form, unsigned long index, UIControl* c)
+{
+    const UIControlsTable* entry = EntryOf(form, index);
+    const UWideString named = entry != nullptr ? entry->GetNormalFileName() : UWideString();
+    const bool filled = FilledPicture(form->GetFormID(), index);
+    if (named.GetLength() == 0 && !filled) return "";
+    if (dynamic_cast<UIButton*>(c) == nullptr && !(filled && dynamic_cast<UIBitmap*>(c) != nullptr)) return "";
+    const GEBitmap* bitmap = ShownBitmap(c);
+    if (bitmap != nullptr && bitmap->GetTexture() != nullptr) return "";
+    return named.GetLength() > 0 ? "has no picture (its entry names \"" + std::string(static_cast<const char*>(named)) + "\")"
+                                 : "has no picture (its form puts one in as it opens)";
+}
+
 // The current form's faults, each naming its controls and rectangles.
 std::vector<std::string> LayoutFaults(const char* picture)
 {
@@ -203,6 +288,12 @@ std::vector<std::string> LayoutFaults(const char* picture)
                              Rect(box));
         if (const std::string wide = TextTooWide(c); !wide.empty())
             faults.push_back(where + "control " + std::to_string(i) + " " + Rect(r) + ": text " + wide);
+        if (const std::string missing = MissingPicture(form, i, c); !missing.empty())
+            faults.push_back(where + "control " + std::to_string(i) + " " + Rect(r) + " " + missing);
+        for (const FilledList& list : kFilledLists)
+            if (list.form == form->GetFormID() && list.index == i && LineCount(c) == 0)
+                faults.push_back(where + "list " + std::to_string(i) + " " + Rect(r) +
+                                 " is empty, though its form fills it as it opens");
         if (FrameOrBackground(c)) continue;
         for (unsigned long j = i + 1; j < form->GetControlCount(); ++j) {
             UIControl* d = form->GetControl(j);
@@ -278,6 +369,52 @@ bool KeepPicture(const std::filesystem::path& folder, const char* name)
     return !code;
 }
 
+// The mean brightness (0 to 255) of a rectangle of a kept screen picture
+// (an uncompressed 24- or 32-bit BMP), or -1 when it cannot be read.
+double Brightness(const std::filesystem::path& file, const GERectangle& r)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto u32 = [&](size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24; };
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return -1.0;
+    const uint32_t offset = u32(10), width = u32(18), bits = uint32_t(b[28]) | uint32_t(b[29]) << 8;
+    const int32_t rawHeight = static_cast<int32_t>(u32(22));
+    const bool bottomUp = rawHeight > 0;
+    const uint32_t height = static_cast<uint32_t>(bottomUp ? rawHeight : -rawHeight);
+    if ((bits != 24 && bits != 32) || width == 0 || height == 0) return -1.0;
+    const size_t stride = (size_t(width) * (bits / 8) + 3) & ~size_t(3);
+    if (b.size() < offset + stride * height) return -1.0;
+    double sum = 0.0;
+    size_t count = 0;
+    for (int y = std::max(0, int(r.GetTop())); y <= int(r.GetBottom()) && y < int(height); ++y)
+        for (int x = std::max(0, int(r.GetLeft())); x <= int(r.GetRight()) && x < int(width); ++x) {
+            const size_t row = bottomUp ? height - 1 - size_t(y) : size_t(y);
+            const uint8_t* p = &b[offset + row * stride + size_t(x) * (bits / 8)];
+            sum += (double(p[0]) + double(p[1]) + double(p[2])) / 3.0;
+            ++count;
+        }
+    return count > 0 ? sum / double(count) : -1.0;
+}
+
+// The pictures the current form put in as it opened, as the kept screen
+// picture shows them: none of them dark.
+std::vector<std::string> DarkPictures(const char* picture, const std::filesystem::path& kept)
+{
+    std::vector<std::string> faults;
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    if (form == nullptr) return faults;
+    for (unsigned long i = 0; i < form->GetControlCount(); ++i) {
+        UIControl* c = form->GetControl(i);
+        if (c == nullptr || c->GetDisplayMode() == 0 || !FilledPicture(form->GetFormID(), i)) continue;
+        const double brightness = Brightness(kept, c->GetRectangle());
+        if (brightness < 30.0)
+            faults.push_back(std::string(picture) + ": the picture of control " + std::to_string(i) + " " +
+                             Rect(c->GetRectangle()) + " is dark on the screen (brightness " +
+                             std::to_string(int(brightness)) + ")");
+    }
+    return faults;
+}
+
 class LayoutCheck : public testing::TestWithParam<Mode> {};
 
 TEST_P(LayoutCheck, EveryFrontEndFormFitsItsScreenAndIsKeptAsAPicture)
@@ -315,7 +452,7 @@ TEST_P(LayoutCheck, EveryFrontEndFormFitsItsScreenAndIsKeptAsAPicture)
         // the front end (and keep its pictures).
         const bool smallest = mode.width == 800;
         for (const Step& s : kSteps) {
-            if (s.back && !smallest) continue;
+            if ((s.back || s.alone) && !smallest) continue;
             UIForm* form = gUIManager != nullptr ? gUIManager->GetFormByID(s.form) : nullptr;
             if (form == nullptr) {
                 missing.push_back(std::string(s.picture) + ": no form " + std::to_string(s.form));
@@ -332,9 +469,19 @@ TEST_P(LayoutCheck, EveryFrontEndFormFitsItsScreenAndIsKeptAsAPicture)
             const bool shown = s.click == kPush ? WaitUntilCurrent(s.form, 20) : WaitForForm(s.form, 20);
             if (!step(shown, s.picture)) break;
             for (const std::string& fault : LayoutFaults(s.picture)) faults.push_back(fault);
-            if (!KeepPicture(folder, s.picture)) missing.push_back(std::string(s.picture) + ": no picture");
+            if (!KeepPicture(folder, s.picture))
+                missing.push_back(std::string(s.picture) + ": no picture");
+            else
+                for (const std::string& fault : DarkPictures(s.picture, folder / (std::string(s.picture) + ".bmp")))
+                    faults.push_back(fault);
             if (s.back) {
-                gUserInterface->PostPopForm(nullptr, false);
+                // Back through every form opened on the way.
+                for (int pop = 0; pop < 4 && CurrentForm() != kMainMenu; ++pop) {
+                    const unsigned long popped = CurrentForm();
+                    gUserInterface->PostPopForm(nullptr, false);
+                    const auto end = Clock::now() + std::chrono::seconds(20);
+                    while (CurrentForm() == popped && Clock::now() < end) Sleep(50);
+                }
                 if (!step(WaitUntilCurrent(kMainMenu, 20), "back to the main menu")) break;
             }
         }
