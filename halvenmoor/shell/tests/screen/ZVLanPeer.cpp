@@ -1300,7 +1300,7 @@ int main(int argc, char** argv)
                     if (!step(told && CurrentForm() == kInGame, "told of the answer")) return;
                 }
                 if (!step(WaitFor([] { return ScenarioOverState() == 1; }, 60), "settled")) return;
-                Sleep(1500);
+                Sleep(500);
             } else if (!scenario.empty()) {
                 // The host sends its villager into Ford; each machine waits
                 // for its player's result.
