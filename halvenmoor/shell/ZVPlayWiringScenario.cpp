@@ -336,10 +336,18 @@ std::atomic<bool> sDecisionPending{false};
 // covered): asked once until the dialog takes the question.
 std::atomic<bool> sDecisionPosted{false};
 
+// The question is taken as the dialog opens, inside the form push, which
+// holds the world's read lock: a write lock here would wait for this very
+// thread. The read lock (readers never wait for one another) keeps the
+// simulation, the list's only other writer, out; the mutex keeps two takes
+// apart.
+std::mutex sDecisionTakeLock;
+
 bool TakeDecision(ZVDecision& decision)
 {
     TSReadWriteLock* lock = gWorld.GetLock();
-    if (lock != nullptr) lock->WriteLock();
+    if (lock != nullptr) lock->ReadLock();
+    std::lock_guard take(sDecisionTakeLock);
     bool taken = false;
     ZVScenarioManager* scenario = gWorld.GetScenarioManager();
     if (scenario != nullptr && !scenario->mQuestions.empty()) {
@@ -354,7 +362,7 @@ bool TakeDecision(ZVDecision& decision)
     }
     sDecisionPending = scenario != nullptr && !scenario->mQuestions.empty();
     sDecisionPosted = false;
-    if (lock != nullptr) lock->WriteUnlock();
+    if (lock != nullptr) lock->ReadUnlock();
     return taken;
 }
 

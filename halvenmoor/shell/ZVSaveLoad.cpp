@@ -375,7 +375,12 @@ bool ZVCheckSavedGamePlayers(const ZVPlayerOptions* saved, const ZVGameOptions& 
     for (uint32_t i = 0; i < kzvMaxPlayers; ++i) {
         const ZVPlayerOptions& entry = saved[i];
         const std::string name(static_cast<const char*>(entry.mPlayerName));
-        if (entry.mPlayerType == 1) savedHumans.push_back(name);
+        if (entry.mPlayerType == 1) {
+            // In a scenario a human entry after the first is a place for a
+            // person who joins, as an open computer's is.
+            if (!savedHumans.empty() && i < slotLimit) ++openSlots;
+            savedHumans.push_back(name);
+        }
         if (entry.mPlayerType == 2) savedFlagged.push_back(name);
         if (entry.mPlayerType == 3) ++savedUnused;
         if (entry.mPlayerType == 0) {
@@ -392,10 +397,11 @@ bool ZVCheckSavedGamePlayers(const ZVPlayerOptions* saved, const ZVGameOptions& 
         return false;
     };
     if (lobby.mGameKind == 1) {
-        // One human; every other entry a computer, or nobody where the
-        // scenario has fewer players than entries (a scenario written from a
-        // fresh set-up leaves those entries as they were).
-        if (savedHumans.size() != 1 || savedComputers + savedUnused != kzvMaxPlayers - 1)
+        // At least one human (the host's place: the first); every other
+        // entry a human, a computer, or nobody where the scenario has fewer
+        // players than entries (a scenario written from a fresh set-up
+        // leaves those entries as they were).
+        if (savedHumans.empty() || savedHumans.size() + savedComputers + savedUnused != kzvMaxPlayers)
             messages.push_back(Format(kzvslScenarioPlayersWrong, {}));
         if (lobbyPlayers.size() > openSlots)
             messages.push_back(Format(kzvslTooFewOpenSlots, {std::to_string(openSlots)}));

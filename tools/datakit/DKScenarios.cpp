@@ -256,6 +256,16 @@ bool WriteScenario(const Scenario& scenario, std::string& error, const char* fol
     manager->mMediaStrings.mSound = UWideString(scenario.mSound.c_str());
     manager->mMediaStrings.mPicture = UWideString(scenario.mPicture.c_str());
     if (!DKBuildScenarioTables(scenario.mSource, scenario.mFile, *manager, error, unitIds)) return false;
+    // The file keeps the view it was saved with, as the editor's does: over
+    // the town centre of its local player (the first human, else the first
+    // player), where the game's camera starts.
+    if (!scenario.mPlayers.empty()) {
+        const auto human = std::find_if(scenario.mPlayers.begin(), scenario.mPlayers.end(),
+                                        [](const Player& player) { return player.mHuman; });
+        const Player& shown = human != scenario.mPlayers.end() ? *human : scenario.mPlayers.front();
+        gWorld.mCameraControl.ResetView();
+        gWorld.mCameraControl.LookAt(GEVector(shown.mX, shown.mY, 0.0f), true, true);
+    }
     const UWideString file((scenario.mFile + ".scn").c_str());
     const long result = ZVSaveGame(file, scenario.mSeed, true, UWideString(folder), true);
     if (result != 0)

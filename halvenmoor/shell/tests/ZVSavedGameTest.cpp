@@ -1596,7 +1596,20 @@ TEST(SavedGamePlayersTest, TheLobbyMustFitTheSavedPlayers)
         {"a flagged human passes", entries({{1, "A"}, {2, "F"}}), {"A", "F"}, 0, true, 15, {}},
         {"scenario, three fit", scenario, {"A", "B", "C"}, 1, true, 15, {}},
         {"scenario, four", scenario, {"A", "B", "C", "D"}, 1, true, 15, {kzvslTooFewOpenSlots}},
-        {"scenario of two humans", entries({{1, "A"}, {1, "B"}}), {"A"}, 1, true, 15, {kzvslScenarioPlayersWrong}},
+        // A second human entry is a place for one who joins, like an open
+        // computer's; the first is the host's.
+        {"scenario of two humans, one", entries({{1, "N"}, {1, "S"}}), {"A"}, 1, true, 3, {}},
+        {"scenario of two humans, two", entries({{1, "N"}, {1, "S"}}), {"A", "B"}, 1, true, 3, {}},
+        {"scenario of two humans, three", entries({{1, "N"}, {1, "S"}}), {"A", "B", "C"}, 1, true, 3,
+         {kzvslTooFewOpenSlots}},
+        {"a human entry past the players", entries({{1, "N"}, {1, "S"}}), {"A", "B"}, 1, true, 1,
+         {kzvslTooFewOpenSlots}},
+        {"scenario of three humans and a computer", entries({{1, "N"}, {1, "S"}, {0, "E"}, {1, "W"}}),
+         {"A", "B", "C"}, 1, true, 4, {}},
+        {"scenario of three humans and a computer, four", entries({{1, "N"}, {1, "S"}, {0, "E"}, {1, "W"}}),
+         {"A", "B", "C", "D"}, 1, true, 4, {kzvslTooFewOpenSlots}},
+        {"scenario of computers alone", entries({{0, "N"}, {0, "S"}}), {"A"}, 1, true, 3,
+         {kzvslScenarioPlayersWrong}},
         // Two players, the rest of the entries nobody: one human place.
         {"scenario of two players, one", entries({{1, "Host"}, {0, "East"}}), {"A"}, 1, true, 2, {}},
         {"scenario of two players, two", entries({{1, "Host"}, {0, "East"}}), {"A", "B"}, 1, true, 2,

@@ -96,6 +96,15 @@
 // N"), waits for its player's result (won on the host, lost on the joined
 // machine), leaves the game through its post-game summary and exits.
 //
+// With ZV_LAN_SCENARIO=Twofold (the sample scenario of two human holds) the
+// lobby is the same; in the game each machine traces its player ("local
+// player N NAME") and checks it is its own hold: the host's the north
+// (player 1), the joined machine's the south (player 2). The joined machine
+// waits for the scenario's question and answers it with the mouse (its
+// first answer shares the ford); the host waits for the chat line that
+// tells it of the answer (the question is never put to it). Both wait for
+// the scenario's end and leave as above.
+//
 // With ZV_LAN_CANCEL set, the host cancels its lobby once the other machine
 // has joined instead of starting: the client is told so in a message box,
 // closes it and is back on the multiplayer screen; both then exit from the
@@ -147,6 +156,8 @@
 #include "halvenmoor/shell/ZVStartup.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/scenario/ZVSMEffect.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/screens/ZVUIDecision.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "ScenarioHands.h"
@@ -632,6 +643,29 @@ int32_t LocalQuitState()
     ZVReadHold hold(world.GetLock());
     const auto* player = dynamic_cast<const ZVPlayer*>(world.GetPlayer(world.mLocalPlayer));
     return player != nullptr ? player->GetQuitState() : -1;
+}
+
+// This machine's player in the running game: its number and name (0 and
+// nothing outside a game).
+std::pair<uint32_t, std::string> LocalGamePlayer()
+{
+    ZVGameSession* session = ZVGameSession::GetCurrent();
+    if (session == nullptr) return {0, ""};
+    ZVWorld& world = session->GetWorld();
+    ZVReadHold hold(world.GetLock());
+    const auto* player = dynamic_cast<const ZVPlayer*>(world.GetPlayer(world.mLocalPlayer));
+    return {world.mLocalPlayer, player != nullptr ? std::string(static_cast<const char*>(player->GetName())) : ""};
+}
+
+// The running scenario's end as its manager keeps it (-1: no scenario).
+int32_t ScenarioOverState()
+{
+    ZVGameSession* session = ZVGameSession::GetCurrent();
+    if (session == nullptr) return -1;
+    ZVWorld& world = session->GetWorld();
+    ZVReadHold hold(world.GetLock());
+    const ZVScenarioManager* manager = world.GetScenarioManager();
+    return manager != nullptr ? int32_t(manager->mGameOverState) : -1;
 }
 
 // A number a label of the current form shows (-1: no such label).
@@ -1241,6 +1275,32 @@ int main(int argc, char** argv)
                           "tribute received"))
                     return;
                 play(seconds);
+            } else if (scenario == "Twofold") {
+                // Each machine plays its own hold: the host the north (player
+                // 1), the joined machine the south (player 2). The question is
+                // put to the south hold alone, whose first answer shares the
+                // ford and settles the scenario; the north hold is told.
+                const auto [number, name] = LocalGamePlayer();
+                ZVPlayTrace("local player " + std::to_string(number) + " " + name);
+                if (!step(number == (host ? 1u : 2u), host ? "north hold" : "south hold")) return;
+                if (!host) {
+                    if (!step(WaitForForm(kzvFormDecision, 120), "asked")) return;
+                    Sleep(500);
+                    if (!step(ClickControl(hands, kzvDecisionFirstOption) && WaitForForm(kInGame, 20), "answered"))
+                        return;
+                } else {
+                    std::vector<std::string> seen;
+                    const bool told = WaitFor(
+                        [&] {
+                            if (CurrentForm() == kzvFormDecision) return true;
+                            seen = DrawnGameChat();
+                            return std::find(seen.begin(), seen.end(), "The south hold has answered.") != seen.end();
+                        },
+                        150);
+                    if (!step(told && CurrentForm() == kInGame, "told of the answer")) return;
+                }
+                if (!step(WaitFor([] { return ScenarioOverState() == 1; }, 60), "settled")) return;
+                Sleep(500);
             } else if (!scenario.empty()) {
                 // The host sends its villager into Ford; each machine waits
                 // for its player's result.

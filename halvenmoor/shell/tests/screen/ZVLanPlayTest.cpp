@@ -885,4 +885,86 @@ TEST(LanPlay, AScenarioChosenInTheLobbyIsPlayedInStepAndItsTriggerFiresAtOneTick
     if (!HasFailure()) fs::remove_all(folder);
 }
 
+// The sample scenario of two human holds, chosen by the host in its lobby
+// after the other machine joined: the lobby gives the joined machine the
+// south hold's place, the file goes to it, and each machine plays its own
+// hold: the host the north (player 1), the joined machine the south
+// (player 2). The question is put to the south hold alone, answered there
+// with the mouse, and the answer's effects run on both machines at one
+// tick; the checksums agree to the end.
+TEST(LanPlay, AScenarioOfTwoHumanHoldsGivesEachMachineItsOwnHold)
+{
+    std::string why;
+    const fs::path peer = StagedPeer(why);
+    if (peer.empty()) GTEST_SKIP() << why;
+    const char* game = std::getenv("CORVANE_GAME_DIR");
+    const fs::path folder = fs::temp_directory_path() / ("lan-twofold-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    const std::string hostProgram = screenhands::ProgramFolderWithMadeScenario(game, (folder / "host-folder").string(), why, false);
+    ASSERT_NE(hostProgram, "") << why;
+    const std::string clientProgram =
+        screenhands::ProgramFolderWithMadeScenario(game, (folder / "client-folder").string(), why, false);
+    ASSERT_NE(clientProgram, "") << why;
+    // The joined machine has the scenario only from the host.
+    const fs::path clientFile = fs::path(clientProgram) / "data" / "Scenarios" / "Twofold.scn";
+    ASSERT_TRUE(fs::is_symlink(clientFile));
+    fs::remove(clientFile);
+    const uint16_t port = netest::FreePorts(2);
+    auto env = [&](const std::string& role) {
+        auto env = PeerEnvironment(folder, role, port, role == "client" ? kClientSettings : "end\t3\t1\n");
+        env["CORVANE_GAME_DIR"] = role == "host" ? hostProgram : clientProgram;
+        env["ZV_LAN_SCENARIO"] = "Twofold";
+        return env;
+    };
+    const auto [clientStatus, hostStatus] = PlayHostAndClient(peer, folder, env, 150, 60);
+    const std::string leave = "played\nin-game menu\nleave question\npost-game summary\nback to the main menu\nexit\n";
+    EXPECT_EQ(ReadAll(folder / "host.result"), "main menu\nmultiplayer\nhost mode\nlobby\njoined\nscenario list\n"
+                                               "scenario selected\nscenario taken\nfile sent\nstart\nin game\n"
+                                               "north hold\ntold of the answer\nsettled\n" + leave)
+        << ReadAll(folder / "host" / "trace.txt");
+    EXPECT_EQ(ReadAll(folder / "client.result"), "main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\n"
+                                                 "scenario announced\nin game\nsouth hold\nasked\nanswered\nsettled\n" +
+                                                     leave)
+        << ReadAll(folder / "client" / "trace.txt");
+    EXPECT_EQ(hostStatus, 0);
+    EXPECT_EQ(clientStatus, 0);
+    ExpectNothingReported(folder);
+    EXPECT_TRUE(fs::exists(clientFile)) << "the joined machine got the file";
+    const std::string hostTrace = ReadAll(folder / "host" / "trace.txt");
+    const std::string clientTrace = ReadAll(folder / "client" / "trace.txt");
+    // Each machine's player is the lobby's player of that machine.
+    auto localPlayer = [](const std::string& trace) {
+        const size_t at = trace.find("local player ");
+        return at == std::string::npos ? std::string() : trace.substr(at, trace.find('\n', at) - at);
+    };
+    EXPECT_EQ(localPlayer(hostTrace).rfind("local player 1 ", 0), 0u) << hostTrace;
+    EXPECT_EQ(localPlayer(clientTrace).rfind("local player 2 ", 0), 0u) << clientTrace;
+    // Each played under its own machine's name.
+    const std::string hostName = localPlayer(hostTrace), clientName = localPlayer(clientTrace);
+    EXPECT_NE(hostName.substr(std::min<size_t>(15, hostName.size())), clientName.substr(std::min<size_t>(15, clientName.size())));
+    // The same effects at the same ticks on both, the answer's among them.
+    auto effects = [](const std::string& trace) {
+        std::vector<std::string> lines;
+        std::istringstream in(trace);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("scenario effect ", 0) == 0) lines.push_back(line);
+        return lines;
+    };
+    const std::vector<std::string> hostEffects = effects(hostTrace), clientEffects = effects(clientTrace);
+    EXPECT_EQ(clientEffects, hostEffects);
+    const auto made = std::find_if(hostEffects.begin(), hostEffects.end(),
+                                   [](const std::string& line) { return line.rfind("scenario effect Make peace tick ", 0) == 0; });
+    ASSERT_NE(made, hostEffects.end()) << hostTrace;
+    EXPECT_EQ(std::count_if(hostEffects.begin(), hostEffects.end(),
+                            [](const std::string& line) { return line.rfind("scenario effect Make peace ", 0) == 0; }),
+              1);
+    const std::map<uint32_t, std::string> hostSums = Checksums(hostTrace), clientSums = Checksums(clientTrace);
+    ExpectTheSameChecksums(hostSums, clientSums, 10);
+    ASSERT_FALSE(hostSums.empty());
+    ASSERT_FALSE(clientSums.empty());
+    const uint32_t answeredAt = uint32_t(std::stoul(made->substr(made->rfind(' ') + 1)));
+    EXPECT_GT(std::min(hostSums.rbegin()->first, clientSums.rbegin()->first), answeredAt);
+    if (!HasFailure()) fs::remove_all(folder);
+}
+
 } // namespace

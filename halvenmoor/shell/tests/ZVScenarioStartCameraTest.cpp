@@ -1,0 +1,84 @@
+// Where the camera of a scenario's game starts: at the point the scenario's
+// file keeps, which the data kit's scenario writer sets over its local
+// player's town centre (as the editor keeps the view it was saved with);
+// a file that keeps no point on the map starts over the local player's
+// town centre, never at the map's corner.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "HeadlessSampleGame.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+
+namespace {
+
+class ScenarioStartCamera : public HeadlessSampleGame {
+protected:
+    // The scenario's game started on one machine, its first human the local
+    // player; the point the camera looks at once the world has it.
+    // A point given replaces the one the file keeps.
+    bool Start(const char* file, GEVector& look, const GE3DPoint* kept = nullptr)
+    {
+        End();
+        gGameState.Clear();
+        ZVGameOptions options;
+        for (ZVPlayerOptions& entry : options.mPlayerOptions) entry.mPlayerType = 3;
+        options.mGameKind = 1;
+        options.SetMapType(UWideString(file));
+        options.mPlayerOptions[0].mPlayerType = 1;
+        options.mPlayerOptions[0].mPlayerName = UWideString("Anna");
+        options.mPlayerOptions[0].mLocalFlag = 1;
+        UWideString error;
+        EXPECT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
+        if (gGameState.GetPlayerCount() < 2) return false;
+        if (kept != nullptr) gGameState.mCameraPoint = *kept;
+        ZVGetUnitServices().mMap = gGameState.mMap;
+        AttachFreshSimulation();
+        ZVGetPreLoadSeams().adoptGame(gGameState);
+        gGameState.ReleaseManagers();
+        look = gWorld.mCameraControl.GetLookAtPoint();
+        return true;
+    }
+};
+
+TEST_F(ScenarioStartCamera, AWriterMadeScenarioStartsOverTheLocalPlayersTown)
+{
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    struct Case {
+        const char* file;
+        float town[2];  // the local player's town centre, as the source places it
+    };
+    for (const Case& c : {Case{"Ford.scn", {40.0f, 44.0f}}, Case{"Twofold.scn", {40.0f, 44.0f}}}) {
+        GEVector look;
+        ASSERT_TRUE(Start(c.file, look)) << c.file;
+        EXPECT_EQ(gWorld.mLocalPlayer, 1u) << c.file;
+        EXPECT_NEAR(look.GetX(), c.town[0], 3.0f) << c.file;
+        EXPECT_NEAR(look.GetY(), c.town[1], 3.0f) << c.file;
+    }
+    End();
+    gGameState.Clear();
+}
+
+TEST_F(ScenarioStartCamera, AFilesPointOffItsMapStartsOverTheLocalPlayersTown)
+{
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const float nan = std::nanf("");
+    for (const GE3DPoint kept : {GE3DPoint(-10000.0f, -10000.0f, -10000.0f), GE3DPoint(5000.0f, 20.0f, 0.0f),
+                                 GE3DPoint(20.0f, -1.0f, 0.0f), GE3DPoint(nan, nan, nan)}) {
+        GEVector look;
+        ASSERT_TRUE(Start("Ford.scn", look, &kept));
+        EXPECT_NEAR(look.GetX(), 40.0f, 3.0f) << kept.GetX() << " " << kept.GetY();
+        EXPECT_NEAR(look.GetY(), 44.0f, 3.0f) << kept.GetX() << " " << kept.GetY();
+    }
+    // A point on the map is kept.
+    const GE3DPoint corner(2.0f, 3.0f, 0.0f);
+    GEVector look;
+    ASSERT_TRUE(Start("Ford.scn", look, &corner));
+    EXPECT_NEAR(look.GetX(), 2.0f, 0.5f);
+    EXPECT_NEAR(look.GetY(), 3.0f, 0.5f);
+    End();
+    gGameState.Clear();
+}
+
+} // namespace
