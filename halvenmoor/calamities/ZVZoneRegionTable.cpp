@@ -1,4 +1,5 @@
 #include "halvenmoor/calamities/ZVZoneRegionTable.h"
+#include "halvenmoor/calamities/ZVZoneScratch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,7 +118,8 @@ void ZVZoneRegionTable::CellsOf(const ZVTileRectangle& cells, std::vector<ZVZone
 void ZVZoneRegionTable::AddZone(ZVZoneBase* zone)
 {
     if (zone == nullptr) return;
-    std::vector<ZVZoneRegion*> regions;
+    ZVZoneScratch<ZVZoneRegion*> scratch;
+    std::vector<ZVZoneRegion*>& regions = *scratch;
     CellsOf(ToCells(zone->GetTileRectangle()), regions);
     for (ZVZoneRegion* region : regions) region->AddZone(zone);
 }
@@ -130,7 +132,8 @@ void ZVZoneRegionTable::RemoveZone(ZVZoneBase* zone)
 void ZVZoneRegionTable::RemoveZoneOfRectangle(const ZVTileRectangle& tiles, ZVZoneBase* zone)
 {
     if (zone == nullptr) return;
-    std::vector<ZVZoneRegion*> regions;
+    ZVZoneScratch<ZVZoneRegion*> scratch;
+    std::vector<ZVZoneRegion*>& regions = *scratch;
     CellsOf(ToCells(tiles), regions);
     // The zone may go with its last cell entry.
     zone->Reference();
@@ -146,7 +149,9 @@ void ZVZoneRegionTable::MoveZone(const ZVTileRectangle& oldTiles, ZVZoneBase* zo
     if (o == n) return;
     zone->Reference();
     if (Overlap(n, o)) {
-        std::vector<ZVZoneRegion*> left, entered;
+        ZVZoneScratch<ZVZoneRegion*> leftScratch, enteredScratch;
+        std::vector<ZVZoneRegion*>& left = *leftScratch;
+        std::vector<ZVZoneRegion*>& entered = *enteredScratch;
         CellsOf(o, left);
         CellsOf(n, entered);
         const auto inRect = [this](const ZVTileRectangle& r, const ZVZoneRegion* region) {

@@ -174,13 +174,6 @@ std::unique_ptr<ZVZoneShapeBase> ZVZoneShapeFloatCircle::Clone() const
     return std::make_unique<ZVZoneShapeFloatCircle>(*this);
 }
 
-bool ZVZoneShapeFloatCircle::ContainsPoint(float x, float y) const
-{
-    const float dx = x - mCenter.x;
-    const float dy = y - mCenter.y;
-    return dx * dx + dy * dy <= mRadius * mRadius;
-}
-
 ZVFloatRectangle ZVZoneShapeFloatCircle::ComputeOuterRectangle(const ZVZoneShapeParameters& p) const
 {
     return CircleOuterRectangle(p);

@@ -49,9 +49,12 @@ int32_t ZVRoundToTile(float v);
 // Towards zero, saturated.
 int32_t ZVTruncateToInt(float v);
 
+class ZVZoneShapeFloatCircle;
+class ZVZoneShapeIntegerCircle;
+class ZVZoneShapeRectangle;
+
 class ZVZoneShapeBase {
 public:
-    explicit ZVZoneShapeBase(uint32_t kind) : mShapeKind(kind) {}
     virtual ~ZVZoneShapeBase() = default;
 
     // A copy of the same kind and placement.
@@ -81,11 +84,9 @@ public:
     // scan order otherwise).
     bool MoveTo(const ZVZoneShapeParameters& p, std::vector<ZVTilePoint>& tiles, bool listNewTiles);
 
-    // The point lies in the outer rectangle and the exact shape.
-    bool ContainsPointBounded(float x, float y) const
-    {
-        return mOuterRectangle.Contains(x, y) && ContainsPointExact(x, y);
-    }
+    // The point lies in the outer rectangle and the exact shape (the kinds'
+    // own tests called directly: they are the only shapes there are).
+    inline bool ContainsPointBounded(float x, float y) const;
 
     uint32_t GetShapeKind() const { return mShapeKind; }
     const ZVTileRectangle& GetTileRectangle() const { return mTileRectangle; }
@@ -107,6 +108,12 @@ public:
     static void Inflate(ZVFloatRectangle& r, float v, bool clamp);
 
 protected:
+    // Only the three kinds below make shapes, each of its own kind code.
+    friend class ZVZoneShapeFloatCircle;
+    friend class ZVZoneShapeIntegerCircle;
+    friend class ZVZoneShapeRectangle;
+    explicit ZVZoneShapeBase(uint32_t kind) : mShapeKind(kind) {}
+
     // Whether the record names the current placement.
     virtual bool IsCurrentPlacement(const ZVZoneShapeParameters& p) const = 0;
     virtual void VisitKind(ZVArchive& a) = 0;
@@ -119,12 +126,17 @@ protected:
     uint32_t mShapeKind;
 };
 
-class ZVZoneShapeFloatCircle : public ZVZoneShapeBase {
+class ZVZoneShapeFloatCircle final : public ZVZoneShapeBase {
 public:
     ZVZoneShapeFloatCircle() : ZVZoneShapeBase(kzvShapeFloatCircle) {}
     std::unique_ptr<ZVZoneShapeBase> Clone() const override;
 
-    bool ContainsPoint(float x, float y) const override;
+    bool ContainsPoint(float x, float y) const override
+    {
+        const float dx = x - mCenter.x;
+        const float dy = y - mCenter.y;
+        return dx * dx + dy * dy <= mRadius * mRadius;
+    }
     bool ContainsTile(int32_t x, int32_t y) const override { return ContainsPoint(float(x), float(y)); }
     ZVFloatRectangle ComputeOuterRectangle(const ZVZoneShapeParameters& p) const override;
     ZVTileRectangle ComputeTileRectangle(const ZVZoneShapeParameters& p) const override;
@@ -145,7 +157,7 @@ private:
     float mRadius = 0.0f;
 };
 
-class ZVZoneShapeIntegerCircle : public ZVZoneShapeBase {
+class ZVZoneShapeIntegerCircle final : public ZVZoneShapeBase {
 public:
     ZVZoneShapeIntegerCircle() : ZVZoneShapeBase(kzvShapeIntegerCircle) {}
     std::unique_ptr<ZVZoneShapeBase> Clone() const override;
@@ -176,7 +188,7 @@ private:
     int32_t mRadius = 0;
 };
 
-class ZVZoneShapeRectangle : public ZVZoneShapeBase {
+class ZVZoneShapeRectangle final : public ZVZoneShapeBase {
 public:
     ZVZoneShapeRectangle() : ZVZoneShapeBase(kzvShapeRectangle) {}
     std::unique_ptr<ZVZoneShapeBase> Clone() const override;
@@ -206,6 +218,17 @@ private:
     ZVFloatRectangle mRectangle;
     uint32_t mMargin = 1;
 };
+
+bool ZVZoneShapeBase::ContainsPointBounded(float x, float y) const
+{
+    if (!mOuterRectangle.Contains(x, y)) return false;
+    switch (mShapeKind) {
+    case kzvShapeFloatCircle: return static_cast<const ZVZoneShapeFloatCircle*>(this)->ContainsPoint(x, y);
+    case kzvShapeIntegerCircle: return static_cast<const ZVZoneShapeIntegerCircle*>(this)->ContainsPoint(x, y);
+    case kzvShapeRectangle: return static_cast<const ZVZoneShapeRectangle*>(this)->ContainsPoint(x, y);
+    default: return ContainsPointExact(x, y);
+    }
+}
 
 // A new empty shape of a kind, or null for a kind without one.
 std::unique_ptr<ZVZoneShapeBase> ZVCreateShapeOfKind(uint32_t kind);
