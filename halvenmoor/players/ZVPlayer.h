@@ -154,6 +154,9 @@ public:
     // destination. The strategy layer's cue to send it elsewhere; a human
     // player ignores it.
     virtual void OnUnitStuck(ZVComplexUnit& unit) { (void)unit; }
+    // The scenario takes the unit over: it sets the unit's scenario-
+    // controlled switch; a computer player also gives the unit up.
+    virtual void MarkScenarioControlled(ZVComplexUnit& unit);
     // The living units of the detector set (unit set 286) the player owns.
     int32_t CountDetectors() const;
     // Whether another player of the table (index 1 up, nature aside) that

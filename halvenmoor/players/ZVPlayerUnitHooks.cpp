@@ -123,6 +123,8 @@ void ZVPlayer::AddUnit(RTSUnit& unit, bool keepID)
         ++mUnitsAdded;
 }
 
+void ZVPlayer::MarkScenarioControlled(ZVComplexUnit& unit) { unit.mScenarioControlled = 1; }
+
 void ZVPlayer::OnUnitAdded(RTSUnit& unit)
 {
     if (gWorld.mSaveLoadInProgress != 0) return;

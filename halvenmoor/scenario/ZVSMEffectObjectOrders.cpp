@@ -20,7 +20,6 @@
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUGUnloadTransport.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
-#include "halvenmoor/orders/ZVUUTileCollectors.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
@@ -43,9 +42,6 @@ constexpr uint32_t kPlayerLists = 16;
 // Actions from 10 on cast calamity action - 9.
 constexpr uint32_t kFirstCalamityAction = 10, kCalamityActionBase = 9;
 constexpr int32_t kMobileBuildingKind = 31;
-// A unit farther than this (squared) from what it goes along with walks to
-// its side first.
-constexpr float kBesideDistanceSquared = 4.0f;
 // Class flags of the places that take resources brought in.
 constexpr uint32_t kDropoffFlagA = 39, kDropoffFlagB = 40;
 
@@ -80,7 +76,8 @@ bool IsScenarioUnit(const ZVComplexUnit& unit)
 // is no longer held hidden, and it counts as placed by the scenario.
 void TakeOver(ZVComplexUnit& unit)
 {
-    unit.mScenarioControlled = 1;
+    if (auto* owner = dynamic_cast<ZVPlayer*>(unit.GetOwner())) owner->MarkScenarioControlled(unit);
+    else unit.mScenarioControlled = 1;
     unit.SetHidden(false);
     unit.mPlacedByScenario = 1;
 }
@@ -242,10 +239,10 @@ void GiveGroupGoal(ZVActiveGroup& group, const std::function<ZVUnitGoal*(ZVCompl
     for (ZVComplexUnit* m : MembersOf(group)) Give(*m, make(*m), true, int32_t(action));
 }
 
-// The unit may go along with the target: another unit of an owner not at
-// war with its own, neither of them flying, the target living, neither a
+// The unit may attach to the target: another unit of an owner not at war
+// with its own, neither of them flying, the target living, neither a
 // no-entry class (flag 26, type 22) nor a fixed building.
-bool CanGoAlongWith(const ZVComplexUnit& unit, const ZVComplexUnit& target)
+bool CanAttachTo(const ZVComplexUnit& unit, const ZVComplexUnit& target)
 {
     if (&unit == &target || target.mHitPoints <= 0) return false;
     const ZVUnitClass* c = unit.GetClass();
@@ -257,44 +254,28 @@ bool CanGoAlongWith(const ZVComplexUnit& unit, const ZVComplexUnit& target)
     return !t->IsBuilding() || t->mKind == kMobileBuildingKind;
 }
 
-// The members walk beside the target, each to the nearest free tile of the
-// ring around it, and go along with it from then on.
-void GoAlongWith(ZVActiveGroup& group, ZVComplexUnit& target)
+// The members are carried by the target from now on: each living one that
+// is no fixed building goes into its cargo (whatever room it has left), off
+// the map, its orders dropped, and out of the group. They travel with the
+// target and come out when it unloads, as any cargo does.
+void AttachTo(ZVActiveGroup& group, ZVComplexUnit& target)
 {
-    ZVTileList free;
-    bool filled = false;
     for (ZVComplexUnit* m : MembersOf(group)) {
         const ZVUnitClass* c = m->GetClass();
         if (m->mHitPoints <= 0 || m == &target || c == nullptr || (c->IsBuilding() && c->mKind != kMobileBuildingKind))
             continue;
-        GE3DPoint at, to;
-        m->GetPosition(at);
-        target.GetPosition(to);
-        const float dx = at.GetX() - to.GetX(), dy = at.GetY() - to.GetY();
-        if (dx * dx + dy * dy > kBesideDistanceSquared) {
-            if (!filled) {
-                const int32_t size = target.GetClass() != nullptr ? target.GetClass()->mTileSize : 1;
-                const int32_t side = std::max(size, 1) + 4;
-                ZVUUCollectTilesAroundSquare(target.GetTileX() - 2, target.GetTileY() - 2, side, free);
-                filled = true;
-            }
-            const int32_t mx = m->GetTileX(), my = m->GetTileY();
-            auto nearer = [&](const ZVTilePoint& a, const ZVTilePoint& b) {
-                const int64_t da = int64_t(a.x - mx) * (a.x - mx) + int64_t(a.y - my) * (a.y - my);
-                const int64_t db = int64_t(b.x - mx) * (b.x - mx) + int64_t(b.y - my) * (b.y - my);
-                return da < db;
-            };
-            if (!free.empty()) {
-                auto best = std::min_element(free.begin(), free.end(), nearer);
-                const ZVTilePoint tile = *best;
-                free.erase(best);
-                m->AssignGoal(new ZVUGLocation(float(tile.x), float(tile.y), 0.0f, false, true, false, 0.0f, false, 0,
-                                               false, false, false),
-                              false, 0);
-                Start(*m, kzvStatePrepareToMove);
-            }
+        // A unit already inside something (a building's garrison) stays there.
+        if (m->mHolder.Get() != nullptr) continue;
+        m->StopAllGoals();
+        // Aboard, the unit stands on no tile; a refused unit stays where it was.
+        ZVUnitClass* mc = m->GetClass();
+        const bool onTile = m->GetTile() != nullptr;
+        if (onTile) mc->RemoveFromTile(*m);
+        if (target.LoadUnit(m, true, false) != 0) {
+            if (onTile) mc->AddToTile(*m);
+            continue;
         }
-        m->SetFollowedUnit(&target);
+        group.RemoveUnit(m);
     }
 }
 
@@ -481,7 +462,7 @@ void CastAtTile(ZVPlayer& player, ZVActiveGroup& group, const MoveTarget& to, ui
 enum class WorkResult { kDone, kMove };
 
 // The work the group may do on the target, tried in order: gather, attack
-// an enemy, go along with it, heal it, and on its own units garrison,
+// an enemy, attach to it, heal it, and on its own units garrison,
 // board, repair and bring resources. kMove when none applies.
 WorkResult RunWorkTests(ZVPlayer& player, ZVActiveGroup& group, ZVUnit& target, uint32_t action, bool queue,
                         const MoveTarget& facing)
@@ -508,8 +489,8 @@ WorkResult RunWorkTests(ZVPlayer& player, ZVActiveGroup& group, ZVUnit& target, 
         return WorkResult::kDone;
     }
     if (full == nullptr) return WorkResult::kMove;
-    if (action == 7 && CanGoAlongWith(*first, *full)) {
-        GoAlongWith(group, *full);
+    if (action == 7 && CanAttachTo(*first, *full)) {
+        AttachTo(group, *full);
         return WorkResult::kDone;
     }
     // Healing is tried before the work on own units.

@@ -314,6 +314,8 @@ void ZVCPCombatManager::OnUnitIdle(ZVComplexUnit& unit)
     constexpr uint32_t kKeptOutOfPersonnelSet = 423;
     if (!mPlayer.IsActive() || mPlayer.IsNewUnit(unit) || !IsIdleCombatUnit(unit) || unit.GetOwner() != &mPlayer)
         return;
+    // A unit the scenario orders is not the personnel's.
+    if (unit.mScenarioControlled != 0) return;
     if (unit.GetClass()->IsInUnitSet(kKeptOutOfPersonnelSet)) return;
     mPersonnel->ReturnUnit(unit);
 }

@@ -462,6 +462,18 @@ void ZVComputerPlayer::OnUnitCreated(ZVComplexUnit& unit)
     ZVCPPersonnel::SetCode(unit, kzvcpCodeControlled);
 }
 
+void ZVComputerPlayer::MarkScenarioControlled(ZVComplexUnit& unit)
+{
+    const bool already = unit.mScenarioControlled != 0;
+    ZVPlayer::MarkScenarioControlled(unit);
+    if (already || unit.GetOwner() != this) return;
+    mNewUnitIDs.erase(unit.GetID());
+    if (mCombatManager) {
+        mCombatManager->ReleaseUnit(unit);
+        ZVCPPersonnel::SetCode(unit, kzvcpCodeControlled);
+    }
+}
+
 void ZVComputerPlayer::OnUnitGoalsFinished(ZVComplexUnit& unit)
 {
     ZVPlayer::OnUnitGoalsFinished(unit);

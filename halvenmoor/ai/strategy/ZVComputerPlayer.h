@@ -216,6 +216,10 @@ public:
     // A unit made for the player is new until its first orders are done:
     // the combat manager lets go of it meanwhile.
     void OnUnitCreated(ZVComplexUnit& unit) override;
+    // The scenario orders the unit from now on: the combat manager lets go
+    // of it (its personnel's pool and requests, or its attack group) and
+    // takes it back no more.
+    void MarkScenarioControlled(ZVComplexUnit& unit) override;
     // The base; then a new unit whose orders have run out is new no longer
     // and free for the personnel.
     void OnUnitGoalsFinished(ZVComplexUnit& unit) override;

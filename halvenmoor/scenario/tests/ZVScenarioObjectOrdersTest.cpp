@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -301,11 +302,12 @@ TEST_F(ObjectOrdersTest, AnAreaWithoutTilesTouchesNoUnit)
 #include "halvenmoor/orders/ZVUGCastCalamity.h"
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/players/tests/TechTreeFixture.h"
 
 namespace {
 
-// The work an action gives on the scenario's own units: go along with a
+// The work an action gives on the scenario's own units: attach to a
 // unit, garrison, board, repair and bring resources, and calamities cast by
 // the players' casters, each through the orders a player's command uses.
 class ObjectWorkOrdersTest : public ObjectOrdersTest {
@@ -382,33 +384,45 @@ protected:
                 *mCaster = nullptr;
 };
 
-TEST_F(ObjectWorkOrdersTest, AnActorGoesAlongWithAnOwnUnitFromItsSide)
+TEST_F(ObjectWorkOrdersTest, ActorsAttachedToAUnitAreCarriedByItAndComeOutWhereItUnloads)
 {
-    // Action 7: the actor walks to a tile beside the target and follows it;
-    // one already beside it only follows.
+    // Action 7: near or far, the actors go into the target's cargo, off the
+    // map with their orders dropped, whatever room the target has.
     ZVComplexUnit* far = Placed(1, 0.0f, 0.0f);
     ZVComplexUnit* near = Placed(1, 6.0f, 5.0f);
-    ZVComplexUnit* leader = Placed(1, 6.0f, 6.0f);
-    Order(far, leader, 7);
-    EXPECT_EQ(far->mFollowedUnit.Get(), leader);
-    ASSERT_EQ(GoalOf(far), int(kzvGoalLocation));
-    GE3DPoint to;
-    far->GetCurrentGoal()->GetTargetPoint(to);
-    // The ring around the leader's square widened by two tiles each way.
-    const float dx = std::fabs(to.GetX() - float(leader->GetTileX())), dy = std::fabs(to.GetY() - float(leader->GetTileY()));
-    EXPECT_EQ(std::max(dx, dy), 3.0f);
-    Order(near, leader, 7);
-    EXPECT_EQ(near->mFollowedUnit.Get(), leader);
-    EXPECT_EQ(GoalOf(near), 0);
-    // An enemy is never gone along with, and action 7 then gives nothing.
+    ZVComplexUnit* carrier = Placed(1, 6.0f, 6.0f);
+    far->AssignGoal(new ZVUGLocation(3.0f, 3.0f, 0.0f, false, true, false, 0.0f, false, 0, false, false, false), false, 0);
+    const uint32_t a = Object({far, near}), b = Object({carrier});
+    Execute(ZVSMEffect::kObjectToObject, [&](ZVSMEffect& e) {
+        e.mTargetObject = a;
+        e.mSecondObject = b;
+        e.mDestination = 7;
+    });
+    for (const ZVComplexUnit* u : {far, near}) {
+        EXPECT_EQ(u->mHolder.Get(), carrier);
+        EXPECT_EQ(u->GetTileX(), -10000);
+        EXPECT_EQ(GoalOf(u), 0);
+        EXPECT_EQ(u->mFollowedUnit.Get(), nullptr);
+    }
+    EXPECT_EQ(carrier->mCargo, (std::vector<ZVComplexUnit*>{far, near}));
+    // An enemy is never attached to, and action 7 then gives nothing.
     ZVComplexUnit* stranger = Placed(2, 8.0f, 6.0f);
     ZVComplexUnit* third = Placed(1, 2.0f, 0.0f);
     Order(third, stranger, 7);
-    EXPECT_EQ(third->mFollowedUnit.Get(), nullptr);
+    EXPECT_EQ(third->mHolder.Get(), nullptr);
+    EXPECT_TRUE(stranger->mCargo.empty());
     EXPECT_EQ(GoalOf(third), 0);
-    far->SetFollowedUnit(nullptr);
-    near->SetFollowedUnit(nullptr);
-    far->StopAllGoals();
+    // They travel with the carrier and come out where it has gone.
+    carrier->SetPosition(GE3DPoint(12.0f, 12.0f, 0.0f), true);
+    while (!carrier->mCargo.empty()) {
+        GETransformation where = carrier->mLocation;
+        ASSERT_NE(carrier->UnloadCargoUnit(carrier->mCargo.size() - 1, where, carrier->mOrientation), nullptr);
+    }
+    for (const ZVComplexUnit* u : {far, near}) {
+        EXPECT_EQ(u->mHolder.Get(), nullptr);
+        EXPECT_EQ(u->GetTileX(), 12);
+        EXPECT_EQ(u->GetTileY(), 12);
+    }
 }
 
 // Each own target the work tests find work on: the goal the actor and the

@@ -6,11 +6,13 @@
 // checksum by checksum, with the same switches on the same units.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUGUnloadTransport.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
@@ -156,10 +158,12 @@ TEST_F(HeadlessScenarioOrders, ASaveWhileTheScenarioOrdersUnitsGoesOnAsTheUnbrok
 }
 
 // The work orders of one object on another: two villagers the scenario
-// placed repair their own damaged town centre and a third goes along with a
-// fourth. A game saved while they work and walk goes on after the load as
-// the unbroken game, the repair and the escort link kept.
-TEST_F(HeadlessScenarioOrders, ASaveWhileTheScenarioSetsVillagersToRepairAndEscortGoesOnAsTheUnbrokenGame)
+// placed repair their own damaged town centre and a third attaches to a
+// fourth, which carries it from then on. A game saved while they work and
+// the fourth walks away goes on after the load as the unbroken game, the
+// repair kept and the third still carried; it comes out where the fourth
+// has gone.
+TEST_F(HeadlessScenarioOrders, ASaveWhileTheScenarioSetsVillagersToRepairAndAttachGoesOnAsTheUnbrokenGame)
 {
     int32_t x = 0, y = 0;
     BeginOnOpenGround(x, y);
@@ -186,22 +190,31 @@ TEST_F(HeadlessScenarioOrders, ASaveWhileTheScenarioSetsVillagersToRepairAndEsco
     repair->mTargetObject = Object({villagers[0], villagers[1]});
     repair->mSecondObject = Object({centre});
     repair->mDestination = 4;
-    ZVSMEffect* escort = Effect(ZVSMEffect::kObjectToObject);
-    escort->mTargetObject = Object({villagers[2]});
-    escort->mSecondObject = Object({villagers[3]});
-    escort->mDestination = 7;
+    ZVSMEffect* attach = Effect(ZVSMEffect::kObjectToObject);
+    attach->mTargetObject = Object({villagers[2]});
+    attach->mSecondObject = Object({villagers[3]});
+    attach->mDestination = 7;
     ZVSMTrigger* t = s.NewTrigger(0);
     t->SetCondition(0, 0, condition);
     t->SetEffect(0, 500, s.GetEffectIndex(repair));
-    t->SetEffect(1, 500, s.GetEffectIndex(escort));
+    t->SetEffect(1, 500, s.GetEffectIndex(attach));
 
-    const ZVComplexUnit* escorting = villagers[2];
-    RunUntil([&] { return escorting->mFollowedUnit.Get() != nullptr; }, kTicks);
-    ASSERT_EQ(escorting->mFollowedUnit.Get(), villagers[3]);
+    const ZVComplexUnit* carried = villagers[2];
+    ZVComplexUnit* carrier = villagers[3];
+    RunUntil([&] { return carried->mHolder.Get() != nullptr; }, kTicks);
+    ASSERT_EQ(carried->mHolder.Get(), carrier);
+    ASSERT_EQ(carried->GetTileX(), -10000);
+    // The carrier walks off with it.
+    const int32_t toX = carrier->GetTileX() + 6, toY = carrier->GetTileY();
+    carrier->AssignGoal(new ZVUGLocation(float(toX), float(toY), 0.0f, false, true, false, 0.0f, false, 0, false, false,
+                                         false),
+                        false, 0);
+    carrier->SetState(kzvStatePrepareToMove);
+    carrier->RunStateHandler();
     RunUntil([] { return false; }, 40);
     ASSERT_EQ(ZVSaveGame(UWideString("work.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
-    const uint32_t escortId = escorting->GetID(), leaderId = villagers[3]->GetID(), centreId = centre->GetID();
+    const uint32_t carriedId = carried->GetID(), carrierId = carrier->GetID(), centreId = centre->GetID();
     const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, kTicks);
     // The town centre was repaired.
     EXPECT_GT(centre->mHitPoints, damaged);
@@ -210,15 +223,25 @@ TEST_F(HeadlessScenarioOrders, ASaveWhileTheScenarioSetsVillagersToRepairAndEsco
     AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("work.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
-    const auto* loadedEscort = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(escortId));
-    ASSERT_NE(loadedEscort, nullptr);
-    ASSERT_NE(loadedEscort->mFollowedUnit.Get(), nullptr);
-    EXPECT_EQ(loadedEscort->mFollowedUnit.Get()->GetID(), leaderId);
+    const auto* loadedCarried = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(carriedId));
+    auto* loadedCarrier = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(carrierId));
+    ASSERT_NE(loadedCarried, nullptr);
+    ASSERT_NE(loadedCarrier, nullptr);
+    EXPECT_EQ(loadedCarried->mHolder.Get(), loadedCarrier);
+    EXPECT_EQ(loadedCarrier->mCargo, std::vector<ZVComplexUnit*>{const_cast<ZVComplexUnit*>(loadedCarried)});
     const std::vector<uint32_t> loaded = RunUntil([] { return false; }, kTicks);
     EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
     const auto* loadedCentre = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(centreId));
     ASSERT_NE(loadedCentre, nullptr);
     EXPECT_GT(loadedCentre->mHitPoints, damaged);
+    // Still carried, it comes out beside the carrier where that has gone.
+    ASSERT_EQ(loadedCarried->mHolder.Get(), loadedCarrier);
+    EXPECT_NEAR(float(loadedCarrier->GetTileX()), float(toX), 1.0f);
+    EXPECT_EQ(loadedCarrier->UnloadAll(loadedCarrier->GetTileX(), loadedCarrier->GetTileY()), 1u);
+    EXPECT_EQ(loadedCarried->mHolder.Get(), nullptr);
+    ASSERT_NE(loadedCarried->GetTileX(), -10000);
+    EXPECT_LE(std::abs(loadedCarried->GetTileX() - loadedCarrier->GetTileX()), 3);
+    EXPECT_LE(std::abs(loadedCarried->GetTileY() - loadedCarrier->GetTileY()), 3);
     End();
 }
 
