@@ -274,6 +274,12 @@ long GETextureManager::RefreshAllTextures()
     return result;
 }
 
+void GETextureManager::VisitTextures(const std::function<void(GETexture*)>& visit)
+{
+    Guard guard(mCriticalSection);
+    for (auto& entry : mCache) visit(entry.second);
+}
+
 void GETextureManager::RegisterLoadedTexture(GETexture* texture)
 {
     Guard guard(mCriticalSection);

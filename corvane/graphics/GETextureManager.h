@@ -5,6 +5,7 @@
 // the pinned list, refreshing after a lost device); loading from files
 // builds on it.
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -65,6 +66,9 @@ public:
     // is loaded from its file again; the others get a new, empty surface of
     // their description. The result of the last one, 0 for none.
     long RefreshAllTextures();
+    // Each cached texture once, in the cache's order, under the manager's
+    // lock (the visit must not add or remove textures).
+    void VisitTextures(const std::function<void(GETexture*)>& visit);
     void RegisterLoadedTexture(GETexture* texture);
     void UnregisterLoadedTexture(GETexture* texture);
     bool ValidateTextureHasBeenRemovedFromList(GETexture* texture);

@@ -231,15 +231,26 @@ void ZVUIBGenericBackground::SetScreenScale(float scaleX, float scaleY)
     mBorderHeight = ZVScaledBorder(mBorderTexelsY, scaleY);
 }
 
-void ZVUIBGenericBackground::Open()
+void ZVUIBGenericBackground::FollowScreenScale()
 {
-    UIBackground::Open();
     UIManager* manager = mForm != nullptr ? mForm->GetManager() : nullptr;
     if (manager != nullptr && mForm->GetDesignedWidth() != 0 && mForm->GetDesignedHeight() != 0) {
         SetScreenScale(static_cast<float>(manager->GetWindowWidth()) / static_cast<float>(mForm->GetDesignedWidth()),
                        static_cast<float>(manager->GetWindowHeight()) /
                            static_cast<float>(mForm->GetDesignedHeight()));
     }
+}
+
+void ZVUIBGenericBackground::Open()
+{
+    UIBackground::Open();
+    FollowScreenScale();
+}
+
+void ZVUIBGenericBackground::RelayoutBackground(const GERectangle& parent)
+{
+    UIBackground::RelayoutBackground(parent);
+    FollowScreenScale();
 }
 
 void ZVUIBGenericBackground::SetOrnamentSizes(uint32_t cornerW, uint32_t cornerH, uint32_t sideW, uint32_t sideH)

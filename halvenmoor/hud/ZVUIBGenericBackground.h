@@ -76,6 +76,10 @@ public:
 
     void SetScreenScale(float scaleX, float scaleY);
     void Open() override;
+    // The layout's rectangle for the new screen, and the border scale for
+    // its size, as opening gives them.
+    void RelayoutBackground(const GERectangle& parent) override;
+
     long LoadBackground() override;
     long DrawBackground(const GERectangle& area) override;
     long UnloadBackground() override;
@@ -88,6 +92,8 @@ public:
     uint32_t GetBorderHeight() const { return mBorderHeight; }
 
 private:
+    // The border scale for the manager's window against the form's design size.
+    void FollowScreenScale();
     long DrawPiece(const ZVPanelPiece& piece);
     const char* TextureName(ZVPanelTexture t) const;
 

@@ -435,6 +435,12 @@ void ZVUIFMainGame::ComputeHudLayout()
     mWorldTextClipRects.emplace_back(mTopBarRect.GetRight(), mTopBarRect.GetTop(), width, mTopBarRect.GetBottom());
 }
 
+void ZVUIFMainGame::RelayoutForm(const GERectangle& screen, bool transitionOnly)
+{
+    UIForm::RelayoutForm(screen, transitionOnly);
+    if (!transitionOnly) ComputeHudLayout();
+}
+
 bool ZVUIFMainGame::IsInWorldView(const GE2DPoint& point) const
 {
     const GERectangle& window = mHasGameWindowRect ? mGameWindowRect : GetRectangle();

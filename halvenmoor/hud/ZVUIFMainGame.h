@@ -209,6 +209,9 @@ public:
     void Close() override;
     long CopyData() override;
     void OpenAfterTransition() override;
+    // The toolkit's relayout, then (unless for a transition) the HUD's panel
+    // rectangles again for the new form rectangle.
+    void RelayoutForm(const GERectangle& screen, bool transitionOnly) override;
 
     ZVUIMainGameHooks& GetHooks() { return mHooks; }
     void SetPanels(ZVUIMainGamePanels* panels) { mPanels.reset(panels); }

@@ -15,6 +15,7 @@
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/shell/ZVScreenStartup.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
@@ -113,8 +114,12 @@ void ZVInstallGameLifecycle(ZVUserInterface& ui)
         d = mode.mBitsPerPixel;
         return true;
     };
+    // The interface's display takes the new size at once: the forms are laid
+    // out again for it next.
     s.setVideoMode = [](unsigned long w, unsigned long h, unsigned long d) {
-        return gRasterizer != nullptr && ZVChangeVideoMode(w, h, d);
+        if (gRasterizer == nullptr || !ZVChangeVideoMode(w, h, d)) return false;
+        ZVFollowWindowSize();
+        return true;
     };
     // After a mode change the minimap draws its picture again.
     s.rebuildMiniMap = [] {

@@ -503,6 +503,8 @@ void InstallLoadingScreenSeams()
 
 } // namespace
 
+void ZVFollowWindowSize() { FollowWindowSize(); }
+
 void ZVInstallScreenSeams()
 {
     InstallLoadingScreenSeams();

@@ -23,6 +23,10 @@ extern std::function<RTSGraphics*(UIManager* manager)> gMakeGraphicsThread;
 // effects) once the screen is up; unset: none.
 extern std::function<void()> gCreateRenderObjects;
 
+// The interface's display takes the game window's size (after a change of
+// the display mode, before the forms are laid out again). Without a display
+// nothing happens.
+void ZVFollowWindowSize();
 // Fills the seams of ZVGetStartupSeams(). Call before ZVRunProgram.
 void ZVInstallScreenSeams();
 // The id of the form the front end opens with in the loaded tables.

@@ -149,6 +149,35 @@ TEST_F(MainGameFixture, TheHudLayoutLeavesTheWorldViewAroundThePanels)
     }
 }
 
+// A new screen size (a display-mode change) lays the panels out again for it;
+// a transition's relayout moves controls only and keeps them.
+TEST_F(MainGameFixture, ARelayoutForAnotherScreenSizeLaysThePanelsOutAgain)
+{
+    UILayoutUtility whole;
+    whole.SetLeft(4, 0.0f);
+    whole.SetRight(4, 1.0f);
+    whole.SetTop(4, 0.0f);
+    whole.SetBottom(4, 1.0f);
+    form->SetLayout(whole);
+    struct Case {
+        float width, height;
+        bool transitionOnly;
+        GERectangle corner, bottom;
+    } cases[] = {
+        {1024, 768, false, GERectangle(812, 584, 1024, 768), GERectangle(0, 584, 212, 768)},
+        {800, 600, false, GERectangle(634, 456, 800, 600), GERectangle(0, 456, 166, 600)},
+        {1024, 768, true, GERectangle(634, 456, 800, 600), GERectangle(0, 456, 166, 600)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.width)) + (c.transitionOnly ? " transition" : ""));
+        form->RelayoutForm(GERectangle(0.0f, 0.0f, c.width, c.height), c.transitionOnly);
+        EXPECT_EQ(form->GetCornerPanelRect(), c.corner);
+        EXPECT_EQ(form->GetBottomPanelRect(), c.bottom);
+        ASSERT_EQ(form->GetWorldTextClipRects().size(), 4u);
+        EXPECT_EQ(form->GetWorldTextClipRects()[1].GetBottom(), c.bottom.GetBottom());
+    }
+}
+
 TEST_F(MainGameFixture, SetModeRefreshesAndACinematicTakesEveryRequest)
 {
     form->SetMode(kzvModeBuildWall);

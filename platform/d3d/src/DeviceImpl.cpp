@@ -159,13 +159,25 @@ DeviceImpl::~DeviceImpl()
 
 uint32_t DeviceImpl::AddRef() { return mPublicRefs.fetch_add(1) + 1; }
 
+bool DeviceImpl::AddRefIfAlive()
+{
+    uint32_t n = mPublicRefs.load();
+    do {
+        if (n == 0) return false;
+    } while (!mPublicRefs.compare_exchange_weak(n, n + 1));
+    return true;
+}
+
 uint32_t DeviceImpl::Release()
 {
     uint32_t n = mPublicRefs.load();
     do {
         if (n == 0) return 0;
     } while (!mPublicRefs.compare_exchange_weak(n, n - 1));
-    if (n == 1) {
+    // The state goes with the last public reference, once: an AddRef made
+    // after that does not bring it back, and the private reference of the
+    // public side is given up only once.
+    if (n == 1 && !mTornDown.exchange(true)) {
         {
             std::lock_guard lock(mMutex);
             ReleaseBindings();

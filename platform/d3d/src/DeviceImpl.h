@@ -193,6 +193,10 @@ public:
     // Private references held by resources keep the object (not its state) alive.
     void AddPrivateRef() { mPrivateRefs.fetch_add(1); }
     void ReleasePrivateRef();
+    // A public reference for a resource's GetDevice: refused (false) once the
+    // last public reference went, when the device's state is gone and only
+    // its resources keep the object alive.
+    bool AddRefIfAlive();
 
     // Device
     Result TestCooperativeLevel() override;
@@ -309,6 +313,7 @@ private:
     std::recursive_mutex mMutex;
     std::atomic<uint32_t> mPublicRefs{1};
     std::atomic<uint32_t> mPrivateRefs{1};  // 1 for the public side itself
+    std::atomic<bool> mTornDown{false};     // the public side went (once only)
     DisplayImpl* mDisplay;
     uint32_t mAdapter;
     AdapterProfile mProfile;

@@ -162,7 +162,10 @@ void BufferImpl::ReuploadAll()
 Result VertexBufferImpl::GetDevice(Device** device)
 {
     if (!device) return kErrInvalidCall;
-    Owner()->AddRef();
+    *device = nullptr;
+    // A resource outliving its device's last public reference has no device
+    // to give: handing the torn-down one out would tear it down twice.
+    if (!Owner()->AddRefIfAlive()) return kErrInvalidCall;
     *device = Owner();
     return kOk;
 }
@@ -176,7 +179,10 @@ Result VertexBufferImpl::GetDesc(BufferDesc& desc)
 Result IndexBufferImpl::GetDevice(Device** device)
 {
     if (!device) return kErrInvalidCall;
-    Owner()->AddRef();
+    *device = nullptr;
+    // A resource outliving its device's last public reference has no device
+    // to give: handing the torn-down one out would tear it down twice.
+    if (!Owner()->AddRefIfAlive()) return kErrInvalidCall;
     *device = Owner();
     return kOk;
 }
@@ -230,7 +236,10 @@ TextureImpl::~TextureImpl()
 Result TextureImpl::GetDevice(Device** device)
 {
     if (!device) return kErrInvalidCall;
-    mDevice->AddRef();
+    *device = nullptr;
+    // A resource outliving its device's last public reference has no device
+    // to give: handing the torn-down one out would tear it down twice.
+    if (!mDevice->AddRefIfAlive()) return kErrInvalidCall;
     *device = mDevice;
     return kOk;
 }
@@ -391,7 +400,10 @@ void SurfaceImpl::LastRelease()
 Result SurfaceImpl::GetDevice(Device** device)
 {
     if (!device) return kErrInvalidCall;
-    mDevice->AddRef();
+    *device = nullptr;
+    // A resource outliving its device's last public reference has no device
+    // to give: handing the torn-down one out would tear it down twice.
+    if (!mDevice->AddRefIfAlive()) return kErrInvalidCall;
     *device = mDevice;
     return kOk;
 }

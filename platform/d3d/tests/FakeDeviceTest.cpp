@@ -786,5 +786,41 @@ TEST(FakeDisplayRefs, ObjectsOutliveWhatTheyCameFrom)
     EXPECT_EQ(t->Release(), 0u);
 }
 
+// Resources left over from a released device give no device: a device handed
+// out (and released) again would be torn down a second time and freed under
+// its resources (the sanitizer watches the releases below).
+TEST(FakeDisplayRefs, ResourcesOfAReleasedDeviceGiveNoDevice)
+{
+    Display* d = MakeFakeDisplay();
+    PresentParameters pp = Windowed();
+    Device* dev = nullptr;
+    ASSERT_EQ(d->CreateDevice(0, DeviceType::Hardware, 0, 0x44, pp, &dev), kOk);
+    d->Release();
+    Texture* t = nullptr;
+    ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, &t), kOk);
+    VertexBuffer* vb = nullptr;
+    ASSERT_EQ(dev->CreateVertexBuffer(64, 0, 0, Pool::Managed, &vb), kOk);
+    Surface* level = nullptr;
+    ASSERT_EQ(t->GetSurfaceLevel(0, &level), kOk);
+    Device* back = nullptr;
+    ASSERT_EQ(t->GetDevice(&back), kOk) << "a living device is given";
+    EXPECT_EQ(back, dev);
+    EXPECT_EQ(back->Release(), 1u);
+    EXPECT_EQ(dev->Release(), 0u);
+    back = dev;
+    EXPECT_EQ(t->GetDevice(&back), kErrInvalidCall);
+    EXPECT_EQ(back, nullptr);
+    EXPECT_EQ(level->GetDevice(&back), kErrInvalidCall);
+    EXPECT_EQ(vb->GetDevice(&back), kErrInvalidCall);
+    EXPECT_EQ(dev->AddRef(), 1u);
+    EXPECT_EQ(dev->Release(), 0u) << "a late reference does not tear the device down again";
+    LockedRect lr;
+    EXPECT_EQ(t->LockRect(0, lr, nullptr, 0), kOk);
+    t->UnlockRect(0);
+    level->Release();
+    vb->Release();
+    EXPECT_EQ(t->Release(), 0u);
+}
+
 }  // namespace
 }  // namespace d3d::test

@@ -8,6 +8,7 @@
 #include "DX8Rasterizer.h"
 #include "DX8Surface.h"
 #include "corvane/error/ESError.h"
+#include "corvane/graphics/GETexture.h"
 #include "corvane/graphics/GETextureManager.h"
 #include "corvane/graphics/GEWindow.h"
 #include "platform/d3d/DisplayDriver.h"
@@ -270,18 +271,28 @@ long DX8Screen::Capture(GETextureManager* manager, const GEWindow* window, const
         pp.presentationInterval = d3d::Interval::Default;
     }
 
-    d3d::Result r;
+    d3d::Result r = d3d::kOk;
+    bool madeDevice = false;
+    if (mDevice != nullptr) {
+        r = mDevice->Reset(pp);
+        if (d3d::Failed(r)) {
+            // A device whose reset failed is of no further use: let it go.
+            // A refused reset (resources of the device still hold memory of
+            // its own) gets a new device at once, and the textures move onto
+            // it below; any other failure is reported.
+            mDevice->Release();
+            mDevice = nullptr;
+            if (r != d3d::kErrInvalidCall) return Native(r);
+        }
+    }
     if (mDevice == nullptr) {
         r = mDisplay->CreateDevice(mAdapter, d3d::DeviceType::Hardware, pp.deviceWindow, GetBehaviorFlags(caps), pp,
                                    &mDevice);
-    } else {
-        r = mDevice->Reset(pp);
-    }
-    if (d3d::Failed(r)) {
-        // A device whose reset failed is of no further use: let it go.
-        if (mDevice != nullptr) mDevice->Release();
-        mDevice = nullptr;
-        return Native(r);
+        if (d3d::Failed(r)) {
+            mDevice = nullptr;
+            return Native(r);
+        }
+        madeDevice = true;
     }
     mPresent = pp;
     if (parameters.mFullScreen) {
@@ -297,7 +308,66 @@ long DX8Screen::Capture(GETextureManager* manager, const GEWindow* window, const
     mCanLockBackBuffer = parameters.mLockableBackBuffer;
     SetTextureManager(manager);
     if (manager != nullptr) manager->SetScreen(this);
+    if (madeDevice) MoveTexturesOntoTheDevice(manager);
     return 0;
+}
+
+void DX8Screen::MoveTexturesOntoTheDevice(GETextureManager* manager)
+{
+    if (manager == nullptr || mDevice == nullptr) return;
+    unsigned long failed = 0;
+    manager->VisitTextures([&](GETexture* texture) {
+        for (unsigned long f = 0; f < std::max(1ul, texture->GetFrameCount()); ++f) {
+            GETexture* frame = texture->GetFrameCount() == 0 ? texture : texture->GetFrameTexture(f);
+            if (frame != nullptr && !MoveTextureOntoTheDevice(frame)) ++failed;
+        }
+    });
+    if (failed != 0) ESReportMessage("%lu textures could not be made again on the new display device", failed);
+}
+
+bool DX8Screen::MoveTextureOntoTheDevice(GETexture* texture)
+{
+    auto* old = dynamic_cast<DX8TextureSurface*>(texture->GetSurface());
+    if (old == nullptr || old->GetD3DTexture() == nullptr) return true;
+    d3d::Texture* from = old->GetD3DTexture();
+    // A resource gives the device it lives on while that device lives; one
+    // whose device is gone gives none.
+    d3d::Device* owner = nullptr;
+    if (d3d::Succeeded(from->GetDevice(&owner)) && owner != nullptr) {
+        owner->Release();
+        return true;
+    }
+    GESurfaceDescription description = old->GetSurfaceDescription();
+    GESurface* made = nullptr;
+    if (CreateSurface(description, made) != 0 || made == nullptr) return false;
+    auto* moved = static_cast<DX8TextureSurface*>(made);
+    d3d::Texture* to = moved->GetD3DTexture();
+    // The pixels come over level by level from the old texture's memory (a
+    // render target's are not readable and are drawn again by its users).
+    const uint32_t levels = std::min(from->GetLevelCount(), to->GetLevelCount());
+    for (uint32_t level = 0; level < levels; ++level) {
+        d3d::SurfaceDesc desc;
+        if (d3d::Failed(from->GetLevelDesc(level, desc))) break;
+        d3d::LockedRect source, target;
+        if (d3d::Failed(from->LockRect(level, source, nullptr, d3d::Lock::ReadOnly))) break;
+        if (d3d::Failed(to->LockRect(level, target, nullptr, 0))) {
+            from->UnlockRect(level);
+            break;
+        }
+        if (source.pitch > 0 && target.pitch > 0) {
+            const size_t rowBytes = static_cast<size_t>(std::min(source.pitch, target.pitch));
+            const size_t rows = desc.size / static_cast<size_t>(source.pitch);
+            for (size_t row = 0; row < rows; ++row)
+                std::memcpy(static_cast<unsigned char*>(target.bits) + row * static_cast<size_t>(target.pitch),
+                            static_cast<const unsigned char*>(source.bits) + row * static_cast<size_t>(source.pitch),
+                            rowBytes);
+        }
+        to->UnlockRect(level);
+        from->UnlockRect(level);
+    }
+    texture->SetSurface(made);
+    made->Dereference();
+    return true;
 }
 
 long DX8Screen::RestoreAllSurfaces()

@@ -12,6 +12,8 @@
 #include "platform/d3d/Device.h"
 #include "platform/d3d/Display.h"
 
+class GETexture;
+
 // Engine pixel format (0 to 19) to the layer's format and bit depth.
 struct DX8PixelFormatRow {
     d3d::Format format;
@@ -91,6 +93,11 @@ private:
     void CheckStencilBufferFormat(d3d::Format candidate);
     void CheckEMBMFormat(d3d::Format candidate);
     void CheckSupportedTextureFormats();
+    // After a new device was made: every texture of the manager (each frame
+    // of it) still on a device that is gone is made again on the new one,
+    // its pixels copied over where the old texture can be read.
+    void MoveTexturesOntoTheDevice(GETextureManager* manager);
+    bool MoveTextureOntoTheDevice(GETexture* texture);
 
     DX8HardwareTweakSettings mTweaks;
     GEWindow* mWindow = nullptr;

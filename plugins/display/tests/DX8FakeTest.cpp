@@ -416,6 +416,78 @@ TEST_F(DX8Fixture, RestoreWaitsWhileTheDeviceCannotBeReset)
     EXPECT_EQ(rasterizer->RestoreScreen(0), 0);
 }
 
+// A mode change while a render target of the device is still held: the
+// device refuses the reset, so the screen makes a new device and every
+// texture of the manager again on it; nothing is left on the old one.
+TEST_F(DX8Fixture, ARefusedResetGivesANewDeviceWithTheTexturesMadeAgainOnIt)
+{
+    auto make = [&](bool renderTarget) {
+        GESurfaceDescription d;
+        d.mKind = 1;
+        d.mWidth = d.mHeight = 4;
+        d.mRenderTarget = renderTarget;
+        GESurface* surface = nullptr;
+        EXPECT_EQ(screen->CreateSurface(d, surface), 0);
+        GETexture* t = manager->MakeTexture(surface);
+        surface->Dereference();
+        return t;
+    };
+    GETexture* target = make(true);
+    GETexture* plain = make(false);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(plain, nullptr);
+    auto deviceOf = [](GETexture* t) {
+        d3d::Device* owner = nullptr;
+        auto* surface = dynamic_cast<DX8TextureSurface*>(t->GetSurface());
+        if (surface == nullptr || surface->GetD3DTexture() == nullptr) return owner;
+        surface->GetD3DTexture()->GetDevice(&owner);
+        if (owner != nullptr) owner->Release();
+        return owner;
+    };
+    ASSERT_EQ(deviceOf(target), device);
+    unsigned char* memory = nullptr;
+    unsigned long pitch = 0;
+    ASSERT_EQ(plain->Lock(memory, pitch), 0);
+    for (unsigned long i = 0; i < 16; ++i) memory[(i / 4) * pitch + (i % 4) * 4 + 1] = static_cast<unsigned char>(10 + i);
+    ASSERT_EQ(plain->Unlock(), 0);
+
+    rasterizer->DeactivateScreen(0);
+    window->Resize(32, 24);
+    GEScreenParameters p;
+    p.mFullScreen = false;
+    p.mLockableBackBuffer = true;
+    ASSERT_EQ(rasterizer->Capture(manager.get(), window, p, 0), 0) << "a refused reset still gives a screen";
+    ASSERT_EQ(rasterizer->ActivateScreen(0, 0), 0);
+    auto* fresh = static_cast<d3d::Device*>(rasterizer->GetDevice(0));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(screen->GetCapturedVideoMode().mWidth, 32u);
+    for (GETexture* t : {target, plain}) {
+        EXPECT_EQ(deviceOf(t), fresh) << "a texture left on the old device";
+        EXPECT_EQ(t->GetSurface()->GetWidth(), 4u);
+        EXPECT_EQ(t->GetSurface()->GetIs3DRenderable(), t == target);
+    }
+
+    ASSERT_EQ(plain->Lock(memory, pitch), 0);
+    for (unsigned long i = 0; i < 16; ++i)
+        EXPECT_EQ(memory[(i / 4) * pitch + (i % 4) * 4 + 1], 10 + i) << "pixel " << i << " was not kept";
+    ASSERT_EQ(plain->Unlock(), 0);
+
+    // The new device draws with them.
+    device = fresh;
+    control = d3d::GetTestControl(device);
+    control->EnableJournal(true);
+    GEVertexArray vertices(3);
+    for (unsigned long i = 0; i < 3; ++i)
+        vertices.SetVertex(GEColor(1, 1, 1), GE3DPoint(float(i), 0, 0.5f), GEVector(0, 0, -1), GETextureCoordinate(), 1,
+                           i);
+    GEPolygonArray triangle(1);
+    triangle.SetVertexIndices(0, 0, 1, 2);
+    ASSERT_EQ(rasterizer->BeginScene(0), 0);
+    EXPECT_EQ(rasterizer->Draw(triangle, 1, vertices, 3, plain, 0), 0);
+    ASSERT_EQ(rasterizer->EndScene(0), 0);
+    EXPECT_EQ(rasterizer->ShowScene(0), 0);
+}
+
 } // namespace
 
 namespace {

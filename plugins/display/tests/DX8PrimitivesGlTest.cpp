@@ -127,6 +127,46 @@ TEST_F(DX8PrimitivesGl, BitmapMatchesTheReference)
     checker->Dereference();
 }
 
+// A mode change refused by the device (a render target of it is still held)
+// gives a new device on OpenGL too: the checker texture comes over with its
+// texels and draws as before.
+TEST_F(DX8PrimitivesGl, ATextureDrawsAsBeforeOnTheDeviceARefusedResetGave)
+{
+    GETexture* checker = scene::MakeChecker(screen, *manager);
+    ASSERT_NE(checker, nullptr);
+    GESurfaceDescription d;
+    d.mKind = 1;
+    d.mWidth = d.mHeight = 4;
+    d.mRenderTarget = true;
+    GESurface* held = nullptr;
+    ASSERT_EQ(screen->CreateSurface(d, held), 0);
+    ASSERT_NE(manager->MakeTexture(held), nullptr);
+    held->Dereference();
+    d3d::Device* old = device;
+    rasterizer->DeactivateScreen(0);
+    GEScreenParameters p;
+    p.mFullScreen = false;
+    p.mLockableBackBuffer = true;
+    ASSERT_EQ(rasterizer->Capture(manager.get(), window, p, 0), 0);
+    ASSERT_EQ(rasterizer->ActivateScreen(0, 0), 0);
+    device = static_cast<d3d::Device*>(rasterizer->GetDevice(0));
+    ASSERT_NE(device, nullptr);
+    EXPECT_NE(device, old) << "the reset was not refused";
+    {
+        GEBitmap bitmap;
+        bitmap.SetTexture(checker);
+        bitmap.SetLocation(GE2DPoint(8.0f, 12.0f));
+        bitmap.SetXYScale(4.0f, 3.0f);
+        BeginFrame();
+        ASSERT_EQ(rasterizer->Draw(&bitmap, 0), 0);
+        EndFrame();
+        EXPECT_EQ(Pixel(8, 12), scene::Texel(0, 0));
+        EXPECT_EQ(Pixel(23, 23), scene::Texel(3, 3));
+        EXPECT_EQ(Pixel(24, 12), kBackground);
+    }
+    checker->Dereference();
+}
+
 TEST_F(DX8PrimitivesGl, LinesAndPointsLightTheirPixels)
 {
     // 4500 lines on row 40, the 4501st on row 50: only the first 4500 draw.
