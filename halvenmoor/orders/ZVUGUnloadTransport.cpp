@@ -259,7 +259,7 @@ uint32_t ZVUGUnloadTransport::GetChecksum() const
     return (mTransport != nullptr ? mTransport->GetID() : 0) + uint32_t(mTransportDestination.x) +
            uint32_t(mTransportDestination.y) + uint32_t(mFirstCargoTile.x) + uint32_t(mFirstCargoTile.y) +
            uint32_t(mUnloadTile.x) + uint32_t(mUnloadTile.y) + bits(mUnloadRangeSquared) +
-           uint32_t(mPassengerTarget.x) + uint32_t(mPassengerTarget.y);
+           (mPassengerTarget.x != kNoTile ? uint32_t(mPassengerTarget.x) + uint32_t(mPassengerTarget.y) : 0u);
 }
 
 void ZVUGUnloadTransport::DumpOOSInformation(std::FILE* out) const

@@ -652,9 +652,10 @@ TEST_F(HeadlessLanding, SoldiersPutAshoreWalkOnToTheTarget)
     EXPECT_EQ(runs[0], runs[1]);
 }
 
-// Saved while the landed spearmen are on their way to the target, the game
-// loaded by a fresh simulation goes on tick by tick as the unbroken one:
-// the same checksums, and the spearmen arrive.
+// Saved while the ship carries the spearmen across, and again while the
+// landed spearmen are on their way to the target, the game loaded by a
+// fresh simulation goes on tick by tick as the unbroken one: the same
+// checksums, and the spearmen arrive.
 TEST_F(HeadlessLanding, ASaveBetweenTheLandingAndTheArrivalGoesOnAsTheUnbrokenGame)
 {
     constexpr uint32_t kTicks = 200;
@@ -662,35 +663,50 @@ TEST_F(HeadlessLanding, ASaveBetweenTheLandingAndTheArrivalGoesOnAsTheUnbrokenGa
     FSInitialize(UWideString(folder.Path().c_str()));
     std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
     ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const auto save = [](const char* name) {
+        ASSERT_EQ(ZVSaveGame(UWideString(name), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+    };
     ZVUGUnloadTransport* unload = nullptr;
     BoardAndSendAcross(unload);
     ASSERT_NE(unload, nullptr);
-    RunUntil([&] { return Landed(); }, 3000);
+    RunUntil([] { return false; }, 20);
+    ASSERT_FALSE(mShip->mCargo.empty()) << "still under way";
+    save("voyage.zvs");
+    std::vector<uint32_t> fromVoyage = RunUntil([&] { return Landed(); }, 3000);
     ASSERT_TRUE(Landed());
-    RunUntil([] { return false; }, 3);
+    std::vector<uint32_t> more = RunUntil([] { return false; }, 3);
+    fromVoyage.insert(fromVoyage.end(), more.begin(), more.end());
     std::vector<uint32_t> ids;
     for (const ZVComplexUnit* r : mRiders) {
         ASSERT_NE(r->GetCurrentGoal(), nullptr) << "on the way";
         ids.push_back(r->GetID());
     }
-    ASSERT_EQ(ZVSaveGame(UWideString("landed.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
-        << static_cast<const char*>(gLoadSaveErrorMessage);
-    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, kTicks);
+    save("landed.zvs");
+    const std::vector<uint32_t> fromLanding = RunUntil([] { return false; }, kTicks);
+    fromVoyage.insert(fromVoyage.end(), fromLanding.begin(), fromLanding.end());
     for (ZVComplexUnit* r : mRiders) EXPECT_LE(DistanceSquared(*r, kTargetX, kTargetY), 4.0f) << "arrived unbroken";
     End();
 
-    AttachFreshSimulation();
-    ASSERT_EQ(ZVLoadGame(UWideString("landed.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
-        << static_cast<const char*>(gLoadSaveErrorMessage);
-    const std::vector<uint32_t> loaded = RunUntil([] { return false; }, kTicks);
-    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
-    for (uint32_t id : ids) {
-        auto* r = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
-        ASSERT_NE(r, nullptr);
-        EXPECT_LE(DistanceSquared(*r, kTargetX, kTargetY), 4.0f) << "arrived after the load";
-        EXPECT_EQ(r->GetCurrentGoal(), nullptr);
+    struct Case {
+        const char* name;
+        const std::vector<uint32_t>& unbroken;
+    };
+    for (const Case& c : {Case{"voyage.zvs", fromVoyage}, Case{"landed.zvs", fromLanding}}) {
+        SCOPED_TRACE(c.name);
+        AttachFreshSimulation();
+        ASSERT_EQ(ZVLoadGame(UWideString(c.name), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        const std::vector<uint32_t> loaded = RunUntil([] { return false; }, uint32_t(c.unbroken.size()));
+        EXPECT_EQ(loaded, c.unbroken) << Parting(loaded, c.unbroken);
+        for (uint32_t id : ids) {
+            auto* r = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+            ASSERT_NE(r, nullptr);
+            EXPECT_LE(DistanceSquared(*r, kTargetX, kTargetY), 4.0f) << "arrived after the load";
+            EXPECT_EQ(r->GetCurrentGoal(), nullptr);
+        }
+        End();
     }
-    End();
     gSaveLoadThreadManager.Stop();
 }
 
