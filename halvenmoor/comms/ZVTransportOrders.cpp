@@ -198,7 +198,11 @@ void UnloadTransport(ZVMessage& message, ZVMessageCall& call)
         }
         const bool loaded = IsLoadedCarrier(*carrier);
         if (loaded && TransportClassOf(*carrier)->CanUnloadAtTile(*carrier, x, y)) {
-            group.SetGoal(new ZVUGUnloadTransport(carrier, x, y, true), false);
+            // The passengers are put down where each transport can land
+            // them; from there they walk on to the tile the order named.
+            auto* goal = new ZVUGUnloadTransport(carrier, x, y, true);
+            goal->SetPassengerTarget(x, y);
+            group.SetGoal(goal, false);
             group.SetAction(kzvActionUnload);
             group.IssueGoal();
         } else {

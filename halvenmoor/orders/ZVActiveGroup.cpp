@@ -1149,7 +1149,8 @@ void ZVActiveGroup::IssueMoveGoal()
                                  places[i].mFacing, false, 1, move->mIsPatrol != 0, false, false);
         } else if (ZVUGUnloadTransport* own = unload != nullptr ? UnloadGoalFor(*u, q) : nullptr) {
             // A loaded transport unloads at its own place (a building where
-            // it stands).
+            // it stands); its passengers walk on where the order sends them.
+            own->SetPassengerTarget(unload->GetPassengerTarget().x, unload->GetPassengerTarget().y);
             given = own;
         } else {
             m = new ZVUGLocation(q, false, true, false, 0.0f, false, 1, false, false, false);

@@ -1,10 +1,16 @@
 #include "halvenmoor/orders/ZVUGUnloadTransport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "corvane/graphics/GETerrainMesh.h"
+#include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVGroup.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/units/ZVArchive.h"
@@ -36,6 +42,52 @@ bool ContainerInRange(ZVComplexUnit*, ZVUnitGoal* goal)
 }
 
 void AppendText(UWideString& text, const char* line) { text = text + line; }
+
+// The movement categories moving groups are made for.
+constexpr uint32_t kMoveCategories = 14;
+
+ZVUGLocation* WalkTo(int32_t tileX, int32_t tileY)
+{
+    return new ZVUGLocation(float(tileX), float(tileY), 0.0f, true, true, false, 0.0f, false, 0, false, false, false);
+}
+
+// Units just put down walk on to the tile: a player's as moving groups, one
+// for each movement category (each member given its place), any other
+// owner's each on its own.
+void SendOn(const std::vector<ZVComplexUnit*>& units, int32_t tileX, int32_t tileY)
+{
+    if (units.empty()) return;
+    auto* player = dynamic_cast<ZVPlayer*>(units.front()->GetOwner());
+    if (player == nullptr || !player->HasOrders()) {
+        for (ZVComplexUnit* unit : units) {
+            unit->ClearGoalQueue(0);
+            unit->AssignGoal(WalkTo(tileX, tileY), false, 0);
+            unit->SetState(int32_t(kzvStatePrepareToMove));
+            unit->RunStateHandler();
+        }
+        return;
+    }
+    ZVPlayerOrders& orders = player->GetOrders();
+    auto* source = new ZVGroup(player);
+    for (ZVComplexUnit* unit : units)
+        if (orders.IsOrderable(unit)) source->ZVGroup::AddUnit(unit);
+    for (uint32_t category = 1; category <= kMoveCategories && source->GetUnitCount() > 0; ++category) {
+        auto* group = new ZVActiveGroup(player);
+        group->AssignUnits(*source, 0, category, kzvGoalLocation);
+        group->RemoveUnfitMembers(true);
+        if (group->GetUnitCount() == 0) {
+            group->Dereference();
+            continue;
+        }
+        orders.AdoptGroup(group);
+        group->SetGoal(WalkTo(tileX, tileY), false);
+        group->SetAction(kzvActionMove);
+        group->IssueGoal();
+        orders.AdoptNewGroups();
+    }
+    source->RemoveAllUnits();
+    source->Dereference();
+}
 
 } // namespace
 
@@ -91,6 +143,7 @@ void ZVUGUnloadTransport::GetTargetPoint(GE3DPoint& point) const
 ZVUnitGoal* ZVUGUnloadTransport::Clone() const
 {
     auto* copy = new ZVUGUnloadTransport(mTransport, mUnloadTile.x, mUnloadTile.y, IsCommanded());
+    copy->mPassengerTarget = mPassengerTarget;
     return copy;
 }
 
@@ -120,7 +173,25 @@ void ZVUGUnloadTransport::Unload()
 {
     const ZVUCTransport* c = TransportClassOf(mTransport);
     if (c == nullptr) return;
+    const std::vector<ZVComplexUnit*> aboard = mTransport->mCargo;
+    for (ZVComplexUnit* unit : aboard) unit->Reference();
     c->UnloadAll(*mTransport, mUnloadTile.x, mUnloadTile.y);
+    // Put down where the transport could land them, the passengers walk on
+    // to the tile the order named.
+    if (mPassengerTarget.x != kNoTile && mPassengerTarget.y != kNoTile && SendsPassengersOn()) {
+        std::vector<ZVComplexUnit*> landed;
+        for (ZVComplexUnit* unit : aboard)
+            if (unit->mHolder.Get() == nullptr && unit->GetTile() != nullptr && unit->mHitPoints > 0)
+                landed.push_back(unit);
+        SendOn(landed, mPassengerTarget.x, mPassengerTarget.y);
+    }
+    for (ZVComplexUnit* unit : aboard) unit->ReleaseReference();
+}
+
+bool ZVUGUnloadTransport::SendsPassengersOn() const
+{
+    const ZVUnitClass* c = mTransport != nullptr ? mTransport->GetClass() : nullptr;
+    return c != nullptr && !c->IsBuilding() && c->mMaxVelocity > 0.0f;
 }
 
 bool ZVUGUnloadTransport::IsInUnloadRange() const
@@ -187,7 +258,8 @@ uint32_t ZVUGUnloadTransport::GetChecksum() const
     };
     return (mTransport != nullptr ? mTransport->GetID() : 0) + uint32_t(mTransportDestination.x) +
            uint32_t(mTransportDestination.y) + uint32_t(mFirstCargoTile.x) + uint32_t(mFirstCargoTile.y) +
-           uint32_t(mUnloadTile.x) + uint32_t(mUnloadTile.y) + bits(mUnloadRangeSquared);
+           uint32_t(mUnloadTile.x) + uint32_t(mUnloadTile.y) + bits(mUnloadRangeSquared) +
+           (mPassengerTarget.x != kNoTile ? uint32_t(mPassengerTarget.x) + uint32_t(mPassengerTarget.y) : 0u);
 }
 
 void ZVUGUnloadTransport::DumpOOSInformation(std::FILE* out) const
@@ -203,6 +275,8 @@ void ZVUGUnloadTransport::DumpOOSInformation(std::FILE* out) const
                  int(mUnloadTile.y));
     std::fprintf(out, "OUT OF SYNCH DUMP:  ZVUGUnloadTransport - Unload Range Squared %6.6f\n",
                  double(mUnloadRangeSquared));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  ZVUGUnloadTransport - Passenger Target (%d, %d)\n", int(mPassengerTarget.x),
+                 int(mPassengerTarget.y));
     ZVUnitGoal::DumpOOSInformation(out);
 }
 
@@ -235,6 +309,12 @@ long ZVUGUnloadTransport::VisitFields(ZVArchive& a, uint32_t major, uint32_t min
     a.I32("First Cargo Tile Y", mFirstCargoTile.y);
     a.I32("Transport Destination X", mTransportDestination.x);
     a.I32("Transport Destination Y", mTransportDestination.y);
+    if (major > 2 || (major == 2 && minor >= 52)) {
+        a.I32("Passenger Target X", mPassengerTarget.x);
+        a.I32("Passenger Target Y", mPassengerTarget.y);
+    } else if (a.IsReading()) {
+        mPassengerTarget = {kNoTile, kNoTile};
+    }
     return a.Result();
 }
 

@@ -8,7 +8,7 @@
 //
 // Saved body after the goal base: u32 transport id, u32 unload tile x and
 // y, then the first cargo tile and the transport's destination (two i32
-// each).
+// each); from 2.52 the passengers' target (two i32).
 
 #include <cstdint>
 
@@ -50,8 +50,16 @@ public:
     ZVComplexUnit* GetTransport() const { return mTransport; }
     // The class plans the unloading when it accepts the unload tile.
     void StartUnloading();
-    // The class puts the cargo down at the unload tile.
+    // The class puts the cargo down at the unload tile; with a passenger
+    // target, the units put down walk on there as moving groups.
     void Unload();
+    // The tile the passengers walk on to once put down (the one a player's
+    // order named; the landing itself may lie short of it). None by
+    // default: a transport told to unload by other means leaves its
+    // passengers where they are put down.
+    void SetPassengerTarget(int32_t tileX, int32_t tileY) { mPassengerTarget = {tileX, tileY}; }
+    // Only transports that move and are no buildings send passengers on.
+    bool SendsPassengersOn() const;
     bool IsInUnloadRange() const;
     bool IsContainerInRange() const;
 
@@ -61,6 +69,7 @@ public:
     const Tile& GetUnloadTile() const { return mUnloadTile; }
     const Tile& GetTransportDestination() const { return mTransportDestination; }
     const Tile& GetFirstCargoTile() const { return mFirstCargoTile; }
+    const Tile& GetPassengerTarget() const { return mPassengerTarget; }
     float GetUnloadRangeSquared() const { return mUnloadRangeSquared; }
 
     static ZVUnitGoal* MakeDefault() { return new ZVUGUnloadTransport(); }
@@ -73,6 +82,7 @@ private:
     Tile mTransportDestination;
     Tile mFirstCargoTile;
     Tile mUnloadTile{kNoTile, kNoTile};
+    Tile mPassengerTarget{kNoTile, kNoTile};
     float mUnloadRangeSquared = 0.0f;
     uint32_t mSavedTransportId = 0xFFFFFFFFu;
 };

@@ -323,6 +323,35 @@ size_t ZVUCLandTransport::GetRendezvousIndex(size_t n, float vt, float vp)
     return size_t(std::floor(share));
 }
 
+void ZVUCLandTransport::GetLoadRendezvous(const std::vector<ZVComplexUnit*>& units, const ZVComplexUnit& transport,
+                                          std::pair<int32_t, int32_t>& transportTile,
+                                          std::pair<int32_t, int32_t>& passengerTile) const
+{
+    const std::pair<int32_t, int32_t> own{transport.GetTileX(), transport.GetTileY()};
+    std::pair<int32_t, int32_t> nearestTile = own;
+    const size_t nearest = FindNearestUnit(units, own.first, own.second, nearestTile);
+    const ZVComplexUnit* passenger = nearest < units.size() ? units[nearest] : nullptr;
+    if (passenger == nullptr) {
+        ZVUCTransport::GetLoadRendezvous(units, transport, transportTile, passengerTile);
+        return;
+    }
+    const std::vector<std::pair<int32_t, int32_t>> line = CollectTilesOnLine(own, nearestTile, 1.0f);
+    const float vp = passenger->GetClass() != nullptr ? passenger->GetClass()->mMaxVelocity : 0.0f;
+    std::pair<int32_t, int32_t> meeting = line[GetRendezvousIndex(line.size(), mMaxVelocity, vp)];
+    FindRendezvousNear(transport, *passenger, own, meeting);
+    transportTile = passengerTile = meeting;
+}
+
+void ZVUCHelicopterTransport::GetLoadRendezvous(const std::vector<ZVComplexUnit*>& units,
+                                                const ZVComplexUnit& transport,
+                                                std::pair<int32_t, int32_t>& transportTile,
+                                                std::pair<int32_t, int32_t>& passengerTile) const
+{
+    std::pair<int32_t, int32_t> meeting{transport.GetTileX(), transport.GetTileY()};
+    FindNearestUnit(units, meeting.first, meeting.second, meeting);
+    transportTile = passengerTile = meeting;
+}
+
 float ZVUCAirplane::GetTurningRadius(float speed, float turnRate)
 {
     if (!(turnRate > 0.0f)) return 0.0f;
@@ -664,4 +693,34 @@ void ZVUCLandTransport::ReleaseCargo(ZVComplexUnit& holder) const
         where.SetPosition(unit->mPointC.GetX(), unit->mPointC.GetY(), unit->mPointC.GetZ());
         holder.UnloadCargoUnit(i, where, unit->mOrientation);
     }
+}
+
+void ZVUCNavalTransport::GetLoadRendezvous(const std::vector<ZVComplexUnit*>& units, const ZVComplexUnit& transport,
+                                           Tile& transportTile, Tile& passengerTile) const
+{
+    const Tile own{transport.GetTileX(), transport.GetTileY()};
+    const ZVComplexUnit* firstUnit = units.empty() ? nullptr : units.front();
+    if (firstUnit == nullptr || !gAIContinentManager.HasContinents()) {
+        ZVUCTransport::GetLoadRendezvous(units, transport, transportTile, passengerTile);
+        return;
+    }
+    const Tile p{firstUnit->GetTileX(), firstUnit->GetTileY()};
+    Tile nearest = p;
+    FindNearestUnit(units, own.first, own.second, nearest);
+    bool land = false;
+    const uint16_t nearestRegion = GetLandRegion(nearest, land);
+    if (RegionAt(p) == RegionAt(own) && nearestRegion == GetRegionOfKind(own, land ? 1 : 7)) {
+        ZVUCTransport::GetLoadRendezvous(units, transport, transportTile, passengerTile);
+    } else {
+        FindLandingPoint(transport, own, p, own, true, transportTile);
+        if (GroupAt(transportTile, 2) != GroupAt(nearest, 2)) FindLandingPoint(transport, own, p, p, true, transportTile);
+        // A search that ends without a landing leaves the map's corner: the
+        // passengers come to the ship instead.
+        if (transportTile == Tile(0, 0)) {
+            ZVUCTransport::GetLoadRendezvous(units, transport, transportTile, passengerTile);
+        } else {
+            passengerTile = FindShoreTileNear(transport, transportTile, p);
+        }
+    }
+    FindRendezvousNear(transport, *firstUnit, transportTile, passengerTile);
 }

@@ -783,6 +783,12 @@ public:
     ZVUCLandTransport(const ZVTableRecord& record, ZVMovementModelId model, const ZVUnitClassSources& sources)
         : ZVUCTransport(record, model, sources) {}
     ZV_KIND_NAME(ZVUCLandTransport)
+    // The transport and the passenger nearest to it each cover their share
+    // of the line between them by their speeds and meet there (moved to the
+    // nearest tile where both fit).
+    void GetLoadRendezvous(const std::vector<ZVComplexUnit*>& units, const ZVComplexUnit& transport,
+                           std::pair<int32_t, int32_t>& transportTile,
+                           std::pair<int32_t, int32_t>& passengerTile) const override;
     // Dying, it lets every living unit it holds out beside it (where the
     // unit went in when there is no room), the last first.
     void ReleaseCargo(ZVComplexUnit& holder) const override;
@@ -802,6 +808,11 @@ public:
     ZVUCHelicopterTransport(const ZVTableRecord& record, const ZVUnitClassSources& sources)
         : ZVUCTransport(record, ZVMovementModelId::Helicopter, sources) {}
     ZV_KIND_NAME(ZVUCHelicopterTransport)
+    // It flies to its passengers: both meet on the tile of the passenger
+    // nearest to it.
+    void GetLoadRendezvous(const std::vector<ZVComplexUnit*>& units, const ZVComplexUnit& transport,
+                           std::pair<int32_t, int32_t>& transportTile,
+                           std::pair<int32_t, int32_t>& passengerTile) const override;
 };
 
 class ZVUCNavalTransport : public ZVUCTransport {
@@ -811,6 +822,11 @@ public:
     ZV_KIND_NAME(ZVUCNavalTransport)
     using Tile = std::pair<int32_t, int32_t>;
 
+    // Where the ship and its passengers meet: by the ship when they stand
+    // on its own water's shore, else the ship sails to a landing on the
+    // passengers' shore and they walk to the land tile beside it.
+    void GetLoadRendezvous(const std::vector<ZVComplexUnit*>& units, const ZVComplexUnit& transport, Tile& transportTile,
+                           Tile& passengerTile) const override;
     // The water tile the ship sails to next to the target's shore, the land
     // tile beside it where the passengers are put down, and where they walk
     // on to: the target itself when it lies within the working range of the
@@ -870,6 +886,13 @@ public:
     ZVUCFortress(const ZVTableRecord& record, const ZVUnitClassSources& sources)
         : ZVUCLandTransport(record, ZVMovementModelId::Building, sources) {}
     ZV_KIND_NAME(ZVUCFortress)
+    // The passengers come to the building.
+    void GetLoadRendezvous(const std::vector<ZVComplexUnit*>& units, const ZVComplexUnit& transport,
+                           std::pair<int32_t, int32_t>& transportTile,
+                           std::pair<int32_t, int32_t>& passengerTile) const override
+    {
+        ZVUCTransport::GetLoadRendezvous(units, transport, transportTile, passengerTile);
+    }
     bool IsBuilding() const override { return true; }
     int32_t GetUnloadBlockedTextID() const override { return 31801; }
     bool IsNotWallPart() const override { return !mClassFlags.Test(26); }
@@ -909,6 +932,13 @@ public:
     ZVUCTowerTransport(const ZVTableRecord& record, const ZVUnitClassSources& sources)
         : ZVUCLandTransport(record, ZVMovementModelId::Building, sources) {}
     ZV_KIND_NAME(ZVUCTowerTransport)
+    // The passengers come to the tower.
+    void GetLoadRendezvous(const std::vector<ZVComplexUnit*>& units, const ZVComplexUnit& transport,
+                           std::pair<int32_t, int32_t>& transportTile,
+                           std::pair<int32_t, int32_t>& passengerTile) const override
+    {
+        ZVUCTransport::GetLoadRendezvous(units, transport, transportTile, passengerTile);
+    }
     bool IsBuilding() const override { return true; }
     int32_t GetUnloadBlockedTextID() const override { return mClassFlags.Test(42) ? 31897 : 31891; }
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "halvenmoor/orders/ZVGroup.h"
@@ -113,4 +114,29 @@ TEST_F(UnloadGoal, TheSavedBodyRoundTrips)
     gFindable = nullptr;
     EXPECT_EQ(back->GetUnloadTile().x, ship->GetTileX() + 2);
     EXPECT_EQ(back->GetTransportDestination().x, ship->GetTileX() + 2);
+}
+
+// The tile the passengers walk on to is kept from 2.52; a body of an
+// earlier version has none, and so has a goal made without one.
+TEST_F(UnloadGoal, ThePassengersTargetIsSavedFromItsVersion)
+{
+    ZVComplexUnit* ship = LoadedShip(10, 10);
+    gFindable = ship;
+    ZVGetGroupPathServices().mFindUnit = [](uint32_t id) {
+        return gFindable != nullptr && gFindable->GetID() == id ? gFindable : nullptr;
+    };
+    ZVUGUnloadTransport goal(ship, ship->GetTileX() + 2, ship->GetTileY(), true);
+    EXPECT_EQ(goal.GetPassengerTarget().x, ZVUGUnloadTransport::kNoTile) << "none unless told";
+    goal.SetPassengerTarget(ship->GetTileX() + 6, ship->GetTileY() + 1);
+    const auto now = RoundTripGoalBody(goal, 2, 52);
+    EXPECT_EQ(now->GetPassengerTarget().x, ship->GetTileX() + 6);
+    EXPECT_EQ(now->GetPassengerTarget().y, ship->GetTileY() + 1);
+    std::unique_ptr<ZVUGUnloadTransport> copy(dynamic_cast<ZVUGUnloadTransport*>(goal.Clone()));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetPassengerTarget().x, ship->GetTileX() + 6) << "a copy keeps it";
+    goal.SetPassengerTarget(ZVUGUnloadTransport::kNoTile, ZVUGUnloadTransport::kNoTile);
+    const auto before = RoundTripGoalBody(goal, 2, 51);
+    EXPECT_EQ(before->GetPassengerTarget().x, ZVUGUnloadTransport::kNoTile);
+    ZVResetGroupPathServices();
+    gFindable = nullptr;
 }

@@ -544,3 +544,199 @@ TEST_F(HeadlessTransport, TheFlagshipOrderTakesTheSoundestSelectedShipOnce)
     }
     End();
 }
+
+namespace {
+
+constexpr int32_t kSpearmanClass = 20;
+
+// Squared distance from a unit to a tile's middle.
+float DistanceSquared(const ZVComplexUnit& u, int32_t x, int32_t y)
+{
+    const float dx = u.GetPosition3D().GetX() - float(x), dy = u.GetPosition3D().GetY() - float(y);
+    return dx * dx + dy * dy;
+}
+
+// Two spearmen by the pond's east shore board the ship lying off it; the
+// ship is then ordered to unload at a tile inland of the west shore. The
+// per-tick checksums of everything so far; the ship's unload goal is left
+// in `unload`.
+class HeadlessLanding : public HeadlessTransport {
+protected:
+    static constexpr int32_t kTargetX = 17, kTargetY = 46;
+
+    std::vector<uint32_t> BoardAndSendAcross(ZVUGUnloadTransport*& unload)
+    {
+        unload = nullptr;
+        Begin(13);
+        MakePond(20, 28, 31, 40);
+        mShip = Place(mPlayer, kTransportClass, 30, 34);
+        EXPECT_NE(mShip, nullptr);
+        if (mShip == nullptr) return {};
+        mRiders.clear();
+        std::vector<uint32_t> ids;
+        for (int32_t y : {33, 35}) {
+            ZVComplexUnit* r = Place(mPlayer, kSpearmanClass, 33, y);
+            EXPECT_NE(r, nullptr);
+            if (r == nullptr) return {};
+            mRiders.push_back(r);
+            ids.push_back(r->GetID());
+        }
+        std::vector<uint32_t> sums = RunUntil([] { return false; }, 2);
+        Send({Select(ids), new ZVMLoadTransport(mShip->GetID())});
+        std::vector<uint32_t> more = RunUntil([&] { return mShip->mCargo.size() == 2; }, 1500);
+        sums.insert(sums.end(), more.begin(), more.end());
+        EXPECT_EQ(mShip->mCargo.size(), 2u) << "both boarded";
+        more = RunUntil([&] { return mShip->GetStateCode() == int32_t(kzvStateIdle); }, 50);
+        sums.insert(sums.end(), more.begin(), more.end());
+        Send({Select({mShip->GetID()}), new ZVMUnloadTransport(mShip->GetID(), kTargetX, kTargetY)});
+        unload = dynamic_cast<ZVUGUnloadTransport*>(mShip->GetCurrentGoal());
+        EXPECT_NE(unload, nullptr) << "the ship has the unload order";
+        return sums;
+    }
+    bool Landed() const
+    {
+        return mShip->mCargo.empty() &&
+               std::all_of(mRiders.begin(), mRiders.end(), [](const ZVComplexUnit* r) { return r->GetTile() != nullptr; });
+    }
+    bool Arrived() const
+    {
+        return Landed() && std::all_of(mRiders.begin(), mRiders.end(), [](const ZVComplexUnit* r) {
+                   return r->GetCurrentGoal() == nullptr && DistanceSquared(*r, kTargetX, kTargetY) <= 4.0f;
+               });
+    }
+
+    ZVComplexUnit* mShip = nullptr;
+    std::vector<ZVComplexUnit*> mRiders;
+};
+
+} // namespace
+
+// The ship sails to its landing by the west shore and puts its spearmen
+// down there, short of the target; they walk on to the target the order
+// named and stop there. Two runs step alike.
+TEST_F(HeadlessLanding, SoldiersPutAshoreWalkOnToTheTarget)
+{
+    std::vector<std::vector<uint32_t>> runs;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ZVUGUnloadTransport* unload = nullptr;
+        std::vector<uint32_t> sums = BoardAndSendAcross(unload);
+        ASSERT_NE(unload, nullptr);
+        const ZVUGUnloadTransport::Tile landing = unload->GetUnloadTile();
+        const int32_t dx = landing.x - kTargetX, dy = landing.y - kTargetY;
+        EXPECT_GT(dx * dx + dy * dy, 9) << "the landing lies on the shore, short of the target";
+        EXPECT_EQ(unload->GetPassengerTarget().x, kTargetX) << "the passengers are to go on to the target";
+        EXPECT_EQ(unload->GetPassengerTarget().y, kTargetY);
+        for (ZVComplexUnit* r : mRiders) r->Reference();
+        std::vector<uint32_t> more = RunUntil([&] { return Landed(); }, 3000);
+        sums.insert(sums.end(), more.begin(), more.end());
+        ASSERT_TRUE(Landed());
+        for (ZVComplexUnit* r : mRiders) {
+            EXPECT_GT(DistanceSquared(*r, kTargetX, kTargetY), 4.0f) << "put down on the shore, away from the target";
+            ASSERT_NE(r->GetCurrentGoal(), nullptr) << "and told to walk on";
+            EXPECT_EQ(r->GetCurrentGoal()->GetType(), kzvGoalLocation);
+        }
+        more = RunUntil([&] { return Arrived(); }, 1500);
+        sums.insert(sums.end(), more.begin(), more.end());
+        for (ZVComplexUnit* r : mRiders) {
+            EXPECT_LE(DistanceSquared(*r, kTargetX, kTargetY), 4.0f) << "at the target";
+            EXPECT_EQ(r->GetCurrentGoal(), nullptr);
+            EXPECT_NE(r->GetTile()->GetTerrainKind(), 1u);
+        }
+        EXPECT_EQ(mShip->GetTile()->GetTerrainKind(), 1u) << "the ship stays afloat";
+        for (ZVComplexUnit* r : mRiders) r->ReleaseReference();
+        runs.push_back(sums);
+        End();
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+// Saved while the ship carries the spearmen across, and again while the
+// landed spearmen are on their way to the target, the game loaded by a
+// fresh simulation goes on tick by tick as the unbroken one: the same
+// checksums, and the spearmen arrive.
+TEST_F(HeadlessLanding, ASaveBetweenTheLandingAndTheArrivalGoesOnAsTheUnbrokenGame)
+{
+    constexpr uint32_t kTicks = 200;
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const auto save = [](const char* name) {
+        ASSERT_EQ(ZVSaveGame(UWideString(name), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+    };
+    ZVUGUnloadTransport* unload = nullptr;
+    BoardAndSendAcross(unload);
+    ASSERT_NE(unload, nullptr);
+    RunUntil([] { return false; }, 20);
+    ASSERT_FALSE(mShip->mCargo.empty()) << "still under way";
+    save("voyage.zvs");
+    std::vector<uint32_t> fromVoyage = RunUntil([&] { return Landed(); }, 3000);
+    ASSERT_TRUE(Landed());
+    std::vector<uint32_t> more = RunUntil([] { return false; }, 3);
+    fromVoyage.insert(fromVoyage.end(), more.begin(), more.end());
+    std::vector<uint32_t> ids;
+    for (const ZVComplexUnit* r : mRiders) {
+        ASSERT_NE(r->GetCurrentGoal(), nullptr) << "on the way";
+        ids.push_back(r->GetID());
+    }
+    save("landed.zvs");
+    const std::vector<uint32_t> fromLanding = RunUntil([] { return false; }, kTicks);
+    fromVoyage.insert(fromVoyage.end(), fromLanding.begin(), fromLanding.end());
+    for (ZVComplexUnit* r : mRiders) EXPECT_LE(DistanceSquared(*r, kTargetX, kTargetY), 4.0f) << "arrived unbroken";
+    End();
+
+    struct Case {
+        const char* name;
+        const std::vector<uint32_t>& unbroken;
+    };
+    for (const Case& c : {Case{"voyage.zvs", fromVoyage}, Case{"landed.zvs", fromLanding}}) {
+        SCOPED_TRACE(c.name);
+        AttachFreshSimulation();
+        ASSERT_EQ(ZVLoadGame(UWideString(c.name), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        const std::vector<uint32_t> loaded = RunUntil([] { return false; }, uint32_t(c.unbroken.size()));
+        EXPECT_EQ(loaded, c.unbroken) << Parting(loaded, c.unbroken);
+        for (uint32_t id : ids) {
+            auto* r = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+            ASSERT_NE(r, nullptr);
+            EXPECT_LE(DistanceSquared(*r, kTargetX, kTargetY), 4.0f) << "arrived after the load";
+            EXPECT_EQ(r->GetCurrentGoal(), nullptr);
+        }
+        End();
+    }
+    gSaveLoadThreadManager.Stop();
+}
+
+// A ship lying out on the pond, ordered to take a villager on the east
+// shore aboard, sails to the landing by the villager's shore while the
+// villager walks to the land tile beside it; they meet there, not where the
+// ship lay.
+TEST_F(HeadlessTransport, ToLoadTheShipAndItsPassengerMeetAtTheLandingByThePassengersShore)
+{
+    Begin(13);
+    MakePond(20, 28, 31, 40);
+    ZVComplexUnit* ship = Place(mPlayer, kTransportClass, 23, 34);
+    ZVComplexUnit* rider = Place(mPlayer, kVillagerClass, 38, 34);
+    ASSERT_TRUE(ship != nullptr && rider != nullptr);
+    rider->Reference();
+    RunUntil([] { return false; }, 2);
+    Send({Select({rider->GetID()}), new ZVMLoadTransport(ship->GetID())});
+    const auto* goal = dynamic_cast<const ZVUGLoadContainer*>(ship->GetCurrentGoal());
+    ASSERT_NE(goal, nullptr);
+    const ZVUGLoadContainer::Tile shipMeets = goal->GetContainerRendezvous();
+    const ZVUGLoadContainer::Tile riderMeets = goal->GetLoadableUnitRendezvous();
+    const RTSTile* water = gWorld.GetMap()->GetTileAt(shipMeets.x, shipMeets.y);
+    const RTSTile* land = gWorld.GetMap()->GetTileAt(riderMeets.x, riderMeets.y);
+    ASSERT_TRUE(water != nullptr && land != nullptr);
+    EXPECT_EQ(water->GetTerrainKind(), 1u) << "the ship meets on the water";
+    EXPECT_NE(land->GetTerrainKind(), 1u) << "the rider on the land";
+    EXPECT_EQ(shipMeets.x, 31) << "by the east shore";
+    EXPECT_LE(std::abs(riderMeets.x - shipMeets.x) + std::abs(riderMeets.y - shipMeets.y), 2) << "beside the ship";
+    RunUntil([&] { return ship->mCargo.size() == 1; }, 1500);
+    ASSERT_EQ(ship->mCargo.size(), 1u) << "the rider boarded";
+    EXPECT_GT(ship->GetPosition3D().GetX(), 28.0f) << "the ship came across to its passenger";
+    rider->ReleaseReference();
+}

@@ -104,6 +104,33 @@ TEST_F(NavalLanding, AShipSentToUnloadFindsTheLandingByTheTargetsShore)
     }
 }
 
+// To take a passenger aboard from a bank, the ship sails to a water tile
+// by that bank (searched again from the passenger when the first one found
+// lies on other water than the passenger's shore), and the passenger walks
+// to the land beside it.
+TEST_F(NavalLanding, ToLoadTheShipMeetsItsPassengerAtALandingOnThePassengersBank)
+{
+    Analyse();
+    struct Case {
+        const char* what;
+        Tile ship, passenger, shipMeets, passengerMeets;
+    } cases[] = {
+        {"the near bank", P(12, 20), P(7, 20), P(10, 20), P(9, 20)},
+        {"the far bank", P(12, 21), P(19, 23), P(16, 23), P(17, 23)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVComplexUnit* ship = At(mShip, c.ship);
+        ZVComplexUnit* rider = At(mSoldier, c.passenger);
+        Tile shipMeets{-1, -1}, passengerMeets{-1, -1};
+        Naval().GetLoadRendezvous({rider}, *ship, shipMeets, passengerMeets);
+        EXPECT_EQ(shipMeets, c.shipMeets);
+        EXPECT_EQ(passengerMeets, c.passengerMeets);
+        rider->GetClass()->RemoveFromTile(*rider);
+        ship->GetClass()->RemoveFromTile(*ship);
+    }
+}
+
 TEST_F(NavalLanding, UnloadingNeedsLandTheShipsWaterReaches)
 {
     Analyse();

@@ -289,4 +289,38 @@ TEST_F(TransportClass, AMeetingTileMovesToTheNearestTileWhereBothFit)
     EXPECT_EQ(dx * dx + dy * dy, 1) << "the nearest tile around it";
 }
 
+// A cart twice as fast as its passenger meets it two thirds of the way
+// along the line between them; a helicopter flies to the nearest
+// passenger; the passengers come to a tower.
+TEST_F(TransportClass, EachKindOfTransportMeetsItsPassengersWhereItsKindSays)
+{
+    Stats(mSoldier).mMovementMask = 0xFFFFFFFFu; // walks on every terrain
+    mSoldier->mMaxVelocity = 1.0f;
+    ZVUnitClass* cart = MakeClass(957, 16);
+    cart->mMaxVelocity = 2.0f;
+    ZVUnitClass* helicopter = MakeClass(958, 17);
+    ZVUnitClass* tower = MakeClass(959, 30);
+    ZVComplexUnit* farther = Make(mSoldier, 9, 5, 1);
+    ZVComplexUnit* nearer = Make(mSoldier, 9, 0, 1);
+    struct Case {
+        const char* what;
+        ZVUnitClass* c;
+        int32_t dx, dy; // from the transport's tile
+    } cases[] = {
+        {"a cart meets the nearer passenger two thirds of the way", cart, 6, 0},
+        {"a helicopter flies to the nearer passenger", helicopter, 9, 0},
+        {"the passengers come to a tower", tower, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVComplexUnit* transport = Make(c.c, 0, 0, 1);
+        std::pair<int32_t, int32_t> transportTile{-1, -1}, passengerTile{-1, -1};
+        Transport(c.c).GetLoadRendezvous({farther, nearer}, *transport, transportTile, passengerTile);
+        const std::pair<int32_t, int32_t> expected{transport->GetTileX() + c.dx, transport->GetTileY() + c.dy};
+        EXPECT_EQ(transportTile, expected);
+        EXPECT_EQ(passengerTile, expected);
+        transport->GetClass()->RemoveFromTile(*transport);
+    }
+}
+
 } // namespace
