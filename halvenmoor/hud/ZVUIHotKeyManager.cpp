@@ -395,6 +395,11 @@ void ZVUIHotKeyManager::AddTechTreeEntries(const ZVTechTree& tree)
         for (const int32_t id : ids) {
             const ZVTechTreeNode* node = tree.GetNode(id);
             if (node == nullptr || !node->IsOpenToCivilisation(static_cast<int32_t>(c))) continue;
+            // A technology linked to another node (an epoch too: the link 0
+            // of an unlinked row reaches the first epoch) shares that node's
+            // command: only a chain's own end has an entry, as in the
+            // technology tree's chain list.
+            if (tree.GetNode(node->Data().mChainID) != nullptr) continue;
             const int32_t group = node->Data().mBlock220;
             const std::string name = node->GetChainKeyName();
             // Only nodes with a command name have a hot key.

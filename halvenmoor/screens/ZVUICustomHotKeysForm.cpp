@@ -14,6 +14,7 @@
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/uishell/ZVCustomHotKeys.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 
@@ -208,6 +209,27 @@ void ZVResetCustomHotKeys(ZVUIHotKeyManager& table)
 
 namespace {
 
+// Each civilisation button reads its civilisation's name: that of the first
+// civilisation choice standing for it, else the text with its number.
+void LabelCivilisations(UIForm& form)
+{
+    for (unsigned long index = kzvCHKFirstCivilisation; index <= kzvCHKLastCivilisation; ++index) {
+        auto* button = dynamic_cast<UIRadioButton*>(form.GetControl(index));
+        if (button == nullptr) continue;
+        const int32_t civilisation = static_cast<int32_t>(ZVCustomHotKeyCivilisation(index));
+        UWideString name;
+        for (size_t i = 0; i < ZVTessalineCivilizationTable::GetCount() && name.GetLength() == 0; ++i) {
+            ZVCivilizationChoice choice;
+            if (ZVTessalineCivilizationTable::GetByIndex(i, choice) && choice.mCivilization == civilisation &&
+                gResource != nullptr)
+                gResource->GetString(choice.mNameStringId, name);
+        }
+        if (name.GetLength() == 0)
+            name = FillIn(kzvCHKCivilisationText, {UWideString(std::to_string(civilisation).c_str())});
+        button->SetText(name, nullptr);
+    }
+}
+
 void BindFormEvents(UIForm& form, ZVUIHotKeyManager* live, const ZVCustomHotKeysCopyRef& copy)
 {
     for (unsigned long index = kzvCHKFirstCivilisation; index <= kzvCHKLastCivilisation; ++index)
@@ -254,6 +276,7 @@ void ShowAgain(UIForm& form, ZVUIHotKeyManager* live, const ZVCustomHotKeysCopyR
             if (state.mCommand < keys->GetLineCount()) keys->ChangeSelectionIndex(state.mCommand, false, true);
         }
     }
+    LabelCivilisations(form);
     BindFormEvents(form, live, copy);
     BindFormKeys(form, copy);
 }
@@ -270,6 +293,7 @@ long ZVUIECHKEOpenCustomHotKeys::ProcessEvent(UIForm* form, UIEntity*)
     mCopy = std::make_shared<ZVCustomHotKeysCopy>();
     mCopy->mTable = std::make_unique<ZVUIHotKeyManager>();
     if (mLive != nullptr) *mCopy->mTable = *mLive;
+    LabelCivilisations(*form);
     BindFormEvents(*form, mLive, mCopy);
     if (UILBString* groups = List(*form, kzvCHKGroupList)) ZVFillHotKeyGroupList(*mCopy->mTable, 1, *groups, false);
     BindFormKeys(*form, mCopy);

@@ -38,6 +38,9 @@ enum : unsigned long {
 inline constexpr long kzvCHKFixedKeyText = 10075;
 inline constexpr long kzvCHKConflictText = 10076;
 inline constexpr long kzvCHKResetText = 30543;
+// A civilisation button's label when no civilisation choice names it (%s:
+// the civilisation's number).
+inline constexpr long kzvCHKCivilisationText = 61180;
 // Played before either message.
 inline constexpr uint32_t kzvCHKRefusedSound = 962;
 // The prefix that shows a group or key in red.

@@ -51,4 +51,46 @@ TEST(TechTreeHotKeys, NodesWithAGroupEnterEveryCivilisationTheyAreOpenTo)
     EXPECT_EQ(keys.GetTable(2, 16)->count("Tech_1006"), 1u);
 }
 
+// Rows as the data kit writes them when nothing is set: group 0, link 0 (the
+// first epoch's id), no name text. Linked to a node, none of them is a
+// command of its own; the one linked to a technology is that one's command.
+TEST(TechTreeHotKeys, NodesLinkedToAnotherNodeAddNoCommandOfTheirOwn)
+{
+    auto epochs = Epochs();
+    ZVTechRecord unlinked = Tech(1010);
+    unlinked.SetInt(200, 0);
+    ZVTechRecord alsoUnlinked = Tech(1011);
+    alsoUnlinked.SetInt(200, 0);
+    alsoUnlinked.SetInt(176, 4411);
+    ZVTechRecord chainEnd = Tech(1012);
+    chainEnd.SetInt(220, 5);
+    chainEnd.SetInt(200, 3);
+    chainEnd.SetInt(176, 4412);
+    chainEnd.SetInt(224, -1);
+    ZVTechRecord continued = Tech(1013);
+    continued.SetInt(220, 5);
+    continued.SetInt(200, 3);
+    continued.SetInt(176, 4413);
+    continued.SetInt(224, 1012);
+    epochs[0].mNodes = {unlinked, alsoUnlinked, chainEnd, continued};
+    DeriveDependents(epochs);
+    ZVTechTree tree;
+    ASSERT_EQ(tree.LoadDatabase(epochs), 0);
+
+    ZVUIHotKeyManager keys;
+    keys.AddTechTreeEntries(tree);
+    for (uint32_t c = 0; c < kzvHotKeyCivilisations; ++c) {
+        for (uint32_t g = 0; g < kzvHotKeyGroups; ++g) {
+            const auto* table = keys.GetTable(c, g);
+            EXPECT_EQ(table->count("Tech_0"), 0u) << c << " " << g;
+            for (const char* name : {"Tech_1010", "Tech_1011", "Tech_1013"})
+                EXPECT_EQ(table->count(name), 0u) << name << " " << c << " " << g;
+        }
+        if (!tree.GetNode(1012)->IsOpenToCivilisation(int32_t(c))) continue;
+        auto found = keys.GetTable(c, 5)->find("Tech_1012");
+        ASSERT_NE(found, keys.GetTable(c, 5)->end()) << c;
+        EXPECT_EQ(found->second.mNameStringID, 4412); // the chain's end names it
+    }
+}
+
 } // namespace

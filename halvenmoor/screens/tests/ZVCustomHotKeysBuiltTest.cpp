@@ -20,9 +20,11 @@
 #include "corvane/ui/UIHotKey.h"
 #include "corvane/ui/UIInput.h"
 #include "corvane/ui/UILBString.h"
+#include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/screens/tests/HotKeyFormTestHelpers.h"
 #include "halvenmoor/screens/ZVUICustomHotKeysForm.h"
 #include "halvenmoor/screens/ZVUIOptionsScreen.h"
+#include "halvenmoor/uishell/ZVCustomHotKeys.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
 
 namespace {
@@ -114,6 +116,22 @@ TEST_F(BuiltCustomHotKeys, TheOptionsButtonOpensTheFormAndAQuestionOverItKeepsIt
         button->GetTextObject()->GetUnparsedText(text);
         EXPECT_EQ(std::string(static_cast<const char*>(text)), caption) << index;
     }
+
+    // Every civilisation button reads a name (its civilisation's number
+    // when no civilisation choice of the tables stands for it).
+    for (unsigned long index = kzvCHKFirstCivilisation; index <= kzvCHKLastCivilisation; ++index) {
+        auto* radio = dynamic_cast<UIRadioButton*>(form->GetControl(index));
+        ASSERT_NE(radio, nullptr) << index;
+        ASSERT_TRUE(radio->GetHasLabel()) << index;
+        ASSERT_NE(radio->GetLabel(), nullptr) << index;
+        UWideString text;
+        radio->GetLabel()->GetTextObject()->GetUnparsedText(text);
+        const std::string label = static_cast<const char*>(text);
+        EXPECT_EQ(label, "Civilisation " + std::to_string(ZVCustomHotKeyCivilisation(index))) << index;
+    }
+    // The first civilisation's game commands: no line without its text.
+    for (const std::string& line : Lines(List(form, kzvCHKCommandList)))
+        EXPECT_EQ(line.find("Bad String"), std::string::npos) << line;
 
     List(form, kzvCHKGroupList)->ChangeSelectionIndex(12, true, false);
     Cycles(2);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "ScreenHands.h"
+#include "corvane/ui/UIBackground.h"
 #include "corvane/ui/UIButton.h"
 #include "corvane/graphics/GEBitmap.h"
 #include "corvane/ui/UICheckBox.h"
@@ -415,6 +416,34 @@ std::vector<std::string> DarkPictures(const char* picture, const std::filesystem
     return faults;
 }
 
+// The custom hot-keys form covers the menu it was opened over: a background
+// of its own lies under the whole form, and the strip between its two lists
+// (where the menu's buttons lie) shows what the screen's left edge shows.
+std::vector<std::string> MenuShowsThrough(const char* picture, const std::filesystem::path& kept)
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    if (form == nullptr || form->GetFormID() != 46) return {};
+    bool covered = false;
+    for (const UIBackground* background : form->GetBackgrounds()) {
+        const GERectangle& b = background->GetRectangle();
+        const GERectangle& f = form->GetRectangle();
+        covered = covered || (b.GetLeft() <= f.GetLeft() && b.GetTop() <= f.GetTop() && b.GetRight() >= f.GetRight() &&
+                              b.GetBottom() >= f.GetBottom());
+    }
+    if (!covered) return {std::string(picture) + ": no background covers the form; the menu behind shows through"};
+    UIControl* groups = form->GetControl(14);
+    UIControl* keys = form->GetControl(15);
+    if (groups == nullptr || keys == nullptr) return {std::string(picture) + ": no lists"};
+    const GERectangle g = groups->GetRectangle();
+    const float top = g.GetTop() + 20.0f, bottom = g.GetBottom() - 20.0f;
+    const double gap = Brightness(kept, GERectangle(g.GetRight() + 3.0f, top, keys->GetRectangle().GetLeft() - 3.0f, bottom));
+    const double edge = Brightness(kept, GERectangle(3.0f, top, 17.0f, bottom));
+    if (gap < 0.0 || edge < 0.0 || std::abs(gap - edge) > 8.0)
+        return {std::string(picture) + ": the menu behind shows between the lists (brightness " +
+                std::to_string(int(gap)) + " there, " + std::to_string(int(edge)) + " at the edge)"};
+    return {};
+}
+
 class LayoutCheck : public testing::TestWithParam<Mode> {};
 
 TEST_P(LayoutCheck, EveryFrontEndFormFitsItsScreenAndIsKeptAsAPicture)
@@ -472,8 +501,11 @@ TEST_P(LayoutCheck, EveryFrontEndFormFitsItsScreenAndIsKeptAsAPicture)
             if (!KeepPicture(folder, s.picture))
                 missing.push_back(std::string(s.picture) + ": no picture");
             else
-                for (const std::string& fault : DarkPictures(s.picture, folder / (std::string(s.picture) + ".bmp")))
-                    faults.push_back(fault);
+            {
+                const std::filesystem::path kept = folder / (std::string(s.picture) + ".bmp");
+                for (const std::string& fault : DarkPictures(s.picture, kept)) faults.push_back(fault);
+                for (const std::string& fault : MenuShowsThrough(s.picture, kept)) faults.push_back(fault);
+            }
             if (s.back) {
                 // Back through every form opened on the way.
                 for (int pop = 0; pop < 4 && CurrentForm() != kMainMenu; ++pop) {
