@@ -7,6 +7,8 @@
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +25,8 @@
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/tests/TestFiles.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/players/ZVPUnitStateChange.h"
 #include "halvenmoor/units/RTSUnitManager.h"
 
 namespace {
@@ -60,6 +64,10 @@ protected:
             }
         gAIContinentManager.AnalyzeTerrainOnly(*gWorld.GetTerrainView());
         gAIContinentManager.Analyze(*gWorld.GetTerrainView());
+        // The analysis made the map's areas afresh: the towns take their
+        // places among them again, as a loaded game's do.
+        mPlayer->RegisterTowns();
+        mEnemy->RegisterTowns();
         delete gArtificialIntelligence;
         gArtificialIntelligence = new ZVArtificialIntelligence();
         gArtificialIntelligence->RebuildPlayerList(gWorld);
@@ -71,6 +79,34 @@ protected:
         int32_t sum = 0;
         for (int32_t r = 2; r <= 6; ++r) sum += mEnemy->GetResource(r);
         return sum;
+    }
+    // Saves the game under the name, runs it on for the steps, and loads
+    // it again into a fresh simulation: each step's checksums of the
+    // unbroken and the loaded game, and what `each` gave after each step.
+    template <class Each>
+    void SaveRunAndLoad(const char* name, uint32_t steps, Each each, std::vector<uint32_t>& unbroken,
+                        std::vector<uint32_t>& resumed, std::vector<int32_t>& unbrokenSeen,
+                        std::vector<int32_t>& resumedSeen)
+    {
+        ASSERT_EQ(ZVSaveGame(UWideString(name), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        for (uint32_t i = 0; i < steps; ++i) {
+            const std::vector<uint32_t> one = RunUntil([] { return false; }, 1);
+            unbroken.insert(unbroken.end(), one.begin(), one.end());
+            unbrokenSeen.push_back(each());
+        }
+        End();
+        AttachFreshSimulation();
+        ASSERT_EQ(ZVLoadGame(UWideString(name), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        mEnemy = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+        ASSERT_NE(mEnemy, nullptr);
+        for (uint32_t i = 0; i < steps; ++i) {
+            const std::vector<uint32_t> one = RunUntil([] { return false; }, 1);
+            resumed.insert(resumed.end(), one.begin(), one.end());
+            resumedSeen.push_back(each());
+        }
+        End();
     }
     size_t Gatherers() const
     {
@@ -181,6 +217,134 @@ TEST_F(HeadlessComputerEconomy, AFallenHouseStaysOutOfItsTownInTheLoadedGame)
     const std::vector<uint32_t> resumed = RunUntil([] { return false; }, kAfter);
     EXPECT_EQ(resumed, unbroken) << Parting(resumed, unbroken);
     End();
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseSimulationDescriptors();
+}
+
+namespace {
+
+float DistanceBetween(const ZVComplexUnit& a, const ZVComplexUnit& b)
+{
+    float ax, ay, bx, by;
+    a.GetModelPosition2D(ax, ay);
+    b.GetModelPosition2D(bx, by);
+    return std::hypot(ax - bx, ay - by);
+}
+
+} // namespace
+
+// A villager of the computer player struck by the human's town centre is
+// sent to flee the danger after the units' step: it walks away from the
+// centre, and a save taken while it flees goes on as the unbroken game,
+// step by step.
+TEST_F(HeadlessComputerEconomy, AStruckVillagerFleesAndASaveWhileItFleesGoesOnAsTheUnbrokenGame)
+{
+    constexpr int32_t kFleeDanger = 8019, kPrepareToMove = 8000, kMoveToLocation = 8001;
+    constexpr uint32_t kAfterSave = 150;
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    RTSUnitManager cache(mPath);
+
+    Begin();
+    ASSERT_FALSE(HasFatalFailure());
+    RunUntil([] { return false; }, 50);
+    const std::vector<ZVComplexUnit*> villagers = Units(mEnemy, kVillagerClass);
+    const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
+    ASSERT_FALSE(villagers.empty());
+    ASSERT_FALSE(centres.empty());
+    ZVComplexUnit& villager = *villagers.front();
+    ZVComplexUnit& centre = *centres.front();
+    const uint32_t id = villager.GetID();
+    ASSERT_NE(villager.GetStateCode(), kFleeDanger);
+    const float before = DistanceBetween(villager, centre);
+
+    villager.TakeDamage(&centre, 5, mPlayer->GetPlayerNumber(), false, false);
+    ASSERT_EQ(Computer()->GetParameters().mCitizensUnderAttack, 1);
+    size_t flee = 0;
+    for (const ZVPUnitStateChange& change : mEnemy->mUnitStateChanges)
+        if (change.GetUnit() == &villager && change.mKind == ZVPUnitStateChange::kSetState && change.mState == kFleeDanger)
+            ++flee;
+    ASSERT_EQ(flee, 1u) << "the struck villager is sent to flee";
+    // The flight enters its walk at once: a move away from the threat.
+    RunUntil([] { return false; }, 1);
+    EXPECT_TRUE(villager.GetStateCode() == kPrepareToMove || villager.GetStateCode() == kMoveToLocation)
+        << villager.GetStateCode();
+    ASSERT_NE(villager.GetCurrentGoal(), nullptr);
+    EXPECT_EQ(villager.GetCurrentGoal()->GetType(), kzvGoalLocation);
+    RunUntil([] { return false; }, 4);
+    ASSERT_EQ(villager.GetStateCode(), kMoveToLocation) << "it is on its way at the save";
+
+    // Its distance from the centre (in tenths of a tile) after each step.
+    const uint32_t centreId = centre.GetID();
+    auto distance = [&] {
+        const auto* v = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(id));
+        const auto* c = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(centreId));
+        return v != nullptr && c != nullptr ? int32_t(std::floor(DistanceBetween(*v, *c) * 10.0f)) : -1;
+    };
+    std::vector<uint32_t> unbroken, resumed;
+    std::vector<int32_t> unbrokenAway, resumedAway;
+    SaveRunAndLoad("flee.zvs", kAfterSave, distance, unbroken, resumed, unbrokenAway, resumedAway);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(unbroken.size(), kAfterSave);
+    EXPECT_EQ(resumed, unbroken) << Parting(resumed, unbroken);
+    EXPECT_EQ(resumedAway, unbrokenAway);
+    ASSERT_FALSE(unbrokenAway.empty());
+    EXPECT_GT(float(unbrokenAway.back()) / 10.0f, float(unbrokenAway.front()) / 10.0f + 2.0f)
+        << "it walked on away from the centre";
+    EXPECT_GT(float(unbrokenAway.back()) / 10.0f, before + 1.0f);
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseSimulationDescriptors();
+}
+
+// A villager of the computer player falls and its body still lies in the
+// world when the game is saved (and when a recount of the player's units
+// runs in play): its departure has run and stays so, in the unbroken game
+// and in the loaded one, which goes on with the unbroken game's checksums
+// and population.
+TEST_F(HeadlessComputerEconomy, ABodyLyingAtTheSaveStaysDepartedInTheLoadedGame)
+{
+    constexpr uint32_t kAfterSave = 150;
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    RTSUnitManager cache(mPath);
+
+    Begin();
+    ASSERT_FALSE(HasFatalFailure());
+    RunUntil([] { return false; }, 20);
+    const std::vector<ZVComplexUnit*> villagers = Units(mEnemy, kVillagerClass);
+    ASSERT_FALSE(villagers.empty());
+    ZVComplexUnit& villager = *villagers.front();
+    const uint32_t id = villager.GetID();
+    const int32_t alive = mEnemy->mPopulation;
+    villager.TakeDamage(nullptr, villager.GetMaxHitPoints() * 2, 0, false, false);
+    RunUntil([] { return false; }, 5);
+    ASSERT_LE(villager.mHitPoints, 0);
+    ASSERT_NE(mEnemy->FindUnit(id), nullptr) << "the body lies in the world";
+    ASSERT_FALSE(mEnemy->HasArrived(id)) << "its departure ran";
+    const int32_t population = mEnemy->mPopulation;
+    ASSERT_LT(population, alive);
+    // A recount in play (a civilisation power's) leaves the body out.
+    mEnemy->RecountPopulation();
+    EXPECT_FALSE(mEnemy->HasArrived(id));
+    EXPECT_EQ(mEnemy->mPopulation, population);
+
+    // The population after each step, and whether the body is still
+    // listed and departed.
+    auto seen = [&] {
+        return mEnemy->mPopulation * 4 + (mEnemy->FindUnit(id) != nullptr ? 2 : 0) + (mEnemy->HasArrived(id) ? 1 : 0);
+    };
+    std::vector<uint32_t> unbroken, resumed;
+    std::vector<int32_t> unbrokenSeen, resumedSeen;
+    SaveRunAndLoad("body.zvs", kAfterSave, seen, unbroken, resumed, unbrokenSeen, resumedSeen);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(unbrokenSeen.size(), kAfterSave);
+    EXPECT_EQ(resumedSeen.front() % 4, 2) << "the loaded game lists the body as departed";
+    EXPECT_EQ(resumed, unbroken) << Parting(resumed, unbroken);
+    EXPECT_EQ(resumedSeen, unbrokenSeen);
     gSaveLoadThreadManager.Stop();
     ZVReleaseSimulationDescriptors();
 }
