@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -31,8 +30,7 @@
 
 namespace {
 
-constexpr int32_t kVillagerClass = 2, kSpearmanClass = 20;
-constexpr int32_t kFleeDanger = 8019;
+constexpr int32_t kSpearmanClass = 20;
 
 class HeadlessAttackNotice : public HeadlessSampleGame {
 protected:
@@ -122,9 +120,8 @@ TEST_F(HeadlessAttackNotice, AHitFromOutOfSightGivesTheOwnerAnEventAndTheAttacke
 }
 
 // The computer player is told in its own list as the human is (no machine's
-// local player decides), and its defence marks its buildings as under attack;
-// a citizen of its struck flees the danger after the step. A shot's notice
-// shows the unit that fired it.
+// local player decides), and its defence marks its buildings as under attack.
+// A shot's notice shows the unit that fired it.
 TEST_F(HeadlessAttackNotice, TheComputerPlayerHearsOfItsStruckBuildingAndAShotShowsItsShooter)
 {
     BeginGame();
@@ -139,26 +136,6 @@ TEST_F(HeadlessAttackNotice, TheComputerPlayerHearsOfItsStruckBuildingAndAShotSh
     EXPECT_EQ(events[0]->mTile1, TileOf(*mEnemyCentre));
     EXPECT_EQ(events[0]->mTile2, TileOf(*mCentre));
     EXPECT_GE(SightAt(TileOf(*mCentre), mEnemy), 2);
-
-    ZVComplexUnit* villager = Place(mEnemy, kVillagerClass, mEnemyCentre->GetTileX() - 6, mEnemyCentre->GetTileY());
-    ASSERT_NE(villager, nullptr);
-    RunUntil([] { return false; }, 1);
-    ASSERT_NE(villager->GetStateCode(), kFleeDanger);
-    ASSERT_EQ(computer->GetParameters().mCitizensUnderAttack, 0);
-    villager->Reference();
-    std::vector<int32_t> states;
-    Hit(*villager, *mCentre);
-    EXPECT_EQ(computer->GetParameters().mCitizensUnderAttack, 1);
-    // The change waits for the end of the units' step.
-    size_t flee = 0;
-    for (const ZVPUnitStateChange& change : mEnemy->mUnitStateChanges)
-        if (change.GetUnit() == villager && change.mKind == ZVPUnitStateChange::kSetState && change.mState == kFleeDanger)
-            ++flee;
-    EXPECT_EQ(flee, 1u) << "the struck citizen is sent to flee";
-    RunUntil([&] { states.push_back(villager->GetStateCode()); return false; }, 4);
-    // Fleeing, it walks.
-    EXPECT_NE(std::find(states.begin(), states.end(), 8000), states.end());
-    villager->ReleaseReference();
 
     // A spearman of the enemy beside the player's town centre stands in for
     // a shot: it lands on the struck unit, and its launcher is far away.

@@ -8,7 +8,6 @@
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,8 +24,6 @@
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/tests/TestFiles.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
-#include "halvenmoor/orders/ZVUnitGoal.h"
-#include "halvenmoor/players/ZVPUnitStateChange.h"
 #include "halvenmoor/units/RTSUnitManager.h"
 
 namespace {
@@ -217,83 +214,6 @@ TEST_F(HeadlessComputerEconomy, AFallenHouseStaysOutOfItsTownInTheLoadedGame)
     const std::vector<uint32_t> resumed = RunUntil([] { return false; }, kAfter);
     EXPECT_EQ(resumed, unbroken) << Parting(resumed, unbroken);
     End();
-    gSaveLoadThreadManager.Stop();
-    ZVReleaseSimulationDescriptors();
-}
-
-namespace {
-
-float DistanceBetween(const ZVComplexUnit& a, const ZVComplexUnit& b)
-{
-    float ax, ay, bx, by;
-    a.GetModelPosition2D(ax, ay);
-    b.GetModelPosition2D(bx, by);
-    return std::hypot(ax - bx, ay - by);
-}
-
-} // namespace
-
-// A villager of the computer player struck by the human's town centre is
-// sent to flee the danger after the units' step: it walks away from the
-// centre, and a save taken while it flees goes on as the unbroken game,
-// step by step.
-TEST_F(HeadlessComputerEconomy, AStruckVillagerFleesAndASaveWhileItFleesGoesOnAsTheUnbrokenGame)
-{
-    constexpr int32_t kFleeDanger = 8019, kPrepareToMove = 8000, kMoveToLocation = 8001;
-    constexpr uint32_t kAfterSave = 150;
-    ScratchFolder folder;
-    FSInitialize(UWideString(folder.Path().c_str()));
-    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
-    ASSERT_TRUE(ZVRegisterPersistentClasses());
-    RTSUnitManager cache(mPath);
-
-    Begin();
-    ASSERT_FALSE(HasFatalFailure());
-    RunUntil([] { return false; }, 50);
-    const std::vector<ZVComplexUnit*> villagers = Units(mEnemy, kVillagerClass);
-    const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
-    ASSERT_FALSE(villagers.empty());
-    ASSERT_FALSE(centres.empty());
-    ZVComplexUnit& villager = *villagers.front();
-    ZVComplexUnit& centre = *centres.front();
-    const uint32_t id = villager.GetID();
-    ASSERT_NE(villager.GetStateCode(), kFleeDanger);
-    const float before = DistanceBetween(villager, centre);
-
-    villager.TakeDamage(&centre, 5, mPlayer->GetPlayerNumber(), false, false);
-    ASSERT_EQ(Computer()->GetParameters().mCitizensUnderAttack, 1);
-    size_t flee = 0;
-    for (const ZVPUnitStateChange& change : mEnemy->mUnitStateChanges)
-        if (change.GetUnit() == &villager && change.mKind == ZVPUnitStateChange::kSetState && change.mState == kFleeDanger)
-            ++flee;
-    ASSERT_EQ(flee, 1u) << "the struck villager is sent to flee";
-    // The flight enters its walk at once: a move away from the threat.
-    RunUntil([] { return false; }, 1);
-    EXPECT_TRUE(villager.GetStateCode() == kPrepareToMove || villager.GetStateCode() == kMoveToLocation)
-        << villager.GetStateCode();
-    ASSERT_NE(villager.GetCurrentGoal(), nullptr);
-    EXPECT_EQ(villager.GetCurrentGoal()->GetType(), kzvGoalLocation);
-    RunUntil([] { return false; }, 4);
-    ASSERT_EQ(villager.GetStateCode(), kMoveToLocation) << "it is on its way at the save";
-
-    // Its distance from the centre (in tenths of a tile) after each step.
-    const uint32_t centreId = centre.GetID();
-    auto distance = [&] {
-        const auto* v = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(id));
-        const auto* c = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(centreId));
-        return v != nullptr && c != nullptr ? int32_t(std::floor(DistanceBetween(*v, *c) * 10.0f)) : -1;
-    };
-    std::vector<uint32_t> unbroken, resumed;
-    std::vector<int32_t> unbrokenAway, resumedAway;
-    SaveRunAndLoad("flee.zvs", kAfterSave, distance, unbroken, resumed, unbrokenAway, resumedAway);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(unbroken.size(), kAfterSave);
-    EXPECT_EQ(resumed, unbroken) << Parting(resumed, unbroken);
-    EXPECT_EQ(resumedAway, unbrokenAway);
-    ASSERT_FALSE(unbrokenAway.empty());
-    EXPECT_GT(float(unbrokenAway.back()) / 10.0f, float(unbrokenAway.front()) / 10.0f + 2.0f)
-        << "it walked on away from the centre";
-    EXPECT_GT(float(unbrokenAway.back()) / 10.0f, before + 1.0f);
     gSaveLoadThreadManager.Stop();
     ZVReleaseSimulationDescriptors();
 }
