@@ -107,32 +107,6 @@ void StartGoal(ZVComplexUnit& unit, ZVUnitGoal* goal, int32_t state)
     unit.RunStateHandler();
 }
 
-void MoveUnitsByCategory(ZVPlayerOrders& orders, const std::vector<ZVComplexUnit*>& units, float x, float y,
-                         bool commanded)
-{
-    if (units.empty()) return;
-    auto* source = new ZVGroup(orders.GetOwner());
-    for (ZVComplexUnit* unit : units)
-        if (orders.IsOrderable(unit)) source->ZVGroup::AddUnit(unit);
-    for (uint32_t category = 1; category <= kCategories && source->GetUnitCount() > 0; ++category) {
-        auto* group = new ZVActiveGroup(orders.GetOwner());
-        group->AssignUnits(*source, 0, category, kzvGoalLocation);
-        group->RemoveUnfitMembers(true);
-        if (group->GetUnitCount() == 0) {
-            group->Dereference();
-            continue;
-        }
-        orders.AdoptGroup(group);
-        group->SetGoal(new ZVUGLocation(x, y, 0.0f, commanded, true, false, 0.0f, false, 0, false, false, false),
-                       false);
-        group->SetAction(kzvActionMove);
-        group->IssueGoal();
-        orders.AdoptNewGroups();
-    }
-    source->RemoveAllUnits();
-    source->Dereference();
-}
-
 void PostInvalidateMainGame()
 {
     if (ZVGetGroupInterfaceHooks().mPostInvalidateMainGame != nullptr)

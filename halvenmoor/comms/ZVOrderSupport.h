@@ -98,12 +98,6 @@ void OrderByCategory(ZVPlayerOrders& orders, int32_t sortMode, uint8_t goalType,
     source->Dereference();
 }
 
-// The same procedure over a list of units (not the selection): a moving
-// group per category of the listed units; each non-empty group goes to the
-// point with a forced move.
-void MoveUnitsByCategory(ZVPlayerOrders& orders, const std::vector<ZVComplexUnit*>& units, float x, float y,
-                         bool commanded);
-
 // The in-game form draws itself again.
 void PostInvalidateMainGame();
 

@@ -162,7 +162,7 @@ void LoadTransport(ZVMessage& message, ZVMessageCall& call)
             const ZVUnitClass* c = unit->GetClass();
             (c != nullptr && c->IsInUnitSet(kWaitAsideSet) ? aside : walk).push_back(unit);
         }
-        MoveUnitsByCategory(*orders, walk, float(meetX), float(meetY), true);
+        orders->MoveByCategory(walk, float(meetX), float(meetY), true);
         if (!aside.empty()) SendAside(*orders, aside, meetX, meetY);
     }
     for (ZVComplexUnit* unit : held) unit->ReleaseReference();
@@ -279,7 +279,7 @@ void LoadGarrison(ZVMessage& message, ZVMessageCall& call)
             if (goal != current) delete goal;
         }
     }
-    MoveUnitsByCategory(*orders, walking, float(building->GetTileX()), float(building->GetTileY()), true);
+    orders->MoveByCategory(walking, float(building->GetTileX()), float(building->GetTileY()), true);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "halvenmoor/orders/ZVActiveGroup.h"
+#include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 
 ZVPlayerOrders::ZVPlayerOrders(RTSPlayer* owner, ZVSelectedGroup* selection)
@@ -125,4 +127,31 @@ void ZVPlayerOrders::Update()
     }
     mActiveGroups.swap(kept);
     ZVDisbandQueuedGroups();
+}
+
+void ZVPlayerOrders::MoveByCategory(const std::vector<ZVComplexUnit*>& units, float x, float y, bool commanded)
+{
+    // The movement categories moving groups are made for.
+    constexpr uint32_t kCategories = 14;
+    if (units.empty()) return;
+    auto* source = new ZVGroup(mOwner);
+    for (ZVComplexUnit* unit : units)
+        if (IsOrderable(unit)) source->ZVGroup::AddUnit(unit);
+    for (uint32_t category = 1; category <= kCategories && source->GetUnitCount() > 0; ++category) {
+        auto* group = new ZVActiveGroup(mOwner);
+        group->AssignUnits(*source, 0, category, kzvGoalLocation);
+        group->RemoveUnfitMembers(true);
+        if (group->GetUnitCount() == 0) {
+            group->Dereference();
+            continue;
+        }
+        AdoptGroup(group);
+        group->SetGoal(new ZVUGLocation(x, y, 0.0f, commanded, true, false, 0.0f, false, 0, false, false, false),
+                       false);
+        group->SetAction(kzvActionMove);
+        group->IssueGoal();
+        AdoptNewGroups();
+    }
+    source->RemoveAllUnits();
+    source->Dereference();
 }

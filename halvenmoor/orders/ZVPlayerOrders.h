@@ -65,6 +65,10 @@ public:
     // Takes over the groups the last command made beside its own (split-offs)
     // that belong to this player.
     void AdoptNewGroups();
+    // Listed units (not the selection) go to the point as moving groups, one
+    // for each movement category of their orderable members, each with a
+    // forced move.
+    void MoveByCategory(const std::vector<ZVComplexUnit*>& units, float x, float y, bool commanded);
     size_t GetActiveGroupCount() const { return mActiveGroups.size(); }
     ZVActiveGroup* GetActiveGroup(size_t index) const
     {

@@ -43,9 +43,6 @@ bool ContainerInRange(ZVComplexUnit*, ZVUnitGoal* goal)
 
 void AppendText(UWideString& text, const char* line) { text = text + line; }
 
-// The movement categories moving groups are made for.
-constexpr uint32_t kMoveCategories = 14;
-
 ZVUGLocation* WalkTo(int32_t tileX, int32_t tileY)
 {
     return new ZVUGLocation(float(tileX), float(tileY), 0.0f, true, true, false, 0.0f, false, 0, false, false, false);
@@ -67,26 +64,7 @@ void SendOn(const std::vector<ZVComplexUnit*>& units, int32_t tileX, int32_t til
         }
         return;
     }
-    ZVPlayerOrders& orders = player->GetOrders();
-    auto* source = new ZVGroup(player);
-    for (ZVComplexUnit* unit : units)
-        if (orders.IsOrderable(unit)) source->ZVGroup::AddUnit(unit);
-    for (uint32_t category = 1; category <= kMoveCategories && source->GetUnitCount() > 0; ++category) {
-        auto* group = new ZVActiveGroup(player);
-        group->AssignUnits(*source, 0, category, kzvGoalLocation);
-        group->RemoveUnfitMembers(true);
-        if (group->GetUnitCount() == 0) {
-            group->Dereference();
-            continue;
-        }
-        orders.AdoptGroup(group);
-        group->SetGoal(WalkTo(tileX, tileY), false);
-        group->SetAction(kzvActionMove);
-        group->IssueGoal();
-        orders.AdoptNewGroups();
-    }
-    source->RemoveAllUnits();
-    source->Dereference();
+    player->GetOrders().MoveByCategory(units, float(tileX), float(tileY), true);
 }
 
 } // namespace

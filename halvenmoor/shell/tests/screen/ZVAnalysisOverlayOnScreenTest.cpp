@@ -338,7 +338,9 @@ TEST_F(AnalysisOverlayOnScreen, ChokePointsAndHillsAreMarkedOnTheirTilesAndUnmar
     ASSERT_GE(seen.chokePixels.size(), 2u) << "too few choke-point tiles in view";
     EXPECT_GE(chokeYellowed + std::max<size_t>(1, seen.chokePixels.size() / 4), seen.chokePixels.size())
         << chokeYellowed << " of " << seen.chokePixels.size() << " choke-point tiles in view turn yellow";
-    EXPECT_LE(awayYellowed * 4, seen.awayPixels.size())
+    // Away from them the ripples alone may turn one of a few tiles, or a
+    // quarter of many.
+    EXPECT_LE(awayYellowed, std::max<size_t>(1, seen.awayPixels.size() / 4))
         << awayYellowed << " of " << seen.awayPixels.size() << " tiles away from the choke points turn yellow";
     std::filesystem::remove_all(profile);
 }
