@@ -298,14 +298,21 @@ UWideString ZVSEShownTextFileName()
     return UWideString(base.c_str());
 }
 
+namespace {
+// The text file the name box names; a name refused is told and gives false.
+bool TypedTextFile(UIForm* form, FSFileSpec& file, UWideString& name)
+{
+    const long refusal = ZVSETextFileOf(TypedName(form), file, name);
+    if (refusal != 0) Show(Message(refusal));
+    return refusal == 0;
+}
+}  // namespace
+
 long ZVSEIEExport::ProcessEvent(UIForm* form, UIEntity*)
 {
     FSFileSpec file;
     UWideString name;
-    if (const long refusal = ZVSETextFileOf(TypedName(form), file, name); refusal != 0) {
-        Show(Message(refusal));
-        return 0;
-    }
+    if (!TypedTextFile(form, file, name)) return 0;
     PendingExport() = std::make_unique<FSFileSpec>(file);
     if (!Exists(file))
         ExportConfirmed(nullptr);
@@ -318,10 +325,7 @@ long ZVSEIEImport::ProcessEvent(UIForm* form, UIEntity*)
 {
     FSFileSpec file;
     UWideString name;
-    if (const long refusal = ZVSETextFileOf(TypedName(form), file, name); refusal != 0) {
-        Show(Message(refusal));
-        return 0;
-    }
+    if (!TypedTextFile(form, file, name)) return 0;
     if (!Exists(file)) {
         Show(Message(kNotFound, name));
         return 0;
