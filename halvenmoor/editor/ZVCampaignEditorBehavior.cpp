@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "corvane/file/FSArchive.h"
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSMemoryFile.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
@@ -110,15 +113,31 @@ ZVCampaignEditorServices& ZVCampaignEditorBehavior::Services()
 bool ZVCampaignEditorBehavior::CollectFiles(std::vector<ZVCampaignMember>& files, bool missingIsOk,
                                             UWideString& message) const
 {
+    return Collect(files, nullptr, missingIsOk, message);
+}
+
+bool ZVCampaignEditorBehavior::ListFiles(std::vector<UWideString>& names, bool missingIsOk, UWideString& message) const
+{
+    std::vector<ZVCampaignMember> files;
+    return Collect(files, &names, missingIsOk, message);
+}
+
+bool ZVCampaignEditorBehavior::Collect(std::vector<ZVCampaignMember>& files, std::vector<UWideString>* shown,
+                                       bool missingIsOk, UWideString& message) const
+{
     const std::string folder = mDataFolder;
     const auto findLoose = [folder](const std::string& relative) { return LooseFile(folder, relative); };
     const ZVCampaignEditorServices& services = Services();
-    auto append = [&files](const std::vector<ZVCampaignMember>& found) {
-        for (const ZVCampaignMember& m : found)
-            if (std::none_of(files.begin(), files.end(), [&](const ZVCampaignMember& f) {
+    // A medium is listed by its plain name, once whatever its case.
+    auto append = [&files, shown](const std::vector<ZVCampaignMember>& found, bool listed) {
+        for (const ZVCampaignMember& m : found) {
+            if (std::any_of(files.begin(), files.end(), [&](const ZVCampaignMember& f) {
                     return ZVLowerCase(f.mMember) == ZVLowerCase(m.mMember);
                 }))
-                files.push_back(m);
+                continue;
+            files.push_back(m);
+            if (listed && shown != nullptr) shown->push_back(PlainName(m));
+        }
     };
     for (const ZVCampaignScenario& s : mCampaign.mScenarios) {
         const std::string relative = "Scenarios\\" + Native(s.mFile);
@@ -126,15 +145,20 @@ bool ZVCampaignEditorBehavior::CollectFiles(std::vector<ZVCampaignMember>& files
         ZVSMMediaStrings media;
         std::unique_ptr<ZVScenarioManager> scenario;
         if (path.empty() || !services.readScenario || !services.readScenario(path, media, scenario)) {
-            message = Formatted(kUnreadableScenario, {Native(mCampaign.mCampaignName), relative});
+            message = Formatted(kScenarioNotAsListed, {Native(mCampaign.mCampaignName), relative});
             return false;
         }
         std::vector<UWideString> missing;
-        append(ZVCampaign::CollectMedia({media}, UWideString(), findLoose, &missing, services.inGameArchive));
+        append(ZVCampaign::CollectMedia({media}, UWideString(), findLoose, &missing, services.inGameArchive), true);
         if (scenario != nullptr) {
             std::vector<ZVCampaignMember> sounds;
-            ZVCampaign::CollectEffectSounds(*scenario, sounds, findLoose, &missing, services.inGameArchive);
-            append(sounds);
+            // An effect's sound is listed as the effect names it, once.
+            std::vector<UWideString> written;
+            ZVCampaign::CollectEffectSounds(*scenario, sounds, findLoose, &missing, services.inGameArchive, &written);
+            append(sounds, false);
+            if (shown != nullptr)
+                for (const UWideString& name : written)
+                    if (std::find(shown->begin(), shown->end(), name) == shown->end()) shown->push_back(name);
         }
         if (!missing.empty() && !missingIsOk) {
             std::string text = Native(Formatted(kMissingFiles, {relative})) + "\n";
@@ -144,8 +168,54 @@ bool ZVCampaignEditorBehavior::CollectFiles(std::vector<ZVCampaignMember>& files
         }
     }
     std::vector<UWideString> missing;
-    append(ZVCampaign::CollectMedia({}, mCampaign.mBackgroundImage, findLoose, &missing, services.inGameArchive));
+    append(ZVCampaign::CollectMedia({}, mCampaign.mBackgroundImage, findLoose, &missing, services.inGameArchive), true);
     return true;
+}
+
+void ZVCampaignEditorBehavior::CheckArchivedScenarios()
+{
+    mArchiveWarning = UWideString();
+    if (mCampaign.mScenarios.empty() || !ZVIsPlainFileName(mCampaign.mCampaignName)) return;
+    const std::string archivePath =
+        LooseFile(mDataFolder, "Campaigns\\" + Native(mCampaign.mCampaignName) + ".vkd");
+    if (archivePath.empty()) return;
+    ZVArchiveHold hold(new FSArchive(FSFileSpec(UWideString(archivePath.c_str()))));
+    FSArchive& archive = *hold.archive;
+    if (archive.Open() != 0) return;
+    // The folder's files by name, so that the warning names the first.
+    std::vector<std::string> files = FilesOf(fs::path(mDataFolder) / "Scenarios", ".scn");
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+        return Lower(a) != Lower(b) ? Lower(a) < Lower(b) : a < b;
+    });
+    for (const std::string& file : files) {
+        const UWideString name(file.c_str());
+        if (std::none_of(mCampaign.mScenarios.begin(), mCampaign.mScenarios.end(),
+                         [&](const ZVCampaignScenario& s) { return s.mFile == name; }))
+            continue;
+        FSMemoryFile* copy = nullptr;
+        const UWideString member((std::string("Scenarios\\") + ZVCampaign::kMemberPrefix + file).c_str());
+        if (archive.FindFile(member, copy) != 0 || copy == nullptr) continue;
+        const std::unique_ptr<FSMemoryFile> owned(copy);
+        uint32_t length = 0, packed = 0, loose = 0;
+        copy->GetLength(length);
+        std::vector<uint8_t> bytes(length);
+        copy->SetPosition(0, 0, false);
+        if (length > 0 && copy->Read(bytes.data(), length) != 0) continue;
+        for (uint8_t b : bytes) packed += b;
+        if (!ZVComputeFileChecksum((fs::path(mDataFolder) / "Scenarios" / file).string(), loose)) continue;
+        if (packed != loose) {
+            mArchiveWarning = Formatted(kScenarioNotAsListed, {Native(mCampaign.mCampaignName), file});
+            break;
+        }
+    }
+    archive.Close();
+}
+
+UWideString ZVCampaignEditorBehavior::TakeArchiveWarning()
+{
+    UWideString warning = mArchiveWarning;
+    mArchiveWarning = UWideString();
+    return warning;
 }
 
 UWideString ZVCampaignEditorBehavior::PlainName(const ZVCampaignMember& file)
@@ -283,7 +353,7 @@ bool ZVCampaignEditorBehavior::Save(uint32_t& error)
         }
     UWideString message;
     if (!CollectFiles(saved.mMedia, true, message)) {
-        error = kUnreadableScenario;
+        error = kScenarioNotAsListed;
         mErrorText = message;
         mErrorTextId = error;
         return false;
@@ -295,6 +365,7 @@ bool ZVCampaignEditorBehavior::Save(uint32_t& error)
     mNew = false;
     mModified = false;
     RereadFolders();
+    CheckArchivedScenarios();
     return true;
 }
 
@@ -315,6 +386,7 @@ bool ZVCampaignEditorBehavior::Load(const UWideString& name, uint32_t& error)
     mNew = false;
     mModified = false;
     RereadFolders();
+    CheckArchivedScenarios();
     return true;
 }
 

@@ -8,9 +8,10 @@
 //
 // Failures come back as string-table ids: 7114 a campaign without
 // scenarios, 7120 one without a name, 10097 a built-in campaign's name,
-// 7152 a name that is not a plain file name or a file that cannot be read
-// or written, 31847 a listed scenario that cannot be read (ErrorText names
-// it), and the archive's own (7163, 7164).
+// 7152 a name that is not a plain file name or an archive that cannot be
+// opened or deleted, 7125 and 7115 a campaign that cannot be packed, 31847
+// a listed scenario that cannot be read (ErrorText names it), and the
+// archive's own (7163, 7164).
 
 #include <cstdint>
 #include <functional>
@@ -41,10 +42,11 @@ struct ZVCampaignEditorServices {
 class ZVCampaignEditorBehavior {
 public:
     static constexpr uint32_t kNoScenarios = 7114, kBuiltInName = 10097;
-    // "The campaign %s lists the scenario %s, which cannot be read." and
-    // "Files that the scenario %s needs are missing:" (the missing files
-    // follow, one a line).
-    static constexpr uint32_t kUnreadableScenario = 31847, kMissingFiles = 7126;
+    // One text, naming the campaign and the scenario, for a listed
+    // scenario that cannot be read and for one whose copy inside the
+    // campaign's archive differs from its file; "Files that the scenario %s
+    // needs are missing:" (the missing files follow, one a line).
+    static constexpr uint32_t kScenarioNotAsListed = 31847, kMissingFiles = 7126;
     static ZVCampaignEditorServices& Services();
     // The one instance the screen edits.
     static ZVCampaignEditorBehavior& Get();
@@ -82,9 +84,20 @@ public:
     // False with the message to show when a scenario cannot be read, or
     // (missingIsOk clear) when a file is missing.
     bool CollectFiles(std::vector<ZVCampaignMember>& files, bool missingIsOk, UWideString& message) const;
+    // The same files as the editor lists them, in the same order and with
+    // the same failures: a briefing medium or the background picture by
+    // its folders and name ("Sounds\horn.mp3"), an effect's sound by the
+    // name the effect gives it ("bell", whichever of its files are packed),
+    // and among those also the sounds the game ships.
+    bool ListFiles(std::vector<UWideString>& names, bool missingIsOk, UWideString& message) const;
     // A collected file as the editor lists it: its folders and name as
     // written, without the member prefix ("Sounds\High\horn.wav").
     static UWideString PlainName(const ZVCampaignMember& file);
+    // The warning of the last load or save, then nothing: a scenario the
+    // campaign lists whose copy inside the campaign's archive differs from
+    // its file in the scenarios folder (the first such file by name; empty
+    // when there is none).
+    UWideString TakeArchiveWarning();
     // The text of the last failure of Save, Load or Delete with that id:
     // the message that names its file when it has one, else the id's text.
     UWideString ErrorText(uint32_t error) const;
@@ -110,6 +123,12 @@ public:
     static UWideString ShownName(const UWideString& file);
 
 private:
+    bool Collect(std::vector<ZVCampaignMember>& files, std::vector<UWideString>* shown, bool missingIsOk,
+                 UWideString& message) const;
+    // Compares the listed scenarios' files with their copies inside the
+    // campaign's archive (an archive or a copy not found is no warning).
+    void CheckArchivedScenarios();
+
     std::string mDataFolder;
     ZVCampaign mCampaign;
     std::vector<UWideString> mSavedCampaigns;
@@ -118,6 +137,7 @@ private:
     // The message of the last failure that names a file (with its id).
     UWideString mErrorText;
     uint32_t mErrorTextId = 0;
+    UWideString mArchiveWarning;
     bool mNew = true;
     bool mModified = false;
 };

@@ -204,17 +204,22 @@ void SetLabel(UIForm* form, unsigned long index, const UWideString& text)
     }
 }
 
-// The files the campaign carries besides its scenarios; the message when
+// The files the campaign uses besides its scenarios; the message when
 // they cannot be listed.
 void FillCampaignFiles(UIForm* form, bool missingIsOk)
 {
-    std::vector<ZVCampaignMember> files;
-    UWideString message;
-    const bool listed = Campaign().CollectFiles(files, missingIsOk, message);
     std::vector<UWideString> lines;
-    for (const ZVCampaignMember& file : files) lines.push_back(ZVCampaignEditorBehavior::PlainName(file));
+    UWideString message;
+    const bool listed = Campaign().ListFiles(lines, missingIsOk, message);
     Fill(form, kFiles, lines);
     if (!listed) ShowText(form, message);
+}
+
+// After a load or a save: a scenario whose packed copy differs from its file.
+void ShowArchiveWarning(UIForm* form)
+{
+    const UWideString warning = Campaign().TakeArchiveWarning();
+    if (warning.GetLength() != 0) ShowText(form, warning);
 }
 
 void SetGroup(UIForm* form, uint32_t group, bool enabled)
@@ -299,6 +304,7 @@ bool SaveShown(UIForm* form)
         Message(form, error);
         return false;
     }
+    ShowArchiveWarning(form);
     return true;
 }
 
@@ -346,6 +352,7 @@ long LoadCampaign(UIForm* form, const UWideString& name)
     }
     SetBox(form, kPassword, UWideString());
     ZVUIECERefreshForm(form, false);
+    ShowArchiveWarning(form);
     // The list's line follows the campaign (a save may have added one).
     if (UILBString* list = List(form, kSaved)) {
         const auto& saved = Campaign().GetSavedCampaigns();
@@ -474,7 +481,10 @@ void ZVEnterCampaignEditorRows()
     EnterControl(193, [](UIForm* form) -> long {
         if (ZVUIECEStoreFormFields(form)) {
             uint32_t error = 0;
-            if (!Campaign().Save(error)) Message(form, error);
+            if (!Campaign().Save(error))
+                Message(form, error);
+            else
+                ShowArchiveWarning(form);
         }
         ZVUIECERefreshForm(form);
         return 0;

@@ -17,9 +17,12 @@ void ZVEnterCampaignEditorRows();
 // group 1 (the editing controls) is enabled only while the campaign can be
 // edited, group 2 (the read-only labels: 25 author, 26 e-mail, 27
 // description, 45 picture, 48 civilisation) only while it cannot. List 15
-// shows the files the campaign carries besides its scenarios; when they
-// cannot be listed (a scenario that cannot be read, or, with
-// missingIsOk clear, a file found nowhere) the message says why.
+// shows the files the campaign uses besides its scenarios (the briefing
+// media and the background picture by folder and name, the effects'
+// sounds by the names the effects give them); when they cannot be listed
+// (a scenario that cannot be read, or, with missingIsOk clear, a file
+// found nowhere) the message says why. A campaign loaded or saved whose
+// archive holds a scenario that differs from its file says so too.
 bool ZVUIECEStoreFormFields(UIForm* form);
 void ZVUIECERefreshForm(UIForm* form, bool missingIsOk = true);
 // Whether leaving the campaign shown would lose what was typed or changed

@@ -183,9 +183,12 @@ bool ZVCampaign::Save(const std::string& scenariosFolder, uint32_t& error) const
             fs::remove_all(path, ignored);
         }
     } cleanup{staging};
-    bool written = fs::create_directories(staging / "Campaigns", ec) && fs::create_directories(staging / "Scenarios", ec);
+    if (!fs::create_directories(staging / "Campaigns", ec) || !fs::create_directories(staging / "Scenarios", ec)) {
+        error = kCannotMakeList;
+        return false;
+    }
     std::vector<UWideString> members;
-    if (written) {
+    {
         FSMemoryFile list;
         for (const ZVCampaignScenario& s : mScenarios) {
             s.mFile.Save(list);
@@ -197,34 +200,46 @@ bool ZVCampaign::Save(const std::string& scenariosFolder, uint32_t& error) const
         list.SetPosition(0, 0, false);
         if (length > 0) list.Read(bytes.data(), length);
         const std::string listName = std::string(kMemberPrefix) + "ScenarioList.txt";
-        std::ofstream(staging / "Campaigns" / listName, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        std::ofstream out(staging / "Campaigns" / listName, std::ios::binary);
+        if (!out) {
+            error = kCannotMakeList;
+            return false;
+        }
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        out.close();
+        if (!out) {
+            error = kCannotPack;
+            return false;
+        }
         members.push_back(UWideString(("Campaigns/" + listName).c_str()));
-        for (const ZVCampaignScenario& s : mScenarios) {
-            const std::string member = std::string(kMemberPrefix) + Native(s.mFile);
-            if (!fs::copy_file(fs::path(scenariosFolder) / Native(s.mFile), staging / "Scenarios" / member,
-                               fs::copy_options::overwrite_existing, ec)) {
-                written = false;
-                break;
-            }
-            members.push_back(UWideString(("Scenarios/" + member).c_str()));
-        }
-        std::vector<UWideString> packed;
-        for (const ZVCampaignMember& m : mMedia) {
-            if (!written) break;
-            const UWideString folded = ZVLowerCase(m.mMember);
-            if (std::find(packed.begin(), packed.end(), folded) != packed.end()) continue;
-            const fs::path to = staging / Native(m.mMember);
-            written = IsMemberName(m.mMember);
-            if (written) {
-                fs::create_directories(to.parent_path(), ec);
-                written = fs::copy_file(m.mSource, to, fs::copy_options::overwrite_existing, ec);
-            }
-            packed.push_back(folded);
-            members.push_back(m.mMember);
-        }
     }
-    if (!written) {
-        error = kCannotOpen;
+    // Every file goes in under its member name, or the campaign is not packed.
+    bool copied = true;
+    for (const ZVCampaignScenario& s : mScenarios) {
+        const std::string member = std::string(kMemberPrefix) + Native(s.mFile);
+        if (!fs::copy_file(fs::path(scenariosFolder) / Native(s.mFile), staging / "Scenarios" / member,
+                           fs::copy_options::overwrite_existing, ec)) {
+            copied = false;
+            break;
+        }
+        members.push_back(UWideString(("Scenarios/" + member).c_str()));
+    }
+    std::vector<UWideString> packed;
+    for (const ZVCampaignMember& m : mMedia) {
+        if (!copied) break;
+        const UWideString folded = ZVLowerCase(m.mMember);
+        if (std::find(packed.begin(), packed.end(), folded) != packed.end()) continue;
+        const fs::path to = staging / Native(m.mMember);
+        copied = IsMemberName(m.mMember);
+        if (copied) {
+            fs::create_directories(to.parent_path(), ec);
+            copied = fs::copy_file(m.mSource, to, fs::copy_options::overwrite_existing, ec);
+        }
+        packed.push_back(folded);
+        members.push_back(m.mMember);
+    }
+    if (!copied) {
+        error = kCannotPack;
         return false;
     }
     ZVArchiveHold hold(new FSArchive(FSFileSpec(UWideString(GetArchivePath().c_str()))));
@@ -240,7 +255,7 @@ bool ZVCampaign::Save(const std::string& scenariosFolder, uint32_t& error) const
     archive.SetTag(kTagEmail, stored(mAuthorEmail));
     if (mPassword.GetLength() > 0) archive.SetTag(kTagPassword, EncryptPassword(mPassword));
     if (archive.Create(FSFileSpec(UWideString((staging.string() + "/").c_str())), members, 4096) != 0) {
-        error = kCannotOpen;
+        error = kCannotPack;
         return false;
     }
     return true;
@@ -248,9 +263,10 @@ bool ZVCampaign::Save(const std::string& scenariosFolder, uint32_t& error) const
 
 namespace {
 
-void AddMissing(std::vector<UWideString>* missing, const UWideString& name)
+// The name at the end of the list unless the list holds it (no list: nothing).
+void AddOnce(std::vector<UWideString>* list, const UWideString& name)
 {
-    if (missing != nullptr && std::find(missing->begin(), missing->end(), name) == missing->end()) missing->push_back(name);
+    if (list != nullptr && std::find(list->begin(), list->end(), name) == list->end()) list->push_back(name);
 }
 
 } // namespace
@@ -265,7 +281,7 @@ std::vector<ZVCampaignMember> ZVCampaign::CollectMedia(
         if (name.GetLength() == 0 || !findLoose) return;
         const std::string first = std::string(folder) + "\\" + Native(name) + *extensions.begin();
         if (!ZVIsPlainFileName(name)) {
-            AddMissing(missing, UWideString(first.c_str()));
+            AddOnce(missing, UWideString(first.c_str()));
             return;
         }
         auto memberOf = [&](const char* extension) {
@@ -293,7 +309,7 @@ std::vector<ZVCampaignMember> ZVCampaign::CollectMedia(
             if (!known) out.push_back({source, member});
             return;
         }
-        AddMissing(missing, UWideString(first.c_str()));
+        AddOnce(missing, UWideString(first.c_str()));
     };
     for (const ZVSMMediaStrings& m : media) {
         take(m.mSound, "Sounds", {".mp3"});
@@ -306,7 +322,8 @@ std::vector<ZVCampaignMember> ZVCampaign::CollectMedia(
 void ZVCampaign::CollectEffectSounds(const ZVScenarioManager& scenario, std::vector<ZVCampaignMember>& out,
                                      const std::function<std::string(const std::string& relative)>& findLoose,
                                      std::vector<UWideString>* missing,
-                                     const std::function<bool(const std::string& relative)>& shipped)
+                                     const std::function<bool(const std::string& relative)>& shipped,
+                                     std::vector<UWideString>* written)
 {
     auto add = [&](const std::string& source, const std::string& member) {
         const UWideString name(member.c_str());
@@ -336,14 +353,14 @@ void ZVCampaign::CollectEffectSounds(const ZVScenarioManager& scenario, std::vec
     auto take = [&](const UWideString& name) {
         if (name.GetLength() == 0 || !findLoose) return;
         if (!ZVIsPlainFileName(name)) {
-            AddMissing(missing, name);
+            AddOnce(missing, name);
             return;
         }
         const std::string file = Native(name);
         std::string tail = file.size() > 4 ? file.substr(file.size() - 4) : std::string();
         std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return char(std::tolower(c)); });
         const bool found = tail == ".wav" || tail == ".mp3" ? takeFile(file) : takeFile(file + ".wav") || takeFile(file + ".mp3");
-        if (!found) AddMissing(missing, name);
+        AddOnce(found ? written : missing, name);
     };
     for (const auto& effect : scenario.mEffects) {
         if (effect == nullptr) continue;

@@ -9,7 +9,10 @@
 // names, a list cut inside an entry drops that entry, and a failed open
 // says why by a string-table text (7152 the archive cannot be opened or a
 // name is not plain, 7163 a listed scenario is missing, 7164 a tag or the
-// list is missing; 7120 saving a campaign without a name).
+// list is missing). A failed save says why too: 7120 a campaign without a
+// name, 7152 a name that is not plain, 7125 the scenario list cannot be
+// made, 7115 a file that cannot be copied or an archive that cannot be
+// written.
 
 #include <cstdint>
 #include <functional>
@@ -38,7 +41,8 @@ struct ZVCampaignMember {
 
 class ZVCampaign {
 public:
-    static constexpr uint32_t kNoName = 7120, kCannotOpen = 7152, kMissingScenario = 7163, kMissingPart = 7164;
+    static constexpr uint32_t kNoName = 7120, kCannotOpen = 7152, kMissingScenario = 7163, kMissingPart = 7164,
+                              kCannotPack = 7115, kCannotMakeList = 7125;
     // The prefix of every member's base name.
     static constexpr const char* kMemberPrefix = "zvn1ve1s_";
     // The built-in campaigns' names; no user campaign may take one.
@@ -61,10 +65,11 @@ public:
               const std::function<bool(const UWideString& file)>& scenarioExists = nullptr);
     // Writes "Campaigns/NAME.vkd" under mBaseFolder with the tags, the list,
     // every listed scenario file read from the scenarios folder (a native
-    // path) and the media of mMedia (a member named twice goes in once). The archive is written whole or not at all; nothing
-    // made on the way is left behind. False with the text's id in error
-    // (7120, 7152 for a name that is not plain or a file that cannot be
-    // read, else the archive's own failure as 7152).
+    // path) and the media of mMedia (a member named twice goes in once).
+    // The archive is written whole or not at all; nothing made on the way
+    // is left behind. False with the text's id in error (7120, 7152 for a
+    // name that is not plain, 7125 when the scenario list cannot be made,
+    // 7115 when a file cannot be copied or the archive cannot be written).
     bool Save(const std::string& scenariosFolder, uint32_t& error) const;
     // The archive's native path under the base folder.
     std::string GetArchivePath() const;
@@ -91,11 +96,14 @@ public:
     // "Sounds\", "Sounds\High\" and "Sounds\Low\", the member prefix
     // before the file's own name. A name that is not plain names no file.
     // With a missing list, each sound name of which no file is loose or
-    // shipped goes into it once, as the effect writes it.
+    // shipped goes into it once, as the effect writes it; with a written
+    // list, each sound name of which a file is loose or shipped goes into
+    // it once, as the effect writes it (what the campaign editor lists).
     static void CollectEffectSounds(const ZVScenarioManager& scenario, std::vector<ZVCampaignMember>& out,
                                     const std::function<std::string(const std::string& relative)>& findLoose,
                                     std::vector<UWideString>* missing = nullptr,
-                                    const std::function<bool(const std::string& relative)>& shipped = nullptr);
+                                    const std::function<bool(const std::string& relative)>& shipped = nullptr,
+                                    std::vector<UWideString>* written = nullptr);
 
     std::vector<ZVCampaignScenario> mScenarios;
     // Further files Save packs (CollectMedia's).

@@ -22,6 +22,7 @@
 #include "halvenmoor/editor/ZVCampaignEditorBehavior.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/editor/ZVUICampaignEditor.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/screens/tests/BuiltFormsFixture.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
@@ -386,12 +387,14 @@ TEST_F(CampaignEditorScreen, TheCampaignsFilesAreListedAndPackedIntoItsArchive)
     mMedia["ford.scn"] = media("horn", "map");
     mMedia["hill.scn"] = media("shipped", "gone"); // one of the game's own, and one found nowhere
     mEffectSounds["ford.scn"] = "bell";
+    mEffectSounds["hill.scn"] = "shipped"; // the game's own: listed, not packed
     // "Bridge", "ford", "hill": ford joins first.
     Pick(14, 1);
     Press(190);
     EXPECT_EQ(manager->GetCurrentForm(), form) << "nothing is missing";
-    const std::vector<std::string> fordFiles = {"Sounds\\horn.mp3", "Scenarios\\map.jpg", "Sounds\\High\\bell.wav",
-                                                "Sounds\\Low\\bell.wav"};
+    // An effect's sound is listed as the effect names it, once for all its
+    // files (both are packed); the scenarios themselves are in list 40.
+    const std::vector<std::string> fordFiles = {"Sounds\\horn.mp3", "Scenarios\\map.jpg", "bell"};
     EXPECT_EQ(Lines(15), fordFiles);
     // hill joins: its picture is found nowhere, which the message names.
     Pick(14, 1);
@@ -404,7 +407,9 @@ TEST_F(CampaignEditorScreen, TheCampaignsFilesAreListedAndPackedIntoItsArchive)
     EXPECT_NE(text.find("Scenarios\\gone.jpg"), std::string::npos) << text;
     EXPECT_EQ(text.find("shipped"), std::string::npos) << text;
     CloseMessage();
-    EXPECT_EQ(Lines(15), fordFiles);
+    std::vector<std::string> bothFiles = fordFiles;
+    bothFiles.push_back("shipped");
+    EXPECT_EQ(Lines(15), bothFiles);
 
     Box(2)->SetText(UWideString("Packed"));
     Press(193);
@@ -425,10 +430,48 @@ TEST_F(CampaignEditorScreen, TheCampaignsFilesAreListedAndPackedIntoItsArchive)
     for (const auto& entry : fs::directory_iterator(mRoot / "Campaigns")) left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, (std::vector<std::string>{"Packed.vkd"}));
 
-    // Removing ford leaves hill's files, which are none.
+    // Removing ford leaves hill's files: the sound the game ships.
     Pick(40, 0);
     Press(197);
-    EXPECT_TRUE(Lines(15).empty());
+    EXPECT_EQ(Lines(15), (std::vector<std::string>{"shipped"}));
+}
+
+// A campaign chosen from the list whose archive holds an older copy of a
+// scenario than its file: one message names the campaign and the first
+// such scenario by file name; an unchanged campaign opens without one.
+TEST_F(CampaignEditorScreen, AScenarioChangedSinceItWasPackedIsNamedOnceWhenTheCampaignIsChosen)
+{
+    // "Bridge", "ford", "hill": hill joins first, then Bridge.
+    Pick(14, 2);
+    Press(190);
+    Pick(14, 0);
+    Press(190);
+    ASSERT_EQ(Lines(40), (std::vector<std::string>{"hill", "Bridge"}));
+    Box(2)->SetText(UWideString("Changed"));
+    Press(193);
+    Cycles(3);
+    ASSERT_TRUE(fs::exists(mRoot / "Campaigns" / "Changed.vkd"));
+    EXPECT_EQ(manager->GetCurrentForm(), form) << "a save just packed agrees with its files";
+    Pick(10, 0);
+    Trigger(form, 10, 1003);
+    Cycles(3);
+    EXPECT_EQ(manager->GetCurrentForm(), form) << "nothing changed";
+    // The same length, other bytes: only the sum tells them apart.
+    for (const char* name : {"hill.scn", "Bridge.SCN"})
+        std::ofstream(mRoot / "Scenarios" / name, std::ios::binary | std::ios::trunc) << "scenario " << name << "!";
+    std::ofstream(mRoot / "Scenarios" / "ford.scn", std::ios::binary | std::ios::trunc) << "scenario changed";
+    Pick(10, 0);
+    Trigger(form, 10, 1003);
+    Cycles(3);
+    ZVUIFError* box = TopMessage();
+    ASSERT_NE(box, nullptr);
+    const std::string text = Text(box->GetMessageLabel());
+    EXPECT_EQ(text, static_cast<const char*>(
+                        ZVTextNaming(ZVTextNaming(ZVSETSText(31847), "Changed"), "Bridge.SCN")))
+        << text;
+    CloseMessage();
+    EXPECT_EQ(manager->GetCurrentForm(), form) << "one message for the campaign";
+    EXPECT_EQ(Lines(40), (std::vector<std::string>{"hill", "Bridge"})) << "the campaign is shown all the same";
 }
 
 // A scenario that cannot be read saves nothing: the message names the

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -189,13 +190,50 @@ TEST_F(CampaignTest, PackingTakesTheLooseBriefingMediaEachOnce)
     for (const auto& entry : fs::directory_iterator(mRoot / "data" / "Campaigns")) left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, (std::vector<std::string>{"Riverlands.vkd"}));
 
-    // A medium that cannot be read fails the whole packing: no archive.
-    fs::remove(saved.GetArchivePath());
-    saved.mMedia = {{(mRoot / "data" / "Sounds" / "gone.mp3").string(), "Sounds/zvn1ve1s_gone.mp3"}};
-    EXPECT_FALSE(saved.Save(Scenarios(), error));
-    EXPECT_EQ(error, ZVCampaign::kCannotOpen);
-    EXPECT_FALSE(fs::exists(saved.GetArchivePath()));
-    EXPECT_TRUE(fs::is_empty(mRoot / "data" / "Campaigns"));
+}
+
+// Packing that fails part-way says why, leaves no archive and nothing it
+// made on the way, and leaves what stood in its place as it was.
+TEST_F(CampaignTest, APackingThatFailsSaysWhyAndLeavesNothingBehind)
+{
+    const fs::path campaigns = mRoot / "data" / "Campaigns";
+    struct Case {
+        const char* what;
+        std::function<void(ZVCampaign&)> prepare;
+        uint32_t error;
+    } cases[] = {
+        {"a medium that cannot be read",
+         [&](ZVCampaign& c) {
+             c.mMedia = {{(mRoot / "data" / "Sounds" / "gone.mp3").string(), "Sounds/zvn1ve1s_gone.mp3"}};
+         },
+         ZVCampaign::kCannotPack},
+        {"a listed scenario gone from its folder",
+         [&](ZVCampaign& c) { c.mScenarios.push_back({"third.scn", "Gone"}); }, ZVCampaign::kCannotPack},
+        {"a folder where the archive goes", [&](ZVCampaign&) { fs::create_directories(campaigns / "Riverlands.vkd"); },
+         ZVCampaign::kCannotPack},
+        {"a file where the campaigns folder goes",
+         [&](ZVCampaign&) { std::ofstream(campaigns, std::ios::binary) << "in the way"; }, ZVCampaign::kCannotMakeList},
+    };
+    for (const Case& k : cases) {
+        fs::remove_all(campaigns);
+        ZVCampaign c = Sample();
+        k.prepare(c);
+        const bool wasFile = fs::is_regular_file(campaigns);
+        uint32_t error = 0;
+        EXPECT_FALSE(c.Save(Scenarios(), error)) << k.what;
+        EXPECT_EQ(error, k.error) << k.what;
+        if (wasFile) {
+            EXPECT_TRUE(fs::is_regular_file(campaigns)) << k.what;
+            continue;
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(campaigns)) left.push_back(entry.path().filename().string());
+        const bool inTheWay = fs::is_directory(c.GetArchivePath());
+        EXPECT_EQ(left, inTheWay ? std::vector<std::string>{"Riverlands.vkd"} : std::vector<std::string>{}) << k.what;
+        if (inTheWay) {
+            EXPECT_TRUE(fs::is_empty(c.GetArchivePath())) << k.what;
+        }
+    }
 }
 
 TEST_F(CampaignTest, PackingTakesTheSoundsTheEffectsAndCameraPathsPlayEachOnce)
@@ -235,12 +273,15 @@ TEST_F(CampaignTest, PackingTakesTheSoundsTheEffectsAndCameraPathsPlayEachOnce)
     ZVSMCameraPath& silent = *scenario.NewCameraPath(1);
     silent.mSoundName = "quiet"; // the path does not use its sound
     std::vector<ZVCampaignMember> collected = {{"elsewhere", "Sounds/zvn1ve1s_voice.mp3"}};
-    std::vector<UWideString> missing;
+    std::vector<UWideString> missing, written;
     const auto shipped = [](const std::string& relative) { return relative == "Sounds\\Low\\archived.wav"; };
-    ZVCampaign::CollectEffectSounds(scenario, collected, findLoose, &missing, shipped);
-    std::vector<std::string> missed;
+    ZVCampaign::CollectEffectSounds(scenario, collected, findLoose, &missing, shipped, &written);
+    std::vector<std::string> missed, named;
     for (const UWideString& m : missing) missed.push_back(static_cast<const char*>(m));
     EXPECT_EQ(missed, (std::vector<std::string>{"..\\evil"})) << "the game's own sound is not missing";
+    // Each sound that has a file, once, as its effect or path names it.
+    for (const UWideString& m : written) named.push_back(static_cast<const char*>(m));
+    EXPECT_EQ(named, (std::vector<std::string>{"voice", "bell", "wind.WAV", "archived", "low", "flight"}));
     std::vector<std::string> members;
     for (const ZVCampaignMember& m : collected) members.push_back(static_cast<const char*>(m.mMember));
     EXPECT_EQ(members, (std::vector<std::string>{"Sounds/zvn1ve1s_voice.mp3", "Sounds/High/zvn1ve1s_bell.wav",
