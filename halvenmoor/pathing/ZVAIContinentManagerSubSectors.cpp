@@ -391,9 +391,9 @@ void ZVAIContinentManager::AnalyzeAgain(const ZVAITerrainView& map)
     // through the analysis; the forests' times.
     ZVAIAreaSerialState serials;
     CollectAreaSerials(serials, true);
-    std::vector<ZVAIArea*> kept;
+    std::vector<std::pair<ZVAIArea*, std::uint32_t>> kept;
     for (const auto& [serial, area] : mAreaRegistry)
-        if (area != nullptr && !IsAnalysisArea(*area)) kept.push_back(area);
+        if (area != nullptr && !IsAnalysisArea(*area)) kept.emplace_back(area, serial);
     std::vector<ZVAIForestTime> times;
     CollectAmbientTimes(times);
 
@@ -405,11 +405,19 @@ void ZVAIContinentManager::AnalyzeAgain(const ZVAITerrainView& map)
     // area takes back the serial it had: on an unchanged map the new
     // regions are the old ones, id for id. The count goes on from where
     // play left it.
-    for (ZVAIArea* area : kept) {
-        if (mAreaRegistry.count(area->GetSerial()) != 0) area->SetSerial(++mNextAreaSerial);
+    for (const auto& [area, serial] : kept) {
+        if (mAreaRegistry.count(serial) != 0) area->SetSerial(++mNextAreaSerial);
         mAreaRegistry[area->GetSerial()] = area;
     }
     RestoreAreaSerials(serials);
+    // An area of a kind without a key of its own takes its serial back
+    // where no region holds it.
+    for (const auto& [area, serial] : kept)
+        if (area->GetSerial() != serial && FindArea(serial) == nullptr) {
+            UnregisterArea(*area);
+            area->SetSerial(serial);
+            mAreaRegistry[serial] = area;
+        }
     RestoreAmbientTimes(times);
 }
 

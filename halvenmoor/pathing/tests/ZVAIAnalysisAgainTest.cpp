@@ -99,7 +99,8 @@ TEST(ZVAIAnalysisAgain, OnAChangedMapTheOwnersAreasKeepTheirSerialsAndNewRegions
     m.AnalyzeTerrainOnly(t);
     m.Analyze(t);
     OwnedArea herd(kzvAreaHerd);
-    herd.SetSerial(m.TakeNextAreaSerial());
+    const std::uint32_t serial = m.TakeNextAreaSerial();
+    herd.SetSerial(serial);
     m.RegisterArea(herd);
     const std::uint32_t count = Registry(m).next;
     const std::size_t forests = m.GetForestCount();
@@ -107,7 +108,8 @@ TEST(ZVAIAnalysisAgain, OnAChangedMapTheOwnersAreasKeepTheirSerialsAndNewRegions
     t.Put(28, 28, 5, '~');
     t.Put(4, 30, 3, 'T');
     m.AnalyzeAgain(t);
-    EXPECT_EQ(m.FindArea(herd.GetSerial()), &herd);
+    EXPECT_EQ(herd.GetSerial(), serial);
+    EXPECT_EQ(m.FindArea(serial), &herd);
     EXPECT_EQ(m.GetForestCount(), forests + 1);
     ASSERT_NE(m.GetContinentAt(30, 30), nullptr);
     EXPECT_NE(m.GetContinentAt(30, 30), m.GetContinentAt(10, 10)) << "the new lake is a continent of its own";
