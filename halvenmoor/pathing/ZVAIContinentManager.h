@@ -55,8 +55,9 @@ public:
     // and units as they stand. The areas other owners registered (the
     // players' towns and herds) stay registered, every area keeps the
     // serial it had (a region by its kind and id), the serial count goes
-    // on from where play left it, and forests keep their times for
-    // creatures: on a map that did not change since its last analysis,
+    // on from where play left it, forests keep their times for creatures
+    // and a terrain overlay shown is drawn again: on a map that did not
+    // change since its last analysis,
     // play goes on as it would have without this one. (The two passes alone
     // start an analysis afresh, as a new or loaded game does, whose players
     // then register their areas.)

@@ -396,6 +396,7 @@ void ZVAIContinentManager::AnalyzeAgain(const ZVAITerrainView& map)
         if (area != nullptr && !IsAnalysisArea(*area)) kept.emplace_back(area, serial);
     std::vector<ZVAIForestTime> times;
     CollectAmbientTimes(times);
+    const bool overlaid = !mOverlayRecords.empty();
 
     AnalyzeTerrainOnly(map);
     Analyze(map);
@@ -419,6 +420,8 @@ void ZVAIContinentManager::AnalyzeAgain(const ZVAITerrainView& map)
             mAreaRegistry[serial] = area;
         }
     RestoreAmbientTimes(times);
+    // The terrain overlay shown goes on showing, over the new regions.
+    if (overlaid) BuildTerrainDebugOverlay();
 }
 
 bool ZVAIContinentManager::IsAnalysisArea(const ZVAIArea& area)
