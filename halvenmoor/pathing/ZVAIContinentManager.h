@@ -51,6 +51,21 @@ public:
     // The rest of the analysis over the continents: shore values, path
     // areas and their groups, the three chain passes.
     void Analyze(const ZVAITerrainView& map);
+    // The map of a running game analysed again, both passes, from the ground
+    // and units as they stand. The areas other owners registered (the
+    // players' towns and herds) stay registered, every area keeps the
+    // serial it had (a region by its kind and id), the serial count goes
+    // on from where play left it, forests keep their times for creatures
+    // and a terrain overlay shown is drawn again: on a map that did not
+    // change since its last analysis,
+    // play goes on as it would have without this one. (The two passes alone
+    // start an analysis afresh, as a new or loaded game does, whose players
+    // then register their areas.)
+    void AnalyzeAgain(const ZVAITerrainView& map);
+    // Whether the region is one the analysis makes (continents, hills,
+    // forests, path areas, choke points, rectangle areas), not one that
+    // another owner registers.
+    static bool IsAnalysisArea(const ZVAIArea& area);
 
     // Shore values: mode 1 for water and shallows (negative on the shore,
     // positive next to it), mode 0 for the rest (trees nearby).
@@ -207,6 +222,9 @@ public:
     // takes one of a range apart that is not saved), and the next serial
     // is the saved one.
     void RestoreAreaSerials(const ZVAIAreaSerialState& state);
+    // Every registered area's serial by its kind and key, and the count;
+    // with withApart, also those of the range apart that is not saved.
+    void CollectAreaSerials(ZVAIAreaSerialState& out, bool withApart) const;
     std::size_t GetForestCount() const { return mForests.empty() ? 0 : mForests.size() - 1; }
     // Group 1 or 2 of the tile's path area; 0 without one.
     std::uint16_t GetPathAreaGroupAt(long x, long y, int which) const;

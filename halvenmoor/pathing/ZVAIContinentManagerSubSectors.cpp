@@ -76,12 +76,7 @@ void ZVAIContinentManager::CollectSubSectorState(ZVAISubSectorState& out) const
     }
     if (mWidth <= 0 || mPathSubSectors.empty()) return;
     CollectPathAreaState(out.mPathAreas);
-    if (out.mPathAreas.mKept != 0) {
-        out.mSerials.mNext = mNextAreaSerial;
-        for (const auto& [serial, area] : mAreaRegistry)
-            if (area != nullptr && !Unsaved(serial))
-                out.mSerials.mEntries.push_back({area->GetKind(), AreaKey(*area, mWidth), serial});
-    }
+    if (out.mPathAreas.mKept != 0) CollectAreaSerials(out.mSerials, false);
     out.mWidth = std::uint32_t(mWidth);
     for (long x = 0; x < mWidth; ++x)
         for (long y = 0; y < mWidth; ++y) {
@@ -377,5 +372,67 @@ void ZVAIContinentManager::RestoreAreaSerials(const ZVAIAreaSerialState& state)
             if (to != renumbered.end()) label = to->second;
         }
         std::sort(choke->mLabels.begin(), choke->mLabels.end());
+    }
+}
+
+void ZVAIContinentManager::CollectAreaSerials(ZVAIAreaSerialState& out, bool withApart) const
+{
+    out = ZVAIAreaSerialState();
+    out.mNext = mNextAreaSerial;
+    for (const auto& [serial, area] : mAreaRegistry)
+        if (area != nullptr && (withApart || !Unsaved(serial)))
+            out.mEntries.push_back({area->GetKind(), AreaKey(*area, mWidth), serial});
+}
+
+void ZVAIContinentManager::AnalyzeAgain(const ZVAITerrainView& map)
+{
+    // Every registered area by kind and key with its serial, and the count;
+    // the areas other owners registered, which those owners keep alive
+    // through the analysis; the forests' times.
+    ZVAIAreaSerialState serials;
+    CollectAreaSerials(serials, true);
+    std::vector<std::pair<ZVAIArea*, std::uint32_t>> kept;
+    for (const auto& [serial, area] : mAreaRegistry)
+        if (area != nullptr && !IsAnalysisArea(*area)) kept.emplace_back(area, serial);
+    std::vector<ZVAIForestTime> times;
+    CollectAmbientTimes(times);
+    const bool overlaid = !mOverlayRecords.empty();
+
+    AnalyzeTerrainOnly(map);
+    Analyze(map);
+
+    // The kept areas join the new regions (one whose serial a new region
+    // holds for the moment under the next of the count), and then every
+    // area takes back the serial it had: on an unchanged map the new
+    // regions are the old ones, id for id. The count goes on from where
+    // play left it.
+    for (const auto& [area, serial] : kept) {
+        if (mAreaRegistry.count(serial) != 0) area->SetSerial(++mNextAreaSerial);
+        mAreaRegistry[area->GetSerial()] = area;
+    }
+    RestoreAreaSerials(serials);
+    // An area of a kind without a key of its own takes its serial back
+    // where no region holds it.
+    for (const auto& [area, serial] : kept)
+        if (area->GetSerial() != serial && FindArea(serial) == nullptr) {
+            UnregisterArea(*area);
+            area->SetSerial(serial);
+            mAreaRegistry[serial] = area;
+        }
+    RestoreAmbientTimes(times);
+    // The terrain overlay shown goes on showing, over the new regions.
+    if (overlaid) BuildTerrainDebugOverlay();
+}
+
+bool ZVAIContinentManager::IsAnalysisArea(const ZVAIArea& area)
+{
+    switch (area.GetKind()) {
+    case kzvAreaContinent:
+    case kzvAreaChokePoint:
+    case kzvAreaForest:
+    case kzvAreaHill:
+    case kzvAreaRectangle:
+    case kzvAreaPathArea: return true;
+    default: return false;
     }
 }

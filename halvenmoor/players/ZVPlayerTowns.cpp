@@ -233,9 +233,12 @@ int32_t ZVPlayer::FindTownIDAtTile(int32_t x, int32_t y) const
     return 0;
 }
 
+// An area registered already leaves its old serial first: the list never
+// holds one area twice, nor an entry its area's end would not take away.
 void ZVPlayer::RegisterTowns()
 {
     for (size_t i = mTowns.size(); i-- > 0;) {
+        gAIContinentManager.UnregisterArea(*mTowns[i]);
         mTowns[i]->SetSerial(TownSerial(*mTowns[i]));
         gAIContinentManager.RegisterArea(*mTowns[i]);
     }
@@ -244,6 +247,7 @@ void ZVPlayer::RegisterTowns()
 void ZVPlayer::RegisterHerds()
 {
     for (size_t i = mHerds.size(); i-- > 0;) {
+        gAIContinentManager.UnregisterArea(*mHerds[i]);
         mHerds[i]->SetSerial(gAIContinentManager.TakeNextAreaSerial());
         gAIContinentManager.RegisterArea(*mHerds[i]);
     }

@@ -147,3 +147,25 @@ TEST_F(ZVAIOverlayTest, MarksAreReplacedAndClearedWithTheAnalysis)
 }
 
 } // namespace
+
+// The map of a running game analysed again: the overlay shown is drawn
+// again over the new choke points, once.
+TEST_F(ZVAIOverlayTest, TheOverlayShownStaysWhenTheMapIsAnalysedAgain)
+{
+    const HillyTerrain t = Fixture();
+    ZVAIContinentManager m;
+    m.AnalyzeTerrainOnly(t);
+    m.Analyze(t);
+    mMode = 6;
+    m.BuildTerrainDebugOverlay();
+    const std::multiset<std::pair<long, long>> before = Marked();
+    ASSERT_FALSE(before.empty());
+    m.AnalyzeAgain(t);
+    EXPECT_EQ(Marked(), before);
+    EXPECT_EQ(m.GetOverlayAreaCount(), m.GetChokePointTableSize() - 1);
+    // Not shown: none drawn after it either.
+    mMode = 10;
+    m.BuildTerrainDebugOverlay();
+    m.AnalyzeAgain(t);
+    EXPECT_TRUE(mMap->GetColoredRectangles().empty());
+}

@@ -391,6 +391,25 @@ TEST_F(TownsAndHerds, AtTheStartNatureHerdsItsAnimalsAndEveryPlayerPutsItsBuildi
     }
     EXPECT_EQ(gAIContinentManager.FindArea(mPlayers[1]->mTowns[0]->GetSerial()), mPlayers[1]->mTowns[0].get());
     EXPECT_EQ(gAIContinentManager.FindArea(mPlayers[0]->mHerds[0]->GetSerial()), mPlayers[0]->mHerds[0].get());
+    // Registered once more: the herd's old serial no longer names it, and
+    // once the herd and the town are gone nothing names them.
+    const ZVHerd* herd = mPlayers[0]->mHerds[0].get();
+    const ZVTown* town = mPlayers[1]->mTowns[0].get();
+    const uint32_t herdSerial = herd->GetSerial(), townSerial = town->GetSerial();
+    for (ZVPlayer* p : mPlayers) {
+        p->RegisterHerds();
+        p->RegisterTowns();
+    }
+    EXPECT_NE(herd->GetSerial(), herdSerial);
+    EXPECT_EQ(gAIContinentManager.FindArea(herdSerial), nullptr);
+    EXPECT_EQ(gAIContinentManager.FindArea(herd->GetSerial()), herd);
+    EXPECT_EQ(gAIContinentManager.FindArea(townSerial), town);
+    const uint32_t newHerdSerial = herd->GetSerial();
+    mPlayers[0]->ClearHerds();
+    mPlayers[1]->ClearTowns();
+    EXPECT_EQ(gAIContinentManager.FindArea(herdSerial), nullptr);
+    EXPECT_EQ(gAIContinentManager.FindArea(newHerdSerial), nullptr);
+    EXPECT_EQ(gAIContinentManager.FindArea(townSerial), nullptr);
 }
 
 // A town is known by the same serial after the analysis is rebuilt (as a

@@ -40,15 +40,14 @@ protected:
         End();
         Stop();
     }
-    // Deep water over the rectangle, analysed as at a game's start.
+    // Deep water over the rectangle, the running game's map analysed again.
     static void Pond(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     {
         RTSMap* map = gWorld.GetMap();
         for (int32_t y = y0; y <= y1; ++y)
             for (int32_t x = x0; x <= x1; ++x)
                 if (RTSTile* t = map->GetTileAt(x, y)) t->SetTerrainKind(kWaterKind, x, y, map);
-        gAIContinentManager.AnalyzeTerrainOnly(*gWorld.GetTerrainView());
-        gAIContinentManager.Analyze(*gWorld.GetTerrainView());
+        gAIContinentManager.AnalyzeAgain(*gWorld.GetTerrainView());
     }
 };
 

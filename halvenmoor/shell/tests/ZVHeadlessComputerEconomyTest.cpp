@@ -58,8 +58,7 @@ protected:
                 ASSERT_NE(tree, nullptr);
                 tree->mResourceAmount = 100;
             }
-        gAIContinentManager.AnalyzeTerrainOnly(*gWorld.GetTerrainView());
-        gAIContinentManager.Analyze(*gWorld.GetTerrainView());
+        gAIContinentManager.AnalyzeAgain(*gWorld.GetTerrainView());
         delete gArtificialIntelligence;
         gArtificialIntelligence = new ZVArtificialIntelligence();
         gArtificialIntelligence->RebuildPlayerList(gWorld);

@@ -344,7 +344,7 @@ protected:
         return out;
     }
     // A square wood of nature's oaks, side by side, west of the first town
-    // centre, analysed as a map is at the start of a game; its trees by
+    // centre, the running game's map analysed again; its trees by
     // column, then row. Null when the wood is no forest.
     ZVAIForest* PlantWood(int32_t side, int32_t& x0, int32_t& y0, std::vector<ZVComplexUnit*>& trees)
     {
@@ -373,8 +373,7 @@ protected:
         if (gWorld.GetTerrainView() == nullptr) return nullptr;
         // New simple units stand on their tiles from the next step on.
         if (simple) RunUntil([] { return false; }, 1);
-        gAIContinentManager.AnalyzeTerrainOnly(*gWorld.GetTerrainView());
-        gAIContinentManager.Analyze(*gWorld.GetTerrainView());
+        gAIContinentManager.AnalyzeAgain(*gWorld.GetTerrainView());
         return gAIContinentManager.GetForestAt(x0, y0);
     }
     ZVMessage* Select(const std::vector<uint32_t>& ids) const
@@ -2449,7 +2448,7 @@ TEST_F(HeadlessEconomy, AFelledTreeLeavesItsForest)
 {
     Begin(77, 1);
     // A small wood on open land away from the town, two trees on its first
-    // tile, analysed as a map is at the start of a game.
+    // tile, the running game's map analysed again.
     ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
     const int32_t x0 = centre->GetTileX() - 10, y0 = centre->GetTileY() - 10;
     RTSPlayer* nature = gWorld.GetPlayer(0);
@@ -2461,8 +2460,7 @@ TEST_F(HeadlessEconomy, AFelledTreeLeavesItsForest)
         trees.push_back(tree);
     }
     ASSERT_NE(gWorld.GetTerrainView(), nullptr);
-    gAIContinentManager.AnalyzeTerrainOnly(*gWorld.GetTerrainView());
-    gAIContinentManager.Analyze(*gWorld.GetTerrainView());
+    gAIContinentManager.AnalyzeAgain(*gWorld.GetTerrainView());
     ZVAIForest* forest = gAIContinentManager.GetForestAt(x0, y0);
     ASSERT_NE(forest, nullptr) << "the wood is a forest";
     const uint32_t forestID = forest->mForestID;
@@ -2685,8 +2683,7 @@ TEST_F(HeadlessEconomy, ForestEffectsAtAnyDetailLevelSaveTheSameGame)
                 trees[{x0 + dx, y0 + dy}] = tree;
             }
         ASSERT_NE(gWorld.GetTerrainView(), nullptr);
-        gAIContinentManager.AnalyzeTerrainOnly(*gWorld.GetTerrainView());
-        gAIContinentManager.Analyze(*gWorld.GetTerrainView());
+        gAIContinentManager.AnalyzeAgain(*gWorld.GetTerrainView());
         ASSERT_NE(gAIContinentManager.GetForestAt(x0, y0), nullptr);
         gAIContinentManager.RefreshAllForests();
 

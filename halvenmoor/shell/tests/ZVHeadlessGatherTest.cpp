@@ -46,11 +46,10 @@ protected:
         if (tree != nullptr) tree->mResourceAmount = 100;
         return tree;
     }
-    // The map analysed as at the start of a game (forests and regions).
+    // The running game's map analysed again (forests and regions).
     static void Analyse()
     {
-        gAIContinentManager.AnalyzeTerrainOnly(*gWorld.GetTerrainView());
-        gAIContinentManager.Analyze(*gWorld.GetTerrainView());
+        gAIContinentManager.AnalyzeAgain(*gWorld.GetTerrainView());
     }
     void Gather(const ZVComplexUnit& villager, const ZVUnit& resource)
     {

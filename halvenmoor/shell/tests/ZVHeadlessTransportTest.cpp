@@ -64,9 +64,8 @@ void MakePond(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     for (int32_t y = y0; y <= y1; ++y)
         for (int32_t x = x0; x <= x1; ++x)
             if (RTSTile* t = map->GetTileAt(x, y)) t->SetTerrainKind(1, x, y, map);
-    // Analysed as a map is at the start of a game.
-    gAIContinentManager.AnalyzeTerrainOnly(*gWorld.GetTerrainView());
-    gAIContinentManager.Analyze(*gWorld.GetTerrainView());
+    // The running game's map analysed again.
+    gAIContinentManager.AnalyzeAgain(*gWorld.GetTerrainView());
 }
 
 // Three villagers ordered aboard a transport ship lying off the shore walk

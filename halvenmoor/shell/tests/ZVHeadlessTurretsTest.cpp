@@ -30,8 +30,7 @@ void Flood(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     for (int32_t y = y0; y <= y1; ++y)
         for (int32_t x = x0; x <= x1; ++x)
             if (RTSTile* t = map->GetTileAt(x, y)) t->SetTerrainKind(1, x, y, map);
-    gAIContinentManager.AnalyzeTerrainOnly(*gWorld.GetTerrainView());
-    gAIContinentManager.Analyze(*gWorld.GetTerrainView());
+    gAIContinentManager.AnalyzeAgain(*gWorld.GetTerrainView());
 }
 
 float HeadingOf(float x, float y) { return std::atan2(-x, y); }
