@@ -150,11 +150,17 @@ private:
     TSCriticalSection* mLock;
 };
 
+// A host of this machine's alone is published quietly: nobody can find or
+// join it, so it does not first sweep the network (a second's wait at every
+// start and load) for a game of its name, nor fail when one answers. The
+// game's first tick goes out as the game starts instead of a send interval
+// later: there is no other machine to wait for.
 class PlayHost : public ZVServer {
 public:
     PlayHost(const UWideString& gameName, bool published, uint32_t startingCT, uint32_t startingPT)
-        : ZVServer(gGameOptions, gameName, startingCT, startingPT, false, published,
-                   static_cast<uint32_t>(gRegistrySettings.mNetworkAdapter < 0 ? 0 : gRegistrySettings.mNetworkAdapter))
+        : ZVServer(gGameOptions, gameName, startingCT, startingPT, !published, published,
+                   static_cast<uint32_t>(gRegistrySettings.mNetworkAdapter < 0 ? 0 : gRegistrySettings.mNetworkAdapter)),
+          mAlone(!published)
     {
         mExecuteLoadOrSave = [this](NEMessage& message) { ZVExecuteLoadOrSaveGame(message, *this); };
         mRequestPause = ZVRequestPauseFromSlot;
@@ -162,6 +168,12 @@ public:
     ~PlayHost() override { StopThreads(); }
 
 protected:
+    void GameHasStarted() override
+    {
+        ZVServer::GameHasStarted();
+        if (mAlone) ForceNextCT();
+    }
+
     void ProcessReceivedMessage(NEMessage* message) override
     {
         // A running game's tick reaches the simulation whole.
@@ -173,6 +185,9 @@ protected:
         }
         ZVServer::ProcessReceivedMessage(message);
     }
+
+private:
+    const bool mAlone; // this machine's alone: no other machine can join
 };
 
 // A step of the interface thread, in the order of the action queue.

@@ -18,7 +18,15 @@
 //    frames drawn with and without the layer in alternating blocks.
 // Then the game is saved (quietly, through the game's own save) and loaded
 // again three times as the in-game load screen loads it; each load is timed
-// from the request to the loaded game's first frame.
+// from the request to the loaded game's first frame. In the last loaded game
+// 800 more of the local player's units are placed around the 200 (1,000 in
+// all besides the ones the game started with), the game is saved again and
+// that one is loaded three times the same way.
+// The start-up is taken as a player's every start after the first one sees
+// it: the intro movies play only at the first start, so the fresh profile
+// already holds that they were seen (and not that they play every start);
+// the movie frames shown before the menu are counted (none is expected) and
+// the start-up reported only when there were none.
 // Marker layers around the game's layers do the measuring on the graphics
 // thread. Everything is measured in one run of the program (its start and
 // stop are the whole process's); each benchmark reports its figures with
@@ -35,6 +43,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -47,6 +56,7 @@
 #include "halvenmoor/render/RTSRenderObject.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/render/ZVRenderObject.h"
+#include "halvenmoor/shell/ZVIntroMovies.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
@@ -63,12 +73,14 @@ namespace {
 using namespace screenhands;
 
 constexpr int kUnits = 200;
+constexpr int kMoreUnits = 800; // placed for the larger saved game
 constexpr int kFires = 6;
 constexpr int kBlocks = 6;        // alternating with and without the effect layer
 constexpr int kBlockMs = 6000;    // sampled time of a block
 constexpr int kSettleMs = 1000;   // frames let pass after the layers change
 constexpr int kLoads = 3;
 const char* const kSaveName = "framebench.zvs";
+const char* const kLargeSaveName = "framebench1000.zvs";
 
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -142,6 +154,7 @@ private:
 };
 
 FrameRecorder gRecorder;
+std::atomic<int> gMovieFrames{0}; // intro movie frames shown
 
 // A layer that draws nothing and marks where it stands in the list.
 class MarkerLayer : public RTSRenderObject {
@@ -235,9 +248,16 @@ struct Session {
     unsigned long mWidth = 0, mHeight = 0;
     double mQuality = 0.0;
     double mReflections = 0.0;
-    std::vector<double> mLoads;
-    double mLoadedUnits = 0.0;
-    double mSavedBytes = 0.0;
+    double mMovieFrames = 0.0; // intro movie frames shown before the menu
+    // The loads of one saved game.
+    struct Loads {
+        std::vector<double> mTimes;
+        double mLocalUnits = 0.0; // the local player's units in the loaded game
+        double mAllUnits = 0.0;   // every player's units in the loaded game
+        double mSavedBytes = 0.0;
+    };
+    Loads mSmall, mLarge; // saved with 200 and with 1,000 placed units
+    GE3DPoint mCentre;    // where the units were placed
 };
 
 std::string GameFolder()
@@ -282,8 +302,9 @@ bool FormDrawn(unsigned long form, int milliseconds)
     });
 }
 
-// The local player's units, and all the units standing in the view's tiles.
-void CountUnits(double& local, double& inView)
+// The local player's units, all the units standing in the view's tiles, and
+// (when asked) every player's units.
+void CountUnits(double& local, double& inView, double* all = nullptr)
 {
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     const bool area = ZVGetWorldEffectArea(x0, y0, x1, y1);
@@ -291,10 +312,12 @@ void CountUnits(double& local, double& inView)
     if (lock != nullptr) lock->ReadLock();
     local = 0.0;
     inView = 0.0;
+    if (all != nullptr) *all = 0.0;
     for (uint32_t p = 0; p < krtsPlayerTableSize; ++p) {
         RTSPlayer* player = gWorld.GetPlayer(p);
         if (player == nullptr) continue;
         if (p == gWorld.mLocalPlayer) local = double(player->GetUnitCount());
+        if (all != nullptr) *all += double(player->GetUnitCount());
         for (RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
             const auto* unit = dynamic_cast<const ZVUnit*>(u);
             if (unit == nullptr || !area) continue;
@@ -306,10 +329,23 @@ void CountUnits(double& local, double& inView)
     if (lock != nullptr) lock->ReadUnlock();
 }
 
+// The local player's first mobile class (null when there is none); the
+// world's lock held.
+ZVUnitClass* FirstMobileKind(RTSPlayer* local)
+{
+    for (RTSUnit* u = local != nullptr ? local->GetFirstUnit() : nullptr; u != nullptr; u = u->GetNextInPlayer())
+        if (const auto* unit = dynamic_cast<const ZVUnit*>(u))
+            if (unit->GetClass() != nullptr && !unit->GetClass()->IsBuilding()) return unit->GetClass();
+    return nullptr;
+}
+
+constexpr int kColumns = 20;
+constexpr float kSpacing = 0.8f;
+
 // 200 units of the local player's first mobile class in a block around the
 // view's centre, and fires among them; the map revealed so all of it is
 // drawn. False when the view or the class is missing.
-bool PopulateView()
+bool PopulateView(Session& s)
 {
     GE3DPoint centre;
     if (!Poll(5000, [&] {
@@ -319,19 +355,13 @@ bool PopulateView()
             return true;
         }, 50))
         return false;
+    s.mCentre = centre;
     TSReadWriteLock* lock = gWorld.GetLock();
     if (lock != nullptr) lock->WriteLock();
     bool placed = false;
     RTSPlayer* local = gWorld.GetPlayer(gWorld.mLocalPlayer);
-    ZVUnitClass* kind = nullptr;
-    for (RTSUnit* u = local != nullptr ? local->GetFirstUnit() : nullptr; u != nullptr && kind == nullptr;
-         u = u->GetNextInPlayer())
-        if (const auto* unit = dynamic_cast<const ZVUnit*>(u))
-            if (unit->GetClass() != nullptr && !unit->GetClass()->IsBuilding()) kind = unit->GetClass();
-    if (kind != nullptr) {
+    if (ZVUnitClass* kind = FirstMobileKind(local)) {
         gWorld.mGameOptions.mRevealMap = true;
-        constexpr int kColumns = 20;
-        constexpr float kSpacing = 0.8f;
         int made = 0;
         for (int i = 0; i < kUnits; ++i) {
             const GE3DPoint at(centre.GetX() + (float(i % kColumns) - kColumns * 0.5f) * kSpacing,
@@ -346,6 +376,32 @@ bool PopulateView()
     }
     if (lock != nullptr) lock->WriteUnlock();
     return placed;
+}
+
+// 800 more units of that class around the 200, at their spacing: a block of
+// 40 columns and 25 rows on the same centre with the 200's block left free.
+bool PlaceMoreUnits(const Session& s)
+{
+    constexpr int kWide = 2 * kColumns, kHigh = 25;
+    static_assert(kWide * kHigh - kUnits == kMoreUnits, "the larger block holds the 200 and the 800");
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->WriteLock();
+    int made = 0;
+    RTSPlayer* local = gWorld.GetPlayer(gWorld.mLocalPlayer);
+    if (ZVUnitClass* kind = FirstMobileKind(local)) {
+        for (int row = 0; row < kHigh; ++row)
+            for (int column = 0; column < kWide; ++column) {
+                const int dx = column - kWide / 2, dy = row - kHigh / 2;
+                const bool inSmallBlock = dx >= -kColumns / 2 && dx < kColumns / 2 && dy >= -kUnits / kColumns / 2 &&
+                                          dy < kUnits / kColumns / 2;
+                if (inSmallBlock) continue;
+                const GE3DPoint at(s.mCentre.GetX() + float(dx) * kSpacing, s.mCentre.GetY() + float(dy) * kSpacing,
+                                   0.0f);
+                made += ZVUUPlaceNewUnit(*kind, at, float((row + column) % 8) * 0.785f, local) != nullptr;
+            }
+    }
+    if (lock != nullptr) lock->WriteUnlock();
+    return made == kMoreUnits;
 }
 
 void SampleFrames(Session& s, pthread_t interfaceThread)
@@ -373,19 +429,33 @@ void SampleFrames(Session& s, pthread_t interfaceThread)
     }
 }
 
+std::filesystem::path SavedGamePath(const char* name)
+{
+    return std::filesystem::path(GameFolder()) / "data" / "Saved Games" / name;
+}
+
+// The game saved quietly through the game's own save under the name.
+bool SaveAs(const char* name, Session::Loads& loads)
+{
+    if (ZVSaveGame(UWideString(name), 1, true, UWideString(kzvSavedGamesFolder), true) != 0) return false;
+    std::error_code code;
+    loads.mSavedBytes = double(std::filesystem::file_size(SavedGamePath(name), code));
+    return !code;
+}
+
 // The saved game loaded as the in-game load screen loads it, timed from the
 // request to the loaded game's first frames.
-bool TimeLoads(Session& s)
+bool TimeLoads(const char* name, Session::Loads& loads)
 {
     for (int i = 0; i < kLoads; ++i) {
         if (gUserInterface == nullptr) return false;
         const Clock::time_point from = Clock::now();
-        gUserInterface->Post(kzvuiLoadSavedGameInGame, reinterpret_cast<uintptr_t>(new UWideString(kSaveName)), 0);
+        gUserInterface->Post(kzvuiLoadSavedGameInGame, reinterpret_cast<uintptr_t>(new UWideString(name)), 0);
         if (!Poll(30000, [] { return CurrentForm() != kInGame; })) return false;
         if (!FormDrawn(kInGame, 120000)) return false;
-        s.mLoads.push_back(Milliseconds(Clock::now() - from));
+        loads.mTimes.push_back(Milliseconds(Clock::now() - from));
         double inView = 0.0;
-        CountUnits(s.mLoadedUnits, inView);
+        CountUnits(loads.mLocalUnits, inView, &loads.mAllUnits);
         Sleep(500);
     }
     return true;
@@ -399,6 +469,7 @@ void Drive(Session& s, pthread_t interfaceThread, Clock::time_point started)
     };
     if (!FormDrawn(kMainMenu, 120000)) return failed("main menu");
     s.mStartUp = Milliseconds(Clock::now() - started);
+    s.mMovieFrames = double(gMovieFrames.load());
     Sleep(1500);
     hands.Focus();
     if (!(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30))) return failed("single player");
@@ -414,18 +485,21 @@ void Drive(Session& s, pthread_t interfaceThread, Clock::time_point started)
     }
     s.mQuality = double(gRegistrySettings.mGraphicsQuality);
     s.mReflections = gRegistrySettings.mRenderReflections ? 1.0 : 0.0;
-    if (!PopulateView()) return failed("units in view");
+    if (!PopulateView(s)) return failed("units in view");
     Sleep(1500);
     double local = 0.0;
     CountUnits(local, s.mUnitsInView);
     SampleFrames(s, interfaceThread);
 
-    const std::filesystem::path saved = std::filesystem::path(GameFolder()) / "data" / "Saved Games" / kSaveName;
-    if (ZVSaveGame(UWideString(kSaveName), 1, true, UWideString(kzvSavedGamesFolder), true) != 0) return failed("save");
     std::error_code code;
-    s.mSavedBytes = double(std::filesystem::file_size(saved, code));
-    const bool loaded = TimeLoads(s);
-    if (!loaded) failed("load");
+    if (!SaveAs(kSaveName, s.mSmall)) failed("save");
+    else if (!TimeLoads(kSaveName, s.mSmall)) failed("load");
+    else if (!PlaceMoreUnits(s)) failed("800 more units");
+    else {
+        Sleep(1500);
+        if (!SaveAs(kLargeSaveName, s.mLarge)) failed("save of 1,000 units");
+        else if (!TimeLoads(kLargeSaveName, s.mLarge)) failed("load of 1,000 units");
+    }
 
     bool menu = false;
     for (int attempt = 0; attempt < 3 && !menu && CurrentForm() == kInGame; ++attempt) {
@@ -436,7 +510,8 @@ void Drive(Session& s, pthread_t interfaceThread, Clock::time_point started)
         ClickControl(hands, 1);
         WaitForForm(kMainMenu, 60);
     }
-    std::filesystem::remove(saved, code);
+    std::filesystem::remove(SavedGamePath(kSaveName), code);
+    std::filesystem::remove(SavedGamePath(kLargeSaveName), code);
 }
 
 Session& TheSession()
@@ -460,6 +535,18 @@ Session& TheSession()
         return s;
     }
     const std::string profile = pattern;
+    // The movies were seen at an earlier start (the settings' own file, as
+    // the program writes it).
+    std::ofstream(std::filesystem::path(profile) / "current-user.reg")
+        << "# Settings of Velmora, one registry root. Written by the program.\nvelmora-registry\t1\n"
+           "key\tSoftware\nkey\tSoftware\\Tavik\nkey\tSoftware\\Tavik\\Velmora\n"
+           "dword\tIntro Movies Seen\t1\ndword\tIntro Movies Every Start\t0\n";
+    // A movie's frames ask whether it is skipped, once each: counted.
+    const std::function<bool()> skipPressed = gIntroMovieSkipPressed;
+    gIntroMovieSkipPressed = [skipPressed] {
+        ++gMovieFrames;
+        return skipPressed && skipPressed();
+    };
     setenv("CORVANE_REGISTRY_DIR", profile.c_str(), 1);
     setenv("XDG_CONFIG_HOME", profile.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -501,12 +588,19 @@ bool Usable(benchmark::State& state, const Session& s, bool measured)
     return true;
 }
 
+// From the program's start to the main menu's first frame, the intro
+// movies skipped (an error when one played).
 void BM_StartUpToMainMenu(benchmark::State& state)
 {
     const Session& s = TheSession();
     if (!Usable(state, s, s.mStartUp > 0.0)) return;
+    if (s.mMovieFrames > 0.0) {
+        state.SkipWithError("an intro movie played before the main menu");
+        return;
+    }
     for (auto _ : state) state.SetIterationTime(s.mStartUp / 1000.0);
     state.counters["startup_ms"] = s.mStartUp;
+    state.counters["movie_frames"] = s.mMovieFrames;
 }
 BENCHMARK(BM_StartUpToMainMenu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -557,19 +651,36 @@ void BM_EffectsShareOfFrame(benchmark::State& state)
 }
 BENCHMARK(BM_EffectsShareOfFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The median of the loads; the game saved with the 200 units.
+// The median of one saved game's loads.
+void ReportLoads(benchmark::State& state, const Session::Loads& loads)
+{
+    const double median = Percentile(loads.mTimes, 0.5);
+    for (auto _ : state) state.SetIterationTime(median / 1000.0);
+    state.counters["loads"] = double(loads.mTimes.size());
+    state.counters["median_ms"] = median;
+    state.counters["min_ms"] = Percentile(loads.mTimes, 0.0);
+    state.counters["max_ms"] = Percentile(loads.mTimes, 1.0);
+    state.counters["file_bytes"] = loads.mSavedBytes;
+    state.counters["local_units_loaded"] = loads.mLocalUnits;
+    state.counters["units_loaded"] = loads.mAllUnits;
+}
+
+// The game saved with the 200 units.
 void BM_LoadSavedGame(benchmark::State& state)
 {
     const Session& s = TheSession();
-    if (!Usable(state, s, !s.mLoads.empty())) return;
-    const double median = Percentile(s.mLoads, 0.5);
-    for (auto _ : state) state.SetIterationTime(median / 1000.0);
-    state.counters["loads"] = double(s.mLoads.size());
-    state.counters["median_ms"] = median;
-    state.counters["max_ms"] = Percentile(s.mLoads, 1.0);
-    state.counters["file_bytes"] = s.mSavedBytes;
-    state.counters["local_units_loaded"] = s.mLoadedUnits;
+    if (!Usable(state, s, !s.mSmall.mTimes.empty())) return;
+    ReportLoads(state, s.mSmall);
 }
 BENCHMARK(BM_LoadSavedGame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The game saved with the 200 and the 800 more units.
+void BM_LoadSavedGame1000Units(benchmark::State& state)
+{
+    const Session& s = TheSession();
+    if (!Usable(state, s, !s.mLarge.mTimes.empty())) return;
+    ReportLoads(state, s.mLarge);
+}
+BENCHMARK(BM_LoadSavedGame1000Units)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
