@@ -28,6 +28,7 @@
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/players/ZVUnitImprovement.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -484,6 +485,19 @@ void ResearchTechnology(ZVMessage& message, ZVMessageCall& call)
     if (const ZVOneShotEffect graph = ZVGraphOfResearchItem(node->Data()); graph != ZVOneShotEffect::None) {
         const ZVOneShotInterface& hooks = ZVGetOneShotInterface();
         if (local && hooks.mShowGraph != nullptr) hooks.mShowGraph(graph);
+        return;
+    }
+    if (node->Data().mKind == kzvTechKindCounted && order.mTarget != kzvNoUnit) {
+        // An improvement aimed at the unit: it goes into the unit's class
+        // for the sender, once the sender holds the item and the unit may
+        // take it. A computer player's building makes the item as well.
+        if (ZVGiveUnitImprovement(player, *building, itemId, static_cast<int32_t>(order.mTarget)))
+            zvorders::PostInvalidateMainGame();
+        const auto* owner = dynamic_cast<const ZVPlayer*>(building->GetOwner());
+        if (owner != nullptr && !owner->IsHuman() && building->GetClass()->IsProductionBuilding()) {
+            building->QueueProductionItem(itemId, false, true);
+            zvorders::PostInvalidateMainGame();
+        }
         return;
     }
     const int32_t buildingClass = building->GetClass()->mId;

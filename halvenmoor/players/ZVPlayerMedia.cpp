@@ -9,6 +9,9 @@
 #include "halvenmoor/tables/ZVButtonMedia.h"
 #include "halvenmoor/tables/ZVMedia.h"
 #include "halvenmoor/players/ZVClassMediaRequests.h"
+#include "halvenmoor/players/ZVTechTables.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -49,6 +52,44 @@ public:
 
 private:
     ZVPlayer& mPlayer;
+};
+
+// What an upgrade slot asks of its player: besides the above, the item's
+// node in the player's tree, and the effects of the item's research event
+// put on (or taken off) the one class that holds the slot.
+class SlotOwner : public UpgradeOwner {
+public:
+    explicit SlotOwner(ZVPlayer& player) : UpgradeOwner(player), mSlotPlayer(player) {}
+    bool GetTechNode(int32_t id, int32_t& kind, int32_t& effectCode) const override
+    {
+        kind = effectCode = 0;
+        const ZVTechTree* tree = mSlotPlayer.mTechTree.get();
+        const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(id) : nullptr;
+        if (node == nullptr) return false;
+        kind = node->Data().mKind;
+        effectCode = node->Data().mSubKind;
+        return true;
+    }
+    void ApplyNodeEffects(int32_t id, int32_t unitClass, bool set) override
+    {
+        const ZVTechTree* tree = mSlotPlayer.mTechTree.get();
+        const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(id) : nullptr;
+        if (node == nullptr) return;
+        const int32_t event = node->Data().mResearchEvent;
+        ZVEvent list;
+        if (event < 1 || !gTechTables.GetEvent(size_t(event), list)) return;
+        const uint32_t number = mSlotPlayer.GetPlayerNumber();
+        for (uint32_t effect : list.mEffects) {
+            if (effect >= kzvEffectCount) continue;
+            if (set)
+                ZVTechnologyEffects::ApplyEffect(int32_t(effect), number, id, &mSlotPlayer, nullptr, &unitClass, true);
+            else
+                ZVTechnologyEffects::UndoEffect(int32_t(effect), number, id, &mSlotPlayer, nullptr, &unitClass);
+        }
+    }
+
+private:
+    ZVPlayer& mSlotPlayer;
 };
 
 // The option mask of a class's media taken for a player: everything.
@@ -104,7 +145,7 @@ void ZVPlayer::SetClassMedal(int32_t unitClass, int32_t slot, int32_t technology
 {
     ZVUnitClassUpgrade* upgrade = unitClass <= kzvMaxUnitClassId ? GetUnitClassUpgrade(unitClass) : nullptr;
     if (upgrade == nullptr) return;
-    UpgradeOwner owner(*this);
+    SlotOwner owner(*this);
     if (unit != nullptr) upgrade->SetUpgradeSlot(*unit, owner, slot, technology);
     else upgrade->ApplyUpgradeSlot(owner, slot, technology);
 }
@@ -167,7 +208,7 @@ void ZVPlayer::ReleaseMediaSet(ZVMediaUsage& set)
 
 void ZVPlayer::ReapplyUnitClassUpgrades()
 {
-    UpgradeOwner owner(*this);
+    SlotOwner owner(*this);
     for (int32_t id = 0; id <= kzvMaxUnitClassId; ++id)
         if (ZVUnitClassUpgrade* upgrade = GetUnitClassUpgrade(id)) upgrade->ReapplyLoadedSlots(owner);
 }

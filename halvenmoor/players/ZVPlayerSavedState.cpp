@@ -877,6 +877,10 @@ long ZVPlayer::RepairPointers(uint32_t major, uint32_t minor)
     // 1. The tech tree and the engine's units.
     if (mTechTree != nullptr) mTechTree->RepairAfterLoad(major, minor);
     RTSPlayer::RepairPointers(major, minor);
+    // The class values' upgrade slots read back take their effects again
+    // before the units restore their hit points: a unit's saved share of
+    // its maximum is a share of the maximum the slots gave its class.
+    ReapplyUnitClassUpgrades();
     for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
         if (auto* full = dynamic_cast<ZVComplexUnit*>(unit)) {
             full->RepairUnitPointers(FindComplexUnit, nullptr);

@@ -60,6 +60,7 @@
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVUnitImprovement.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
@@ -301,6 +302,13 @@ public:
                 ZVSelectedGroup::CommandOfNodeInTree(source->GetOwner(), id) == static_cast<int32_t>(command))
                 return true;
         return false;
+    }
+    bool IsImprovementTarget(const ZVClickUnit& unit, int32_t unitSet) const override
+    {
+        // The local player's unit only, as the improvement order takes it.
+        const auto* source = static_cast<const ZVComplexUnit*>(unit.mSource);
+        return source != nullptr && source->GetOwner() != nullptr && source->GetOwner() == LocalPlayer() &&
+               ZVMayTakeImprovement(*source, unitSet);
     }
     bool IsFinalUpgrade(const ZVClickUnit& unit) const override
     {
@@ -858,6 +866,12 @@ void InstallTextServices(ZVUserInterface& ui)
 
 } // namespace
 
+ZVTargetingScene& ZVPlayTargetingScene()
+{
+    static WorldTargetingScene scene;
+    return scene;
+}
+
 ZVGarrisonVerdict ZVPlayGarrisonVerdict(const ZVComplexUnit& unit, const ZVComplexUnit& holder, bool& garrisonClass)
 {
     garrisonClass = false;
@@ -1060,6 +1074,13 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
     };
     if (ZVUIFMainGame* form = ZVPlayInGameForm()) {
         form->SetPanels(new PlayPanels(*form, ui));
+        // The classes an improvement may go to: those of its target's unit
+        // set in the local player's tree.
+        form->mImprovementUnitSet = [](int32_t technologyId) {
+            ZVHUDWorldRead lock;
+            auto* local = dynamic_cast<ZVPlayer*>(LocalPlayer());
+            return ZVImprovementUnitSet(local != nullptr ? local->GetTechTree() : nullptr, technologyId);
+        };
         // The mouse pointer follows the modes; the pick reads the rasterizer.
         // A building's placement starts when the local player may build it
         // with the builder (0), else the refusal's reason.

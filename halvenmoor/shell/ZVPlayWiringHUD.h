@@ -17,6 +17,10 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui);
 // Before the interface goes away.
 void ZVRemovePlayWiringHUD();
 
+// The running game's answers to the targeting modes (the scene the HUD's
+// wiring installs): they read the world, under the caller's read lock.
+ZVTargetingScene& ZVPlayTargetingScene();
+
 // The sounds the players' code and the game messages play for the local
 // player (research done, a technology's sound, another player's chat line,
 // a refused order) come from the sound table, once each. Only sounds: what

@@ -529,10 +529,9 @@ void ZVWorld::InstallPlayers(ZVGameStartState& state, bool& computerTakenOver)
     if (loaded)
         for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
             if (RTSPlayer* player = GetPlayer(i)) {
-                player->RepairPointers(state.mSavedMajor, state.mSavedMinor);
                 // The class values' upgrade slots read back take their
-                // effects again once the units are in place.
-                if (auto* game = dynamic_cast<ZVPlayer*>(player)) game->ReapplyUnitClassUpgrades();
+                // effects again there, before the units restore theirs.
+                player->RepairPointers(state.mSavedMajor, state.mSavedMinor);
             }
     if (loaded) SetSavedUnitOrder(state.mWorldUnitOrder);
     if (loaded && state.mResourceMapsSaved) RestoreResourceMaps(state.mGatherCounts, state.mRubbleAmounts);
