@@ -39,9 +39,26 @@ void Drop(std::vector<ZVComplexUnit*>& list, size_t i, bool unordered)
 
 long Find(const std::vector<ZVComplexUnit*>& list, const ZVComplexUnit* unit)
 {
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i] == unit) return long(i);
-    return -1;
+    const auto at = std::find(list.begin(), list.end(), unit);
+    return at != list.end() ? long(at - list.begin()) : -1;
+}
+
+// A zone's entry in a unit's record of the zones that list it.
+uintptr_t Listing(const ZVZoneBase* zone, bool near) { return reinterpret_cast<uintptr_t>(zone) | (near ? 1u : 0u); }
+
+bool IsListed(const ZVComplexUnit* unit, const ZVZoneBase* zone, bool near)
+{
+    const std::vector<uintptr_t>& listings = unit->mListedByZones;
+    return std::find(listings.begin(), listings.end(), Listing(zone, near)) != listings.end();
+}
+
+// Whether the zone lists the unit inside it or near it.
+bool IsListedEither(const ZVComplexUnit* unit, const ZVZoneBase* zone)
+{
+    const uintptr_t entry = Listing(zone, false);
+    for (uintptr_t listing : unit->mListedByZones)
+        if ((listing & ~uintptr_t(1)) == entry) return true;
+    return false;
 }
 
 // The units of the world's unit grid whose cells meet the tile rectangle,
@@ -116,28 +133,68 @@ void ZVZoneBase::SetSourceUnit(ZVComplexUnit* unit)
     }
 }
 
-bool ZVZoneBase::HasUnit(const ZVComplexUnit* unit) const { return Find(mUnits, unit) >= 0; }
-bool ZVZoneBase::HasPotentialUnit(const ZVComplexUnit* unit) const { return Find(mPotentialUnits, unit) >= 0; }
+void ZVZoneBase::NoteListed(ZVComplexUnit* unit, bool near)
+{
+    ++sListChanges;
+    unit->mListedByZones.push_back(Listing(this, near));
+}
+
+void ZVZoneBase::NoteUnlisted(ZVComplexUnit* unit, bool near)
+{
+    ++sListChanges;
+    std::vector<uintptr_t>& listings = unit->mListedByZones;
+    const auto at = std::find(listings.begin(), listings.end(), Listing(this, near));
+    if (at == listings.end()) return;
+    *at = listings.back();
+    listings.pop_back();
+}
+
+void ZVZoneBase::MarkListsOf(const ZVComplexUnit& unit, ListMarks& marks)
+{
+    marks.mStamp = ++sLastMarkStamp;
+    marks.mChanges = sListChanges;
+    for (uintptr_t listing : unit.mListedByZones) {
+        const auto* zone = reinterpret_cast<const ZVZoneBase*>(listing & ~uintptr_t(1));
+        if (zone->mMarkStamp != marks.mStamp) {
+            zone->mMarkStamp = marks.mStamp;
+            zone->mMarkedLists = 0;
+        }
+        zone->mMarkedLists |= (listing & 1) != 0 ? 2 : 1;
+    }
+}
+
+bool ZVZoneBase::HasUnit(const ZVComplexUnit* unit) const { return unit != nullptr && IsListed(unit, this, false); }
+bool ZVZoneBase::HasPotentialUnit(const ZVComplexUnit* unit) const { return unit != nullptr && IsListed(unit, this, true); }
 
 bool ZVZoneBase::AddUnit(ZVComplexUnit* unit)
 {
     if (unit == nullptr || HasUnit(unit)) return false;
-    ++mListChanges;
+    AppendUnit(unit);
+    return true;
+}
+
+void ZVZoneBase::AppendUnit(ZVComplexUnit* unit)
+{
     unit->Reference();
     mUnits.push_back(unit);
+    NoteListed(unit, false);
     unit->AddAffectingZone(this);
     OnUnitEntered(*unit);
-    return true;
 }
 
 bool ZVZoneBase::AddPotentialUnit(ZVComplexUnit* unit)
 {
     if (unit == nullptr || HasPotentialUnit(unit)) return false;
-    ++mListChanges;
+    AppendPotentialUnit(unit);
+    return true;
+}
+
+void ZVZoneBase::AppendPotentialUnit(ZVComplexUnit* unit)
+{
     unit->Reference();
     mPotentialUnits.push_back(unit);
+    NoteListed(unit, true);
     unit->AddPotentialZone(this);
-    return true;
 }
 
 bool ZVZoneBase::RemoveUnit(ZVComplexUnit* unit, bool notifyUnit, bool unordered, bool followReplacement)
@@ -145,7 +202,7 @@ bool ZVZoneBase::RemoveUnit(ZVComplexUnit* unit, bool notifyUnit, bool unordered
     const long i = Find(mUnits, unit);
     if (i < 0) return false;
     Drop(mUnits, size_t(i), unordered);
-    ++mListChanges;
+    NoteUnlisted(unit, false);
     OnUnitLeft(*unit);
     if (notifyUnit) unit->RemoveZoneAffecting(this, unordered, followReplacement);
     unit->ReleaseReference();
@@ -157,7 +214,7 @@ bool ZVZoneBase::RemovePotentialUnit(ZVComplexUnit* unit, bool notifyUnit, bool 
     const long i = Find(mPotentialUnits, unit);
     if (i < 0) return false;
     Drop(mPotentialUnits, size_t(i), unordered);
-    ++mListChanges;
+    NoteUnlisted(unit, true);
     if (notifyUnit) unit->RemovePotentialZone(this, unordered, followReplacement);
     unit->ReleaseReference();
     return true;
@@ -168,7 +225,7 @@ void ZVZoneBase::RemoveAllUnits(bool notifyUnits, bool callOnUnitLeft)
     while (!mUnits.empty()) {
         ZVComplexUnit* unit = mUnits.back();
         mUnits.pop_back();
-        ++mListChanges;
+        NoteUnlisted(unit, false);
         if (notifyUnits) unit->RemoveZoneAffecting(this, true, true);
         if (callOnUnitLeft) OnUnitLeft(*unit);
         unit->ReleaseReference();
@@ -177,10 +234,10 @@ void ZVZoneBase::RemoveAllUnits(bool notifyUnits, bool callOnUnitLeft)
 
 void ZVZoneBase::RemoveAllPotentialUnits(bool notifyUnits)
 {
-    ++mListChanges;
     for (size_t i = mPotentialUnits.size(); i-- > 0;) {
         ZVComplexUnit* unit = mPotentialUnits[i];
         if (notifyUnits) unit->RemovePotentialZone(this, true, true);
+        NoteUnlisted(unit, true);
         unit->ReleaseReference();
     }
     mPotentialUnits.clear();
@@ -189,13 +246,14 @@ void ZVZoneBase::RemoveAllPotentialUnits(bool notifyUnits)
 void ZVZoneBase::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
 {
     if (oldUnit == nullptr || newUnit == nullptr || oldUnit == newUnit) return;
-    ++mListChanges;
     bool matched = false;
     for (ZVComplexUnit*& unit : mUnits) {
         if (unit != oldUnit) continue;
         if (HasUnit(newUnit)) continue;
         newUnit->Reference();
         unit = newUnit;
+        NoteUnlisted(oldUnit, false);
+        NoteListed(newUnit, false);
         oldUnit->ReleaseReference();
         matched = true;
     }
@@ -204,6 +262,8 @@ void ZVZoneBase::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
             if (unit != oldUnit || HasPotentialUnit(newUnit)) continue;
             newUnit->Reference();
             unit = newUnit;
+            NoteUnlisted(oldUnit, true);
+            NoteListed(newUnit, true);
             oldUnit->ReleaseReference();
         }
     if (mSourceUnit == oldUnit) {
@@ -413,29 +473,18 @@ void ZVZoneBase::RefreshMembers(const ZVTileRectangle* covered)
         walk(y, fromX, std::min(toX, covered->left - 1));
         walk(y, std::max(fromX, covered->right + 1), toX);
     }
-    if (found.empty()) return;
-    // The units listed now, known at once while only this walk adds to the
-    // lists (an entry hook that changes them sends the rest to the lists).
-    ZVZonePointerSet listed(mUnits.size() + mPotentialUnits.size());
-    for (const auto* list : {&mUnits, &mPotentialUnits})
-        for (const ZVComplexUnit* unit : *list) listed.Insert(unit);
-    uint32_t changes = mListChanges;
-    bool setHolds = true;
     for (size_t i = found.size(); i-- > 0;) {
         ZVComplexUnit* unit = found[i];
-        setHolds = setHolds && changes == mListChanges;
         // Both tests only read: a listed unit needs no acceptance test.
-        if (setHolds ? listed.Contains(unit) : HasUnit(unit) || HasPotentialUnit(unit)) continue;
+        if (IsListedEither(unit, this)) continue;
         if (!AcceptsUnit(*unit)) continue;
         if (!TilesContain(unit->GetTileX(), unit->GetTileY())) continue;
         float x, y;
         unit->GetModelPosition2D(x, y);
-        const bool added = ShapeContains(x, y) ? AddUnit(unit) : mAddPotentialUnits && AddPotentialUnit(unit);
-        // This walk's own change, one step; anything more came from a hook.
-        if (added && setHolds && mListChanges == changes + 1) {
-            changes = mListChanges;
-            listed.Insert(unit);
-        }
+        if (ShapeContains(x, y))
+            AddUnit(unit);
+        else if (mAddPotentialUnits)
+            AddPotentialUnit(unit);
     }
 }
 
@@ -650,11 +699,13 @@ long ZVZoneBase::RepairPointers(UnitLookup lookup, void* context)
 void ZVZoneBase::RepairMembers(UnitLookup lookup, void* context)
 {
     for (auto [ids, list] : {std::pair{&mSavedUnitIDs, &mUnits}, std::pair{&mSavedPotentialIDs, &mPotentialUnits}}) {
+        const bool near = list == &mPotentialUnits;
         for (uint32_t id : *ids) {
             ZVComplexUnit* unit = lookup != nullptr ? lookup(id, context) : nullptr;
-            if (unit == nullptr || std::find(list->begin(), list->end(), unit) != list->end()) continue;
+            if (unit == nullptr || IsListed(unit, this, near)) continue;
             unit->Reference();
             list->push_back(unit);
+            NoteListed(unit, near);
         }
         ids->clear();
     }
@@ -1642,13 +1693,30 @@ ZVZoneAreaEffect* ZVZoneAreaEffectContainer::GetActiveZone() const
     return mZones.empty() ? nullptr : static_cast<ZVZoneAreaEffect*>(mZones.front());
 }
 
+namespace {
+
+// Sorts the zones by a key, greatest first, keeping the order of equal keys
+// (so on every machine); each key is asked for once, which changes nothing:
+// the keys only read, and a stable order follows from the keys alone.
+template <class Key>
+void SortByKeyDescending(std::vector<ZVZoneBase*>& zones, Key key)
+{
+    if (zones.size() < 2) return;
+    ZVZoneScratch<std::pair<uint32_t, ZVZoneBase*>> scratch;
+    std::vector<std::pair<uint32_t, ZVZoneBase*>>& keyed = *scratch;
+    for (ZVZoneBase* zone : zones) keyed.emplace_back(key(zone), zone);
+    ZVStableSortShort(keyed, [](const std::pair<uint32_t, ZVZoneBase*>& a, const std::pair<uint32_t, ZVZoneBase*>& b) {
+        return a.first > b.first;
+    });
+    for (size_t i = 0; i < zones.size(); ++i) zones[i] = keyed[i].second;
+}
+
+} // namespace
+
 void ZVZoneAreaEffectContainer::SortZones()
 {
-    // Stable, so that equal strengths keep their order on every machine.
-    ZVStableSortShort(mZones, [](const ZVZoneBase* a, const ZVZoneBase* b) {
-        return static_cast<const ZVZoneAreaEffect*>(a)->GetStrength() >
-               static_cast<const ZVZoneAreaEffect*>(b)->GetStrength();
-    });
+    SortByKeyDescending(mZones,
+                        [](const ZVZoneBase* zone) { return static_cast<const ZVZoneAreaEffect*>(zone)->GetStrength(); });
 }
 
 uint32_t ZVZoneAreaEffectContainer::GetActiveStrength() const
@@ -1727,9 +1795,7 @@ ZVZoneAreaEffect* ZVZoneMoraleAreaEffectContainer::GetActiveZone() const
 void ZVZoneMoraleAreaEffectContainer::SortZones()
 {
     const ZVComplexUnit* unit = mUnit;
-    std::stable_sort(mZones.begin(), mZones.end(), [unit](const ZVZoneBase* a, const ZVZoneBase* b) {
-        return MoraleKey(a, unit) > MoraleKey(b, unit);
-    });
+    SortByKeyDescending(mZones, [unit](const ZVZoneBase* zone) { return MoraleKey(zone, unit); });
 }
 
 uint32_t ZVZoneMoraleAreaEffectContainer::GetActiveStrength() const
