@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <set>
 #include <typeinfo>
 
 #include "halvenmoor/players/ZVPlayer.h"
@@ -104,21 +107,128 @@ bool ZVIsUnitTimerZoneType(uint32_t type)
     }
 }
 
+// ---- the check of the units' records against the lists ----
+
+namespace {
+
+// On in debug builds; HALVENMOOR_ZONE_LISTING_CHECKS=1 turns it on in any
+// build (=0 off), read once as the program starts.
+bool ListingChecksAtStart()
+{
+    const char* set = std::getenv("HALVENMOOR_ZONE_LISTING_CHECKS");
+    if (set != nullptr && (set[0] == '0' || set[0] == '1') && set[1] == '\0') return set[0] == '1';
+#ifdef NDEBUG
+    return false;
+#else
+    return true;
+#endif
+}
+
+bool sListingChecks = ListingChecksAtStart();
+
+// The zones alive while the check is on, for membership only (never walked
+// by anything the simulation computes).
+std::mutex& LiveZonesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::set<const ZVZoneBase*>& LiveZones()
+{
+    static std::set<const ZVZoneBase*> zones;
+    return zones;
+}
+
+void NoteZoneMade(const ZVZoneBase* zone)
+{
+    if (!sListingChecks) return;
+    std::lock_guard<std::mutex> hold(LiveZonesLock());
+    LiveZones().insert(zone);
+}
+
+void NoteZoneEnded(const ZVZoneBase* zone)
+{
+    std::lock_guard<std::mutex> hold(LiveZonesLock());
+    LiveZones().erase(zone);
+}
+
+std::string DescribeUnit(const ZVComplexUnit& unit)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "unit %u (kind %d, %d hit points)", unsigned(unit.GetID()),
+                  unit.GetClass() != nullptr ? int(unit.GetClass()->mKind) : -1, int(unit.mHitPoints));
+    return text;
+}
+
+std::string DescribeZone(const ZVZoneBase& zone)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "zone %u (type %u)", unsigned(zone.GetZoneID()), unsigned(zone.GetZoneType()));
+    return text;
+}
+
+} // namespace
+
+void ZVZoneBase::SetListingChecks(bool on) { sListingChecks = on; }
+bool ZVZoneBase::ListingChecksOn() { return sListingChecks; }
+
+std::string ZVZoneBase::DescribeListingDrift(const std::vector<ZVComplexUnit*>& units)
+{
+    std::lock_guard<std::mutex> hold(LiveZonesLock());
+    const std::set<const ZVZoneBase*>& live = LiveZones();
+    std::vector<const ZVComplexUnit*> all(units.begin(), units.end());
+    // Every listing of a live zone is in its unit's record, once.
+    for (const ZVZoneBase* zone : live)
+        for (const bool near : {false, true}) {
+            const std::vector<ZVComplexUnit*>& list = near ? zone->mPotentialUnits : zone->mUnits;
+            for (size_t i = 0; i < list.size(); ++i) {
+                const ZVComplexUnit* unit = list[i];
+                all.push_back(unit);
+                const std::vector<uintptr_t>& record = unit->mListedByZones;
+                const auto inRecord = std::count(record.begin(), record.end(), Listing(zone, near));
+                const auto inList = std::count(list.begin(), list.end(), unit);
+                if (inRecord != 1 || inList != 1)
+                    return DescribeZone(*zone) + (near ? " lists near it " : " lists inside it ") + DescribeUnit(*unit) +
+                           " " + std::to_string(inList) + " time(s), the unit's record names it " +
+                           std::to_string(inRecord) + " time(s)";
+            }
+        }
+    // Every entry of a record names a live zone that lists the unit.
+    for (const ZVComplexUnit* unit : all) {
+        if (unit == nullptr) continue;
+        for (uintptr_t listing : unit->mListedByZones) {
+            const auto* zone = reinterpret_cast<const ZVZoneBase*>(listing & ~uintptr_t(1));
+            const bool near = (listing & 1) != 0;
+            if (live.count(zone) == 0)
+                return "the record of " + DescribeUnit(*unit) + " names a zone that no longer exists" +
+                       (near ? " (near)" : " (inside)");
+            const std::vector<ZVComplexUnit*>& list = near ? zone->mPotentialUnits : zone->mUnits;
+            if (std::find(list.begin(), list.end(), unit) == list.end())
+                return "the record of " + DescribeUnit(*unit) + " names " + DescribeZone(*zone) +
+                       (near ? " (near)" : " (inside)") + ", whose list does not hold it";
+        }
+    }
+    return {};
+}
+
 // ---- zone base ----
 
 ZVZoneBase::ZVZoneBase(uint32_t zoneID, uint32_t type, ZVComplexUnit* source, uint32_t owningPlayerID)
     : mZoneType(type), mZoneID(zoneID), mOwningPlayerID(owningPlayerID)
 {
+    NoteZoneMade(this);
     SetSourceUnit(source);
 }
 
-ZVZoneBase::ZVZoneBase(uint32_t type) : mZoneType(type) {}
+ZVZoneBase::ZVZoneBase(uint32_t type) : mZoneType(type) { NoteZoneMade(this); }
 
 ZVZoneBase::~ZVZoneBase()
 {
     RemoveAllUnits(true, false);
     RemoveAllPotentialUnits(true);
     SetSourceUnit(nullptr);
+    NoteZoneEnded(this);
 }
 
 void ZVZoneBase::SetSourceUnit(ZVComplexUnit* unit)

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "corvane/util/UReferenceCounter.h"
@@ -133,6 +134,17 @@ public:
         return marks.mStamp == sLastMarkStamp && marks.mChanges == sListChanges;
     }
     uint8_t ListsMarked(const ListMarks& marks) const { return mMarkStamp == marks.mStamp ? mMarkedLists : 0; }
+
+    // The check of every unit's record of the zones that list it against
+    // the zones' own lists (on in debug builds, and wherever a test turns it
+    // on before making its zones): the live zones are known from their
+    // making to their end while it is on. DescribeListingDrift names the
+    // first difference between the records of the units given (with every
+    // unit a live zone lists) and the lists, empty when there is none. It
+    // only reads.
+    static void SetListingChecks(bool on);
+    static bool ListingChecksOn();
+    static std::string DescribeListingDrift(const std::vector<ZVComplexUnit*>& units);
 
     // A unit object replaced by another: the lists and the source name the
     // new one (references move; a new unit listed already keeps its entry).
