@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <set>
 #include <typeinfo>
 
 #include "halvenmoor/players/ZVPlayer.h"
@@ -39,9 +42,26 @@ void Drop(std::vector<ZVComplexUnit*>& list, size_t i, bool unordered)
 
 long Find(const std::vector<ZVComplexUnit*>& list, const ZVComplexUnit* unit)
 {
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i] == unit) return long(i);
-    return -1;
+    const auto at = std::find(list.begin(), list.end(), unit);
+    return at != list.end() ? long(at - list.begin()) : -1;
+}
+
+// A zone's entry in a unit's record of the zones that list it.
+uintptr_t Listing(const ZVZoneBase* zone, bool near) { return reinterpret_cast<uintptr_t>(zone) | (near ? 1u : 0u); }
+
+bool IsListed(const ZVComplexUnit* unit, const ZVZoneBase* zone, bool near)
+{
+    const std::vector<uintptr_t>& listings = unit->mListedByZones;
+    return std::find(listings.begin(), listings.end(), Listing(zone, near)) != listings.end();
+}
+
+// Whether the zone lists the unit inside it or near it.
+bool IsListedEither(const ZVComplexUnit* unit, const ZVZoneBase* zone)
+{
+    const uintptr_t entry = Listing(zone, false);
+    for (uintptr_t listing : unit->mListedByZones)
+        if ((listing & ~uintptr_t(1)) == entry) return true;
+    return false;
 }
 
 // The units of the world's unit grid whose cells meet the tile rectangle,
@@ -87,21 +107,128 @@ bool ZVIsUnitTimerZoneType(uint32_t type)
     }
 }
 
+// ---- the check of the units' records against the lists ----
+
+namespace {
+
+// On in debug builds; HALVENMOOR_ZONE_LISTING_CHECKS=1 turns it on in any
+// build (=0 off), read once as the program starts.
+bool ListingChecksAtStart()
+{
+    const char* set = std::getenv("HALVENMOOR_ZONE_LISTING_CHECKS");
+    if (set != nullptr && (set[0] == '0' || set[0] == '1') && set[1] == '\0') return set[0] == '1';
+#ifdef NDEBUG
+    return false;
+#else
+    return true;
+#endif
+}
+
+bool sListingChecks = ListingChecksAtStart();
+
+// The zones alive while the check is on, for membership only (never walked
+// by anything the simulation computes).
+std::mutex& LiveZonesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::set<const ZVZoneBase*>& LiveZones()
+{
+    static std::set<const ZVZoneBase*> zones;
+    return zones;
+}
+
+void NoteZoneMade(const ZVZoneBase* zone)
+{
+    if (!sListingChecks) return;
+    std::lock_guard<std::mutex> hold(LiveZonesLock());
+    LiveZones().insert(zone);
+}
+
+void NoteZoneEnded(const ZVZoneBase* zone)
+{
+    std::lock_guard<std::mutex> hold(LiveZonesLock());
+    LiveZones().erase(zone);
+}
+
+std::string DescribeUnit(const ZVComplexUnit& unit)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "unit %u (kind %d, %d hit points)", unsigned(unit.GetID()),
+                  unit.GetClass() != nullptr ? int(unit.GetClass()->mKind) : -1, int(unit.mHitPoints));
+    return text;
+}
+
+std::string DescribeZone(const ZVZoneBase& zone)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "zone %u (type %u)", unsigned(zone.GetZoneID()), unsigned(zone.GetZoneType()));
+    return text;
+}
+
+} // namespace
+
+void ZVZoneBase::SetListingChecks(bool on) { sListingChecks = on; }
+bool ZVZoneBase::ListingChecksOn() { return sListingChecks; }
+
+std::string ZVZoneBase::DescribeListingDrift(const std::vector<ZVComplexUnit*>& units)
+{
+    std::lock_guard<std::mutex> hold(LiveZonesLock());
+    const std::set<const ZVZoneBase*>& live = LiveZones();
+    std::vector<const ZVComplexUnit*> all(units.begin(), units.end());
+    // Every listing of a live zone is in its unit's record, once.
+    for (const ZVZoneBase* zone : live)
+        for (const bool near : {false, true}) {
+            const std::vector<ZVComplexUnit*>& list = near ? zone->mPotentialUnits : zone->mUnits;
+            for (size_t i = 0; i < list.size(); ++i) {
+                const ZVComplexUnit* unit = list[i];
+                all.push_back(unit);
+                const std::vector<uintptr_t>& record = unit->mListedByZones;
+                const auto inRecord = std::count(record.begin(), record.end(), Listing(zone, near));
+                const auto inList = std::count(list.begin(), list.end(), unit);
+                if (inRecord != 1 || inList != 1)
+                    return DescribeZone(*zone) + (near ? " lists near it " : " lists inside it ") + DescribeUnit(*unit) +
+                           " " + std::to_string(inList) + " time(s), the unit's record names it " +
+                           std::to_string(inRecord) + " time(s)";
+            }
+        }
+    // Every entry of a record names a live zone that lists the unit.
+    for (const ZVComplexUnit* unit : all) {
+        if (unit == nullptr) continue;
+        for (uintptr_t listing : unit->mListedByZones) {
+            const auto* zone = reinterpret_cast<const ZVZoneBase*>(listing & ~uintptr_t(1));
+            const bool near = (listing & 1) != 0;
+            if (live.count(zone) == 0)
+                return "the record of " + DescribeUnit(*unit) + " names a zone that no longer exists" +
+                       (near ? " (near)" : " (inside)");
+            const std::vector<ZVComplexUnit*>& list = near ? zone->mPotentialUnits : zone->mUnits;
+            if (std::find(list.begin(), list.end(), unit) == list.end())
+                return "the record of " + DescribeUnit(*unit) + " names " + DescribeZone(*zone) +
+                       (near ? " (near)" : " (inside)") + ", whose list does not hold it";
+        }
+    }
+    return {};
+}
+
 // ---- zone base ----
 
 ZVZoneBase::ZVZoneBase(uint32_t zoneID, uint32_t type, ZVComplexUnit* source, uint32_t owningPlayerID)
     : mZoneType(type), mZoneID(zoneID), mOwningPlayerID(owningPlayerID)
 {
+    NoteZoneMade(this);
     SetSourceUnit(source);
 }
 
-ZVZoneBase::ZVZoneBase(uint32_t type) : mZoneType(type) {}
+ZVZoneBase::ZVZoneBase(uint32_t type) : mZoneType(type) { NoteZoneMade(this); }
 
 ZVZoneBase::~ZVZoneBase()
 {
     RemoveAllUnits(true, false);
     RemoveAllPotentialUnits(true);
     SetSourceUnit(nullptr);
+    NoteZoneEnded(this);
 }
 
 void ZVZoneBase::SetSourceUnit(ZVComplexUnit* unit)
@@ -116,28 +243,68 @@ void ZVZoneBase::SetSourceUnit(ZVComplexUnit* unit)
     }
 }
 
-bool ZVZoneBase::HasUnit(const ZVComplexUnit* unit) const { return Find(mUnits, unit) >= 0; }
-bool ZVZoneBase::HasPotentialUnit(const ZVComplexUnit* unit) const { return Find(mPotentialUnits, unit) >= 0; }
+void ZVZoneBase::NoteListed(ZVComplexUnit* unit, bool near)
+{
+    ++sListChanges;
+    unit->mListedByZones.push_back(Listing(this, near));
+}
+
+void ZVZoneBase::NoteUnlisted(ZVComplexUnit* unit, bool near)
+{
+    ++sListChanges;
+    std::vector<uintptr_t>& listings = unit->mListedByZones;
+    const auto at = std::find(listings.begin(), listings.end(), Listing(this, near));
+    if (at == listings.end()) return;
+    *at = listings.back();
+    listings.pop_back();
+}
+
+void ZVZoneBase::MarkListsOf(const ZVComplexUnit& unit, ListMarks& marks)
+{
+    marks.mStamp = ++sLastMarkStamp;
+    marks.mChanges = sListChanges;
+    for (uintptr_t listing : unit.mListedByZones) {
+        const auto* zone = reinterpret_cast<const ZVZoneBase*>(listing & ~uintptr_t(1));
+        if (zone->mMarkStamp != marks.mStamp) {
+            zone->mMarkStamp = marks.mStamp;
+            zone->mMarkedLists = 0;
+        }
+        zone->mMarkedLists |= (listing & 1) != 0 ? 2 : 1;
+    }
+}
+
+bool ZVZoneBase::HasUnit(const ZVComplexUnit* unit) const { return unit != nullptr && IsListed(unit, this, false); }
+bool ZVZoneBase::HasPotentialUnit(const ZVComplexUnit* unit) const { return unit != nullptr && IsListed(unit, this, true); }
 
 bool ZVZoneBase::AddUnit(ZVComplexUnit* unit)
 {
     if (unit == nullptr || HasUnit(unit)) return false;
-    ++mListChanges;
+    AppendUnit(unit);
+    return true;
+}
+
+void ZVZoneBase::AppendUnit(ZVComplexUnit* unit)
+{
     unit->Reference();
     mUnits.push_back(unit);
+    NoteListed(unit, false);
     unit->AddAffectingZone(this);
     OnUnitEntered(*unit);
-    return true;
 }
 
 bool ZVZoneBase::AddPotentialUnit(ZVComplexUnit* unit)
 {
     if (unit == nullptr || HasPotentialUnit(unit)) return false;
-    ++mListChanges;
+    AppendPotentialUnit(unit);
+    return true;
+}
+
+void ZVZoneBase::AppendPotentialUnit(ZVComplexUnit* unit)
+{
     unit->Reference();
     mPotentialUnits.push_back(unit);
+    NoteListed(unit, true);
     unit->AddPotentialZone(this);
-    return true;
 }
 
 bool ZVZoneBase::RemoveUnit(ZVComplexUnit* unit, bool notifyUnit, bool unordered, bool followReplacement)
@@ -145,7 +312,7 @@ bool ZVZoneBase::RemoveUnit(ZVComplexUnit* unit, bool notifyUnit, bool unordered
     const long i = Find(mUnits, unit);
     if (i < 0) return false;
     Drop(mUnits, size_t(i), unordered);
-    ++mListChanges;
+    NoteUnlisted(unit, false);
     OnUnitLeft(*unit);
     if (notifyUnit) unit->RemoveZoneAffecting(this, unordered, followReplacement);
     unit->ReleaseReference();
@@ -157,7 +324,7 @@ bool ZVZoneBase::RemovePotentialUnit(ZVComplexUnit* unit, bool notifyUnit, bool 
     const long i = Find(mPotentialUnits, unit);
     if (i < 0) return false;
     Drop(mPotentialUnits, size_t(i), unordered);
-    ++mListChanges;
+    NoteUnlisted(unit, true);
     if (notifyUnit) unit->RemovePotentialZone(this, unordered, followReplacement);
     unit->ReleaseReference();
     return true;
@@ -168,7 +335,7 @@ void ZVZoneBase::RemoveAllUnits(bool notifyUnits, bool callOnUnitLeft)
     while (!mUnits.empty()) {
         ZVComplexUnit* unit = mUnits.back();
         mUnits.pop_back();
-        ++mListChanges;
+        NoteUnlisted(unit, false);
         if (notifyUnits) unit->RemoveZoneAffecting(this, true, true);
         if (callOnUnitLeft) OnUnitLeft(*unit);
         unit->ReleaseReference();
@@ -177,10 +344,10 @@ void ZVZoneBase::RemoveAllUnits(bool notifyUnits, bool callOnUnitLeft)
 
 void ZVZoneBase::RemoveAllPotentialUnits(bool notifyUnits)
 {
-    ++mListChanges;
     for (size_t i = mPotentialUnits.size(); i-- > 0;) {
         ZVComplexUnit* unit = mPotentialUnits[i];
         if (notifyUnits) unit->RemovePotentialZone(this, true, true);
+        NoteUnlisted(unit, true);
         unit->ReleaseReference();
     }
     mPotentialUnits.clear();
@@ -189,13 +356,14 @@ void ZVZoneBase::RemoveAllPotentialUnits(bool notifyUnits)
 void ZVZoneBase::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
 {
     if (oldUnit == nullptr || newUnit == nullptr || oldUnit == newUnit) return;
-    ++mListChanges;
     bool matched = false;
     for (ZVComplexUnit*& unit : mUnits) {
         if (unit != oldUnit) continue;
         if (HasUnit(newUnit)) continue;
         newUnit->Reference();
         unit = newUnit;
+        NoteUnlisted(oldUnit, false);
+        NoteListed(newUnit, false);
         oldUnit->ReleaseReference();
         matched = true;
     }
@@ -204,6 +372,8 @@ void ZVZoneBase::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
             if (unit != oldUnit || HasPotentialUnit(newUnit)) continue;
             newUnit->Reference();
             unit = newUnit;
+            NoteUnlisted(oldUnit, true);
+            NoteListed(newUnit, true);
             oldUnit->ReleaseReference();
         }
     if (mSourceUnit == oldUnit) {
@@ -413,29 +583,18 @@ void ZVZoneBase::RefreshMembers(const ZVTileRectangle* covered)
         walk(y, fromX, std::min(toX, covered->left - 1));
         walk(y, std::max(fromX, covered->right + 1), toX);
     }
-    if (found.empty()) return;
-    // The units listed now, known at once while only this walk adds to the
-    // lists (an entry hook that changes them sends the rest to the lists).
-    ZVZonePointerSet listed(mUnits.size() + mPotentialUnits.size());
-    for (const auto* list : {&mUnits, &mPotentialUnits})
-        for (const ZVComplexUnit* unit : *list) listed.Insert(unit);
-    uint32_t changes = mListChanges;
-    bool setHolds = true;
     for (size_t i = found.size(); i-- > 0;) {
         ZVComplexUnit* unit = found[i];
-        setHolds = setHolds && changes == mListChanges;
         // Both tests only read: a listed unit needs no acceptance test.
-        if (setHolds ? listed.Contains(unit) : HasUnit(unit) || HasPotentialUnit(unit)) continue;
+        if (IsListedEither(unit, this)) continue;
         if (!AcceptsUnit(*unit)) continue;
         if (!TilesContain(unit->GetTileX(), unit->GetTileY())) continue;
         float x, y;
         unit->GetModelPosition2D(x, y);
-        const bool added = ShapeContains(x, y) ? AddUnit(unit) : mAddPotentialUnits && AddPotentialUnit(unit);
-        // This walk's own change, one step; anything more came from a hook.
-        if (added && setHolds && mListChanges == changes + 1) {
-            changes = mListChanges;
-            listed.Insert(unit);
-        }
+        if (ShapeContains(x, y))
+            AddUnit(unit);
+        else if (mAddPotentialUnits)
+            AddPotentialUnit(unit);
     }
 }
 
@@ -650,11 +809,13 @@ long ZVZoneBase::RepairPointers(UnitLookup lookup, void* context)
 void ZVZoneBase::RepairMembers(UnitLookup lookup, void* context)
 {
     for (auto [ids, list] : {std::pair{&mSavedUnitIDs, &mUnits}, std::pair{&mSavedPotentialIDs, &mPotentialUnits}}) {
+        const bool near = list == &mPotentialUnits;
         for (uint32_t id : *ids) {
             ZVComplexUnit* unit = lookup != nullptr ? lookup(id, context) : nullptr;
-            if (unit == nullptr || std::find(list->begin(), list->end(), unit) != list->end()) continue;
+            if (unit == nullptr || IsListed(unit, this, near)) continue;
             unit->Reference();
             list->push_back(unit);
+            NoteListed(unit, near);
         }
         ids->clear();
     }
@@ -1642,13 +1803,30 @@ ZVZoneAreaEffect* ZVZoneAreaEffectContainer::GetActiveZone() const
     return mZones.empty() ? nullptr : static_cast<ZVZoneAreaEffect*>(mZones.front());
 }
 
+namespace {
+
+// Sorts the zones by a key, greatest first, keeping the order of equal keys
+// (so on every machine); each key is asked for once, which changes nothing:
+// the keys only read, and a stable order follows from the keys alone.
+template <class Key>
+void SortByKeyDescending(std::vector<ZVZoneBase*>& zones, Key key)
+{
+    if (zones.size() < 2) return;
+    ZVZoneScratch<std::pair<uint32_t, ZVZoneBase*>> scratch;
+    std::vector<std::pair<uint32_t, ZVZoneBase*>>& keyed = *scratch;
+    for (ZVZoneBase* zone : zones) keyed.emplace_back(key(zone), zone);
+    ZVStableSortShort(keyed, [](const std::pair<uint32_t, ZVZoneBase*>& a, const std::pair<uint32_t, ZVZoneBase*>& b) {
+        return a.first > b.first;
+    });
+    for (size_t i = 0; i < zones.size(); ++i) zones[i] = keyed[i].second;
+}
+
+} // namespace
+
 void ZVZoneAreaEffectContainer::SortZones()
 {
-    // Stable, so that equal strengths keep their order on every machine.
-    ZVStableSortShort(mZones, [](const ZVZoneBase* a, const ZVZoneBase* b) {
-        return static_cast<const ZVZoneAreaEffect*>(a)->GetStrength() >
-               static_cast<const ZVZoneAreaEffect*>(b)->GetStrength();
-    });
+    SortByKeyDescending(mZones,
+                        [](const ZVZoneBase* zone) { return static_cast<const ZVZoneAreaEffect*>(zone)->GetStrength(); });
 }
 
 uint32_t ZVZoneAreaEffectContainer::GetActiveStrength() const
@@ -1727,9 +1905,7 @@ ZVZoneAreaEffect* ZVZoneMoraleAreaEffectContainer::GetActiveZone() const
 void ZVZoneMoraleAreaEffectContainer::SortZones()
 {
     const ZVComplexUnit* unit = mUnit;
-    std::stable_sort(mZones.begin(), mZones.end(), [unit](const ZVZoneBase* a, const ZVZoneBase* b) {
-        return MoraleKey(a, unit) > MoraleKey(b, unit);
-    });
+    SortByKeyDescending(mZones, [unit](const ZVZoneBase* zone) { return MoraleKey(zone, unit); });
 }
 
 uint32_t ZVZoneMoraleAreaEffectContainer::GetActiveStrength() const

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "corvane/util/UReferenceCounter.h"
@@ -104,6 +105,46 @@ public:
     void RemoveAllPotentialUnits(bool notifyUnits);
     bool HasUnit(const ZVComplexUnit* unit) const;
     bool HasPotentialUnit(const ZVComplexUnit* unit) const;
+
+    // What the zones' lists hold for one unit, known at once during a walk
+    // over the zones near it: MarkListsOf marks every zone that lists the
+    // unit (from the unit's record of them) with a new stamp and the lists
+    // it names the unit in; ListsMarked answers them (bit 0 inside, bit 1
+    // near, 0 for a zone that lists it in neither) while MarksHold, that is
+    // until any zone's lists change or another walk marks its own. The
+    // marks are scratch of that walk: never saved, never summed.
+    struct ListMarks {
+        uint64_t mStamp = 0;
+        uint64_t mChanges = ~uint64_t(0);
+    };
+    static void MarkListsOf(const ZVComplexUnit& unit, ListMarks& marks);
+    // After the walk changed one of the zone's lists for its unit, the zone
+    // now listing it in `lists`: when that was the only change of any
+    // zone's lists since the marks were made, they hold on, the zone's own
+    // brought up to date (else the next question marks them anew).
+    static void KeepMarks(const ZVZoneBase& zone, ListMarks& marks, uint8_t lists)
+    {
+        if (marks.mStamp != sLastMarkStamp || sListChanges != marks.mChanges + 1) return;
+        marks.mChanges = sListChanges;
+        zone.mMarkStamp = marks.mStamp;
+        zone.mMarkedLists = lists;
+    }
+    static bool MarksHold(const ListMarks& marks)
+    {
+        return marks.mStamp == sLastMarkStamp && marks.mChanges == sListChanges;
+    }
+    uint8_t ListsMarked(const ListMarks& marks) const { return mMarkStamp == marks.mStamp ? mMarkedLists : 0; }
+
+    // The check of every unit's record of the zones that list it against
+    // the zones' own lists (on in debug builds, and wherever a test turns it
+    // on before making its zones): the live zones are known from their
+    // making to their end while it is on. DescribeListingDrift names the
+    // first difference between the records of the units given (with every
+    // unit a live zone lists) and the lists, empty when there is none. It
+    // only reads.
+    static void SetListingChecks(bool on);
+    static bool ListingChecksOn();
+    static std::string DescribeListingDrift(const std::vector<ZVComplexUnit*>& units);
 
     // A unit object replaced by another: the lists and the source name the
     // new one (references move; a new unit listed already keeps its entry).
@@ -224,6 +265,18 @@ protected:
     static void VisitMembers(ZVArchive& a, const char* name, const std::vector<ZVComplexUnit*>& units,
                              std::vector<uint32_t>& saved);
     void RepairMembers(UnitLookup lookup, void* context);
+    // AddUnit and AddPotentialUnit for a unit the zone is known not to
+    // list (by the manager's marks during a unit's move).
+    friend class ZVZoneManager;
+    void AppendUnit(ZVComplexUnit* unit);
+    void AppendPotentialUnit(ZVComplexUnit* unit);
+    // The unit's record of the zones that list it follows a change of one
+    // of the two lists (near: the near list).
+    void NoteListed(ZVComplexUnit* unit, bool near);
+    void NoteUnlisted(ZVComplexUnit* unit, bool near);
+    // Every change of any zone's lists, and the last stamp of the marks.
+    static inline uint64_t sListChanges = 0;
+    static inline uint64_t sLastMarkStamp = 0;
     // Re-tests the listed units and gathers new ones from the map's tiles
     // the tile rectangle covers, leaving out those of `covered` when given
     // (the tiles the shape covered before a move, whose units are listed).
@@ -247,12 +300,13 @@ protected:
     uint32_t mZoneType = 0;
     uint32_t mZoneID = 0;
     uint8_t mOffMap = 0;
-    // Counts every change of the two lists (never saved): a walk that knows
-    // the lists by heart sees from it when a hook changed them.
-    uint32_t mListChanges = 0;
     uint64_t mTilesWalked = 0;
+    // The two lists change only through the base's operations, which keep
+    // each unit's record of the zones that list it with them.
     std::vector<ZVComplexUnit*> mUnits;          // one reference each
     std::vector<ZVComplexUnit*> mPotentialUnits; // one reference each
+    mutable uint64_t mMarkStamp = 0;
+    mutable uint8_t mMarkedLists = 0;
     ZVComplexUnit* mSourceUnit = nullptr;        // one reference
     uint32_t mOwningPlayerID = 0;
     int32_t mCalamityClassID = 0;

@@ -375,9 +375,13 @@ void ZVZoneManager::GatherZonesForUnit(const ZVComplexUnit& unit, bool offMap, i
         if (withInside || list != &unit.mZonesAffectedBy)
             for (ZVZoneBase* zone : *list)
                 if (held(zone)) own.push_back(ZVZoneRegion::IDEntry{zone->GetZoneID(), zone});
-    std::sort(own.begin(), own.end(), [](const ZVZoneRegion::IDEntry& a, const ZVZoneRegion::IDEntry& b) {
-        return a.mID < b.mID;
-    });
+    // Entries of one id are one zone (listed twice) or a tie, which the
+    // stable sort below settles: any order of them serves here.
+    const auto byID = [](const ZVZoneRegion::IDEntry& a, const ZVZoneRegion::IDEntry& b) { return a.mID < b.mID; };
+    if (own.size() <= 16)
+        ZVStableSortShort(own, byID);
+    else
+        std::sort(own.begin(), own.end(), byID);
     static const std::vector<ZVZoneRegion::IDEntry> kNone;
     const std::vector<ZVZoneRegion::IDEntry>& cell = region != nullptr ? region->GetZonesByID() : kNone;
     out.clear();
@@ -423,19 +427,44 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
     GatherZonesForUnit(unit, offMap || !full, tileX, tileY, zones, tracked);
     mZonesTestedForUnits += zones.size();
     for (ZVZoneBase* zone : zones) zone->Reference();
+    // Which lists of each zone name the unit, known at once: a zone's own
+    // operations are called only where they change something (each tests
+    // its lists first and does nothing else when nothing is to change).
+    ZVZoneBase::ListMarks marks;
+    const auto listsOf = [&](const ZVZoneBase* zone) {
+        if (!ZVZoneBase::MarksHold(marks)) ZVZoneBase::MarkListsOf(unit, marks);
+        return zone->ListsMarked(marks);
+    };
+    constexpr uint8_t kInside = 1, kNear = 2;
     for (ZVZoneBase* zone : zones) {
         const bool inside = !offMap && zone->Contains(unit, x, y);
         const bool near = !offMap && !inside && !zone->IsOffMap() && zone->mAddPotentialUnits &&
                           zone->TilesContain(tileX, tileY) && zone->AcceptsUnit(unit);
+        uint8_t lists = listsOf(zone);
         if (inside) {
-            zone->RemovePotentialUnit(&unit, true, false, true);
-            zone->AddUnit(&unit);
+            if ((lists & kNear) != 0) {
+                if (zone->RemovePotentialUnit(&unit, true, false, true))
+                    ZVZoneBase::KeepMarks(*zone, marks, lists & ~kNear);
+                lists = listsOf(zone);
+            }
+            if ((lists & kInside) == 0) {
+                zone->AppendUnit(&unit);
+                ZVZoneBase::KeepMarks(*zone, marks, lists | kInside);
+            }
         } else {
-            zone->RemoveUnit(&unit, true, false, true);
-            if (near)
-                zone->AddPotentialUnit(&unit);
-            else
-                zone->RemovePotentialUnit(&unit, true, false, true);
+            if ((lists & kInside) != 0) {
+                if (zone->RemoveUnit(&unit, true, false, true)) ZVZoneBase::KeepMarks(*zone, marks, lists & ~kInside);
+                lists = listsOf(zone);
+            }
+            if (near) {
+                if ((lists & kNear) == 0) {
+                    zone->AppendPotentialUnit(&unit);
+                    ZVZoneBase::KeepMarks(*zone, marks, lists | kNear);
+                }
+            } else if ((lists & kNear) != 0) {
+                if (zone->RemovePotentialUnit(&unit, true, false, true))
+                    ZVZoneBase::KeepMarks(*zone, marks, lists & ~kNear);
+            }
         }
     }
     for (ZVZoneBase* zone : zones) zone->Dereference();

@@ -1,6 +1,9 @@
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "corvane/network/NEEngineMessages.h"
 #include "corvane/network/NESynchronousClient.h"
@@ -9,6 +12,7 @@
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/calamities/ZVContagionManager.h"
+#include "halvenmoor/calamities/ZVZone.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
@@ -18,6 +22,7 @@
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/simulation/RTSWindSystem.h"
 #include "halvenmoor/simulation/ZVSimulationMessages.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVCameraControl.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -57,9 +62,28 @@ void ZVWorldPhysicsServices::UpdatePathManager()
     gPathManager.Update();
 }
 
+namespace {
+
+// With the check on, a unit's record of the zones that list it that parts
+// from the zones' lists stops the game at once, naming both.
+void CheckZoneListings(uint32_t nowMs, const char* when)
+{
+    if (!ZVZoneBase::ListingChecksOn()) return;
+    const std::string drift = ZVZoneBase::DescribeListingDrift(ZVComplexUnit::GetLiveUnits());
+    if (drift.empty()) return;
+    std::fprintf(stderr, "zone listings parted %s the zone step at %u ms: %s\n", when, unsigned(nowMs), drift.c_str());
+    std::abort();
+}
+
+} // namespace
+
 void ZVWorldPhysicsServices::UpdateZones(uint32_t nowMs)
 {
-    if (ZVZoneManager* zones = mWorld.GetZoneManager()) zones->Update(nowMs);
+    ZVZoneManager* zones = mWorld.GetZoneManager();
+    if (zones == nullptr) return;
+    CheckZoneListings(nowMs, "before");
+    zones->Update(nowMs);
+    CheckZoneListings(nowMs, "after");
 }
 
 uint32_t ZVWorldPhysicsServices::GetZoneChecksum() const

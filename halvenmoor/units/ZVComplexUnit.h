@@ -851,6 +851,11 @@ public:
     std::vector<ZVZoneBase*> mZonesAffectedBy;
     std::vector<ZVZoneBase*> mPotentialZones;
     std::vector<ZVZoneBase*> mZonesGeneratedBy;
+    // The zones whose own lists name the unit: inside (the zone's address)
+    // or near (the address with its low bit set). Only the zones' list
+    // changes keep it, so it answers what a zone's lists hold from the unit
+    // side; not saved (the zones' lists are) and never walked in order.
+    std::vector<uintptr_t> mListedByZones;
     std::map<uint32_t, std::unique_ptr<ZVZoneContainer>> mAreaEffectHandlers;
     uint32_t mBestAreaEffectValue = 0;
 
