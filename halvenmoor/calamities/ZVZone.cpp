@@ -111,17 +111,12 @@ bool ZVIsUnitTimerZoneType(uint32_t type)
 
 namespace {
 
-// On in debug builds; HALVENMOOR_ZONE_LISTING_CHECKS=1 turns it on in any
-// build (=0 off), read once as the program starts.
+// Off unless HALVENMOOR_ZONE_LISTING_CHECKS=1 (read once as the program
+// starts) or a test turns it on: it walks every zone's lists at each step.
 bool ListingChecksAtStart()
 {
     const char* set = std::getenv("HALVENMOOR_ZONE_LISTING_CHECKS");
-    if (set != nullptr && (set[0] == '0' || set[0] == '1') && set[1] == '\0') return set[0] == '1';
-#ifdef NDEBUG
-    return false;
-#else
-    return true;
-#endif
+    return set != nullptr && set[0] == '1' && set[1] == '\0';
 }
 
 bool sListingChecks = ListingChecksAtStart();

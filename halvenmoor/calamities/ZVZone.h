@@ -136,7 +136,7 @@ public:
     uint8_t ListsMarked(const ListMarks& marks) const { return mMarkStamp == marks.mStamp ? mMarkedLists : 0; }
 
     // The check of every unit's record of the zones that list it against
-    // the zones' own lists (on in debug builds, and wherever a test turns it
+    // the zones' own lists (on with HALVENMOOR_ZONE_LISTING_CHECKS=1, or where a test turns it
     // on before making its zones): the live zones are known from their
     // making to their end while it is on. DescribeListingDrift names the
     // first difference between the records of the units given (with every
