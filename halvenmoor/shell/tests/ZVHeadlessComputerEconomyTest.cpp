@@ -7,6 +7,7 @@
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -60,6 +61,10 @@ protected:
             }
         gAIContinentManager.AnalyzeTerrainOnly(*gWorld.GetTerrainView());
         gAIContinentManager.Analyze(*gWorld.GetTerrainView());
+        // The analysis made the map's areas afresh: the towns take their
+        // places among them again, as a loaded game's do.
+        mPlayer->RegisterTowns();
+        mEnemy->RegisterTowns();
         delete gArtificialIntelligence;
         gArtificialIntelligence = new ZVArtificialIntelligence();
         gArtificialIntelligence->RebuildPlayerList(gWorld);
@@ -71,6 +76,34 @@ protected:
         int32_t sum = 0;
         for (int32_t r = 2; r <= 6; ++r) sum += mEnemy->GetResource(r);
         return sum;
+    }
+    // Saves the game under the name, runs it on for the steps, and loads
+    // it again into a fresh simulation: each step's checksums of the
+    // unbroken and the loaded game, and what `each` gave after each step.
+    template <class Each>
+    void SaveRunAndLoad(const char* name, uint32_t steps, Each each, std::vector<uint32_t>& unbroken,
+                        std::vector<uint32_t>& resumed, std::vector<int32_t>& unbrokenSeen,
+                        std::vector<int32_t>& resumedSeen)
+    {
+        ASSERT_EQ(ZVSaveGame(UWideString(name), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        for (uint32_t i = 0; i < steps; ++i) {
+            const std::vector<uint32_t> one = RunUntil([] { return false; }, 1);
+            unbroken.insert(unbroken.end(), one.begin(), one.end());
+            unbrokenSeen.push_back(each());
+        }
+        End();
+        AttachFreshSimulation();
+        ASSERT_EQ(ZVLoadGame(UWideString(name), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        mEnemy = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+        ASSERT_NE(mEnemy, nullptr);
+        for (uint32_t i = 0; i < steps; ++i) {
+            const std::vector<uint32_t> one = RunUntil([] { return false; }, 1);
+            resumed.insert(resumed.end(), one.begin(), one.end());
+            resumedSeen.push_back(each());
+        }
+        End();
     }
     size_t Gatherers() const
     {
@@ -181,6 +214,57 @@ TEST_F(HeadlessComputerEconomy, AFallenHouseStaysOutOfItsTownInTheLoadedGame)
     const std::vector<uint32_t> resumed = RunUntil([] { return false; }, kAfter);
     EXPECT_EQ(resumed, unbroken) << Parting(resumed, unbroken);
     End();
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseSimulationDescriptors();
+}
+
+// A villager of the computer player falls and its body still lies in the
+// world when the game is saved (and when a recount of the player's units
+// runs in play): its departure has run and stays so, in the unbroken game
+// and in the loaded one, which goes on with the unbroken game's checksums
+// and population.
+TEST_F(HeadlessComputerEconomy, ABodyLyingAtTheSaveStaysDepartedInTheLoadedGame)
+{
+    constexpr uint32_t kAfterSave = 150;
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    RTSUnitManager cache(mPath);
+
+    Begin();
+    ASSERT_FALSE(HasFatalFailure());
+    RunUntil([] { return false; }, 20);
+    const std::vector<ZVComplexUnit*> villagers = Units(mEnemy, kVillagerClass);
+    ASSERT_FALSE(villagers.empty());
+    ZVComplexUnit& villager = *villagers.front();
+    const uint32_t id = villager.GetID();
+    const int32_t alive = mEnemy->mPopulation;
+    villager.TakeDamage(nullptr, villager.GetMaxHitPoints() * 2, 0, false, false);
+    RunUntil([] { return false; }, 5);
+    ASSERT_LE(villager.mHitPoints, 0);
+    ASSERT_NE(mEnemy->FindUnit(id), nullptr) << "the body lies in the world";
+    ASSERT_FALSE(mEnemy->HasArrived(id)) << "its departure ran";
+    const int32_t population = mEnemy->mPopulation;
+    ASSERT_LT(population, alive);
+    // A recount in play (a civilisation power's) leaves the body out.
+    mEnemy->RecountPopulation();
+    EXPECT_FALSE(mEnemy->HasArrived(id));
+    EXPECT_EQ(mEnemy->mPopulation, population);
+
+    // The population after each step, and whether the body is still
+    // listed and departed.
+    auto seen = [&] {
+        return mEnemy->mPopulation * 4 + (mEnemy->FindUnit(id) != nullptr ? 2 : 0) + (mEnemy->HasArrived(id) ? 1 : 0);
+    };
+    std::vector<uint32_t> unbroken, resumed;
+    std::vector<int32_t> unbrokenSeen, resumedSeen;
+    SaveRunAndLoad("body.zvs", kAfterSave, seen, unbroken, resumed, unbrokenSeen, resumedSeen);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(unbrokenSeen.size(), kAfterSave);
+    EXPECT_EQ(resumedSeen.front() % 4, 2) << "the loaded game lists the body as departed";
+    EXPECT_EQ(resumed, unbroken) << Parting(resumed, unbroken);
+    EXPECT_EQ(resumedSeen, unbrokenSeen);
     gSaveLoadThreadManager.Stop();
     ZVReleaseSimulationDescriptors();
 }
