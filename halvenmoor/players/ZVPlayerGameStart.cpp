@@ -11,9 +11,7 @@ void ZVPlayer::PrepareStartOfGame()
 
 void ZVPlayer::StartOfGame() { mCustomCivilization.ApplyDeferredPowers(*this); }
 
-// The start's recount took what a loaded game knew of its units' arrivals;
-// later recounts go by the units alone.
-void ZVPlayer::FinishStartOfGame() { mLoadedArrivals.clear(); }
+void ZVPlayer::FinishStartOfGame() {}
 
 long ZVPlayer::RegisterCivilizationPowers()
 {
