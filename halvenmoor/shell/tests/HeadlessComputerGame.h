@@ -15,6 +15,7 @@
 #include "halvenmoor/randommap/ZVRandomMapDriver.h"
 #include "halvenmoor/shell/ZVRandomMapStart.h"
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+#include "halvenmoor/shell/tests/HeadlessSampleWorld.h"
 
 class HeadlessComputerGame : public HeadlessSampleGameGivingUnitsBack {
 protected:
@@ -57,6 +58,26 @@ protected:
         ASSERT_NE(mEnemy, nullptr);
         ASSERT_NE(mEnemy->GetComputerPlayer(), nullptr);
         mScheduler.RebuildPlayerList(gWorld);
+    }
+
+    ZVArtificialIntelligence mScheduler;
+};
+
+// The sample world headless with the computer players' scheduler installed,
+// for tests that set their own towns up.
+class HeadlessComputerWorld : public ::testing::Test, protected HeadlessSampleWorld {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(GameFolder().empty()) << "CORVANE_GAME_DIR is not set";
+        for (const std::string& problem : Start(GameFolder())) ADD_FAILURE() << problem;
+        gArtificialIntelligence = &mScheduler;
+    }
+    void TearDown() override
+    {
+        End();
+        gArtificialIntelligence = nullptr;
+        Stop();
     }
 
     ZVArtificialIntelligence mScheduler;

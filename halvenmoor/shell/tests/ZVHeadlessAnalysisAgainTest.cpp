@@ -35,20 +35,8 @@ constexpr int32_t kWood = 3;
 // it reads is the start's), the save well after.
 constexpr uint32_t kAnalysedAt = 5, kSavedAt = 200, kTicks = 500;
 
-class HeadlessAnalysisAgain : public ::testing::Test, protected HeadlessSampleWorld {
+class HeadlessAnalysisAgain : public HeadlessComputerWorld {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(GameFolder().empty()) << "CORVANE_GAME_DIR is not set";
-        for (const std::string& problem : Start(GameFolder())) ADD_FAILURE() << problem;
-        gArtificialIntelligence = &mScheduler;
-    }
-    void TearDown() override
-    {
-        End();
-        gArtificialIntelligence = nullptr;
-        Stop();
-    }
     void Begin()
     {
         const float at[2][2] = {{40.0f, 44.0f}, {50.0f, 60.0f}};
@@ -84,7 +72,6 @@ protected:
         return "they part at tick " + std::to_string(split.first - a.begin());
     }
 
-    ZVArtificialIntelligence mScheduler;
 };
 
 } // namespace

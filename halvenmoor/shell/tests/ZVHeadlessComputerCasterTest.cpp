@@ -33,6 +33,7 @@
 #include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/players/ZVPlayerStatistics.h"
 #include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/shell/tests/HeadlessComputerGame.h"
 #include "halvenmoor/shell/tests/HeadlessSampleWorld.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 
@@ -44,20 +45,12 @@ constexpr uint32_t kFireNode = 6185, kFireCalamity = 10;
 constexpr int kAnnounceFlag = 7;
 constexpr int32_t kCastEventType = 19;
 
-class HeadlessComputerCaster : public ::testing::Test, protected HeadlessSampleWorld {
+class HeadlessComputerCaster : public HeadlessComputerWorld {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(GameFolder().empty()) << "CORVANE_GAME_DIR is not set";
-        for (const std::string& problem : Start(GameFolder())) ADD_FAILURE() << problem;
-        gArtificialIntelligence = &mScheduler;
-    }
     void TearDown() override
     {
         ZVCalamityManager::GetSingleton().DeleteActiveCalamities();
-        End();
-        gArtificialIntelligence = nullptr;
-        Stop();
+        HeadlessComputerWorld::TearDown();
     }
     static uint32_t FiresCastBy(const ZVComplexUnit* caster)
     {
@@ -68,7 +61,6 @@ protected:
                 ++n;
         return n;
     }
-    ZVArtificialIntelligence mScheduler;
 };
 
 } // namespace

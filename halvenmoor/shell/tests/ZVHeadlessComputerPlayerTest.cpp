@@ -35,6 +35,7 @@
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/tests/HeadlessComputerGame.h"
 #include "halvenmoor/shell/tests/HeadlessSampleWorld.h"
 #include "halvenmoor/shell/tests/TestFiles.h"
 
@@ -45,20 +46,8 @@ constexpr int32_t kHouseClass = 26;
 constexpr int32_t kFood = 2, kWood = 3, kGold = 5;
 constexpr int32_t kAdvanceToSix = 6190;
 
-class HeadlessComputerPlayer : public ::testing::Test, protected HeadlessSampleWorld {
+class HeadlessComputerPlayer : public HeadlessComputerWorld {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(GameFolder().empty()) << "CORVANE_GAME_DIR is not set";
-        for (const std::string& problem : Start(GameFolder())) ADD_FAILURE() << problem;
-        gArtificialIntelligence = &mScheduler;
-    }
-    void TearDown() override
-    {
-        End();
-        gArtificialIntelligence = nullptr;
-        Stop();
-    }
 
     // The two towns, the computer player's with a villager beside it and
     // wood for a house; the scheduler lists the computer player.
@@ -79,7 +68,6 @@ protected:
 
     static ZVComputerPlayer* Computer() { return dynamic_cast<ZVComputerPlayer*>(gWorld.GetPlayer(2)); }
 
-    ZVArtificialIntelligence mScheduler;
 };
 
 } // namespace
