@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -538,48 +540,235 @@ TEST_F(HeadlessComputerPlayer, LostSoldiersLeaveThePoolAndTheirGatheringGroupAnd
     gSaveLoadThreadManager.Stop();
 }
 
-// A citizen lost near the computer player's town sounds the alarm of its
-// town building while enemy soldiers are near: the building's bell calls
-// the villagers near it in, and the alarm's end silences it and turns them
-// back.
-TEST_F(HeadlessComputerPlayer, ALostCitizensAlarmRingsTheTownBuildingsBellAndItsEndSilencesIt)
-{
-    constexpr int32_t kTownCentreClass = 3;
-    ZVComputerPlayer* cp = Begin(4242);
-    ASSERT_NE(cp, nullptr);
-    const std::vector<ZVComplexUnit*> centres = Units(cp, kTownCentreClass);
-    ASSERT_FALSE(centres.empty());
-    ZVComplexUnit* centre = centres.front();
-    ASSERT_EQ(cp->GetCivSpecificUnitClassID(28), kTownCentreClass) << "the town's building shelters them";
-    ZVComplexUnit* near = Place(cp, kVillagerClass, centre->GetTileX() + 1, centre->GetTileY() + 6);
-    ASSERT_NE(near, nullptr);
-    near->Reference();
-    // Enemy soldiers in the town keep the alarm up while they stay.
-    constexpr int32_t kSpearmanClass = 20;
-    for (int32_t i = 0; i < 2; ++i)
-        ASSERT_NE(Place(mPlayer, kSpearmanClass, centre->GetTileX() + 9, centre->GetTileY() + 2 * i), nullptr);
-    RunUntil([] { return false; }, 2);
-    // The hardest setting sounds every alarm it may.
-    cp->GetParameters().mDifficultySlider = 10;
-    ZVCPDefenseCommander& dc = *cp->GetCombatManager().GetDefenseCommander();
-    dc.OnCitizenLost(*near);
-    ASSERT_EQ(dc.mAlarms.size(), 1u);
-    EXPECT_EQ(centre->mTownBellRung, 1);
-    ASSERT_NE(near->GetCurrentGoal(), nullptr) << "called in";
-    EXPECT_EQ(near->GetCurrentGoal()->GetType(), kzvGoalLoadTransport);
-    RunUntil([] { return false; }, 20);
-    ASSERT_NE(near->GetCurrentGoal(), nullptr);
-    EXPECT_EQ(near->GetCurrentGoal()->GetType(), kzvGoalLoadTransport) << "on its way in";
+// ---- the alarm's town bell ----
 
-    // The alarm's time over, the bell is silenced: the building lets its
-    // units out and the villager called in turns back.
+namespace {
+
+constexpr int32_t kSpearmanClass = 20;
+
+// The computer player's town with villagers of its own held by the test:
+// three beside its town centre (south, west, north) and one farther west,
+// all within the bell's reach, one beyond it; the human's spearmen stand
+// east of the centre, keeping an alarm up while they stay.
+class HeadlessComputerAlarm : public HeadlessComputerPlayer {
+protected:
+    void SetUp() override
+    {
+        HeadlessComputerPlayer::SetUp();
+        if (HasFatalFailure()) return;
+        mComputer = Begin(4242);
+        ASSERT_NE(mComputer, nullptr);
+        const std::vector<ZVComplexUnit*> centres = Units(mComputer, kTownCentreClass);
+        ASSERT_FALSE(centres.empty());
+        mCentre = centres.front();
+        ASSERT_EQ(mComputer->GetCivSpecificUnitClassID(28), kTownCentreClass) << "the town's building shelters them";
+        const int32_t x = mCentre->GetTileX(), y = mCentre->GetTileY();
+        const int32_t at[][2] = {{x + 1, y + 6}, {x - 3, y + 1}, {x + 2, y - 3}, {x - 7, y + 1}};
+        for (const auto& t : at) mNear.push_back(Hold(Place(mComputer, kVillagerClass, t[0], t[1])));
+        mFar = Hold(Place(mComputer, kVillagerClass, x - 16, y));
+        for (int32_t i = 0; i < 2; ++i)
+            ASSERT_NE(Place(mPlayer, kSpearmanClass, x + 9, y + 2 * i), nullptr);
+        ASSERT_FALSE(HasFailure());
+        const float reach = mCentre->GetClass()->GetTownBellReach();
+        ASSERT_GT(TileDistanceSquared(*mFar), reach * reach);
+        ASSERT_LE(TileDistanceSquared(*mNear.back()), reach * reach);
+        RunUntil([] { return false; }, 2);
+    }
+    void TearDown() override
+    {
+        for (ZVComplexUnit* u : mNear) u->ReleaseReference();
+        if (mFar != nullptr) mFar->ReleaseReference();
+        HeadlessComputerPlayer::TearDown();
+    }
+    ZVComplexUnit* Hold(ZVComplexUnit* unit)
+    {
+        EXPECT_NE(unit, nullptr);
+        if (unit != nullptr) unit->Reference();
+        return unit;
+    }
+    float TileDistanceSquared(const ZVComplexUnit& u) const
+    {
+        const float dx = float(u.GetTileX() - mCentre->GetTileX()), dy = float(u.GetTileY() - mCentre->GetTileY());
+        return dx * dx + dy * dy;
+    }
+    // The first villager reported lost at the hardest setting, which sounds
+    // every alarm it may: the town centre's.
+    ZVCPDefenseCommander& SoundTheAlarm()
+    {
+        mComputer->GetParameters().mDifficultySlider = 10;
+        ZVCPDefenseCommander& dc = *mComputer->GetCombatManager().GetDefenseCommander();
+        dc.OnCitizenLost(*mNear.front());
+        return dc;
+    }
+    bool AllInside() const
+    {
+        return std::all_of(mNear.begin(), mNear.end(), [&](const ZVComplexUnit* u) { return u->mHolder.Get() == mCentre; });
+    }
+    static bool CalledIn(const ZVComplexUnit* u)
+    {
+        return u->GetCurrentGoal() != nullptr && u->GetCurrentGoal()->GetType() == kzvGoalLoadTransport;
+    }
+    // Tiles between the unit's tile and the town centre's square (0 on it).
+    int32_t TilesFromCentre(const ZVComplexUnit& u) const
+    {
+        const int32_t side = mCentre->GetClass()->mTileSize, x0 = mCentre->GetTileX(), y0 = mCentre->GetTileY();
+        const int32_t dx = std::max({x0 - u.GetTileX(), u.GetTileX() - (x0 + side - 1), 0});
+        const int32_t dy = std::max({y0 - u.GetTileY(), u.GetTileY() - (y0 + side - 1), 0});
+        return std::max(dx, dy);
+    }
+
+    ZVComputerPlayer* mComputer = nullptr;
+    ZVComplexUnit* mCentre = nullptr;
+    std::vector<ZVComplexUnit*> mNear;
+    ZVComplexUnit* mFar = nullptr;
+};
+
+} // namespace
+
+// A citizen lost near the computer player's town sounds the alarm of its
+// town centre while enemy soldiers are near: the bell calls the villagers
+// within its reach in from every side, and in they go, staying there while
+// the computer player thinks on; the alarm's end silences it and lets them
+// out beside the walls, no longer called in.
+TEST_F(HeadlessComputerAlarm, ALostCitizensAlarmCallsTheVillagersNearInAndItsEndLetsThemOut)
+{
+    ZVCPDefenseCommander& dc = SoundTheAlarm();
+    ASSERT_EQ(dc.mAlarms.size(), 1u);
+    EXPECT_EQ(dc.mAlarms[0].mUnitID, mCentre->GetID());
+    EXPECT_EQ(mCentre->mTownBellRung, 1);
+    for (size_t i = 0; i < mNear.size(); ++i) EXPECT_TRUE(CalledIn(mNear[i])) << i;
+    EXPECT_FALSE(CalledIn(mFar)) << "beyond the bell's reach";
+
+    RunUntil([&] { return AllInside(); }, 1500);
+    for (size_t i = 0; i < mNear.size(); ++i) {
+        EXPECT_EQ(mNear[i]->mHolder.Get(), mCentre) << i << ": inside, not at the wall";
+        EXPECT_EQ(mNear[i]->GetTile(), nullptr) << i << ": off the map";
+    }
+    EXPECT_EQ(mFar->mHolder.Get(), nullptr);
+    // The computer player thinks on with the soldiers still there: its
+    // villagers stay in.
+    RunUntil([] { return false; }, 300);
+    EXPECT_TRUE(AllInside());
+    ASSERT_EQ(dc.mAlarms.size(), 1u);
+    EXPECT_EQ(mCentre->mTownBellRung, 1);
+
     dc.UpdateAlarms(dc.mAlarms[0].mEndTime);
     EXPECT_TRUE(dc.mAlarms.empty());
-    EXPECT_EQ(centre->mTownBellRung, 0);
-    EXPECT_TRUE(centre->mCargo.empty());
-    EXPECT_EQ(near->mHolder.Get(), nullptr);
-    EXPECT_NE(near->GetTile(), nullptr);
-    const ZVUnitGoal* after = near->GetCurrentGoal();
-    EXPECT_TRUE(after == nullptr || after->GetType() != kzvGoalLoadTransport) << "no longer called in";
-    near->ReleaseReference();
+    EXPECT_EQ(mCentre->mTownBellRung, 0);
+    EXPECT_TRUE(mCentre->mCargo.empty());
+    RunUntil([] { return false; }, 2);
+    for (size_t i = 0; i < mNear.size(); ++i) {
+        ASSERT_NE(mNear[i]->GetTile(), nullptr) << i << ": out on the map";
+        EXPECT_EQ(mNear[i]->mHolder.Get(), nullptr) << i;
+        EXPECT_GE(TilesFromCentre(*mNear[i]), 1) << i;
+        EXPECT_LE(TilesFromCentre(*mNear[i]), 3) << i;
+        EXPECT_FALSE(CalledIn(mNear[i])) << i;
+    }
+}
+
+// Silenced while one villager is still on its way, the bell turns it back
+// before it reaches the walls.
+TEST_F(HeadlessComputerAlarm, AnAlarmEndedEarlyTurnsBackTheVillagerStillOnItsWay)
+{
+    ZVCPDefenseCommander& dc = SoundTheAlarm();
+    ASSERT_EQ(dc.mAlarms.size(), 1u);
+    ZVComplexUnit* walker = mNear.back();
+    RunUntil([&] { return mNear.front()->mHolder.Get() == mCentre; }, 1500);
+    ASSERT_EQ(mNear.front()->mHolder.Get(), mCentre);
+    ASSERT_EQ(walker->mHolder.Get(), nullptr) << "still on its way";
+    ASSERT_TRUE(CalledIn(walker));
+    dc.UpdateAlarms(dc.mAlarms[0].mEndTime);
+    EXPECT_TRUE(mCentre->mCargo.empty());
+    EXPECT_FALSE(CalledIn(walker)) << "no longer called in";
+    RunUntil([] { return false; }, 100);
+    EXPECT_EQ(walker->mHolder.Get(), nullptr);
+    EXPECT_NE(walker->GetTile(), nullptr);
+}
+
+// Saved with the called villagers inside and one still walking, the game
+// loaded goes on as the unbroken one: the computer player's own alarm check
+// silences the bell on the same tick, the villagers come out alike, every
+// one is where and as it was on every tick, and the checksums agree.
+TEST_F(HeadlessComputerAlarm, AnAlarmGameSavedWithTheVillagersInsideGoesOnAsTheUnbrokenOne)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    ZVCPDefenseCommander& dc = SoundTheAlarm();
+    ASSERT_EQ(dc.mAlarms.size(), 1u);
+    const std::vector<ZVComplexUnit*> first(mNear.begin(), mNear.end() - 1);
+    RunUntil([&] { return std::all_of(first.begin(), first.end(), [&](auto* u) { return u->mHolder.Get() == mCentre; }); },
+             1500);
+    ASSERT_EQ(mNear.back()->mHolder.Get(), nullptr) << "one still on its way";
+    for (const ZVComplexUnit* u : first) ASSERT_EQ(u->mHolder.Get(), mCentre);
+    // The alarm ends soon after the save: the computer player's next alarm
+    // check silences it within the stretch compared.
+    const uint32_t now = ZVGetComputerPlayerServices().GameTime();
+    dc.mAlarms[0].mEndTime = now + 1;
+    dc.mAlarms[0].mNextCheckTime = now;
+    std::vector<uint32_t> ids;
+    for (const ZVComplexUnit* u : mNear) ids.push_back(u->GetID());
+    const uint32_t centre = mCentre->GetID();
+    const size_t inside = mCentre->mCargo.size();
+    for (ZVComplexUnit* u : mNear) u->ReleaseReference();
+    mNear.clear();
+    mFar->ReleaseReference();
+    mFar = nullptr;
+    ASSERT_EQ(ZVSaveGame(UWideString("alarm.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+
+    // Each villager on a tick: its tile, its holder, its state and goal;
+    // then the bell and the alarms.
+    const auto line = [&]() {
+        std::ostringstream out;
+        for (uint32_t id : ids) {
+            const auto* u = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(id));
+            if (u == nullptr) {
+                out << "gone; ";
+                continue;
+            }
+            const ZVUnitGoal* g = u->GetCurrentGoal();
+            out << u->GetTileX() << "," << u->GetTileY() << " in " << (u->mHolder.Get() != nullptr) << " state "
+                << u->GetStateCode() << " goal " << (g != nullptr ? int(g->GetType()) : -1) << "; ";
+        }
+        const auto* building = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(centre));
+        out << "bell " << (building != nullptr ? int(building->mTownBellRung) : -1) << " alarms "
+            << (Computer() != nullptr ? Computer()->GetCombatManager().GetDefenseCommander()->mAlarms.size() : 99);
+        return out.str();
+    };
+    constexpr uint32_t kTicks = 900;
+    const auto play = [&](std::vector<std::string>& lines, std::vector<uint32_t>& sums) {
+        for (uint32_t t = 0; t < kTicks; ++t) {
+            const std::vector<uint32_t> s = RunUntil([] { return false; }, 1);
+            sums.insert(sums.end(), s.begin(), s.end());
+            lines.push_back(line());
+        }
+    };
+    std::vector<std::string> unbrokenLines, loadedLines;
+    std::vector<uint32_t> unbrokenSums, loadedSums;
+    play(unbrokenLines, unbrokenSums);
+    EXPECT_NE(unbrokenLines.front().find("bell 1 alarms 1"), std::string::npos) << unbrokenLines.front();
+    EXPECT_NE(unbrokenLines.back().find("bell 0 alarms 0"), std::string::npos) << "silenced by its own check";
+    EXPECT_EQ(unbrokenLines.back().find(" in 1"), std::string::npos) << "everyone out: " << unbrokenLines.back();
+    End();
+
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("alarm.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    ASSERT_NE(Computer(), nullptr);
+    ASSERT_EQ(Computer()->GetCombatManager().GetDefenseCommander()->mAlarms.size(), 1u);
+    mCentre = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(centre));
+    ASSERT_NE(mCentre, nullptr);
+    EXPECT_EQ(mCentre->mTownBellRung, 1);
+    EXPECT_EQ(mCentre->mCargo.size(), inside);
+    play(loadedLines, loadedSums);
+    const auto split = std::mismatch(loadedLines.begin(), loadedLines.end(), unbrokenLines.begin());
+    if (split.first != loadedLines.end())
+        ADD_FAILURE() << "at tick " << (split.first - loadedLines.begin()) << ":\nloaded   " << *split.first
+                      << "\nunbroken " << *split.second;
+    EXPECT_EQ(loadedSums, unbrokenSums);
+    End();
+    gSaveLoadThreadManager.Stop();
 }
