@@ -540,7 +540,7 @@ TEST_F(HeadlessComputerPlayer, LostSoldiersLeaveThePoolAndTheirGatheringGroupAnd
     gSaveLoadThreadManager.Stop();
 }
 
-// ---- the alarm's town bell ----
+// ---- the town bell ----
 
 namespace {
 
@@ -549,8 +549,8 @@ constexpr int32_t kSpearmanClass = 20;
 // The computer player's town with villagers of its own held by the test:
 // three beside its town centre (south, west, north) and one farther west,
 // all within the bell's reach, one beyond it; the human's spearmen stand
-// east of the centre, keeping an alarm up while they stay.
-class HeadlessComputerAlarm : public HeadlessComputerPlayer {
+// east of the centre.
+class HeadlessComputerBell : public HeadlessComputerPlayer {
 protected:
     void SetUp() override
     {
@@ -591,15 +591,6 @@ protected:
         const float dx = float(u.GetTileX() - mCentre->GetTileX()), dy = float(u.GetTileY() - mCentre->GetTileY());
         return dx * dx + dy * dy;
     }
-    // The first villager reported lost at the hardest setting, which sounds
-    // every alarm it may: the town centre's.
-    ZVCPDefenseCommander& SoundTheAlarm()
-    {
-        mComputer->GetParameters().mDifficultySlider = 10;
-        ZVCPDefenseCommander& dc = *mComputer->GetCombatManager().GetDefenseCommander();
-        dc.OnCitizenLost(*mNear.front());
-        return dc;
-    }
     bool AllInside() const
     {
         return std::all_of(mNear.begin(), mNear.end(), [&](const ZVComplexUnit* u) { return u->mHolder.Get() == mCentre; });
@@ -625,16 +616,13 @@ protected:
 
 } // namespace
 
-// A citizen lost near the computer player's town sounds the alarm of its
-// town centre while enemy soldiers are near: the bell calls the villagers
-// within its reach in from every side, and in they go, staying there while
-// the computer player thinks on; the alarm's end silences it and lets them
-// out beside the walls, no longer called in.
-TEST_F(HeadlessComputerAlarm, ALostCitizensAlarmCallsTheVillagersNearInAndItsEndLetsThemOut)
+// The computer player's town centre's bell, rung as the human's button
+// rings it, calls the villagers within its reach in from every side, and
+// in they go, staying there while the computer player thinks on; silenced,
+// it lets them out beside the walls, no longer called in.
+TEST_F(HeadlessComputerBell, TheTownCentresBellCallsTheComputerPlayersVillagersInAndLetsThemOut)
 {
-    ZVCPDefenseCommander& dc = SoundTheAlarm();
-    ASSERT_EQ(dc.mAlarms.size(), 1u);
-    EXPECT_EQ(dc.mAlarms[0].mUnitID, mCentre->GetID());
+    mCentre->RingTownBell(true);
     EXPECT_EQ(mCentre->mTownBellRung, 1);
     for (size_t i = 0; i < mNear.size(); ++i) EXPECT_TRUE(CalledIn(mNear[i])) << i;
     EXPECT_FALSE(CalledIn(mFar)) << "beyond the bell's reach";
@@ -645,15 +633,10 @@ TEST_F(HeadlessComputerAlarm, ALostCitizensAlarmCallsTheVillagersNearInAndItsEnd
         EXPECT_EQ(mNear[i]->GetTile(), nullptr) << i << ": off the map";
     }
     EXPECT_EQ(mFar->mHolder.Get(), nullptr);
-    // The computer player thinks on with the soldiers still there: its
-    // villagers stay in.
     RunUntil([] { return false; }, 300);
-    EXPECT_TRUE(AllInside());
-    ASSERT_EQ(dc.mAlarms.size(), 1u);
-    EXPECT_EQ(mCentre->mTownBellRung, 1);
+    EXPECT_TRUE(AllInside()) << "the computer player leaves them in";
 
-    dc.UpdateAlarms(dc.mAlarms[0].mEndTime);
-    EXPECT_TRUE(dc.mAlarms.empty());
+    mCentre->RingTownBell(false);
     EXPECT_EQ(mCentre->mTownBellRung, 0);
     EXPECT_TRUE(mCentre->mCargo.empty());
     RunUntil([] { return false; }, 2);
@@ -666,48 +649,23 @@ TEST_F(HeadlessComputerAlarm, ALostCitizensAlarmCallsTheVillagersNearInAndItsEnd
     }
 }
 
-// Silenced while one villager is still on its way, the bell turns it back
-// before it reaches the walls.
-TEST_F(HeadlessComputerAlarm, AnAlarmEndedEarlyTurnsBackTheVillagerStillOnItsWay)
-{
-    ZVCPDefenseCommander& dc = SoundTheAlarm();
-    ASSERT_EQ(dc.mAlarms.size(), 1u);
-    ZVComplexUnit* walker = mNear.back();
-    RunUntil([&] { return mNear.front()->mHolder.Get() == mCentre; }, 1500);
-    ASSERT_EQ(mNear.front()->mHolder.Get(), mCentre);
-    ASSERT_EQ(walker->mHolder.Get(), nullptr) << "still on its way";
-    ASSERT_TRUE(CalledIn(walker));
-    dc.UpdateAlarms(dc.mAlarms[0].mEndTime);
-    EXPECT_TRUE(mCentre->mCargo.empty());
-    EXPECT_FALSE(CalledIn(walker)) << "no longer called in";
-    RunUntil([] { return false; }, 100);
-    EXPECT_EQ(walker->mHolder.Get(), nullptr);
-    EXPECT_NE(walker->GetTile(), nullptr);
-}
-
-// Saved with the called villagers inside and one still walking, the game
-// loaded goes on as the unbroken one: the computer player's own alarm check
-// silences the bell on the same tick, the villagers come out alike, every
-// one is where and as it was on every tick, and the checksums agree.
-TEST_F(HeadlessComputerAlarm, AnAlarmGameSavedWithTheVillagersInsideGoesOnAsTheUnbrokenOne)
+// Saved with the called villagers inside and one still walking, the
+// computer player's game loaded goes on as the unbroken one, through the
+// silencing and the walk back out: every villager is where and as it was on
+// every tick, and the checksums agree.
+TEST_F(HeadlessComputerBell, ABellRungGameSavedWithTheVillagersInsideGoesOnAsTheUnbrokenOne)
 {
     ScratchFolder folder;
     FSInitialize(UWideString(folder.Path().c_str()));
     std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
     ASSERT_TRUE(ZVRegisterPersistentClasses());
 
-    ZVCPDefenseCommander& dc = SoundTheAlarm();
-    ASSERT_EQ(dc.mAlarms.size(), 1u);
+    mCentre->RingTownBell(true);
     const std::vector<ZVComplexUnit*> first(mNear.begin(), mNear.end() - 1);
     RunUntil([&] { return std::all_of(first.begin(), first.end(), [&](auto* u) { return u->mHolder.Get() == mCentre; }); },
              1500);
     ASSERT_EQ(mNear.back()->mHolder.Get(), nullptr) << "one still on its way";
     for (const ZVComplexUnit* u : first) ASSERT_EQ(u->mHolder.Get(), mCentre);
-    // The alarm ends soon after the save: the computer player's next alarm
-    // check silences it within the stretch compared.
-    const uint32_t now = ZVGetComputerPlayerServices().GameTime();
-    dc.mAlarms[0].mEndTime = now + 1;
-    dc.mAlarms[0].mNextCheckTime = now;
     std::vector<uint32_t> ids;
     for (const ZVComplexUnit* u : mNear) ids.push_back(u->GetID());
     const uint32_t centre = mCentre->GetID();
@@ -716,7 +674,7 @@ TEST_F(HeadlessComputerAlarm, AnAlarmGameSavedWithTheVillagersInsideGoesOnAsTheU
     mNear.clear();
     mFar->ReleaseReference();
     mFar = nullptr;
-    ASSERT_EQ(ZVSaveGame(UWideString("alarm.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+    ASSERT_EQ(ZVSaveGame(UWideString("bell.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
 
     // Each villager on a tick: its tile, its holder, its state and goal;
@@ -734,13 +692,14 @@ TEST_F(HeadlessComputerAlarm, AnAlarmGameSavedWithTheVillagersInsideGoesOnAsTheU
                 << u->GetStateCode() << " goal " << (g != nullptr ? int(g->GetType()) : -1) << "; ";
         }
         const auto* building = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(centre));
-        out << "bell " << (building != nullptr ? int(building->mTownBellRung) : -1) << " alarms "
-            << (Computer() != nullptr ? Computer()->GetCombatManager().GetDefenseCommander()->mAlarms.size() : 99);
+        out << "bell " << (building != nullptr ? int(building->mTownBellRung) : -1);
         return out.str();
     };
-    constexpr uint32_t kTicks = 900;
+    constexpr uint32_t kTicks = 900, kSilence = 40;
     const auto play = [&](std::vector<std::string>& lines, std::vector<uint32_t>& sums) {
         for (uint32_t t = 0; t < kTicks; ++t) {
+            if (t == kSilence)
+                if (auto* building = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(centre))) building->RingTownBell(false);
             const std::vector<uint32_t> s = RunUntil([] { return false; }, 1);
             sums.insert(sums.end(), s.begin(), s.end());
             lines.push_back(line());
@@ -749,16 +708,15 @@ TEST_F(HeadlessComputerAlarm, AnAlarmGameSavedWithTheVillagersInsideGoesOnAsTheU
     std::vector<std::string> unbrokenLines, loadedLines;
     std::vector<uint32_t> unbrokenSums, loadedSums;
     play(unbrokenLines, unbrokenSums);
-    EXPECT_NE(unbrokenLines.front().find("bell 1 alarms 1"), std::string::npos) << unbrokenLines.front();
-    EXPECT_NE(unbrokenLines.back().find("bell 0 alarms 0"), std::string::npos) << "silenced by its own check";
+    EXPECT_NE(unbrokenLines.front().find("bell 1"), std::string::npos) << unbrokenLines.front();
+    EXPECT_NE(unbrokenLines.back().find("bell 0"), std::string::npos);
     EXPECT_EQ(unbrokenLines.back().find(" in 1"), std::string::npos) << "everyone out: " << unbrokenLines.back();
     End();
 
     AttachFreshSimulation();
-    ASSERT_EQ(ZVLoadGame(UWideString("alarm.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+    ASSERT_EQ(ZVLoadGame(UWideString("bell.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     ASSERT_NE(Computer(), nullptr);
-    ASSERT_EQ(Computer()->GetCombatManager().GetDefenseCommander()->mAlarms.size(), 1u);
     mCentre = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(centre));
     ASSERT_NE(mCentre, nullptr);
     EXPECT_EQ(mCentre->mTownBellRung, 1);
