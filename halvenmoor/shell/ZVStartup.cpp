@@ -44,6 +44,7 @@
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVAutoCastHandler.h"
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUGUnloadTransport.h"
 #include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/comms/ZVMessage.h"
@@ -408,10 +409,9 @@ const Step kSteps[] = {
 
 } // namespace
 
-bool ZVTaskLoadUnitClasses(ZVStartupNode*)
+void ZVRegisterUnitGoals()
 {
-    ZVInstallActiveGroupHooks();
-    ZVInstallAutoCastHandlers();
+    ZVUGLocation::Register();
     ZVUGAttackUnit::Register();
     ZVUGHealUnit::Register();
     ZVUGCastCalamity::Register();
@@ -421,6 +421,13 @@ bool ZVTaskLoadUnitClasses(ZVStartupNode*)
     ZVUGLoadTransport::Register();
     ZVUGLoadGarrison::Register();
     ZVUGExplore::Register();
+}
+
+bool ZVTaskLoadUnitClasses(ZVStartupNode*)
+{
+    ZVInstallActiveGroupHooks();
+    ZVInstallAutoCastHandlers();
+    ZVRegisterUnitGoals();
     ZVLoadUnitClasses();
     return true;
 }

@@ -93,6 +93,12 @@ void ZVEndScenarioGame(const ZVGameOptions& options, const UWideString& profile,
 // 42 the unit classes from the unit-object table, with the goal kinds and
 // hooks they need (ZVStartup.cpp);
 bool ZVTaskLoadUnitClasses(ZVStartupNode* node);
+// The goal kinds a game makes, each registered with the goal factory. The
+// unit classes' behaviour scripts find a
+// goal kind's conditions only through the factory, so this comes before
+// the classes are read: a kind registered after has no conditions of its
+// own in the scripts (a unit given such a goal never sees its rules).
+void ZVRegisterUnitGoals();
 // 43 the graphic objects grouped by effect kind;
 bool ZVTaskInitEffects(ZVStartupNode* node);
 // 45 the memory pools sized: the sound instances' pool of a running sound

@@ -30,6 +30,7 @@
 #include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVStartupHelpers.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
@@ -70,11 +71,9 @@ public:
         std::vector<std::string> problems = ZVTakeStartupProblems();
         AllocatePhysicalModels(0.0f);
         ZVInstallActiveGroupHooks();
-        ZVUGAttackUnit::Register();
-        ZVUGHealUnit::Register();
-        ZVUGCastCalamity::Register();
-        ZVUGBuildRepair::Register();
-        ZVUGGather::Register();
+        // Every goal kind of the game, as its start registers them: a kind
+        // missing here would leave its units deaf to their scripts' rules.
+        ZVRegisterUnitGoals();
         ZVLoadUnitClasses();
         // The program's start lays out the sight circles once: the players
         // see from their units, as in a game.

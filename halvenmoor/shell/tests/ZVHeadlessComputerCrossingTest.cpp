@@ -29,9 +29,6 @@ class HeadlessComputerCrossing : public ::testing::Test, protected HeadlessSampl
 protected:
     void SetUp() override
     {
-        ZVUGLoadTransport::Register();
-        ZVUGLoadGarrison::Register();
-        ZVUGUnloadTransport::Register();
         ASSERT_FALSE(GameFolder().empty()) << "CORVANE_GAME_DIR is not set";
         for (const std::string& problem : Start(GameFolder())) ADD_FAILURE() << problem;
     }

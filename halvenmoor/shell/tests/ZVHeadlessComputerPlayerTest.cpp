@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -522,6 +524,197 @@ TEST_F(HeadlessComputerPlayer, LostSoldiersLeaveThePoolAndTheirGatheringGroupAnd
     }
     EXPECT_EQ(resumed, unbroken);
     EXPECT_EQ(resumedGroups, unbrokenGroups);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
+// ---- the town bell ----
+
+namespace {
+
+constexpr int32_t kSpearmanClass = 20;
+
+// The computer player's town with villagers of its own held by the test:
+// three beside its town centre (south, west, north) and one farther west,
+// all within the bell's reach, one beyond it; the human's spearmen stand
+// east of the centre.
+class HeadlessComputerBell : public HeadlessComputerPlayer {
+protected:
+    void SetUp() override
+    {
+        HeadlessComputerPlayer::SetUp();
+        if (HasFatalFailure()) return;
+        mComputer = Begin(4242);
+        ASSERT_NE(mComputer, nullptr);
+        const std::vector<ZVComplexUnit*> centres = Units(mComputer, kTownCentreClass);
+        ASSERT_FALSE(centres.empty());
+        mCentre = centres.front();
+        ASSERT_EQ(mComputer->GetCivSpecificUnitClassID(28), kTownCentreClass) << "the town's building shelters them";
+        const int32_t x = mCentre->GetTileX(), y = mCentre->GetTileY();
+        const int32_t at[][2] = {{x + 1, y + 6}, {x - 3, y + 1}, {x + 2, y - 3}, {x - 7, y + 1}};
+        for (const auto& t : at) mNear.push_back(Hold(Place(mComputer, kVillagerClass, t[0], t[1])));
+        mFar = Hold(Place(mComputer, kVillagerClass, x - 16, y));
+        for (int32_t i = 0; i < 2; ++i)
+            ASSERT_NE(Place(mPlayer, kSpearmanClass, x + 9, y + 2 * i), nullptr);
+        ASSERT_FALSE(HasFailure());
+        const float reach = mCentre->GetClass()->GetTownBellReach();
+        ASSERT_GT(TileDistanceSquared(*mFar), reach * reach);
+        ASSERT_LE(TileDistanceSquared(*mNear.back()), reach * reach);
+        RunUntil([] { return false; }, 2);
+    }
+    void TearDown() override
+    {
+        for (ZVComplexUnit* u : mNear) u->ReleaseReference();
+        if (mFar != nullptr) mFar->ReleaseReference();
+        HeadlessComputerPlayer::TearDown();
+    }
+    ZVComplexUnit* Hold(ZVComplexUnit* unit)
+    {
+        EXPECT_NE(unit, nullptr);
+        if (unit != nullptr) unit->Reference();
+        return unit;
+    }
+    float TileDistanceSquared(const ZVComplexUnit& u) const
+    {
+        const float dx = float(u.GetTileX() - mCentre->GetTileX()), dy = float(u.GetTileY() - mCentre->GetTileY());
+        return dx * dx + dy * dy;
+    }
+    bool AllInside() const
+    {
+        return std::all_of(mNear.begin(), mNear.end(), [&](const ZVComplexUnit* u) { return u->mHolder.Get() == mCentre; });
+    }
+    static bool CalledIn(const ZVComplexUnit* u)
+    {
+        return u->GetCurrentGoal() != nullptr && u->GetCurrentGoal()->GetType() == kzvGoalLoadTransport;
+    }
+    // Tiles between the unit's tile and the town centre's square (0 on it).
+    int32_t TilesFromCentre(const ZVComplexUnit& u) const
+    {
+        const int32_t side = mCentre->GetClass()->mTileSize, x0 = mCentre->GetTileX(), y0 = mCentre->GetTileY();
+        const int32_t dx = std::max({x0 - u.GetTileX(), u.GetTileX() - (x0 + side - 1), 0});
+        const int32_t dy = std::max({y0 - u.GetTileY(), u.GetTileY() - (y0 + side - 1), 0});
+        return std::max(dx, dy);
+    }
+
+    ZVComputerPlayer* mComputer = nullptr;
+    ZVComplexUnit* mCentre = nullptr;
+    std::vector<ZVComplexUnit*> mNear;
+    ZVComplexUnit* mFar = nullptr;
+};
+
+} // namespace
+
+// The computer player's town centre's bell, rung as the human's button
+// rings it, calls the villagers within its reach in from every side, and
+// in they go, staying there while the computer player thinks on; silenced,
+// it lets them out beside the walls, no longer called in.
+TEST_F(HeadlessComputerBell, TheTownCentresBellCallsTheComputerPlayersVillagersInAndLetsThemOut)
+{
+    mCentre->RingTownBell(true);
+    EXPECT_EQ(mCentre->mTownBellRung, 1);
+    for (size_t i = 0; i < mNear.size(); ++i) EXPECT_TRUE(CalledIn(mNear[i])) << i;
+    EXPECT_FALSE(CalledIn(mFar)) << "beyond the bell's reach";
+
+    RunUntil([&] { return AllInside(); }, 1500);
+    for (size_t i = 0; i < mNear.size(); ++i) {
+        EXPECT_EQ(mNear[i]->mHolder.Get(), mCentre) << i << ": inside, not at the wall";
+        EXPECT_EQ(mNear[i]->GetTile(), nullptr) << i << ": off the map";
+    }
+    EXPECT_EQ(mFar->mHolder.Get(), nullptr);
+    RunUntil([] { return false; }, 300);
+    EXPECT_TRUE(AllInside()) << "the computer player leaves them in";
+
+    mCentre->RingTownBell(false);
+    EXPECT_EQ(mCentre->mTownBellRung, 0);
+    EXPECT_TRUE(mCentre->mCargo.empty());
+    RunUntil([] { return false; }, 2);
+    for (size_t i = 0; i < mNear.size(); ++i) {
+        ASSERT_NE(mNear[i]->GetTile(), nullptr) << i << ": out on the map";
+        EXPECT_EQ(mNear[i]->mHolder.Get(), nullptr) << i;
+        EXPECT_GE(TilesFromCentre(*mNear[i]), 1) << i;
+        EXPECT_LE(TilesFromCentre(*mNear[i]), 3) << i;
+        EXPECT_FALSE(CalledIn(mNear[i])) << i;
+    }
+}
+
+// Saved with the called villagers inside and one still walking, the
+// computer player's game loaded goes on as the unbroken one, through the
+// silencing and the walk back out: every villager is where and as it was on
+// every tick, and the checksums agree.
+TEST_F(HeadlessComputerBell, ABellRungGameSavedWithTheVillagersInsideGoesOnAsTheUnbrokenOne)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    mCentre->RingTownBell(true);
+    const std::vector<ZVComplexUnit*> first(mNear.begin(), mNear.end() - 1);
+    RunUntil([&] { return std::all_of(first.begin(), first.end(), [&](auto* u) { return u->mHolder.Get() == mCentre; }); },
+             1500);
+    ASSERT_EQ(mNear.back()->mHolder.Get(), nullptr) << "one still on its way";
+    for (const ZVComplexUnit* u : first) ASSERT_EQ(u->mHolder.Get(), mCentre);
+    std::vector<uint32_t> ids;
+    for (const ZVComplexUnit* u : mNear) ids.push_back(u->GetID());
+    const uint32_t centre = mCentre->GetID();
+    const size_t inside = mCentre->mCargo.size();
+    for (ZVComplexUnit* u : mNear) u->ReleaseReference();
+    mNear.clear();
+    mFar->ReleaseReference();
+    mFar = nullptr;
+    ASSERT_EQ(ZVSaveGame(UWideString("bell.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+
+    // Each villager on a tick: its tile, its holder, its state and goal;
+    // then the bell and the alarms.
+    const auto line = [&]() {
+        std::ostringstream out;
+        for (uint32_t id : ids) {
+            const auto* u = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(id));
+            if (u == nullptr) {
+                out << "gone; ";
+                continue;
+            }
+            const ZVUnitGoal* g = u->GetCurrentGoal();
+            out << u->GetTileX() << "," << u->GetTileY() << " in " << (u->mHolder.Get() != nullptr) << " state "
+                << u->GetStateCode() << " goal " << (g != nullptr ? int(g->GetType()) : -1) << "; ";
+        }
+        const auto* building = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(centre));
+        out << "bell " << (building != nullptr ? int(building->mTownBellRung) : -1);
+        return out.str();
+    };
+    constexpr uint32_t kTicks = 900, kSilence = 40;
+    const auto play = [&](std::vector<std::string>& lines, std::vector<uint32_t>& sums) {
+        for (uint32_t t = 0; t < kTicks; ++t) {
+            if (t == kSilence)
+                if (auto* building = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(centre))) building->RingTownBell(false);
+            const std::vector<uint32_t> s = RunUntil([] { return false; }, 1);
+            sums.insert(sums.end(), s.begin(), s.end());
+            lines.push_back(line());
+        }
+    };
+    std::vector<std::string> unbrokenLines, loadedLines;
+    std::vector<uint32_t> unbrokenSums, loadedSums;
+    play(unbrokenLines, unbrokenSums);
+    EXPECT_NE(unbrokenLines.front().find("bell 1"), std::string::npos) << unbrokenLines.front();
+    EXPECT_NE(unbrokenLines.back().find("bell 0"), std::string::npos);
+    EXPECT_EQ(unbrokenLines.back().find(" in 1"), std::string::npos) << "everyone out: " << unbrokenLines.back();
+    End();
+
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("bell.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    ASSERT_NE(Computer(), nullptr);
+    mCentre = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(centre));
+    ASSERT_NE(mCentre, nullptr);
+    EXPECT_EQ(mCentre->mTownBellRung, 1);
+    EXPECT_EQ(mCentre->mCargo.size(), inside);
+    play(loadedLines, loadedSums);
+    const auto split = std::mismatch(loadedLines.begin(), loadedLines.end(), unbrokenLines.begin());
+    if (split.first != loadedLines.end())
+        ADD_FAILURE() << "at tick " << (split.first - loadedLines.begin()) << ":\nloaded   " << *split.first
+                      << "\nunbroken " << *split.second;
+    EXPECT_EQ(loadedSums, unbrokenSums);
     End();
     gSaveLoadThreadManager.Stop();
 }

@@ -16,14 +16,7 @@ namespace {
 
 constexpr int32_t kScoutClass = 1;
 
-class HeadlessExplore : public HeadlessSampleGame {
-protected:
-    void SetUp() override
-    {
-        ZVUGExplore::Register();
-        HeadlessSampleGame::SetUp();
-    }
-};
+class HeadlessExplore : public HeadlessSampleGame {};
 
 } // namespace
 

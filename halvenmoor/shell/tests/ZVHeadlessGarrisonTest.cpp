@@ -42,9 +42,6 @@ class HeadlessGarrison : public HeadlessSampleGameGivingUnitsBack {
 protected:
     void SetUp() override
     {
-        ZVUGLoadTransport::Register();
-        ZVUGLoadGarrison::Register();
-        ZVUGUnloadTransport::Register();
         HeadlessSampleGameGivingUnitsBack::SetUp();
         if (HasFatalFailure()) return;
         BeginTwoTowns(17, {{40.0f, 44.0f}, {100.0f, 100.0f}});

@@ -247,18 +247,8 @@ TEST_F(HeadlessScenarioOrders, ASaveWhileTheScenarioSetsVillagersToRepairAndAtta
 
 namespace {
 
-// The load goals are known before the game starts, as the program's start
-// makes them known.
-class HeadlessScenarioBoarding : public HeadlessScenarioOrders {
-protected:
-    void SetUp() override
-    {
-        ZVUGLoadTransport::Register();
-        ZVUGLoadGarrison::Register();
-        ZVUGUnloadTransport::Register();
-        HeadlessScenarioOrders::SetUp();
-    }
-};
+// The boarding orders of a scenario.
+class HeadlessScenarioBoarding : public HeadlessScenarioOrders {};
 
 } // namespace
 

@@ -39,15 +39,6 @@ constexpr int32_t kVillagerClass = 2, kTransportClass = 25;
 
 class HeadlessTransport : public HeadlessSampleGame {
 protected:
-    void SetUp() override
-    {
-        // The goals are known before the unit classes bind their scripts'
-        // conditions to the goals' tests (as at the program's start).
-        ZVUGLoadTransport::Register();
-        ZVUGLoadGarrison::Register();
-        ZVUGUnloadTransport::Register();
-        HeadlessSampleGame::SetUp();
-    }
     void Begin(uint32_t seed) { BeginTwoTowns(seed, {{40.0f, 44.0f}, {100.0f, 100.0f}}); }
     ZVMessage* Select(const std::vector<uint32_t>& ids)
     {
