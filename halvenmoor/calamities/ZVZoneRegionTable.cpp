@@ -8,14 +8,23 @@
 
 namespace {
 
-// Takes the first entry of the zone out, the last entry into its place.
+// Takes the first entry of the zone out; the others keep their order.
 bool TakeOut(std::vector<ZVZoneBase*>& list, ZVZoneBase* zone)
 {
     auto it = std::find(list.begin(), list.end(), zone);
     if (it == list.end()) return false;
-    *it = list.back();
-    list.pop_back();
+    list.erase(it);
     return true;
+}
+
+// Into its place in rising zone-id order, after the entries of the same id:
+// the order of entry is history a loaded game does not repeat.
+void PutInIDOrder(std::vector<ZVZoneBase*>& list, ZVZoneBase* zone)
+{
+    const uint32_t id = zone->GetZoneID();
+    list.insert(std::upper_bound(list.begin(), list.end(), id,
+                                 [](uint32_t v, const ZVZoneBase* z) { return v < z->GetZoneID(); }),
+                zone);
 }
 
 void ReleaseAll(std::vector<ZVZoneBase*>& list)
@@ -41,10 +50,10 @@ void ZVZoneRegion::AddZone(ZVZoneBase* zone)
     if (zone == nullptr) return;
     if (zone->mAutomaticAddRemoveUnit) {
         zone->Reference();
-        mAutomaticZones.push_back(zone);
+        PutInIDOrder(mAutomaticZones, zone);
     }
     zone->Reference();
-    mZones.push_back(zone);
+    PutInIDOrder(mZones, zone);
     const uint32_t id = zone->GetZoneID();
     const auto at = std::upper_bound(mZonesByID.begin(), mZonesByID.end(), id,
                                      [](uint32_t v, const IDEntry& e) { return v < e.mID; });

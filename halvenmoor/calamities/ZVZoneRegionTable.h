@@ -27,10 +27,11 @@ public:
     ZVZoneRegion& operator=(const ZVZoneRegion&) = delete;
     ~ZVZoneRegion() { Clear(); }
 
-    // Appends the zone (and to the automatic list when its members are
-    // found by the membership code).
+    // Enters the zone (and into the automatic list when its members are
+    // found by the membership code); both lists keep rising zone-id order,
+    // a zone after the entries of its own id.
     void AddZone(ZVZoneBase* zone);
-    // Takes one entry of the zone out (the last entry takes its place).
+    // Takes one entry of the zone out (the others keep their order).
     void RemoveZone(ZVZoneBase* zone);
     void Clear();
 

@@ -4,6 +4,7 @@
 
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/RTSUnit.h"
+#include "halvenmoor/units/RTSUnitOrder.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVMap.h"
 
@@ -83,7 +84,7 @@ void ZVUnitGrid::AddUnitAt(ZVComplexUnit& unit, int32_t x, int32_t y, int32_t si
     for (int32_t row = cells.firstRow; row <= cells.lastRow; ++row)
         for (int32_t column = cells.firstColumn; column <= cells.lastColumn; ++column) {
             ZVUnitList& cell = At(row, column);
-            if (std::find(cell.begin(), cell.end(), &unit) == cell.end()) cell.push_back(&unit);
+            if (std::find(cell.begin(), cell.end(), &unit) == cell.end()) RTSInsertInIDOrder(cell, &unit);
         }
 }
 

@@ -10,8 +10,9 @@
 // The grid holds plain pointers: the unit classes enter a unit when it comes
 // onto the map or into another region (ZVUnitClass::AddToRegionTable) and
 // take it out again before it moves to another region or leaves the map
-// (ZVUnitClass::RemoveFromRegionTable). Cells keep the order of entry, the
-// same on every machine.
+// (ZVUnitClass::RemoveFromRegionTable). Cells keep their units in rising id
+// order, whatever the order of entry, so a loaded game walks them as the
+// unbroken one does.
 
 #include <cstdint>
 #include <functional>

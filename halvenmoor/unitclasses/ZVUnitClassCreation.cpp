@@ -16,6 +16,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVCombatServices.h"
+#include "halvenmoor/units/RTSUnitOrder.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -343,14 +344,14 @@ void ZVEnterUnitRegions(ZVComplexUnit& root, ZVMap& map, int32_t x, int32_t y, i
     if (entry.map == &map && entry.x == x && entry.y == y && entry.side == side) return;
     ZVLeaveUnitRegions(root);
     if (RTSRegionTable<ZVComplexUnit*>* regions = map.GetUnitRegions()) {
-        // Every region the footprint meets lists the unit once, in order of
-        // entry.
+        // Every region the footprint meets lists the unit once, in rising id
+        // order (not the order of entry, which a loaded game does not repeat).
         const int32_t size = regions->GetRegionSize();
         for (int32_t rx = x / size; rx <= (x + side - 1) / size; ++rx)
             for (int32_t ry = y / size; ry <= (y + side - 1) / size; ++ry)
                 if (RTSRegion<ZVComplexUnit*>* cell = regions->GetRegionAt(U2DPoint<long>(rx, ry));
                     cell != nullptr && std::find(cell->begin(), cell->end(), &root) == cell->end())
-                    cell->push_back(&root);
+                    RTSInsertInIDOrder(*cell, &root);
     }
     map.GetUnitGrid().AddUnitAt(root, x, y, side);
     entry.map = &map;

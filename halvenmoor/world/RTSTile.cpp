@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "corvane/file/FSFile.h"
+#include "halvenmoor/units/RTSUnit.h"
 
 namespace {
 
@@ -102,6 +103,14 @@ long RTSTile::Dump(FSFile& file, uint32_t playerCount) const
 void RTSTile::SetTerrainKind(uint32_t kind, int32_t, int32_t, RTSMap*) { mTerrainKind = kind; }
 
 void RTSTile::FreeListNode(RTSTUnitList* node) { delete node; }
+
+void RTSTile::AddUnit(RTSUnit* unit)
+{
+    const uint32_t id = unit->GetID();
+    RTSTUnitList** link = &mUnitList;
+    while (*link != nullptr && (*link)->mUnit != nullptr && (*link)->mUnit->GetID() > id) link = &(*link)->mNext;
+    *link = NewListNode(unit, *link);
+}
 
 void RTSTile::RemoveUnit(RTSUnit* unit)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The engine-level map tile: a terrain kind, the units standing on it (a
-// singly linked list, newest first, each node holding one reference on its
-// unit), a copy of its point's height and the per-player visibility cells of
+// singly linked list in falling unit-id order, each node holding one
+// reference on its unit), a copy of its point's height and the per-player visibility cells of
 // the fog of war.
 //
 // Visibility cells: one 16-bit cell per player slot, two per u32 word (slot p
@@ -63,8 +63,12 @@ public:
 
     // Unit list.
     RTSTUnitList* GetUnitList() const { return mUnitList; }
-    // Links the unit in front of the list (a new node of NewListNode).
-    void AddUnit(RTSUnit* unit) { mUnitList = NewListNode(unit, mUnitList); }
+    // Links the unit into the list (a new node of NewListNode) before the
+    // first unit of a lower or equal id. The order depends on the ids alone,
+    // not on the order of arrival, so a loaded game, which lists its units
+    // in another order, walks every tile's list as the unbroken game does;
+    // a unit newer than the others on its tile still comes first.
+    void AddUnit(RTSUnit* unit);
     void RemoveUnit(RTSUnit* unit);
     void ClearUnits();
     bool ContainsUnit(const RTSUnit* unit) const;

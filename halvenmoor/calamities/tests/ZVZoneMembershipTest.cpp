@@ -224,15 +224,17 @@ TEST_F(ZoneMembership, ListsEqualABruteForceOverMovingUnitsAndZones)
 }
 
 // The order of every list and the checksums, tick by tick, are those the
-// straightforward walks gave (the digests were taken from them): a faster
-// walk must change nothing a saved game or a checksum can see.
+// straightforward walks gave (the digests were taken from them, the cells
+// listing their zones by id): a faster walk must change nothing a saved
+// game or a checksum can see.
 TEST_F(ZoneMembership, EveryListKeepsItsOrderAndEveryChecksumItsValueTickByTick)
 {
     std::vector<uint64_t> digests;
     Play(6, [&](int) { digests.push_back(OrderDigest()); });
     if (HasFatalFailure()) return;
-    const std::vector<uint64_t> expected = {0x4aaacc9f322b6793ull, 0xa53e596978d2f272ull, 0xd4e252679583dcd8ull,
-                                            0xc326555fb473ebc4ull, 0x3f0aba2884b05630ull, 0x400ade936b9de29aull,
-                                            0x8a1f2d2897eae322ull};
+    const std::vector<uint64_t> expected = {
+        0x9b3e9c6b09f78e55ull, 0x4f12df6ea5a5f420ull, 0x508d25b7760a69f6ull,
+        0x3eb92d39343a148eull, 0x9dd35581e18561feull, 0xdcecde4ff72824b0ull,
+        0xe039d9ec15d0e204ull};
     EXPECT_EQ(digests, expected);
 }

@@ -173,9 +173,10 @@ TEST(ZVZoneRegionTable, GatheringAtAPoint)
 
     ZVZFOZoneGathererBase all;
     std::vector<ZVZoneBase*> result;
-    // The cell is the tile's (tile 2, 2 is in cell 0, 0): last entry first.
+    // The cell is the tile's (tile 2, 2 is in cell 0, 0): last entry first,
+    // the cell keeping its zones by rising id whatever the order of entry.
     EXPECT_EQ(table.GatherZonesAtPoint(2, 2, all, result, false, false), 3u);
-    EXPECT_EQ(result, (std::vector<ZVZoneBase*>{other, second, first}));
+    EXPECT_EQ(result, (std::vector<ZVZoneBase*>{other, first, second}));
     // Asked again with sorting: the ids once each, ascending.
     EXPECT_EQ(table.GatherZonesAtPoint(2, 2, all, result, true, false), 3u);
     EXPECT_EQ(result, (std::vector<ZVZoneBase*>{second, first, other}));
@@ -183,12 +184,38 @@ TEST(ZVZoneRegionTable, GatheringAtAPoint)
     AcceptType owner1(1);
     result.clear();
     EXPECT_EQ(table.GatherZonesAtPoint(0, 0, owner1, result, false, true), 1u);
-    EXPECT_EQ(result.front(), second);
+    EXPECT_EQ(result.front(), first);
 
     result.clear();
     EXPECT_EQ(table.GatherZonesAtPoint(-1, -4, all, result, false, false), 0u); // cell (0, -1)
     EXPECT_EQ(table.GatherZonesAtPoint(31, 0, all, result, false, false), 0u);
     EXPECT_EQ(second->GetReferenceCount(), 3u); // the query holds no references
+}
+
+// A cell's lists follow the zone ids, not the order the zones came in or
+// left in: a loaded game, which enters them in another order, walks them
+// alike.
+TEST(ZVZoneRegionTable, ACellsOrderIsTheSameWhateverTheOrderOfEntry)
+{
+    Zones z;
+    RectZone* a = z.Make(4, 0, 0, 2, 2);
+    RectZone* b = z.Make(7, 0, 0, 2, 2);
+    RectZone* c = z.Make(2, 0, 0, 2, 2);
+    RectZone* d = z.Make(5, 0, 0, 2, 2);
+    const std::vector<ZVZoneBase*> expected{c, a, d, b};
+    for (const std::vector<RectZone*>& order :
+         {std::vector<RectZone*>{a, b, c, d}, std::vector<RectZone*>{d, c, b, a}, std::vector<RectZone*>{b, d, a, c}}) {
+        ZVZoneRegionTable table(30, 3);
+        for (RectZone* zone : order) table.AddZone(zone);
+        EXPECT_EQ(table.GetRegion(0, 0)->GetZones(), expected);
+        EXPECT_EQ(table.GetRegion(0, 0)->GetAutomaticZones(), expected);
+        // One taken out and put back comes to its place; the rest keep theirs.
+        table.RemoveZone(a);
+        EXPECT_EQ(table.GetRegion(0, 0)->GetZones(), (std::vector<ZVZoneBase*>{c, d, b}));
+        table.AddZone(a);
+        EXPECT_EQ(table.GetRegion(0, 0)->GetZones(), expected);
+        for (RectZone* zone : order) table.RemoveZone(zone);
+    }
 }
 
 TEST(ZVZoneRegionTable, CellsAgreeWithTheRectanglesAfterRandomMoves)

@@ -191,17 +191,18 @@ protected:
 TEST_F(ZoneStep, EveryTickOfManyZoneKindsOverMovingUnitsKeepsItsRecordedState)
 {
     const std::vector<uint64_t> digests = Play(24);
-    // Recorded from the straightforward walks: the placing, then each tick.
+    // Recorded from the straightforward walks, the cells listing their zones
+    // by id: the placing, then each tick.
     const std::vector<uint64_t> expected = {
-        0x1a9b19843f72cdb3ull, 0x332c5ccf8aaf3172ull, 0x6d97a0a2640a1aaaull,
-        0x47ff848c1782a406ull, 0x1f0fa99555fe1498ull, 0x932e5bb68eeb7401ull,
-        0xd5abe62d873e0a48ull, 0xe4fee47c0de36a4full, 0x33b3bdb1fc34612cull,
-        0x20ef0692374878afull, 0x0c9bd5a331720158ull, 0x028d9b0d14172b2cull,
-        0x29f7f096ceeb85ccull, 0xf8df0f6d97b4a2f5ull, 0x308b2005bd103ec2ull,
-        0xecf36de76718c921ull, 0x4c31ca9aece180e8ull, 0x9d56675ad0497428ull,
-        0xaa3b257ce7b4a415ull, 0xd5cf68528a9ce98eull, 0x8f61be80a9b237f4ull,
-        0x3782a34429223ea8ull, 0xb37cb76d54c146beull, 0x1707d97eb2ae4807ull,
-        0xc35ec121ab59472eull};
+        0x2aec0d780d021645ull, 0xf7a316979ebe3f54ull, 0x02c7f194ab61c772ull,
+        0x6305f19ffce52f80ull, 0x7534dfc00c1bcc04ull, 0xcd01820784365be7ull,
+        0x9467875cd91bd310ull, 0x3c7af1f34d1fb265ull, 0xfb4bfb16922316b6ull,
+        0x38a09ff2ad23f5f9ull, 0x9408bf97da7822caull, 0xd454dccde9bbc932ull,
+        0x81acc7e66e80e33cull, 0x168a33329fe1e2b5ull, 0xdbb02311ebe10cc4ull,
+        0x8a1e6d76b0cfd45bull, 0xef3874cf6ed6ae40ull, 0x51a1a60a7678c884ull,
+        0xe27f7c6e71759583ull, 0xf3e85e461610ce96ull, 0xa44e591b1663e066ull,
+        0x3ed0b58eaa2b7e1cull, 0xfa44c6d28cfa2d7aull, 0x9493c4483db4a45bull,
+        0x1d8f9ace7d951a2aull};
     EXPECT_EQ(digests, expected);
     // The run reaches what it means to cover: memberships, restored mana,
     // changed weather and speed, and timers that ended.

@@ -1,6 +1,8 @@
 // Unit lists on tiles: pooled nodes holding one reference each, removal from
 // head and middle, clearing, and re-seating when the ground moves.
 
+#include <vector>
+
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/tests/TestUnits.h"
 #include "halvenmoor/world/tests/MapFixture.h"
@@ -46,6 +48,47 @@ TEST_F(MapTest, TileListsHoldOneReferencePerNode)
     for (TestUnit* u : {a, b, c}) {
         EXPECT_EQ(u->GetReferenceCount(), 1u);
         u->ReleaseReference();
+    }
+}
+
+// Whatever order the units come onto a tile in, the list holds them by
+// falling id: a loaded game, which enters them in another order, walks the
+// same list. Units of one id keep the newest first.
+TEST_F(MapTest, ATilesListFollowsTheIdsNotTheOrderOfArrival)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> arrivals;
+        std::vector<uint32_t> listed;
+    };
+    const Case cases[] = {
+        {"rising ids", {0x02000005, 0x02000006, 0x02000007}, {0x02000007, 0x02000006, 0x02000005}},
+        {"falling ids", {0x02000007, 0x02000006, 0x02000005}, {0x02000007, 0x02000006, 0x02000005}},
+        {"mixed, players apart", {0x02000006, 0x01000025, 0x02000007, 0x02000005},
+         {0x02000007, 0x02000006, 0x02000005, 0x01000025}},
+        {"one unit", {0x01000001}, {0x01000001}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVMap map(10, 10, 2, kMeadow);
+        RTSTile* tile = map.GetTileAt(10, 10);
+        std::vector<TestUnit*> units;
+        for (uint32_t id : c.arrivals) {
+            units.push_back(TestUnit::Make(10, 10, false));
+            units.back()->SetID(id);
+            tile->AddUnit(units.back());
+        }
+        std::vector<uint32_t> listed;
+        for (const RTSTUnitList* n = tile->GetUnitList(); n != nullptr; n = n->mNext) listed.push_back(n->mUnit->GetID());
+        EXPECT_EQ(listed, c.listed);
+        // One taken out and put back comes to the same place.
+        tile->RemoveUnit(units.front());
+        tile->AddUnit(units.front());
+        listed.clear();
+        for (const RTSTUnitList* n = tile->GetUnitList(); n != nullptr; n = n->mNext) listed.push_back(n->mUnit->GetID());
+        EXPECT_EQ(listed, c.listed);
+        tile->ClearUnits();
+        for (TestUnit* u : units) u->ReleaseReference();
     }
 }
 
