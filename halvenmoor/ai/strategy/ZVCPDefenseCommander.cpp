@@ -888,7 +888,8 @@ void ZVCPDefenseCommander::OnCitizenLost(const ZVComplexUnit& unit)
     for (auto s = shelters.rbegin(); s != shelters.rend() && mAlarms.size() < kzvcpMaxDefenseAlarms; ++s) {
         const uint32_t length = uint32_t(std::max(0, services.RandomBetween(120000, 360000)));
         mAlarms.push_back({U2DPoint<long>((*s)->GetTileX(), (*s)->GetTileY()), (*s)->GetID(), 0, now, now + length});
-        (*s)->mTownBellRung = 1;
+        // The alarm is the shelter's town bell: the citizens near it go in.
+        (*s)->RingTownBell(true);
     }
 }
 
@@ -900,7 +901,8 @@ void ZVCPDefenseCommander::UpdateAlarms(uint32_t now)
         r.mNextCheckTime = now + kzvcpAlarmCheckInterval;
         auto* s = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(r.mUnitID));
         const auto drop = [this, i, s](bool clear) {
-            if (clear && s != nullptr) s->mTownBellRung = 0;
+            // Silenced, the bell lets everyone out again.
+            if (clear && s != nullptr) s->RingTownBell(false);
             mAlarms.erase(mAlarms.begin() + std::ptrdiff_t(i));
         };
         if (s == nullptr || s->mHitPoints < 1 || s->mTownBellRung == 0) {

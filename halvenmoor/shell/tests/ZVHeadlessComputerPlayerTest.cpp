@@ -718,3 +718,49 @@ TEST_F(HeadlessComputerBell, ABellRungGameSavedWithTheVillagersInsideGoesOnAsThe
     End();
     gSaveLoadThreadManager.Stop();
 }
+
+// A citizen lost near the computer player's town sounds the alarm of its
+// town building while enemy soldiers are near: the building's bell calls
+// the villagers near it in, and the alarm's end silences it and turns them
+// back.
+TEST_F(HeadlessComputerPlayer, ALostCitizensAlarmRingsTheTownBuildingsBellAndItsEndSilencesIt)
+{
+    constexpr int32_t kTownCentreClass = 3;
+    ZVComputerPlayer* cp = Begin(4242);
+    ASSERT_NE(cp, nullptr);
+    const std::vector<ZVComplexUnit*> centres = Units(cp, kTownCentreClass);
+    ASSERT_FALSE(centres.empty());
+    ZVComplexUnit* centre = centres.front();
+    ASSERT_EQ(cp->GetCivSpecificUnitClassID(28), kTownCentreClass) << "the town's building shelters them";
+    ZVComplexUnit* near = Place(cp, kVillagerClass, centre->GetTileX() + 1, centre->GetTileY() + 6);
+    ASSERT_NE(near, nullptr);
+    near->Reference();
+    // Enemy soldiers in the town keep the alarm up while they stay.
+    constexpr int32_t kSpearmanClass = 20;
+    for (int32_t i = 0; i < 2; ++i)
+        ASSERT_NE(Place(mPlayer, kSpearmanClass, centre->GetTileX() + 9, centre->GetTileY() + 2 * i), nullptr);
+    RunUntil([] { return false; }, 2);
+    // The hardest setting sounds every alarm it may.
+    cp->GetParameters().mDifficultySlider = 10;
+    ZVCPDefenseCommander& dc = *cp->GetCombatManager().GetDefenseCommander();
+    dc.OnCitizenLost(*near);
+    ASSERT_EQ(dc.mAlarms.size(), 1u);
+    EXPECT_EQ(centre->mTownBellRung, 1);
+    ASSERT_NE(near->GetCurrentGoal(), nullptr) << "called in";
+    EXPECT_EQ(near->GetCurrentGoal()->GetType(), kzvGoalLoadTransport);
+    RunUntil([] { return false; }, 20);
+    ASSERT_NE(near->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(near->GetCurrentGoal()->GetType(), kzvGoalLoadTransport) << "on its way in";
+
+    // The alarm's time over, the bell is silenced: the building lets its
+    // units out and the villager called in turns back.
+    dc.UpdateAlarms(dc.mAlarms[0].mEndTime);
+    EXPECT_TRUE(dc.mAlarms.empty());
+    EXPECT_EQ(centre->mTownBellRung, 0);
+    EXPECT_TRUE(centre->mCargo.empty());
+    EXPECT_EQ(near->mHolder.Get(), nullptr);
+    EXPECT_NE(near->GetTile(), nullptr);
+    const ZVUnitGoal* after = near->GetCurrentGoal();
+    EXPECT_TRUE(after == nullptr || after->GetType() != kzvGoalLoadTransport) << "no longer called in";
+    near->ReleaseReference();
+}
