@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "halvenmoor/shell/ZVGameSessionCombat.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/tests/HeadlessSampleWorld.h"
 #include "halvenmoor/units/RTSUnitManager.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -131,6 +133,38 @@ protected:
         RunUntil([] { return false; }, 1);
         for (ZVComplexUnit* u : attackers) OrderAttack(*u, target);
         return attackers;
+    }
+    // Each game saved at one of the ticks (as prefix + tick + ".zvs") is
+    // loaded on a fresh simulation and run on to the last tick: what `tick`
+    // tells after each tick and the checksums are the unbroken game's from
+    // there on.
+    template <class Tick>
+    void ExpectSavesGoOnAsTheUnbrokenGame(const std::string& prefix, const std::vector<uint32_t>& saveTicks,
+                                          uint32_t ticks, const std::vector<std::string>& unbrokenLines,
+                                          const std::vector<uint32_t>& unbrokenSums, Tick tick)
+    {
+        for (uint32_t at : saveTicks) {
+            SCOPED_TRACE("saved at tick " + std::to_string(at));
+            AttachFreshSimulation();
+            const std::string name = prefix + std::to_string(at) + ".zvs";
+            ASSERT_EQ(ZVLoadGame(UWideString(name.c_str()), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+                << static_cast<const char*>(gLoadSaveErrorMessage);
+            std::vector<std::string> lines;
+            std::vector<uint32_t> sums;
+            for (uint32_t t = at; t < ticks; ++t) {
+                const std::vector<uint32_t> s = RunUntil([] { return false; }, 1);
+                sums.insert(sums.end(), s.begin(), s.end());
+                lines.push_back(tick());
+            }
+            const std::vector<std::string> expected(unbrokenLines.begin() + at, unbrokenLines.end());
+            const auto split = std::mismatch(lines.begin(), lines.end(), expected.begin());
+            if (split.first != lines.end())
+                ADD_FAILURE() << "at tick " << at + (split.first - lines.begin()) << ":\nloaded   " << *split.first
+                              << "\nunbroken " << *split.second;
+            const std::vector<uint32_t> expectedSums(unbrokenSums.begin() + at, unbrokenSums.end());
+            EXPECT_EQ(sums, expectedSums) << Parting(sums, expectedSums);
+            End();
+        }
     }
     // Where two runs' checksums part, for a failure's message.
     static std::string Parting(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)

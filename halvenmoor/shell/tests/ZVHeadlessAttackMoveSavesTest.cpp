@@ -103,27 +103,6 @@ TEST_F(HeadlessAttackMoveSaves, AColumnSavedAtAnyTickOfItsAttackMoveGoesOnAsTheU
     EXPECT_TRUE(engaged) << "it took on the enemy it met";
     End();
 
-    for (uint32_t at : saveTicks) {
-        SCOPED_TRACE("saved at tick " + std::to_string(at));
-        AttachFreshSimulation();
-        const std::string name = "walk-" + std::to_string(at) + ".zvs";
-        ASSERT_EQ(ZVLoadGame(UWideString(name.c_str()), true, true, UWideString(kzvSavedGamesFolder), false), 0)
-            << static_cast<const char*>(gLoadSaveErrorMessage);
-        std::vector<std::string> lines;
-        std::vector<uint32_t> sums;
-        for (uint32_t t = at; t < kTicks; ++t) {
-            const std::vector<uint32_t> s = RunUntil([] { return false; }, 1);
-            sums.insert(sums.end(), s.begin(), s.end());
-            lines.push_back(tick());
-        }
-        const std::vector<std::string> expected(unbrokenLines.begin() + at, unbrokenLines.end());
-        const auto split = std::mismatch(lines.begin(), lines.end(), expected.begin());
-        if (split.first != lines.end())
-            ADD_FAILURE() << "at tick " << at + (split.first - lines.begin()) << ":\nloaded   " << *split.first
-                          << "\nunbroken " << *split.second;
-        const std::vector<uint32_t> expectedSums(unbrokenSums.begin() + at, unbrokenSums.end());
-        EXPECT_EQ(sums, expectedSums) << Parting(sums, expectedSums);
-        End();
-    }
+    ExpectSavesGoOnAsTheUnbrokenGame("walk-", saveTicks, kTicks, unbrokenLines, unbrokenSums, tick);
     gSaveLoadThreadManager.Stop();
 }
