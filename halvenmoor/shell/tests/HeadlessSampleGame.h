@@ -134,6 +134,26 @@ protected:
         for (ZVComplexUnit* u : attackers) OrderAttack(*u, target);
         return attackers;
     }
+    // The unbroken game played for `ticks` ticks, saved as prefix + tick +
+    // ".zvs" before each of the save ticks: what `tick` tells after each
+    // tick and the checksums, for ExpectSavesGoOnAsTheUnbrokenGame.
+    template <class Tick>
+    void PlaySavingAt(const std::string& prefix, const std::vector<uint32_t>& saveTicks, uint32_t ticks,
+                      std::vector<std::string>& lines, std::vector<uint32_t>& sums, Tick tick)
+    {
+        size_t next = 0;
+        for (uint32_t t = 0; t < ticks; ++t) {
+            if (next < saveTicks.size() && saveTicks[next] == t) {
+                const std::string name = prefix + std::to_string(t) + ".zvs";
+                ASSERT_EQ(ZVSaveGame(UWideString(name.c_str()), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+                    << static_cast<const char*>(gLoadSaveErrorMessage);
+                ++next;
+            }
+            const std::vector<uint32_t> s = RunUntil([] { return false; }, 1);
+            sums.insert(sums.end(), s.begin(), s.end());
+            lines.push_back(tick());
+        }
+    }
     // Each game saved at one of the ticks (as prefix + tick + ".zvs") is
     // loaded on a fresh simulation and run on to the last tick: what `tick`
     // tells after each tick and the checksums are the unbroken game's from

@@ -82,18 +82,8 @@ TEST_F(HeadlessAttackMoveSaves, AColumnSavedAtAnyTickOfItsAttackMoveGoesOnAsTheU
     };
     std::vector<std::string> unbrokenLines;
     std::vector<uint32_t> unbrokenSums;
-    size_t next = 0;
-    for (uint32_t t = 0; t < kTicks; ++t) {
-        if (next < saveTicks.size() && saveTicks[next] == t) {
-            const std::string name = "walk-" + std::to_string(t) + ".zvs";
-            ASSERT_EQ(ZVSaveGame(UWideString(name.c_str()), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
-                << static_cast<const char*>(gLoadSaveErrorMessage);
-            ++next;
-        }
-        const std::vector<uint32_t> sums = RunUntil([] { return false; }, 1);
-        unbrokenSums.insert(unbrokenSums.end(), sums.begin(), sums.end());
-        unbrokenLines.push_back(tick());
-    }
+    PlaySavingAt("walk-", saveTicks, kTicks, unbrokenLines, unbrokenSums, tick);
+    ASSERT_FALSE(HasFatalFailure());
     bool walked = false, engaged = false;
     for (const std::string& line : unbrokenLines) {
         walked = walked || line.find("state 8001") != std::string::npos;

@@ -92,18 +92,8 @@ TEST_F(HeadlessTileOrderSaves, ALoadedGameListsATilesUnitsAndPicksAmongThemAsThe
     auto tick = [&]() { return TileList(x, y) + "| " + Archer(archerId); };
     std::vector<std::string> unbrokenLines;
     std::vector<uint32_t> unbrokenSums;
-    size_t next = 0;
-    for (uint32_t t = 0; t < kTicks; ++t) {
-        if (next < saveTicks.size() && saveTicks[next] == t) {
-            const std::string name = "tile-" + std::to_string(t) + ".zvs";
-            ASSERT_EQ(ZVSaveGame(UWideString(name.c_str()), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
-                << static_cast<const char*>(gLoadSaveErrorMessage);
-            ++next;
-        }
-        const std::vector<uint32_t> sums = RunUntil([] { return false; }, 1);
-        unbrokenSums.insert(unbrokenSums.end(), sums.begin(), sums.end());
-        unbrokenLines.push_back(tick());
-    }
+    PlaySavingAt("tile-", saveTicks, kTicks, unbrokenLines, unbrokenSums, tick);
+    ASSERT_FALSE(HasFatalFailure());
     // The archer took more than one villager in turn: its later targets
     // came from the search of the tile.
     std::vector<std::string> targets;
