@@ -208,7 +208,8 @@ TEST_F(HeadlessUnitImprovement, TheClassesUnitsOfItsOwnerKeepTheirShareOfHitPoin
 }
 
 // A slot item that widens the class's sight: the towers' circles on the
-// owner's map grow with it; cleared, the class has its old sight.
+// owner's map grow with it, and shrink back when the slot is cleared (what
+// the wider circle explored stays explored).
 TEST_F(HeadlessUnitImprovement, TheClassesUnitsSightFollowsTheSlot)
 {
     ZVSightBuildRings();
@@ -230,15 +231,11 @@ TEST_F(HeadlessUnitImprovement, TheClassesUnitsSightFollowsTheSlot)
     ZVComplexUnit* tower = UnitOf(mTower);
     ASSERT_NE(tower, nullptr);
     tower->RevealAtOwnTile();
-    // The map takes in lost sight with the tick.
-    auto settle = [this] { RunUntil([] { return false; }, 1); };
-    settle();
     const float sight = mPlayer->GetUnitClassUpgrade(kWatchTower)->mLineOfSight;
     const auto before = counts();
     ASSERT_FALSE(before.empty());
 
     ZVSetImprovementSlot(*mPlayer, *tower, 0, kTallerTowers);
-    settle();
     ASSERT_EQ(Slot(mPlayer, kWatchTower, 0), kTallerTowers);
     EXPECT_EQ(mPlayer->GetUnitClassUpgrade(kWatchTower)->mLineOfSight, sight + 3.0f);
     const auto wider = counts();
@@ -246,8 +243,22 @@ TEST_F(HeadlessUnitImprovement, TheClassesUnitsSightFollowsTheSlot)
     for (const auto& [tile, n] : before) EXPECT_GE(wider.count(tile) ? wider.at(tile) : 0, n);
 
     ZVSetImprovementSlot(*mPlayer, *tower, 0, kzvNoImprovement);
-    settle();
     EXPECT_EQ(mPlayer->GetUnitClassUpgrade(kWatchTower)->mLineOfSight, sight);
+    // The map's counts as before, but for the tiles only the wider circle
+    // saw: explored now (1), no longer in sight.
+    const auto after = counts();
+    size_t explored = 0;
+    for (const auto& [tile, n] : after) {
+        const auto was = before.find(tile);
+        if (was != before.end()) {
+            EXPECT_EQ(n, was->second);
+        } else {
+            EXPECT_EQ(n, 1u) << "an explored tile out of sight";
+            ++explored;
+        }
+    }
+    EXPECT_EQ(after.size() - explored, before.size());
+    EXPECT_EQ(after.size(), wider.size()) << "what the wider circle explored stays explored";
 }
 
 // The human's panel over the selected town centre: the improvement is
