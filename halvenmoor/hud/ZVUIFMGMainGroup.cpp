@@ -52,6 +52,13 @@ bool IsCommandNode(const ZVTechTreeNode& node)
     return node.Data().mKind == kCommandKind && node.Data().mSubKind > 0;
 }
 
+// An improvement for one class of unit: the building that offers it buys
+// it on its grid, and its command aims an item the player holds at a unit.
+bool IsAimedImprovement(const ZVTechTreeNode& node)
+{
+    return IsCommandNode(node) && node.Data().mSubKind == kzvaUnitImprovement;
+}
+
 template <class T> T* ControlAs(UIForm* form, unsigned long index)
 {
     return form != nullptr ? dynamic_cast<T*>(form->GetControl(index)) : nullptr;
@@ -366,8 +373,10 @@ void ZVUIFMGMainGroup::BuildCommands(ZVComplexUnit* u)
         if (slot >= kzvCommandSlots) break;
         const ZVTechTreeNode* node = tree->GetNode(id);
         if (node == nullptr || node->mData == nullptr) continue;
-        // A command technology is the unit's own: open while the tree has it.
+        // A command technology is the unit's own: open while the tree has it;
+        // an improvement's aim only while the player holds the item.
         if (!IsCommandNode(*node) && !node->IsAvailable()) continue;
+        if (IsAimedImprovement(*node) && !local->HasCountedItem(id)) continue;
         auto* button = ControlAs<ZVUIFMGActionButton>(mForm, kzvFirstCommandSlot + slot);
         ++slot;
         if (button == nullptr) continue;
@@ -403,7 +412,9 @@ void ZVUIFMGMainGroup::BuildCommands(ZVComplexUnit* u)
     for (size_t i = 0; i < unitClass->GetNumberOfTechTreeNodeIDs(); ++i) {
         const int32_t id = unitClass->GetTechTreeNodeID(i);
         const ZVTechTreeNode* node = tree->GetNode(id);
-        if (node == nullptr || node->mData == nullptr || IsCommandNode(*node)) continue;
+        // Commands are on the slots; an improvement is bought here as well.
+        if (node == nullptr || node->mData == nullptr || (IsCommandNode(*node) && !IsAimedImprovement(*node)))
+            continue;
         const int32_t position = ZVGridPosition(node->GetOwnCivPosition(), node->mButtonPosition);
         if (position < 0) continue;
         // A node that can never open is left out (a queued item's node is

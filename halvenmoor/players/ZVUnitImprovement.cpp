@@ -1,5 +1,9 @@
 #include "halvenmoor/players/ZVUnitImprovement.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "halvenmoor/players/ZVClassAttributeEffects.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/players/ZVTechTree.h"
@@ -13,6 +17,62 @@ namespace {
 
 // The empty slot's marker.
 constexpr int32_t kNoItem = 100000;
+// The event a unit is told when its class's upgrade slots change.
+constexpr uint32_t kClassImprovedEvent = 157;
+
+// A class the slot change reaches, its values before the change and its
+// live units of the player.
+struct TouchedClass {
+    ZVUnitClassUpgrade* values = nullptr;
+    int32_t maxHitPoints = 0;
+    float lineOfSight = 0.0f;
+    std::vector<ZVComplexUnit*> units;
+};
+
+// The unit's class and, when the slot goes to it as well, its pack and
+// unpack counterpart.
+std::vector<const ZVUnitClass*> ReachedClasses(const ZVComplexUnit& unit)
+{
+    std::vector<const ZVUnitClass*> classes;
+    const ZVUnitClass* own = unit.GetClass();
+    if (own == nullptr) return classes;
+    classes.push_back(own);
+    const ZVUnitClass* other = own->mPackUnpackClass;
+    if (other == nullptr || other == own) return classes;
+    const bool otherOnWater = (other->mMovementDomain & kzvDomainWater) != 0;
+    const bool ownOnWater = (own->mMovementDomain & kzvDomainWater) != 0;
+    if (!(otherOnWater && !ownOnWater)) classes.push_back(other);
+    return classes;
+}
+
+// The player's live units of the class, in unit id order.
+std::vector<ZVComplexUnit*> LiveUnitsOf(ZVPlayer& player, const ZVUnitClass& unitClass)
+{
+    std::vector<ZVComplexUnit*> units;
+    for (RTSUnit* unit = player.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+        auto* full = dynamic_cast<ZVComplexUnit*>(unit);
+        if (full != nullptr && full->GetClass() == &unitClass && full->IsAlive()) units.push_back(full);
+    }
+    std::sort(units.begin(), units.end(),
+              [](const ZVComplexUnit* a, const ZVComplexUnit* b) { return a->GetID() < b->GetID(); });
+    return units;
+}
+
+bool SeesFromTheMap(const ZVComplexUnit& unit) { return unit.mHolder.Get() == nullptr; }
+
+// A unit told that its class's values changed: it keeps its share of its
+// maximum hit points (a building still going up keeps its hit points),
+// and shows the event.
+void TellUnit(ZVComplexUnit& unit, int32_t oldMaxHitPoints, int32_t newMaxHitPoints)
+{
+    const ZVUnitClass* unitClass = unit.GetClass();
+    const bool standing = unit.mHitPoints > 0 &&
+                          (unitClass == nullptr || !unitClass->IsBuilding() || unit.mConstructionComplete != 0);
+    if (standing && oldMaxHitPoints > 0 && newMaxHitPoints != oldMaxHitPoints)
+        unit.SetHitPoints(ZVTechnologyEffects::RescaleToMaximum(unit.mHitPoints, oldMaxHitPoints, newMaxHitPoints),
+                          true);
+    unit.CreateEvent(kClassImprovedEvent, 0, nullptr, true, false);
+}
 
 } // namespace
 
@@ -46,7 +106,37 @@ bool ZVGiveUnitImprovement(ZVPlayer& player, ZVComplexUnit& unit, int32_t itemId
     if (node == nullptr || node->Data().mKind != kzvTechKindCounted || itemId == kNoItem) return false;
     if (unit.GetOwner() != &player || !player.HasCountedItem(itemId)) return false;
     if (!ZVMayTakeImprovement(unit, ZVImprovementUnitSet(tree, itemId))) return false;
-    player.SetClassMedal(unit.GetClass()->mId, slot, itemId, &unit);
+    ZVSetImprovementSlot(player, unit, slot, itemId);
     player.DecrementCountedItem(itemId);
     return true;
+}
+
+void ZVSetImprovementSlot(ZVPlayer& player, ZVComplexUnit& unit, int32_t slot, int32_t itemId)
+{
+    if (unit.GetClass() == nullptr) return;
+    std::vector<TouchedClass> touched;
+    for (const ZVUnitClass* c : ReachedClasses(unit)) {
+        TouchedClass t;
+        t.values = player.GetUnitClassUpgrade(c->mId);
+        if (t.values == nullptr) continue;
+        t.maxHitPoints = t.values->mMaxHitPoints;
+        t.lineOfSight = t.values->mLineOfSight;
+        t.units = LiveUnitsOf(player, *c);
+        touched.push_back(std::move(t));
+    }
+    player.SetClassMedal(unit.GetClass()->mId, slot, itemId, &unit);
+    for (TouchedClass& t : touched) {
+        // A changed sight: the units' old circles come off the owner's map
+        // before the new ones go on, so the map's counts stay whole.
+        const float sight = t.values->mLineOfSight;
+        if (sight != t.lineOfSight) {
+            t.values->mLineOfSight = t.lineOfSight;
+            for (ZVComplexUnit* u : t.units)
+                if (SeesFromTheMap(*u)) u->ConcealAtOwnTile();
+            t.values->mLineOfSight = sight;
+            for (ZVComplexUnit* u : t.units)
+                if (SeesFromTheMap(*u)) u->RevealAtOwnTile();
+        }
+        for (ZVComplexUnit* u : t.units) TellUnit(*u, t.maxHitPoints, t.values->mMaxHitPoints);
+    }
 }

@@ -22,9 +22,18 @@ int32_t ZVImprovementUnitSet(const ZVTechTree* tree, int32_t itemId);
 // upgrade slot free.
 bool ZVMayTakeImprovement(const ZVComplexUnit& unit, int32_t unitSet);
 
+// Fills a slot of the player's copy of the unit's class with the item
+// (kzvEmptyTechSlot: clears the slot asked for), as the class takes it (the
+// slot asked for when both are taken; its pack and unpack counterpart
+// alike), and tells each live unit of the player of those classes, in unit
+// id order: it keeps its share of the new maximum hit points (a building
+// still going up keeps its hit points), its sight on the owner's map
+// follows a changed line of sight, and it shows the class-improved event.
+void ZVSetImprovementSlot(ZVPlayer& player, ZVComplexUnit& unit, int32_t slot, int32_t itemId);
+
 // The improvement order aimed at a unit of the player: when the player
 // holds the item, the item is an improvement and the unit may take it, the
-// item fills a slot of the owner's copy of the unit's class (the slot
-// asked for when both are taken) and takes effect, and the player has one
-// use of the item fewer. False, and nothing changed, otherwise.
+// item fills a slot of the owner's copy of the unit's class as
+// ZVSetImprovementSlot does, and the player has one use of the item fewer.
+// False, and nothing changed, otherwise.
 bool ZVGiveUnitImprovement(ZVPlayer& player, ZVComplexUnit& unit, int32_t itemId, int32_t slot);

@@ -2131,8 +2131,8 @@ TEST_F(HeadlessEconomy, TheMainGroupShowsTheRightUnitOrNothing)
     group.Initialize();
     using Grid = std::vector<std::pair<unsigned long, int32_t>>;
     // The town centre trains villagers, offers its gathering technology, the
-    // farm and the epoch.
-    const Grid centreGrid = {{1, kTrainVillager}, {2, 6150}, {3, 6117}, {5, kAdvanceToSix}};
+    // farm, the tower reinforcement to buy and the epoch.
+    const Grid centreGrid = {{1, kTrainVillager}, {2, 6150}, {3, 6117}, {4, 6120}, {5, kAdvanceToSix}};
 
     struct Case {
         const char* what;
