@@ -32,6 +32,7 @@
 #include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIControlsTable.h"
+#include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UIFont.h"
 #include "corvane/ui/UILBString.h"
@@ -67,6 +68,7 @@ struct Step {
     bool back;           // pop back to the main menu after the check
     bool alone = false;  // checked at the smallest mode only (as the forms
                          // popped back are)
+    bool everyMode = false; // a player's way, checked at every mode
 };
 constexpr unsigned long kPush = 0xFFFFFFFFul;
 
@@ -82,13 +84,16 @@ const Step kSteps[] = {
     {"options-audio", kOptions, 7, false},
     {"options-interface", kOptions, 8, false},
     {"options-video-again", kOptions, 6, false},
+    // The custom hot keys from the options screen, and their Cancel back.
+    {"options-hot-keys", 46, 4, false},
+    {"options-hot-keys-closed", kOptions, 18, false},
     {"options-closed", kMainMenu, 2, false},
     {"multiplayer", kMultiplayer, 1, false},
     {"multiplayer-closed", kMainMenu, 11, false},
     // The custom hot keys from the editors' menu, as a player opens them
     // (their opener gives the form the table it fills its lists from).
-    {"editors", 9, kPush, false, true},
-    {"hot-keys", 46, 2, true},
+    {"editors", 9, 4, false, false, true},
+    {"hot-keys", 46, 2, true, false, true},
     {"saved-games", 13, kPush, true},
     {"replays", 43, kPush, true},
     {"scenarios", 20, kPush, true},
@@ -263,6 +268,67 @@ std::string MissingPicture(UIForm* form, unsigned long index, UIControl* c)
                                  : "has no picture (its form puts one in as it opens)";
 }
 
+std::string Text(const UITextObject* text)
+{
+    UWideString out;
+    if (text != nullptr) text->GetUnparsedText(out);
+    return static_cast<const char*>(out);
+}
+
+// A check box's or radio button's text: its label's, or, for one drawn by
+// its pictures without a label, its own.
+std::string ChoiceText(const UISelectionButton& choice)
+{
+    if (choice.GetHasLabel() && choice.GetLabel() != nullptr) return Text(choice.GetLabel()->GetTextObject());
+    return Text(choice.GetTextObject());
+}
+
+// The texts a control shows: a label's, a button's, a check box's or radio
+// button's label, an edit box's lines, a list's lines and a combo box's text
+// and list.
+std::vector<std::string> ShownTexts(UIControl* c)
+{
+    std::vector<std::string> texts;
+    const auto lines = [&texts](const UILBString* list) {
+        std::vector<UWideString> data;
+        if (list != nullptr) list->GetDataArray(data);
+        for (const UWideString& line : data) texts.emplace_back(static_cast<const char*>(line));
+    };
+    if (auto* choice = dynamic_cast<UISelectionButton*>(c)) {
+        texts.push_back(ChoiceText(*choice));
+    } else if (auto* combo = dynamic_cast<UIComboBox*>(c)) {
+        if (combo->GetTextLabel() != nullptr) texts.push_back(Text(combo->GetTextLabel()->GetTextObject()));
+        lines(combo->GetListBox());
+    } else if (auto* button = dynamic_cast<UIButton*>(c)) {
+        texts.push_back(Text(button->GetTextObject()));
+    } else if (auto* label = dynamic_cast<UITextLabel*>(c)) {
+        texts.push_back(Text(label->GetTextObject()));
+    } else if (auto* list = dynamic_cast<UILBString*>(c)) {
+        lines(list);
+    } else if (auto* edit = dynamic_cast<UIEditBox*>(c)) {
+        for (unsigned long line = 0; line < edit->GetLineCount(); ++line)
+            if (const char* text = edit->GetText(line)) texts.emplace_back(text);
+    }
+    return texts;
+}
+
+// A text the string tables do not have reads as this.
+constexpr const char* kMissingText = "Bad String";
+
+// A shown check box's or radio button's label: "" when it reads something,
+// else what is wrong.
+std::string MissingLabel(UIControl* c)
+{
+    auto* choice = dynamic_cast<UISelectionButton*>(c);
+    if (choice == nullptr) return "";
+    const std::string text = ChoiceText(*choice);
+    if (text.find_first_not_of(" ") == std::string::npos) return "has no label";
+    // A "%s" or "%d" left in the text: the form never filled it in.
+    for (const char* hole : {"%s", "%d", "%ld", "%u"})
+        if (text.find(hole) != std::string::npos) return "reads \"" + text + "\", a text never filled in";
+    return "";
+}
+
 // The current form's faults, each naming its controls and rectangles.
 std::vector<std::string> LayoutFaults(const char* picture)
 {
@@ -291,6 +357,12 @@ std::vector<std::string> LayoutFaults(const char* picture)
             faults.push_back(where + "control " + std::to_string(i) + " " + Rect(r) + ": text " + wide);
         if (const std::string missing = MissingPicture(form, i, c); !missing.empty())
             faults.push_back(where + "control " + std::to_string(i) + " " + Rect(r) + " " + missing);
+        for (const std::string& text : ShownTexts(c))
+            if (text.find(kMissingText) != std::string::npos)
+                faults.push_back(where + "control " + std::to_string(i) + " " + Rect(r) + " shows \"" + text +
+                                 "\": a text the string tables do not have");
+        if (const std::string label = MissingLabel(c); !label.empty())
+            faults.push_back(where + "control " + std::to_string(i) + " " + Rect(r) + " " + label);
         for (const FilledList& list : kFilledLists)
             if (list.form == form->GetFormID() && list.index == i && LineCount(c) == 0)
                 faults.push_back(where + "list " + std::to_string(i) + " " + Rect(r) +
@@ -481,7 +553,7 @@ TEST_P(LayoutCheck, EveryFrontEndFormFitsItsScreenAndIsKeptAsAPicture)
         // the front end (and keep its pictures).
         const bool smallest = mode.width == 800;
         for (const Step& s : kSteps) {
-            if ((s.back || s.alone) && !smallest) continue;
+            if ((s.back || s.alone) && !smallest && !s.everyMode) continue;
             UIForm* form = gUIManager != nullptr ? gUIManager->GetFormByID(s.form) : nullptr;
             if (form == nullptr) {
                 missing.push_back(std::string(s.picture) + ": no form " + std::to_string(s.form));
