@@ -7,8 +7,10 @@
 // no two shown controls over each other (a picture, a frame or a
 // background apart), no label's or button's text wider than its control in
 // the control's own font, no button without the picture its controls-table
-// entry names or the form puts in as it opens, and no list the form fills
-// as it opens left empty. Each form is drawn once through the
+// entry names or the form puts in as it opens, no list the form fills
+// as it opens left empty, no shown text that the string tables lack ("Bad
+// String") and no check box or radio button without its label (or with a
+// "%s" never filled in). Each form is drawn once through the
 // display plug-in and kept as a picture in layout-check/<mode>/ of the
 // build folder, for a person to look at all of them in one place.
 // Needs a display (Xvfb in the test run) and the staged program folder.
@@ -90,8 +92,10 @@ const Step kSteps[] = {
     {"options-closed", kMainMenu, 2, false},
     {"multiplayer", kMultiplayer, 1, false},
     {"multiplayer-closed", kMainMenu, 11, false},
-    // The custom hot keys from the editors' menu, as a player opens them
-    // (their opener gives the form the table it fills its lists from).
+    // The custom hot keys from the editors' menu, as a player opens them:
+    // the main menu's editors button, then the menu's hot-keys button (their
+    // opener gives the form the table it fills its lists from), at every
+    // mode.
     {"editors", 9, 4, false, false, true},
     {"hot-keys", 46, 2, true, false, true},
     {"saved-games", 13, kPush, true},
@@ -268,6 +272,7 @@ std::string MissingPicture(UIForm* form, unsigned long index, UIControl* c)
                                  : "has no picture (its form puts one in as it opens)";
 }
 
+// A text object's text as it was set, before its styles are parsed.
 std::string Text(const UITextObject* text)
 {
     UWideString out;
