@@ -44,6 +44,7 @@
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
+#include "halvenmoor/uishell/ZVCustomHotKeys.h"
 
 using namespace screenhands;
 
@@ -521,6 +522,32 @@ std::vector<std::string> MenuShowsThrough(const char* picture, const std::filesy
     return {};
 }
 
+// While the custom hot-keys form shows: the lines it would list for every
+// civilisation of its buttons and every command group (the live table it
+// copied, which nothing changes while it is up), none of them without its
+// text.
+std::vector<std::string> HotKeyLinesWithoutText(const char* picture)
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    if (form == nullptr || form->GetFormID() != 46) return {};
+    const ZVUIHotKeyManager* table = gUserInterface != nullptr ? gUserInterface->GetHotKeys() : nullptr;
+    if (table == nullptr) return {std::string(picture) + ": no hot-key table"};
+    std::vector<std::string> faults;
+    for (unsigned long button = 2; button <= 10; ++button) {
+        const uint32_t civilisation = ZVCustomHotKeyCivilisation(button);
+        for (uint32_t group = 0; group < kzvHotKeyGroups; ++group) {
+            std::vector<UWideString> lines;
+            table->ListLines(civilisation, group, lines);
+            for (const UWideString& line : lines)
+                if (std::string(static_cast<const char*>(line)).find(kMissingText) != std::string::npos)
+                    faults.push_back(std::string(picture) + ": civilisation " + std::to_string(civilisation) +
+                                     ", group " + std::to_string(group) + " lists \"" +
+                                     static_cast<const char*>(line) + "\"");
+        }
+    }
+    return faults;
+}
+
 class LayoutCheck : public testing::TestWithParam<Mode> {};
 
 TEST_P(LayoutCheck, EveryFrontEndFormFitsItsScreenAndIsKeptAsAPicture)
@@ -575,6 +602,7 @@ TEST_P(LayoutCheck, EveryFrontEndFormFitsItsScreenAndIsKeptAsAPicture)
             const bool shown = s.click == kPush ? WaitUntilCurrent(s.form, 20) : WaitForForm(s.form, 20);
             if (!step(shown, s.picture)) break;
             for (const std::string& fault : LayoutFaults(s.picture)) faults.push_back(fault);
+            for (const std::string& fault : HotKeyLinesWithoutText(s.picture)) faults.push_back(fault);
             if (!KeepPicture(folder, s.picture))
                 missing.push_back(std::string(s.picture) + ": no picture");
             else
