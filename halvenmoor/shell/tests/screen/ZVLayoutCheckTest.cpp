@@ -7,8 +7,10 @@
 // no two shown controls over each other (a picture, a frame or a
 // background apart), no label's or button's text wider than its control in
 // the control's own font, no button without the picture its controls-table
-// entry names or the form puts in as it opens, and no list the form fills
-// as it opens left empty. Each form is drawn once through the
+// entry names or the form puts in as it opens, no list the form fills
+// as it opens left empty, no shown text that the string tables lack ("Bad
+// String") and no check box or radio button without its label (or with a
+// "%s" never filled in). Each form is drawn once through the
 // display plug-in and kept as a picture in layout-check/<mode>/ of the
 // build folder, for a person to look at all of them in one place.
 // Needs a display (Xvfb in the test run) and the staged program folder.
@@ -32,6 +34,7 @@
 #include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIControlsTable.h"
+#include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UIFont.h"
 #include "corvane/ui/UILBString.h"
@@ -41,6 +44,7 @@
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
+#include "halvenmoor/uishell/ZVCustomHotKeys.h"
 
 using namespace screenhands;
 
@@ -67,6 +71,7 @@ struct Step {
     bool back;           // pop back to the main menu after the check
     bool alone = false;  // checked at the smallest mode only (as the forms
                          // popped back are)
+    bool everyMode = false; // a player's way, checked at every mode
 };
 constexpr unsigned long kPush = 0xFFFFFFFFul;
 
@@ -82,13 +87,18 @@ const Step kSteps[] = {
     {"options-audio", kOptions, 7, false},
     {"options-interface", kOptions, 8, false},
     {"options-video-again", kOptions, 6, false},
+    // The custom hot keys from the options screen, and their Cancel back.
+    {"options-hot-keys", 46, 4, false},
+    {"options-hot-keys-closed", kOptions, 18, false},
     {"options-closed", kMainMenu, 2, false},
     {"multiplayer", kMultiplayer, 1, false},
     {"multiplayer-closed", kMainMenu, 11, false},
-    // The custom hot keys from the editors' menu, as a player opens them
-    // (their opener gives the form the table it fills its lists from).
-    {"editors", 9, kPush, false, true},
-    {"hot-keys", 46, 2, true},
+    // The custom hot keys from the editors' menu, as a player opens them:
+    // the main menu's editors button, then the menu's hot-keys button (their
+    // opener gives the form the table it fills its lists from), at every
+    // mode.
+    {"editors", 9, 4, false, false, true},
+    {"hot-keys", 46, 2, true, false, true},
     {"saved-games", 13, kPush, true},
     {"replays", 43, kPush, true},
     {"scenarios", 20, kPush, true},
@@ -263,6 +273,68 @@ std::string MissingPicture(UIForm* form, unsigned long index, UIControl* c)
                                  : "has no picture (its form puts one in as it opens)";
 }
 
+// A text object's text as it was set, before its styles are parsed.
+std::string Text(const UITextObject* text)
+{
+    UWideString out;
+    if (text != nullptr) text->GetUnparsedText(out);
+    return static_cast<const char*>(out);
+}
+
+// A check box's or radio button's text: its label's, or, for one drawn by
+// its pictures without a label, its own.
+std::string ChoiceText(const UISelectionButton& choice)
+{
+    if (choice.GetHasLabel() && choice.GetLabel() != nullptr) return Text(choice.GetLabel()->GetTextObject());
+    return Text(choice.GetTextObject());
+}
+
+// The texts a control shows: a label's, a button's, a check box's or radio
+// button's label, an edit box's lines, a list's lines and a combo box's text
+// and list.
+std::vector<std::string> ShownTexts(UIControl* c)
+{
+    std::vector<std::string> texts;
+    const auto lines = [&texts](const UILBString* list) {
+        std::vector<UWideString> data;
+        if (list != nullptr) list->GetDataArray(data);
+        for (const UWideString& line : data) texts.emplace_back(static_cast<const char*>(line));
+    };
+    if (auto* choice = dynamic_cast<UISelectionButton*>(c)) {
+        texts.push_back(ChoiceText(*choice));
+    } else if (auto* combo = dynamic_cast<UIComboBox*>(c)) {
+        if (combo->GetTextLabel() != nullptr) texts.push_back(Text(combo->GetTextLabel()->GetTextObject()));
+        lines(combo->GetListBox());
+    } else if (auto* button = dynamic_cast<UIButton*>(c)) {
+        texts.push_back(Text(button->GetTextObject()));
+    } else if (auto* label = dynamic_cast<UITextLabel*>(c)) {
+        texts.push_back(Text(label->GetTextObject()));
+    } else if (auto* list = dynamic_cast<UILBString*>(c)) {
+        lines(list);
+    } else if (auto* edit = dynamic_cast<UIEditBox*>(c)) {
+        for (unsigned long line = 0; line < edit->GetLineCount(); ++line)
+            if (const char* text = edit->GetText(line)) texts.emplace_back(text);
+    }
+    return texts;
+}
+
+// A text the string tables do not have reads as this.
+constexpr const char* kMissingText = "Bad String";
+
+// A shown check box's or radio button's label: "" when it reads something,
+// else what is wrong.
+std::string MissingLabel(UIControl* c)
+{
+    auto* choice = dynamic_cast<UISelectionButton*>(c);
+    if (choice == nullptr) return "";
+    const std::string text = ChoiceText(*choice);
+    if (text.find_first_not_of(" ") == std::string::npos) return "has no label";
+    // A "%s" or "%d" left in the text: the form never filled it in.
+    for (const char* hole : {"%s", "%d", "%ld", "%u"})
+        if (text.find(hole) != std::string::npos) return "reads \"" + text + "\", a text never filled in";
+    return "";
+}
+
 // The current form's faults, each naming its controls and rectangles.
 std::vector<std::string> LayoutFaults(const char* picture)
 {
@@ -291,6 +363,12 @@ std::vector<std::string> LayoutFaults(const char* picture)
             faults.push_back(where + "control " + std::to_string(i) + " " + Rect(r) + ": text " + wide);
         if (const std::string missing = MissingPicture(form, i, c); !missing.empty())
             faults.push_back(where + "control " + std::to_string(i) + " " + Rect(r) + " " + missing);
+        for (const std::string& text : ShownTexts(c))
+            if (text.find(kMissingText) != std::string::npos)
+                faults.push_back(where + "control " + std::to_string(i) + " " + Rect(r) + " shows \"" + text +
+                                 "\": a text the string tables do not have");
+        if (const std::string label = MissingLabel(c); !label.empty())
+            faults.push_back(where + "control " + std::to_string(i) + " " + Rect(r) + " " + label);
         for (const FilledList& list : kFilledLists)
             if (list.form == form->GetFormID() && list.index == i && LineCount(c) == 0)
                 faults.push_back(where + "list " + std::to_string(i) + " " + Rect(r) +
@@ -444,6 +522,32 @@ std::vector<std::string> MenuShowsThrough(const char* picture, const std::filesy
     return {};
 }
 
+// While the custom hot-keys form shows: the lines it would list for every
+// civilisation of its buttons and every command group (the live table it
+// copied, which nothing changes while it is up), none of them without its
+// text.
+std::vector<std::string> HotKeyLinesWithoutText(const char* picture)
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    if (form == nullptr || form->GetFormID() != 46) return {};
+    const ZVUIHotKeyManager* table = gUserInterface != nullptr ? gUserInterface->GetHotKeys() : nullptr;
+    if (table == nullptr) return {std::string(picture) + ": no hot-key table"};
+    std::vector<std::string> faults;
+    for (unsigned long button = 2; button <= 10; ++button) {
+        const uint32_t civilisation = ZVCustomHotKeyCivilisation(button);
+        for (uint32_t group = 0; group < kzvHotKeyGroups; ++group) {
+            std::vector<UWideString> lines;
+            table->ListLines(civilisation, group, lines);
+            for (const UWideString& line : lines)
+                if (std::string(static_cast<const char*>(line)).find(kMissingText) != std::string::npos)
+                    faults.push_back(std::string(picture) + ": civilisation " + std::to_string(civilisation) +
+                                     ", group " + std::to_string(group) + " lists \"" +
+                                     static_cast<const char*>(line) + "\"");
+        }
+    }
+    return faults;
+}
+
 class LayoutCheck : public testing::TestWithParam<Mode> {};
 
 TEST_P(LayoutCheck, EveryFrontEndFormFitsItsScreenAndIsKeptAsAPicture)
@@ -481,7 +585,7 @@ TEST_P(LayoutCheck, EveryFrontEndFormFitsItsScreenAndIsKeptAsAPicture)
         // the front end (and keep its pictures).
         const bool smallest = mode.width == 800;
         for (const Step& s : kSteps) {
-            if ((s.back || s.alone) && !smallest) continue;
+            if ((s.back || s.alone) && !smallest && !s.everyMode) continue;
             UIForm* form = gUIManager != nullptr ? gUIManager->GetFormByID(s.form) : nullptr;
             if (form == nullptr) {
                 missing.push_back(std::string(s.picture) + ": no form " + std::to_string(s.form));
@@ -498,6 +602,7 @@ TEST_P(LayoutCheck, EveryFrontEndFormFitsItsScreenAndIsKeptAsAPicture)
             const bool shown = s.click == kPush ? WaitUntilCurrent(s.form, 20) : WaitForForm(s.form, 20);
             if (!step(shown, s.picture)) break;
             for (const std::string& fault : LayoutFaults(s.picture)) faults.push_back(fault);
+            for (const std::string& fault : HotKeyLinesWithoutText(s.picture)) faults.push_back(fault);
             if (!KeepPicture(folder, s.picture))
                 missing.push_back(std::string(s.picture) + ": no picture");
             else
