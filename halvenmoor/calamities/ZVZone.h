@@ -307,6 +307,7 @@ protected:
     std::vector<ZVComplexUnit*> mPotentialUnits; // one reference each
     mutable uint64_t mMarkStamp = 0;
     mutable uint8_t mMarkedLists = 0;
+    mutable uint64_t mVisitStamp = 0; // the manager's walks over a unit's zones
     ZVComplexUnit* mSourceUnit = nullptr;        // one reference
     uint32_t mOwningPlayerID = 0;
     int32_t mCalamityClassID = 0;

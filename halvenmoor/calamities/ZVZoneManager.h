@@ -202,6 +202,7 @@ private:
     void* mLookupContext = nullptr;
     unsigned char mActive = 0;
     uint64_t mZonesTestedForUnits = 0;
+    mutable uint64_t mVisitStamp = 0; // scratch of one unit's walk: never saved
 };
 
 // The world's zone manager, or null outside a game.
