@@ -380,11 +380,6 @@ void ZVZoneBase::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
 bool ZVZoneBase::AcceptsUnit(const ZVComplexUnit& unit) const { return unit.mHitPoints >= 1; }
 bool ZVZoneBase::IsUnitValid(const ZVComplexUnit& unit) const { return unit.mHitPoints > 0; }
 
-bool ZVZoneBase::Contains(const ZVComplexUnit& unit, float x, float y) const
-{
-    return !IsOffMap() && ShapeContains(x, y) && AcceptsUnit(unit);
-}
-
 std::unique_ptr<ZVZoneShapeBase> ZVZoneBase::MakeOwnShape() const
 {
     // Capturable buildings and timers keep rectangles, the rest circles.
@@ -575,8 +570,9 @@ void ZVZoneBase::RefreshMembers(const ZVTileRectangle* covered)
             walk(y, fromX, toX);
             continue;
         }
-        walk(y, fromX, std::min(toX, covered->left - 1));
-        walk(y, std::max(fromX, covered->right + 1), toX);
+        // Only the parts of the row beside the covered tiles, when any.
+        if (fromX < covered->left) walk(y, fromX, std::min(toX, covered->left - 1));
+        if (covered->right < toX) walk(y, std::max(fromX, covered->right + 1), toX);
     }
     for (size_t i = found.size(); i-- > 0;) {
         ZVComplexUnit* unit = found[i];
@@ -1809,7 +1805,14 @@ void SortByKeyDescending(std::vector<ZVZoneBase*>& zones, Key key)
     if (zones.size() < 2) return;
     ZVZoneScratch<std::pair<uint32_t, ZVZoneBase*>> scratch;
     std::vector<std::pair<uint32_t, ZVZoneBase*>>& keyed = *scratch;
-    for (ZVZoneBase* zone : zones) keyed.emplace_back(key(zone), zone);
+    bool sorted = true;
+    for (ZVZoneBase* zone : zones) {
+        keyed.emplace_back(key(zone), zone);
+        if (keyed.size() > 1 && keyed.back().first > keyed[keyed.size() - 2].first) sorted = false;
+    }
+    // A list in order already stays as it is (the common case: a zone
+    // joins others as strong as it or stronger).
+    if (sorted) return;
     ZVStableSortShort(keyed, [](const std::pair<uint32_t, ZVZoneBase*>& a, const std::pair<uint32_t, ZVZoneBase*>& b) {
         return a.first > b.first;
     });

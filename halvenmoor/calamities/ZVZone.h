@@ -155,7 +155,10 @@ public:
     virtual void OnSourceReleased(ZVComplexUnit&) {}
 
     // Whether the unit is inside the exact shape at (x, y) and acceptable.
-    bool Contains(const ZVComplexUnit& unit, float x, float y) const;
+    bool Contains(const ZVComplexUnit& unit, float x, float y) const
+    {
+        return !IsOffMap() && ShapeContains(x, y) && AcceptsUnit(unit);
+    }
     // Whether the point lies in the zone's shape (never off the map).
     bool ContainsPointBounded(float x, float y) const
     {

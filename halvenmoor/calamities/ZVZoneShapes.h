@@ -44,10 +44,26 @@ struct ZVZoneShapeParameters {
     ZVFloatRectangle GetRectangle() const;
 };
 
-// floor(v + 0.5), saturated.
-int32_t ZVRoundToTile(float v);
-// Towards zero, saturated.
-int32_t ZVTruncateToInt(float v);
+// Towards zero, saturated: tile coordinates stay far inside the 32-bit
+// range, so that margins and squared distances computed from them never
+// overflow.
+inline int32_t ZVTruncateToInt(float v)
+{
+    constexpr float kLimit = 1073741824.0f; // 2^30
+    if (v != v) return 0;
+    if (v >= kLimit) return int32_t(kLimit);
+    if (v <= -kLimit) return -int32_t(kLimit);
+    return int32_t(v);
+}
+// floor(v + 0.5), saturated. Floats of 2^24 and more are whole already; a
+// truncated smaller one is one too great below zero when it had a fraction.
+inline int32_t ZVRoundToTile(float v)
+{
+    const float f = v + 0.5f;
+    if (!(f > -16777216.0f && f < 16777216.0f)) return ZVTruncateToInt(f);
+    const int32_t t = int32_t(f);
+    return float(t) > f ? t - 1 : t;
+}
 
 class ZVZoneShapeFloatCircle;
 class ZVZoneShapeIntegerCircle;
