@@ -1797,22 +1797,25 @@ ZVZoneAreaEffect* ZVZoneAreaEffectContainer::GetActiveZone() const
 namespace {
 
 // Sorts the zones by a key, greatest first, keeping the order of equal keys
-// (so on every machine); each key is asked for once, which changes nothing:
-// the keys only read, and a stable order follows from the keys alone.
+// (so on every machine): the keys only read, and a stable order follows from
+// the keys alone.
 template <class Key>
 void SortByKeyDescending(std::vector<ZVZoneBase*>& zones, Key key)
 {
     if (zones.size() < 2) return;
-    ZVZoneScratch<std::pair<uint32_t, ZVZoneBase*>> scratch;
-    std::vector<std::pair<uint32_t, ZVZoneBase*>>& keyed = *scratch;
-    bool sorted = true;
-    for (ZVZoneBase* zone : zones) {
-        keyed.emplace_back(key(zone), zone);
-        if (keyed.size() > 1 && keyed.back().first > keyed[keyed.size() - 2].first) sorted = false;
-    }
     // A list in order already stays as it is (the common case: a zone
     // joins others as strong as it or stronger).
+    bool sorted = true;
+    uint32_t previous = key(zones[0]);
+    for (size_t i = 1; i < zones.size() && sorted; ++i) {
+        const uint32_t k = key(zones[i]);
+        sorted = k <= previous;
+        previous = k;
+    }
     if (sorted) return;
+    ZVZoneScratch<std::pair<uint32_t, ZVZoneBase*>> scratch;
+    std::vector<std::pair<uint32_t, ZVZoneBase*>>& keyed = *scratch;
+    for (ZVZoneBase* zone : zones) keyed.emplace_back(key(zone), zone);
     ZVStableSortShort(keyed, [](const std::pair<uint32_t, ZVZoneBase*>& a, const std::pair<uint32_t, ZVZoneBase*>& b) {
         return a.first > b.first;
     });

@@ -497,7 +497,12 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
     std::vector<ZVZoneBase*>& zones = *scratch;
     GatherZonesForUnit(unit, offMap || !full, tileX, tileY, zones, tracked);
     mZonesTestedForUnits += zones.size();
-    for (ZVZoneBase* zone : zones) zone->Reference();
+    // The shapes are asked next, each from its own allocation: they are
+    // fetched while the zones are counted (a hint only).
+    for (ZVZoneBase* zone : zones) {
+        zone->Reference();
+        __builtin_prefetch(zone->GetShape());
+    }
     for (ZVZoneBase* zone : zones) {
         const uint8_t place = wanted(zone);
         const bool inside = place == kInside;

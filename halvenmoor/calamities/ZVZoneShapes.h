@@ -69,7 +69,9 @@ class ZVZoneShapeFloatCircle;
 class ZVZoneShapeIntegerCircle;
 class ZVZoneShapeRectangle;
 
-class ZVZoneShapeBase {
+// A shape takes one cache line of its own: every unit's move near a zone
+// reads its rectangles.
+class alignas(64) ZVZoneShapeBase {
 public:
     virtual ~ZVZoneShapeBase() = default;
 
