@@ -384,7 +384,7 @@ void ZVZoneManager::GatherZonesForUnit(const ZVComplexUnit& unit, bool offMap, i
     // The cell's zones are marked as they are taken: a zone of the unit's
     // lists the cell holds already takes the same place in the result (the
     // merge would drop it beside its cell entry).
-    const uint64_t visit = ++mVisitStamp;
+    const uint64_t visit = ++sVisitStamps;
     for (const ZVZoneRegion::IDEntry& e : cell) {
         put(e);
         e.mZone->mVisitStamp = visit;
@@ -470,7 +470,7 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
     // should already, the walk in id order below would change nothing: the
     // lists are neither sorted nor walked.
     if (!full && mRegionTable) {
-        const uint64_t visit = ++mVisitStamp;
+        const uint64_t visit = ++sVisitStamps;
         size_t distinct = 0;
         bool changes = false;
         for (const auto* list : {&unit.mZonesAffectedBy, &unit.mPotentialZones}) {
