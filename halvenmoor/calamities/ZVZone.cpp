@@ -824,6 +824,7 @@ ZVZoneAreaEffect::ZVZoneAreaEffect(uint32_t zoneID, const ZVAreaEffectTemplate& 
                                    uint32_t type, uint32_t owningPlayerID)
     : ZVZoneBase(zoneID, type, source, owningPlayerID), mTemplate(areaEffect)
 {
+    NoteTemplate();
 }
 
 std::unique_ptr<ZVZoneShapeBase> ZVZoneAreaEffect::MakeOwnShape() const
@@ -839,6 +840,7 @@ void ZVZoneAreaEffect::SetTemplate(const ZVAreaEffectTemplate& areaEffect)
     const ZVTileRectangle old = GetTileRectangle();
     const int32_t oldShape = mTemplate.mShape;
     mTemplate = areaEffect;
+    NoteTemplate();
     if (mShape == nullptr || oldShape != areaEffect.mShape) {
         mShape = MakeOwnShape();
         if (mShape != nullptr && mSourceUnit != nullptr && mSourceUnit->GetTileX() != krtsOffMap && !mOffMap) {
@@ -871,6 +873,8 @@ float ZVZoneAreaEffect::GetRadius() const
 bool ZVZoneAreaEffect::AcceptsUnit(const ZVComplexUnit& unit) const
 {
     if (unit.mHitPoints < 1 || !unit.mConstructionComplete) return false;
+    // No unit set and relation 4: every unit, whoever owns it.
+    if (mTakesAnyOwnersUnits) return true;
     if (mTemplate.mUnitSet >= 0) {
         const ZVUnitClass* c = unit.GetClass();
         if (c == nullptr || !ZVIsUnitInUnitSet(uint32_t(c->mId), uint32_t(mTemplate.mUnitSet))) return false;
@@ -907,6 +911,7 @@ void ZVZoneAreaEffect::VisitKind(ZVArchive& a)
     a.F32("mBaseRadius", mTemplate.mRadius);
     for (float& value : mTemplate.mFloats) a.F32("mFloat", value);
     if (a.IsReading() && (std::isnan(mTemplate.mRadius) || std::isnan(mTemplate.mFloats[0]))) a.Fail();
+    NoteTemplate();
 }
 
 // ---- healing ----

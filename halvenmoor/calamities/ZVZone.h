@@ -299,6 +299,10 @@ protected:
     mutable uint64_t mVisitStamp = 0; // the manager's walks over a unit's zones
     uint8_t mOffMap = 0;
     mutable uint8_t mMarkedLists = 0;
+    // An area effect's template takes every unit of any owner (no unit set,
+    // relation 4): its acceptance asks the unit alone (kept with the
+    // template by the area-effect zone).
+    uint8_t mTakesAnyOwnersUnits = 0;
 
 public:
     uint8_t mIsUpdateable = 1;
@@ -363,6 +367,8 @@ protected:
     virtual void TemplateChanged() {}
 
     ZVAreaEffectTemplate mTemplate;
+    // After every change of the template: whether it takes any owner's units.
+    void NoteTemplate() { mTakesAnyOwnersUnits = mTemplate.mUnitSet < 0 && mTemplate.mRelation == 4 ? 1 : 0; }
 };
 
 // Heals the damaged units inside every two seconds, by its rate (the
