@@ -56,7 +56,6 @@ void ScanBox(int32_t left, int32_t right, int32_t bottom, int32_t top, std::vect
 
 } // namespace
 
-
 ZVZoneShapeParameters ZVZoneShapeParameters::At(float x, float y, float halfWidth, float halfHeight)
 {
     ZVZoneShapeParameters p;

@@ -12,6 +12,7 @@
 // number is floor(v + 0.5); conversions to integers saturate at the 32-bit
 // range (NaN gives 0), so no value from a saved game can overflow.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -50,7 +51,7 @@ struct ZVZoneShapeParameters {
 inline int32_t ZVTruncateToInt(float v)
 {
     constexpr float kLimit = 1073741824.0f; // 2^30
-    if (v != v) return 0;
+    if (std::isnan(v)) return 0;
     if (v >= kLimit) return int32_t(kLimit);
     if (v <= -kLimit) return -int32_t(kLimit);
     return int32_t(v);
