@@ -380,11 +380,6 @@ void ZVZoneBase::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
 bool ZVZoneBase::AcceptsUnit(const ZVComplexUnit& unit) const { return unit.mHitPoints >= 1; }
 bool ZVZoneBase::IsUnitValid(const ZVComplexUnit& unit) const { return unit.mHitPoints > 0; }
 
-bool ZVZoneBase::Contains(const ZVComplexUnit& unit, float x, float y) const
-{
-    return !IsOffMap() && ShapeContains(x, y) && AcceptsUnit(unit);
-}
-
 std::unique_ptr<ZVZoneShapeBase> ZVZoneBase::MakeOwnShape() const
 {
     // Capturable buildings and timers keep rectangles, the rest circles.
@@ -575,8 +570,9 @@ void ZVZoneBase::RefreshMembers(const ZVTileRectangle* covered)
             walk(y, fromX, toX);
             continue;
         }
-        walk(y, fromX, std::min(toX, covered->left - 1));
-        walk(y, std::max(fromX, covered->right + 1), toX);
+        // Only the parts of the row beside the covered tiles, when any.
+        if (fromX < covered->left) walk(y, fromX, std::min(toX, covered->left - 1));
+        if (covered->right < toX) walk(y, std::max(fromX, covered->right + 1), toX);
     }
     for (size_t i = found.size(); i-- > 0;) {
         ZVComplexUnit* unit = found[i];
@@ -828,6 +824,7 @@ ZVZoneAreaEffect::ZVZoneAreaEffect(uint32_t zoneID, const ZVAreaEffectTemplate& 
                                    uint32_t type, uint32_t owningPlayerID)
     : ZVZoneBase(zoneID, type, source, owningPlayerID), mTemplate(areaEffect)
 {
+    NoteTemplate();
 }
 
 std::unique_ptr<ZVZoneShapeBase> ZVZoneAreaEffect::MakeOwnShape() const
@@ -843,6 +840,7 @@ void ZVZoneAreaEffect::SetTemplate(const ZVAreaEffectTemplate& areaEffect)
     const ZVTileRectangle old = GetTileRectangle();
     const int32_t oldShape = mTemplate.mShape;
     mTemplate = areaEffect;
+    NoteTemplate();
     if (mShape == nullptr || oldShape != areaEffect.mShape) {
         mShape = MakeOwnShape();
         if (mShape != nullptr && mSourceUnit != nullptr && mSourceUnit->GetTileX() != krtsOffMap && !mOffMap) {
@@ -875,6 +873,8 @@ float ZVZoneAreaEffect::GetRadius() const
 bool ZVZoneAreaEffect::AcceptsUnit(const ZVComplexUnit& unit) const
 {
     if (unit.mHitPoints < 1 || !unit.mConstructionComplete) return false;
+    // No unit set and relation 4: every unit, whoever owns it.
+    if (mTakesAnyOwnersUnits) return true;
     if (mTemplate.mUnitSet >= 0) {
         const ZVUnitClass* c = unit.GetClass();
         if (c == nullptr || !ZVIsUnitInUnitSet(uint32_t(c->mId), uint32_t(mTemplate.mUnitSet))) return false;
@@ -911,6 +911,7 @@ void ZVZoneAreaEffect::VisitKind(ZVArchive& a)
     a.F32("mBaseRadius", mTemplate.mRadius);
     for (float& value : mTemplate.mFloats) a.F32("mFloat", value);
     if (a.IsReading() && (std::isnan(mTemplate.mRadius) || std::isnan(mTemplate.mFloats[0]))) a.Fail();
+    NoteTemplate();
 }
 
 // ---- healing ----
@@ -1801,12 +1802,22 @@ ZVZoneAreaEffect* ZVZoneAreaEffectContainer::GetActiveZone() const
 namespace {
 
 // Sorts the zones by a key, greatest first, keeping the order of equal keys
-// (so on every machine); each key is asked for once, which changes nothing:
-// the keys only read, and a stable order follows from the keys alone.
+// (so on every machine): the keys only read, and a stable order follows from
+// the keys alone.
 template <class Key>
 void SortByKeyDescending(std::vector<ZVZoneBase*>& zones, Key key)
 {
     if (zones.size() < 2) return;
+    // A list in order already stays as it is (the common case: a zone
+    // joins others as strong as it or stronger).
+    bool sorted = true;
+    uint32_t previous = key(zones[0]);
+    for (size_t i = 1; i < zones.size() && sorted; ++i) {
+        const uint32_t k = key(zones[i]);
+        sorted = k <= previous;
+        previous = k;
+    }
+    if (sorted) return;
     ZVZoneScratch<std::pair<uint32_t, ZVZoneBase*>> scratch;
     std::vector<std::pair<uint32_t, ZVZoneBase*>>& keyed = *scratch;
     for (ZVZoneBase* zone : zones) keyed.emplace_back(key(zone), zone);

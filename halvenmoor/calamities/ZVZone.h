@@ -59,7 +59,9 @@ class ZVZoneAreaEffect;
 class ZVZoneHealing;
 class ZVZoneMorale;
 
-class ZVZoneBase : public UReferenceCounter {
+// Each zone starts a cache line, so that what a unit's move reads of it
+// (see the first fields below) is one line.
+class alignas(64) ZVZoneBase : public UReferenceCounter {
 public:
     // The zone as one of the kinds a unit's every zone entry and exit asks
     // about, or null (what a cast to the kind gives, for a fraction of its
@@ -155,7 +157,10 @@ public:
     virtual void OnSourceReleased(ZVComplexUnit&) {}
 
     // Whether the unit is inside the exact shape at (x, y) and acceptable.
-    bool Contains(const ZVComplexUnit& unit, float x, float y) const;
+    bool Contains(const ZVComplexUnit& unit, float x, float y) const
+    {
+        return !IsOffMap() && ShapeContains(x, y) && AcceptsUnit(unit);
+    }
     // Whether the point lies in the zone's shape (never off the map).
     bool ContainsPointBounded(float x, float y) const
     {
@@ -250,16 +255,6 @@ public:
     // order.
     void ReattachMembers();
 
-    uint32_t mNextUpdateTime = 0;
-    uint32_t mLastUpdateTime = 0;
-    uint8_t mIsUpdateable = 1;
-    uint8_t mAddPotentialUnits = 1;
-    uint8_t mAutomaticAddRemoveUnit = 1;
-    uint8_t mInRegionTable = 1;
-    uint8_t mUnitWasOffMap = 0;
-    // Read from a saved game before 2.48: placed again once repaired.
-    uint8_t mLoadedFromOlderForm = 0;
-
 protected:
     virtual void VisitKind(ZVArchive&) {}
     static void VisitMembers(ZVArchive& a, const char* name, const std::vector<ZVComplexUnit*>& units,
@@ -294,19 +289,38 @@ protected:
     bool ShapeContains(float x, float y) const { return mShape != nullptr && mShape->ContainsPointBounded(x, y); }
 
     // What a unit's move reads of every zone near it comes first, together
-    // (shape, cells, id, lists); what only saving and loading read, last.
+    // in the zone's first cache line (shape, cells, id, marks, flags); what
+    // only saving and loading read, last.
     std::unique_ptr<ZVZoneShapeBase> mShape;
     ZVZoneRegionTable* mRegions = nullptr; // not owned
     uint32_t mZoneType = 0;
     uint32_t mZoneID = 0;
+    mutable uint64_t mMarkStamp = 0;
+    mutable uint64_t mVisitStamp = 0; // the manager's walks over a unit's zones
     uint8_t mOffMap = 0;
+    mutable uint8_t mMarkedLists = 0;
+    // An area effect's template takes every unit of any owner (no unit set,
+    // relation 4): its acceptance asks the unit alone (kept with the
+    // template by the area-effect zone).
+    uint8_t mTakesAnyOwnersUnits = 0;
+
+public:
+    uint8_t mIsUpdateable = 1;
+    uint8_t mAddPotentialUnits = 1;
+    uint8_t mAutomaticAddRemoveUnit = 1;
+    uint8_t mInRegionTable = 1;
+    uint8_t mUnitWasOffMap = 0;
+    // Read from a saved game before 2.48: placed again once repaired.
+    uint8_t mLoadedFromOlderForm = 0;
+    uint32_t mNextUpdateTime = 0;
+    uint32_t mLastUpdateTime = 0;
+
+protected:
     uint64_t mTilesWalked = 0;
     // The two lists change only through the base's operations, which keep
     // each unit's record of the zones that list it with them.
     std::vector<ZVComplexUnit*> mUnits;          // one reference each
     std::vector<ZVComplexUnit*> mPotentialUnits; // one reference each
-    mutable uint64_t mMarkStamp = 0;
-    mutable uint8_t mMarkedLists = 0;
     ZVComplexUnit* mSourceUnit = nullptr;        // one reference
     uint32_t mOwningPlayerID = 0;
     int32_t mCalamityClassID = 0;
@@ -353,6 +367,8 @@ protected:
     virtual void TemplateChanged() {}
 
     ZVAreaEffectTemplate mTemplate;
+    // After every change of the template: whether it takes any owner's units.
+    void NoteTemplate() { mTakesAnyOwnersUnits = mTemplate.mUnitSet < 0 && mTemplate.mRelation == 4 ? 1 : 0; }
 };
 
 // Heals the damaged units inside every two seconds, by its rate (the

@@ -365,23 +365,11 @@ void ZVZoneManager::GatherZonesForUnit(const ZVComplexUnit& unit, bool offMap, i
     }
     // A held zone names the manager's table (off the map too).
     const auto held = [this](const ZVZoneBase* zone) { return zone->GetRegionTable() == mRegionTable.get(); };
-    // The cell's zones come by id already; the unit's few lists are sorted
-    // and merged in. Ties of one id between two zones (never made by this
-    // manager) take the stable sort over the gathered list instead.
+    // The cell's zones come by id already; those of the unit's few lists
+    // the cell does not hold are sorted and merged in. Ties of one id
+    // between two zones (never made by this manager) take the stable sort
+    // over the gathered list instead.
     const ZVZoneRegion* region = offMap ? nullptr : mRegionTable->GetRegionOfTile(tileX, tileY);
-    ZVZoneScratch<ZVZoneRegion::IDEntry> scratch;
-    std::vector<ZVZoneRegion::IDEntry>& own = *scratch;
-    for (const auto* list : {&unit.mZonesAffectedBy, &unit.mPotentialZones})
-        if (withInside || list != &unit.mZonesAffectedBy)
-            for (ZVZoneBase* zone : *list)
-                if (held(zone)) own.push_back(ZVZoneRegion::IDEntry{zone->GetZoneID(), zone});
-    // Entries of one id are one zone (listed twice) or a tie, which the
-    // stable sort below settles: any order of them serves here.
-    const auto byID = [](const ZVZoneRegion::IDEntry& a, const ZVZoneRegion::IDEntry& b) { return a.mID < b.mID; };
-    if (own.size() <= 16)
-        ZVStableSortShort(own, byID);
-    else
-        std::sort(own.begin(), own.end(), byID);
     static const std::vector<ZVZoneRegion::IDEntry> kNone;
     const std::vector<ZVZoneRegion::IDEntry>& cell = region != nullptr ? region->GetZonesByID() : kNone;
     out.clear();
@@ -393,12 +381,40 @@ void ZVZoneManager::GatherZonesForUnit(const ZVComplexUnit& unit, bool offMap, i
         out.push_back(e.mZone);
         lastID = e.mID;
     };
-    size_t a = 0, b = 0;
-    while (a < cell.size() || b < own.size()) {
-        if (b == own.size() || (a < cell.size() && cell[a].mID <= own[b].mID))
-            put(cell[a++]);
+    // The cell's zones are marked as they are taken: a zone of the unit's
+    // lists the cell holds already takes the same place in the result (the
+    // merge would drop it beside its cell entry).
+    const uint64_t visit = ++sVisitStamps;
+    for (const ZVZoneRegion::IDEntry& e : cell) {
+        put(e);
+        e.mZone->mVisitStamp = visit;
+    }
+    ZVZoneScratch<ZVZoneRegion::IDEntry> scratch;
+    std::vector<ZVZoneRegion::IDEntry>& own = *scratch;
+    for (const auto* list : {&unit.mZonesAffectedBy, &unit.mPotentialZones})
+        if (withInside || list != &unit.mZonesAffectedBy)
+            for (ZVZoneBase* zone : *list)
+                if (held(zone) && zone->mVisitStamp != visit) {
+                    zone->mVisitStamp = visit;
+                    own.push_back(ZVZoneRegion::IDEntry{zone->GetZoneID(), zone});
+                }
+    if (!own.empty()) {
+        // Entries of one id are ties, which the stable sort below settles:
+        // any order of them serves here.
+        const auto byID = [](const ZVZoneRegion::IDEntry& a, const ZVZoneRegion::IDEntry& b) { return a.mID < b.mID; };
+        if (own.size() <= 16)
+            ZVStableSortShort(own, byID);
         else
-            put(own[b++]);
+            std::sort(own.begin(), own.end(), byID);
+        out.clear();
+        lastID = 0;
+        size_t a = 0, b = 0;
+        while (a < cell.size() || b < own.size()) {
+            if (b == own.size() || (a < cell.size() && cell[a].mID <= own[b].mID))
+                put(cell[a++]);
+            else
+                put(own[b++]);
+        }
     }
     if (!tie) return;
     out.clear();
@@ -421,12 +437,6 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
     // Across tiles (or when refreshed) every zone of its new cell is asked.
     const bool full = tileChanged || offMap;
     const bool tracked = full || unit.mUpdateZonesInTile != 0;
-    unit.Reference();
-    ZVZoneScratch<ZVZoneBase*> scratch;
-    std::vector<ZVZoneBase*>& zones = *scratch;
-    GatherZonesForUnit(unit, offMap || !full, tileX, tileY, zones, tracked);
-    mZonesTestedForUnits += zones.size();
-    for (ZVZoneBase* zone : zones) zone->Reference();
     // Which lists of each zone name the unit, known at once: a zone's own
     // operations are called only where they change something (each tests
     // its lists first and does nothing else when nothing is to change).
@@ -436,10 +446,67 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
         return zone->ListsMarked(marks);
     };
     constexpr uint8_t kInside = 1, kNear = 2;
+    // The lists a zone should name the unit in, by its place.
+    const auto wanted = [&](const ZVZoneBase* zone) -> uint8_t {
+        if (offMap) return 0;
+        if (zone->Contains(unit, x, y)) return kInside;
+        return !zone->IsOffMap() && zone->mAddPotentialUnits && zone->TilesContain(tileX, tileY) &&
+                       zone->AcceptsUnit(unit)
+                   ? kNear
+                   : 0;
+    };
+    const auto trackAgain = [&] {
+        // Tracked again only while some zone it is inside could lose it by
+        // a move within its tile (untouched when its inside zones went
+        // untested).
+        if (!tracked) return;
+        bool tracking = false;
+        for (size_t i = unit.mZonesAffectedBy.size(); i-- > 0 && !tracking;)
+            tracking = unit.mZonesAffectedBy[i]->NeedsPositionTracking(unit, x, y);
+        unit.mUpdateZonesInTile = tracking ? 1 : 0;
+    };
+    // Within its tile the unit meets only the zones of its own lists. Their
+    // answers only read, so when every one of them lists the unit as it
+    // should already, the walk in id order below would change nothing: the
+    // lists are neither sorted nor walked.
+    if (!full && mRegionTable) {
+        const uint64_t visit = ++sVisitStamps;
+        size_t distinct = 0;
+        bool changes = false;
+        for (const auto* list : {&unit.mZonesAffectedBy, &unit.mPotentialZones}) {
+            if (!tracked && list == &unit.mZonesAffectedBy) continue;
+            for (const ZVZoneBase* zone : *list) {
+                if (zone->GetRegionTable() != mRegionTable.get() || zone->mVisitStamp == visit) continue;
+                zone->mVisitStamp = visit;
+                ++distinct;
+                if (listsOf(zone) != wanted(zone)) {
+                    changes = true;
+                    break;
+                }
+            }
+            if (changes) break;
+        }
+        if (!changes) {
+            mZonesTestedForUnits += distinct;
+            trackAgain();
+            return;
+        }
+    }
+    unit.Reference();
+    ZVZoneScratch<ZVZoneBase*> scratch;
+    std::vector<ZVZoneBase*>& zones = *scratch;
+    GatherZonesForUnit(unit, offMap || !full, tileX, tileY, zones, tracked);
+    mZonesTestedForUnits += zones.size();
+    // The shapes are asked next, each from its own allocation: they are
+    // fetched while the zones are counted (a hint only).
     for (ZVZoneBase* zone : zones) {
-        const bool inside = !offMap && zone->Contains(unit, x, y);
-        const bool near = !offMap && !inside && !zone->IsOffMap() && zone->mAddPotentialUnits &&
-                          zone->TilesContain(tileX, tileY) && zone->AcceptsUnit(unit);
+        zone->Reference();
+        __builtin_prefetch(zone->GetShape());
+    }
+    for (ZVZoneBase* zone : zones) {
+        const uint8_t place = wanted(zone);
+        const bool inside = place == kInside;
+        const bool near = place == kNear;
         uint8_t lists = listsOf(zone);
         if (inside) {
             if ((lists & kNear) != 0) {
@@ -468,14 +535,7 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
         }
     }
     for (ZVZoneBase* zone : zones) zone->Dereference();
-    // Tracked again only while some zone it is inside could lose it by a
-    // move within its tile (untouched when its inside zones went untested).
-    if (tracked) {
-        bool tracking = false;
-        for (size_t i = unit.mZonesAffectedBy.size(); i-- > 0 && !tracking;)
-            tracking = unit.mZonesAffectedBy[i]->NeedsPositionTracking(unit, x, y);
-        unit.mUpdateZonesInTile = tracking ? 1 : 0;
-    }
+    trackAgain();
     unit.ReleaseReference();
 }
 

@@ -202,6 +202,10 @@ private:
     void* mLookupContext = nullptr;
     unsigned char mActive = 0;
     uint64_t mZonesTestedForUnits = 0;
+    // The stamps of the walks over a unit's zones, one count for every
+    // manager (a zone never meets a stale stamp equal to a new one): scratch
+    // of one walk, never saved.
+    static inline uint64_t sVisitStamps = 0;
 };
 
 // The world's zone manager, or null outside a game.

@@ -7,20 +7,9 @@
 
 namespace {
 
-// Tile coordinates stay far inside the 32-bit range, so that margins and
-// squared distances computed from them never overflow.
-constexpr float kLimit = 1073741824.0f; // 2^30
 constexpr int32_t kMaxSavedMargin = 256;
 constexpr float kMaxSavedCoordinate = 1048576.0f; // 2^20
 constexpr int32_t kMaxSavedRadius = 1 << 20;
-
-int32_t Saturate(float v)
-{
-    if (std::isnan(v)) return 0;
-    if (v >= kLimit) return int32_t(kLimit);
-    if (v <= -kLimit) return -int32_t(kLimit);
-    return int32_t(v);
-}
 
 bool Overlap(const ZVTileRectangle& n, const ZVTileRectangle& o)
 {
@@ -66,9 +55,6 @@ void ScanBox(int32_t left, int32_t right, int32_t bottom, int32_t top, std::vect
 }
 
 } // namespace
-
-int32_t ZVRoundToTile(float v) { return Saturate(std::floor(v + 0.5f)); }
-int32_t ZVTruncateToInt(float v) { return Saturate(v); }
 
 ZVZoneShapeParameters ZVZoneShapeParameters::At(float x, float y, float halfWidth, float halfHeight)
 {

@@ -12,6 +12,7 @@
 // number is floor(v + 0.5); conversions to integers saturate at the 32-bit
 // range (NaN gives 0), so no value from a saved game can overflow.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -44,16 +45,34 @@ struct ZVZoneShapeParameters {
     ZVFloatRectangle GetRectangle() const;
 };
 
-// floor(v + 0.5), saturated.
-int32_t ZVRoundToTile(float v);
-// Towards zero, saturated.
-int32_t ZVTruncateToInt(float v);
+// Towards zero, saturated: tile coordinates stay far inside the 32-bit
+// range, so that margins and squared distances computed from them never
+// overflow.
+inline int32_t ZVTruncateToInt(float v)
+{
+    constexpr float kLimit = 1073741824.0f; // 2^30
+    if (std::isnan(v)) return 0;
+    if (v >= kLimit) return int32_t(kLimit);
+    if (v <= -kLimit) return -int32_t(kLimit);
+    return int32_t(v);
+}
+// floor(v + 0.5), saturated. Floats of 2^24 and more are whole already; a
+// truncated smaller one is one too great below zero when it had a fraction.
+inline int32_t ZVRoundToTile(float v)
+{
+    const float f = v + 0.5f;
+    if (!(f > -16777216.0f && f < 16777216.0f)) return ZVTruncateToInt(f);
+    const int32_t t = int32_t(f);
+    return float(t) > f ? t - 1 : t;
+}
 
 class ZVZoneShapeFloatCircle;
 class ZVZoneShapeIntegerCircle;
 class ZVZoneShapeRectangle;
 
-class ZVZoneShapeBase {
+// A shape takes one cache line of its own: every unit's move near a zone
+// reads its rectangles.
+class alignas(64) ZVZoneShapeBase {
 public:
     virtual ~ZVZoneShapeBase() = default;
 
