@@ -132,43 +132,51 @@ TEST_F(LobbyGameFile, TheSampleScenarioFitsOneLobbyHuman)
 // The sample scenario of two human holds has two human places: the host
 // takes the first, one who joins the second; a third lobby human is refused
 // for want of a place. Taken over, each lobby human holds one hold's entry.
+// The second hold's entry may be flagged (a place for a person only): it is
+// a human place all the same, the joined human's, else open.
 TEST_F(LobbyGameFile, TheScenarioOfTwoHoldsFitsTwoLobbyHumans)
 {
     ZVPSaveGameHeader header;
     FSFileSpec found;
     ASSERT_EQ(ZVReadLobbyGameFile(UWideString("Saved Games\\"), UWideString("twofold.zvs"), header, found), 0);
-    const auto& entries = header.mGameOptions.mPlayerOptions;
-    ASSERT_EQ(entries[0].mPlayerType, 1u);
-    ASSERT_EQ(entries[1].mPlayerType, 1u);
+    ASSERT_EQ(header.mGameOptions.mPlayerOptions[0].mPlayerType, 1u);
+    ASSERT_EQ(header.mGameOptions.mPlayerOptions[1].mPlayerType, 1u);
     const char* names[] = {"Host", "Brisk", "Third"};
-    for (const size_t humans : {size_t(1), size_t(2), size_t(3)}) {
-        ZVGameOptions lobby;
-        lobby.mGameKind = 1;
-        for (ZVPlayerOptions& entry : lobby.mPlayerOptions) entry.mPlayerType = 3;
-        for (size_t i = 0; i < humans; ++i) {
-            lobby.mPlayerOptions[i].mPlayerType = 1;
-            lobby.mPlayerOptions[i].mPlayerName = UWideString(names[i]);
+    for (const uint32_t secondKind : {1u, 2u}) {
+        ZVGameOptions file = header.mGameOptions;
+        file.mPlayerOptions[1].mPlayerType = secondKind;
+        const size_t places = 2;
+        for (const size_t humans : {size_t(1), size_t(2), size_t(3)}) {
+            SCOPED_TRACE(std::to_string(secondKind) + " " + std::to_string(humans));
+            ZVGameOptions lobby;
+            lobby.mGameKind = 1;
+            for (ZVPlayerOptions& entry : lobby.mPlayerOptions) entry.mPlayerType = 3;
+            for (size_t i = 0; i < humans; ++i) {
+                lobby.mPlayerOptions[i].mPlayerType = 1;
+                lobby.mPlayerOptions[i].mPlayerName = UWideString(names[i]);
+            }
+            std::vector<UWideString> why;
+            const bool fits =
+                ZVCheckSavedGamePlayers(file.mPlayerOptions.data(), lobby, true, why, header.mPlayerCount - 1);
+            EXPECT_EQ(fits, humans <= places);
+            if (humans > places) {
+                ASSERT_EQ(why.size(), 1u);
+                EXPECT_EQ(std::string(static_cast<const char*>(why[0])), "10039 " + std::to_string(places));
+                continue;
+            }
+            // The places as the lobby gives them: the second hold open when
+            // nobody has joined yet, else the joined human's.
+            std::array<ZVPlayerOptions, kzvMaxPlayers> slots = lobby.mPlayerOptions;
+            std::vector<UWideString> unplaced;
+            ASSERT_EQ(ZVLobbyAssignLoadedPlayers(file, header.mPlayerCount, 1, slots, &unplaced), 0);
+            EXPECT_TRUE(unplaced.empty());
+            EXPECT_EQ(slots[0].mPlayerType, 1u);
+            EXPECT_STREQ(static_cast<const char*>(slots[0].mPlayerName), "Host");
+            EXPECT_EQ(slots[1].mPlayerType, humans == 2 ? 1u : 3u);
+            EXPECT_STREQ(static_cast<const char*>(slots[1].mPlayerName), humans == 2 ? "Brisk" : "South Hold");
+            EXPECT_EQ(slots[1].mOpenFlag, 0u);
+            for (size_t i = 2; i < kzvMaxPlayers; ++i) EXPECT_EQ(slots[i].mPlayerType, 4u) << i;
         }
-        std::vector<UWideString> why;
-        const bool fits = ZVCheckSavedGamePlayers(entries.data(), lobby, true, why, header.mPlayerCount - 1);
-        EXPECT_EQ(fits, humans <= 2) << humans;
-        if (humans == 3) {
-            ASSERT_EQ(why.size(), 1u);
-            EXPECT_STREQ(static_cast<const char*>(why[0]), "10039 2");
-            continue;
-        }
-        // The places as the lobby gives them: the second hold open when
-        // nobody has joined yet, else the joined human's.
-        std::array<ZVPlayerOptions, kzvMaxPlayers> slots = lobby.mPlayerOptions;
-        std::vector<UWideString> unplaced;
-        ASSERT_EQ(ZVLobbyAssignLoadedPlayers(header.mGameOptions, header.mPlayerCount, 1, slots, &unplaced), 0);
-        EXPECT_TRUE(unplaced.empty());
-        EXPECT_EQ(slots[0].mPlayerType, 1u);
-        EXPECT_STREQ(static_cast<const char*>(slots[0].mPlayerName), "Host");
-        EXPECT_EQ(slots[1].mPlayerType, humans == 2 ? 1u : 3u) << humans;
-        EXPECT_STREQ(static_cast<const char*>(slots[1].mPlayerName), humans == 2 ? "Brisk" : "South Hold");
-        EXPECT_EQ(slots[1].mOpenFlag, 0u);
-        for (size_t i = 2; i < kzvMaxPlayers; ++i) EXPECT_EQ(slots[i].mPlayerType, 4u) << i;
     }
 }
 
