@@ -403,9 +403,9 @@ bool ZVCheckSavedGamePlayers(const ZVPlayerOptions* saved, const ZVGameOptions& 
     };
     if (scenario) {
         // At least one human (the host's place: the first); every other
-        // entry a human (flagged or not), a computer, or nobody where the scenario has fewer
-        // players than entries (a scenario written from a fresh set-up
-        // leaves those entries as they were).
+        // entry a human (flagged or not), a computer, or nobody where the
+        // scenario has fewer players than entries (a scenario written from
+        // a fresh set-up leaves those entries as they were).
         if (savedHumans.empty() || savedHumans.size() + savedComputers + savedUnused != kzvMaxPlayers)
             messages.push_back(Format(kzvslScenarioPlayersWrong, {}));
         if (lobbyPlayers.size() > openSlots)

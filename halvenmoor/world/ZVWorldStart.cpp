@@ -701,9 +701,9 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
     GEVector look(state.mCameraPoint);
     // A file's point that lies off its map (or is no number) is no view;
     // nor is it this machine's when the machine plays another player than
-    // the file's own (it joined the game, or took over a computer's place):
-    // the camera then starts over the local player's first unit (its town
-    // centre, placed first), else over the map's centre.
+    // the file's own (a machine that joined the game): the camera then
+    // starts over the local player's first unit (its town centre, placed
+    // first), else over the map's centre.
     const bool onMap = map != nullptr && std::isfinite(look.GetX()) && std::isfinite(look.GetY()) && look.GetX() >= 0.0f &&
                        look.GetY() >= 0.0f && look.GetX() < float(map->GetWidth()) && look.GetY() < float(map->GetWidth());
     if ((!onMap || localMoved) && map != nullptr) {
