@@ -429,9 +429,12 @@ void ZVClient::XferFileComplete(FSFileSpec& file)
 {
     // The copy replaces the old file at once (it is written beside it and
     // renamed); the part is not kept either way.
-    if (!mXferDestination.empty()) file.Copy(UWideString(mXferDestination.c_str()), false, false);
+    const bool placed =
+        !mXferDestination.empty() && file.Copy(UWideString(mXferDestination.c_str()), false, false) == 0;
     file.Delete();
+    const std::string destination = mXferDestination;
     mXferDestination.clear();
+    if (placed) mGame.FileReceived(destination);
 }
 
 long ZVClient::PrepareLoadedGameFile(const std::string& path, const std::string& versionText)

@@ -73,6 +73,9 @@ public:
     // for the host opens; its bar shows how many of its tries were made.
     virtual void ShowWaitForHost() {}
     virtual void ShowWaitProgress(uint32_t) {}
+    // A file the host sent has arrived whole at its place (a path of the
+    // client's data folder).
+    virtual void FileReceived(const std::string&) {}
 };
 
 // A tick of the host as it came over the wire, kept so that a machine that

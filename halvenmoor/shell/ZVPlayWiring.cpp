@@ -1361,6 +1361,34 @@ void ZVApplyPlayerInformation(ZVPlayerOptions& record, uint32_t item, uint32_t v
     }
 }
 
+UWideString ZVSavedGameMapType(const UWideString& file)
+{
+    ZVPSaveGameHeader header;
+    FSFileSpec found;
+    if (ZVReadLobbyGameFile(UWideString("Saved Games\\"), file, header, found) != 0) return UWideString();
+    size_t type = 0;
+    const UWideString& mapType = header.mGameOptions.mMapType;
+    return ZVRandomMap::FindMapType(mapType, type) == 0 ? mapType : UWideString();
+}
+
+void ZVLearnSavedMapType(ZVGameOptions& options)
+{
+    int32_t kind = 0;
+    UWideString file;
+    {
+        ZVReadHold hold(options.GetLock());
+        kind = options.mGameKind;
+        file = options.mMapType;
+    }
+    // The file is read without the lock; what it gives is kept only for
+    // the game the options still name.
+    const UWideString learned = kind == 2 ? ZVSavedGameMapType(file) : UWideString();
+    ZVWriteHold hold(options.GetLock());
+    if (options.mGameKind != kind || std::string(static_cast<const char*>(options.mMapType)) != static_cast<const char*>(file))
+        return;
+    options.mSavedMapType = learned;
+}
+
 void ZVApplyFullGameOptions(ZVGameOptions& options, const ZVMFullGameOptions& m)
 {
     options.mGameKind = static_cast<int32_t>(m.mGameType);
@@ -1430,6 +1458,9 @@ void ZVExecutePreGameInput(NEMessage& message)
         if (lock != nullptr) lock->WriteLock();
         ZVApplyFullGameOptions(gGameOptions, static_cast<const ZVMFullGameOptions&>(message));
         if (lock != nullptr) lock->WriteUnlock();
+        // A saved game's own random-map type is not in the message: this
+        // machine reads it from its copy of the file.
+        ZVLearnSavedMapType(gGameOptions);
         post(kzvuiLobbyApplyRoles, 0, 0);
         break;
     }

@@ -53,6 +53,16 @@ void ZVExecutePreGameInput(NEMessage& message);
 void ZVApplyPlayerInformation(ZVPlayerOptions& record, uint32_t item, uint32_t value, float floatValue);
 // Every option a full-options message carries.
 void ZVApplyFullGameOptions(ZVGameOptions& options, const ZVMFullGameOptions& message);
+// The random-map type a saved game of the data path ("Saved Games\\", one
+// plain file name) was played on; empty when the file cannot be read whole
+// or its map type names no random-map type.
+UWideString ZVSavedGameMapType(const UWideString& file);
+// The options' saved-game random-map type, which the lobby's map picture
+// shows, as this machine's copy of the file named by their map type text
+// gives it (empty for another game type or without the file). The full
+// options carry no such field: a joined machine learns it when the options
+// arrive and again when the file has arrived. Takes the options' locks.
+void ZVLearnSavedMapType(ZVGameOptions& options);
 
 // The pseudo map types and their draw are the random-map seam's
 // (ZVRandomMapStart.h), which this wiring installs with its options.

@@ -995,6 +995,10 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
     ZVGetWorldStartHooks().mReportGameState = [](const UWideString& text) {
         if (ZVUIFMainGame* form = ZVPlayInGameForm()) form->SetMessageText(text, 28);
         ZVPlayTrace(std::string("message line 28 ") + static_cast<const char*>(text));
+        // Where the started game's camera looks (whole tiles).
+        const GEVector look = gWorld.mCameraControl.GetLookAtPoint();
+        ZVPlayTrace("start camera " + std::to_string(long(std::lround(look.GetX()))) + " " +
+                    std::to_string(long(std::lround(look.GetY()))));
     };
     // A game's start empties the message line the last game wrote.
     ZVGetGameStartSeams().clearMessageLine = [] {

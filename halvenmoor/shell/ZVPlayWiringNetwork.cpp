@@ -284,6 +284,14 @@ public:
             if (line.GetLength() > 0) gUserInterface->PostSystemChatLine(line, 0);
         }
     }
+    // The saved game the lobby took over has arrived: its map picture is
+    // the one of the game's random-map type from now on.
+    void FileReceived(const std::string& path) override
+    {
+        ZVPlayTrace("file received " + path.substr(path.find_last_of("\\/") + 1));
+        ZVLearnSavedMapType(gGameOptions);
+        if (gUserInterface != nullptr) gUserInterface->PostLobbyOptionsChanged();
+    }
     // On the simulation thread, in the tick of the removal.
     void DropPlayer(uint8_t index) override { gWorld.DropPlayer(index); }
     std::string GetWorldPlayerName(uint8_t index) const override { return WorldPlayerName(index); }

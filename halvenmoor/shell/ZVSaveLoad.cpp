@@ -372,16 +372,21 @@ bool ZVCheckSavedGamePlayers(const ZVPlayerOptions* saved, const ZVGameOptions& 
     // Entries of nobody: a scenario's entries past its own players.
     uint32_t savedUnused = 0;
     uint32_t openSlots = 1;
+    const bool scenario = lobby.mGameKind == 1;
     for (uint32_t i = 0; i < kzvMaxPlayers; ++i) {
         const ZVPlayerOptions& entry = saved[i];
         const std::string name(static_cast<const char*>(entry.mPlayerName));
-        if (entry.mPlayerType == 1) {
+        // A scenario's flagged entry is a place for a person, as a human's
+        // is: the lobby gives it to the next of its humans, or leaves it
+        // open for one who joins (the host may give it to a computer).
+        if (entry.mPlayerType == 1 || (scenario && entry.mPlayerType == 2)) {
             // In a scenario a human entry after the first is a place for a
             // person who joins, as an open computer's is.
             if (!savedHumans.empty() && i < slotLimit) ++openSlots;
             savedHumans.push_back(name);
+        } else if (entry.mPlayerType == 2) {
+            savedFlagged.push_back(name);
         }
-        if (entry.mPlayerType == 2) savedFlagged.push_back(name);
         if (entry.mPlayerType == 3) ++savedUnused;
         if (entry.mPlayerType == 0) {
             ++savedComputers;
@@ -396,11 +401,11 @@ bool ZVCheckSavedGamePlayers(const ZVPlayerOptions* saved, const ZVGameOptions& 
             if (n == name) return true;
         return false;
     };
-    if (lobby.mGameKind == 1) {
+    if (scenario) {
         // At least one human (the host's place: the first); every other
-        // entry a human, a computer, or nobody where the scenario has fewer
-        // players than entries (a scenario written from a fresh set-up
-        // leaves those entries as they were).
+        // entry a human (flagged or not), a computer, or nobody where the
+        // scenario has fewer players than entries (a scenario written from
+        // a fresh set-up leaves those entries as they were).
         if (savedHumans.empty() || savedHumans.size() + savedComputers + savedUnused != kzvMaxPlayers)
             messages.push_back(Format(kzvslScenarioPlayersWrong, {}));
         if (lobbyPlayers.size() > openSlots)

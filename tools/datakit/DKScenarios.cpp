@@ -44,6 +44,8 @@ struct Player {
     bool mHuman = false;
     // A computer's place that a person who joins a network game may take.
     bool mOpen = false;
+    // A human's place kept for a person (its entry flagged in the file).
+    bool mFlagged = false;
     std::string mName;
     float mX = 0.0f, mY = 0.0f;
 };
@@ -108,6 +110,8 @@ bool ReadScenario(const fs::path& path, Scenario& out, std::string& error)
         Player player;
         player.mHuman = (*p)["human"].value_or(false);
         player.mOpen = (*p)["open"].value_or(false);
+        player.mFlagged = (*p)["flagged"].value_or(false);
+        if (player.mFlagged && !player.mHuman) return Fail(error, where + ": only a human's place is flagged");
         player.mName = (*p)["name"].value_or(std::string());
         player.mX = static_cast<float>((*at)[0].value_or(-1.0));
         player.mY = static_cast<float>((*at)[1].value_or(-1.0));
@@ -236,6 +240,10 @@ bool WriteScenario(const Scenario& scenario, std::string& error, const char* fol
         placed.push_back(unit);
     }
     if (ZVGetPreLoadSeams().adoptGame) ZVGetPreLoadSeams().adoptGame(gGameState);
+    // A flagged place is set up as a human's and kept for a person in the
+    // file's entries.
+    for (size_t i = 0; i < scenario.mPlayers.size(); ++i)
+        if (scenario.mPlayers[i].mFlagged) gWorld.mGameOptions.mPlayerOptions[i].mPlayerType = 2;
     std::vector<uint32_t> unitIds;
     for (const ZVComplexUnit* unit : placed) unitIds.push_back(unit->GetID());
     gGameState.ReleaseManagers();

@@ -15,7 +15,9 @@
 //   [[player]]  human = true|false, name = "...", town_centre = [x, y],
 //               open = true|false (a computer's place that a person who
 //               joins a network game takes, as a network lobby offers a
-//               scenario's places beside the host's; false unless given)
+//               scenario's places beside the host's; false unless given),
+//               flagged = true|false (a human's place kept for a person:
+//               the file's entry is flagged; false unless given)
 //   [[unit]]    name = "...", class = N, player = 0..8, position = [x, y]
 //   and the elements' tables (DKScenarioTables.h)
 //

@@ -49,6 +49,7 @@ public:
     bool IsLobbyShowing() const override { return mLobby; }
     void BootFromCanceledGame(int32_t text, uint8_t quiet) override { mBoots.push_back({text, quiet}); }
     void LeaveDroppedGame(int32_t text) override { mLeaves.push_back(text); }
+    void FileReceived(const std::string& path) override { mReceived.push_back(path); }
     void ShowConnectionError(int32_t text, const UWideString&, int callback) override
     {
         mErrors.push_back({text, callback});
@@ -75,6 +76,7 @@ public:
     std::vector<uint32_t> mProgress;
     std::vector<std::string> mSounds;
     std::vector<int32_t> mLeaves;
+    std::vector<std::string> mReceived;
 };
 
 // A game message of a type the factory makes; selection or not as asked.
@@ -531,8 +533,9 @@ TEST_F(ClientTest, APreparedGameFileGetsTheVersionInFrontAndAFailureKeepsTheOldF
 } // namespace
 
 // A received file takes the place of the machine's own file of that name
-// only once it has arrived whole; an aborted or failed transfer (its part
-// deleted, as the engine does) leaves the old file as it was.
+// only once it has arrived whole, and the game is told of it then; an
+// aborted or failed transfer (its part deleted, as the engine does) leaves
+// the old file as it was.
 TEST_F(ClientTest, AReceivedFileReplacesTheOldOneOnlyWhenWhole)
 {
     namespace fs = std::filesystem;
@@ -559,6 +562,11 @@ TEST_F(ClientTest, AReceivedFileReplacesTheOldOneOnlyWhenWhole)
         delete file;
         EXPECT_EQ(text(saved), whole ? "new file" : "old");
         EXPECT_FALSE(fs::exists(root / "Saved Games" / "t1.zvs.part"));
+        // The game hears of the file once it is in its place.
+        ASSERT_EQ(mGame.mReceived.size(), whole ? 1u : 0u);
+        if (whole) {
+            EXPECT_EQ(mGame.mReceived[0], root.string() + "\\Saved Games\\t1.zvs");
+        }
     }
     EXPECT_EQ(client.OpenXferFile("notes.txt", 0), nullptr); // no folder for it
     std::error_code ignored;

@@ -1,7 +1,8 @@
 // A saved game or scenario read for a network lobby: found in the data
 // path by one plain name, its header read, and its last four bytes checked
 // against the header's recorded value (a file cut short or changed at its
-// end is refused).
+// end is refused). A joined machine's lobby learns a saved game's
+// random-map type from its own copy of the file.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -13,7 +14,12 @@
 #include <vector>
 
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSMemoryFile.h"
 #include "corvane/file/FSPath.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVServer.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
+#include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
@@ -126,44 +132,141 @@ TEST_F(LobbyGameFile, TheSampleScenarioFitsOneLobbyHuman)
 // The sample scenario of two human holds has two human places: the host
 // takes the first, one who joins the second; a third lobby human is refused
 // for want of a place. Taken over, each lobby human holds one hold's entry.
+// The second hold's entry may be flagged (a place for a person only): it is
+// a human place all the same, the joined human's, else open.
 TEST_F(LobbyGameFile, TheScenarioOfTwoHoldsFitsTwoLobbyHumans)
 {
     ZVPSaveGameHeader header;
     FSFileSpec found;
     ASSERT_EQ(ZVReadLobbyGameFile(UWideString("Saved Games\\"), UWideString("twofold.zvs"), header, found), 0);
-    const auto& entries = header.mGameOptions.mPlayerOptions;
-    ASSERT_EQ(entries[0].mPlayerType, 1u);
-    ASSERT_EQ(entries[1].mPlayerType, 1u);
+    ASSERT_EQ(header.mGameOptions.mPlayerOptions[0].mPlayerType, 1u);
+    ASSERT_EQ(header.mGameOptions.mPlayerOptions[1].mPlayerType, 1u);
     const char* names[] = {"Host", "Brisk", "Third"};
-    for (const size_t humans : {size_t(1), size_t(2), size_t(3)}) {
-        ZVGameOptions lobby;
-        lobby.mGameKind = 1;
-        for (ZVPlayerOptions& entry : lobby.mPlayerOptions) entry.mPlayerType = 3;
-        for (size_t i = 0; i < humans; ++i) {
-            lobby.mPlayerOptions[i].mPlayerType = 1;
-            lobby.mPlayerOptions[i].mPlayerName = UWideString(names[i]);
+    for (const uint32_t secondKind : {1u, 2u}) {
+        ZVGameOptions file = header.mGameOptions;
+        file.mPlayerOptions[1].mPlayerType = secondKind;
+        const size_t places = 2;
+        for (const size_t humans : {size_t(1), size_t(2), size_t(3)}) {
+            SCOPED_TRACE(std::to_string(secondKind) + " " + std::to_string(humans));
+            ZVGameOptions lobby;
+            lobby.mGameKind = 1;
+            for (ZVPlayerOptions& entry : lobby.mPlayerOptions) entry.mPlayerType = 3;
+            for (size_t i = 0; i < humans; ++i) {
+                lobby.mPlayerOptions[i].mPlayerType = 1;
+                lobby.mPlayerOptions[i].mPlayerName = UWideString(names[i]);
+            }
+            std::vector<UWideString> why;
+            const bool fits =
+                ZVCheckSavedGamePlayers(file.mPlayerOptions.data(), lobby, true, why, header.mPlayerCount - 1);
+            EXPECT_EQ(fits, humans <= places);
+            if (humans > places) {
+                ASSERT_EQ(why.size(), 1u);
+                EXPECT_EQ(std::string(static_cast<const char*>(why[0])), "10039 " + std::to_string(places));
+                continue;
+            }
+            // The places as the lobby gives them: the second hold open when
+            // nobody has joined yet, else the joined human's.
+            std::array<ZVPlayerOptions, kzvMaxPlayers> slots = lobby.mPlayerOptions;
+            std::vector<UWideString> unplaced;
+            ASSERT_EQ(ZVLobbyAssignLoadedPlayers(file, header.mPlayerCount, 1, slots, &unplaced), 0);
+            EXPECT_TRUE(unplaced.empty());
+            EXPECT_EQ(slots[0].mPlayerType, 1u);
+            EXPECT_STREQ(static_cast<const char*>(slots[0].mPlayerName), "Host");
+            EXPECT_EQ(slots[1].mPlayerType, humans == 2 ? 1u : 3u);
+            EXPECT_STREQ(static_cast<const char*>(slots[1].mPlayerName), humans == 2 ? "Brisk" : "South Hold");
+            EXPECT_EQ(slots[1].mOpenFlag, 0u);
+            for (size_t i = 2; i < kzvMaxPlayers; ++i) EXPECT_EQ(slots[i].mPlayerType, 4u) << i;
         }
-        std::vector<UWideString> why;
-        const bool fits = ZVCheckSavedGamePlayers(entries.data(), lobby, true, why, header.mPlayerCount - 1);
-        EXPECT_EQ(fits, humans <= 2) << humans;
-        if (humans == 3) {
-            ASSERT_EQ(why.size(), 1u);
-            EXPECT_STREQ(static_cast<const char*>(why[0]), "10039 2");
-            continue;
-        }
-        // The places as the lobby gives them: the second hold open when
-        // nobody has joined yet, else the joined human's.
-        std::array<ZVPlayerOptions, kzvMaxPlayers> slots = lobby.mPlayerOptions;
-        std::vector<UWideString> unplaced;
-        ASSERT_EQ(ZVLobbyAssignLoadedPlayers(header.mGameOptions, header.mPlayerCount, 1, slots, &unplaced), 0);
-        EXPECT_TRUE(unplaced.empty());
-        EXPECT_EQ(slots[0].mPlayerType, 1u);
-        EXPECT_STREQ(static_cast<const char*>(slots[0].mPlayerName), "Host");
-        EXPECT_EQ(slots[1].mPlayerType, humans == 2 ? 1u : 3u) << humans;
-        EXPECT_STREQ(static_cast<const char*>(slots[1].mPlayerName), humans == 2 ? "Brisk" : "South Hold");
-        EXPECT_EQ(slots[1].mOpenFlag, 0u);
-        for (size_t i = 2; i < kzvMaxPlayers; ++i) EXPECT_EQ(slots[i].mPlayerType, 4u) << i;
     }
+}
+
+// Writes a copy of the sample scenario's header under another name, its
+// game options' map type text changed: a file of one header, which ends
+// with its recorded value as a whole file does.
+void WriteHeaderFile(const fs::path& root, const char* name, const char* mapType)
+{
+    ZVPSaveGameHeader header;
+    FSFileSpec found;
+    ASSERT_EQ(ZVReadLobbyGameFile(UWideString("Saved Games\\"), UWideString("whole.zvs"), header, found), 0);
+    header.mGameOptions.mMapType = UWideString(mapType);
+    header.mSaveStamp = 0x5eed1234u;
+    FSMemoryFile body;
+    ASSERT_EQ(header.Save(header.mMajor, header.mMinor, body), 0);
+    uint32_t length = 0;
+    ASSERT_EQ(body.GetLength(length), 0);
+    std::vector<char> bytes;
+    auto put = [&](uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+    };
+    put(length);
+    bytes.insert(bytes.end(), body.GetData(), body.GetData() + length);
+    put(header.mSaveStamp);
+    std::ofstream(root / "data" / "Saved Games" / name, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// The full options message carries no saved game's random-map type: the
+// host's options go over the wire (exported and built again, as a joined
+// machine receives them) and the machine that runs them learns the type
+// from its copy of the file: none before the file is there, the file's
+// once it has arrived; a file played on no random-map type, or a game that
+// is no saved game, gives none (an earlier one is forgotten).
+TEST_F(LobbyGameFile, AJoinedLobbyLearnsASavedGamesMapTypeFromItsCopyOfTheFile)
+{
+    ZVRandomMap::SetMapTypes({ZVRandomMapType("Islands", 27001), ZVRandomMapType("Random", 27007)});
+    NEMessage::RegisterKnownMessages();
+    ZVMessage::RegisterGameMessages();
+    const fs::path saved = root / "data" / "Saved Games";
+    WriteHeaderFile(root, "scenario.zvs", "Ford");
+    auto arrive = [](const ZVGameOptions& host) {
+        ZVMFullGameOptions* sent = ZVMakeFullGameOptions(host);
+        unsigned char* buffer = nullptr;
+        uint32_t size = 0;
+        sent->ExportMessage(buffer, size);
+        sent->Dereference();
+        uint32_t used = 0;
+        NEMessage* received = ZVMessage::BuildZVMessage(buffer, size, used);
+        delete[] buffer;
+        ASSERT_NE(received, nullptr);
+        EXPECT_EQ(used, size);
+        ZVExecutePreGameInput(*received);
+        received->Dereference();
+    };
+    auto learned = [] { return std::string(static_cast<const char*>(gGameOptions.mSavedMapType)); };
+    gGameOptions.mSavedMapType = UWideString("Random");
+    ZVGameOptions host;
+    host.mGameKind = 2;
+    host.mMapType = UWideString("islands.zvs");
+    host.mSavedMapType = UWideString("Islands");
+    // The file is not there yet.
+    arrive(host);
+    EXPECT_EQ(gGameOptions.mGameKind, 2);
+    EXPECT_EQ(learned(), "");
+    // It has arrived.
+    WriteHeaderFile(root, "islands.zvs", "Islands");
+    ZVLearnSavedMapType(gGameOptions);
+    EXPECT_EQ(learned(), "Islands");
+    EXPECT_EQ(std::string(static_cast<const char*>(ZVSavedGameMapType(UWideString("islands.zvs")))), "Islands");
+    // The options arrive again with the file in place.
+    gGameOptions.mSavedMapType = UWideString();
+    arrive(host);
+    EXPECT_EQ(learned(), "Islands");
+    // A saved scenario game, and a file cut short.
+    host.mMapType = UWideString("scenario.zvs");
+    arrive(host);
+    EXPECT_EQ(learned(), "");
+    gGameOptions.mSavedMapType = UWideString("Islands");
+    host.mMapType = UWideString("short.zvs");
+    arrive(host);
+    EXPECT_EQ(learned(), "");
+    // Back to a new game.
+    host.mMapType = UWideString("islands.zvs");
+    arrive(host);
+    host.mGameKind = 0;
+    host.mMapType = UWideString("Islands");
+    arrive(host);
+    EXPECT_EQ(learned(), "");
+    gGameOptions = ZVGameOptions();
+    ZVRandomMap::ClearMapTypes();
 }
 
 } // namespace

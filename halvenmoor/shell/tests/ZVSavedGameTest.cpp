@@ -1614,8 +1614,12 @@ TEST(SavedGamePlayersTest, TheLobbyMustFitTheSavedPlayers)
         {"scenario of two players, one", entries({{1, "Host"}, {0, "East"}}), {"A"}, 1, true, 2, {}},
         {"scenario of two players, two", entries({{1, "Host"}, {0, "East"}}), {"A", "B"}, 1, true, 2,
          {kzvslTooFewOpenSlots}},
-        {"scenario with a flagged human", entries({{1, "Host"}, {2, "F"}}), {"A"}, 1, true, 2,
-         {kzvslScenarioPlayersWrong}},
+        // A flagged entry (a person's place only) is a human place.
+        {"scenario with a flagged human, one", entries({{1, "Host"}, {2, "F"}}), {"A"}, 1, true, 2, {}},
+        {"scenario with a flagged human, two", entries({{1, "Host"}, {2, "F"}}), {"A", "B"}, 1, true, 2, {}},
+        {"scenario with a flagged human, three", entries({{1, "Host"}, {2, "F"}}), {"A", "B", "C"}, 1, true, 2,
+         {kzvslTooFewOpenSlots}},
+        {"scenario of a flagged human alone", entries({{2, "F"}, {0, "East"}}), {"A"}, 1, true, 2, {}},
     };
     for (const Case& c : cases) {
         ZVGameOptions lobby;

@@ -2,7 +2,8 @@
 // file keeps, which the data kit's scenario writer sets over its local
 // player's town centre (as the editor keeps the view it was saved with);
 // a file that keeps no point on the map starts over the local player's
-// town centre, never at the map's corner.
+// town centre, never at the map's corner. A machine that joins the game
+// plays another player than the file's: it starts over its own town.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "HeadlessSampleGame.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/world/ZVWorldStart.h"
 
 namespace {
 
@@ -18,7 +20,9 @@ protected:
     // The scenario's game started on one machine, its first human the local
     // player; the point the camera looks at once the world has it.
     // A point given replaces the one the file keeps.
-    bool Start(const char* file, GEVector& look, const GE3DPoint* kept = nullptr)
+    // With a joined name, the game is one of two machines and this one's
+    // player is the file's second human, under that name.
+    bool Start(const char* file, GEVector& look, const GE3DPoint* kept = nullptr, const char* joined = nullptr)
     {
         End();
         gGameState.Clear();
@@ -28,7 +32,26 @@ protected:
         options.SetMapType(UWideString(file));
         options.mPlayerOptions[0].mPlayerType = 1;
         options.mPlayerOptions[0].mPlayerName = UWideString("Anna");
-        options.mPlayerOptions[0].mLocalFlag = 1;
+        options.mPlayerOptions[0].mLocalFlag = joined == nullptr ? 1 : 0;
+        if (joined != nullptr) {
+            options.mPlayerOptions[1].mPlayerType = 1;
+            options.mPlayerOptions[1].mPlayerName = UWideString(joined);
+            options.mPlayerOptions[1].mLocalFlag = 1;
+        }
+        ZVWorldStartHooks& hooks = ZVGetWorldStartHooks();
+        const ZVWorldStartHooks before = hooks;
+        if (joined != nullptr) {
+            hooks.mGetMachineCount = [] { return uint32_t(2); };
+            hooks.mGetLocalPlayerName = [joined](UWideString& name) {
+                name = UWideString(joined);
+                return true;
+            };
+        }
+        struct Restore {
+            ZVWorldStartHooks& hooks;
+            const ZVWorldStartHooks& before;
+            ~Restore() { hooks = before; }
+        } restore{hooks, before};
         UWideString error;
         EXPECT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
         if (gGameState.GetPlayerCount() < 2) return false;
@@ -56,6 +79,21 @@ TEST_F(ScenarioStartCamera, AWriterMadeScenarioStartsOverTheLocalPlayersTown)
         EXPECT_NEAR(look.GetX(), c.town[0], 3.0f) << c.file;
         EXPECT_NEAR(look.GetY(), c.town[1], 3.0f) << c.file;
     }
+    End();
+    gGameState.Clear();
+}
+
+// The file keeps the view over the first hold's town: the machine that
+// plays the second hold starts over the second hold's town, not over the
+// first's nor over the map's centre.
+TEST_F(ScenarioStartCamera, AJoinedMachineStartsOverItsOwnPlayersTown)
+{
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    GEVector look;
+    ASSERT_TRUE(Start("Twofold.scn", look, nullptr, "Brisk"));
+    ASSERT_EQ(gWorld.mLocalPlayer, 2u);
+    EXPECT_NEAR(look.GetX(), 60.0f, 3.0f);
+    EXPECT_NEAR(look.GetY(), 60.0f, 3.0f);
     End();
     gGameState.Clear();
 }

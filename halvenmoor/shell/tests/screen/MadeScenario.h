@@ -128,9 +128,12 @@ inline bool LinkFolder(const std::filesystem::path& from, const std::filesystem:
 // The program folder of the test's own under `folder` ("program"), with the
 // scenario written into its scenario folder (unless `written` is false: the
 // sample scenarios alone); empty when either failed (the writer's complaint
-// is in `why`).
+// is in `why`). Another scenario source may be given with the file name it
+// writes: a sample scenario of that name is then replaced in this folder
+// alone.
 inline std::string ProgramFolderWithMadeScenario(const std::string& game, const std::string& folder, std::string& why,
-                                                 bool written = true)
+                                                 bool written = true, const std::string& scenarioSource = "",
+                                                 const std::string& scenarioFile = kzvMadeScenarioFile)
 {
     namespace fs = std::filesystem;
     const fs::path program = fs::path(folder) / "program";
@@ -142,7 +145,10 @@ inline std::string ProgramFolderWithMadeScenario(const std::string& game, const 
     }
     if (!written) return program.string();
     fs::create_directories(source / "scenarios");
-    std::ofstream(source / "scenarios" / "made.toml") << MadeScenarioSource();
+    std::ofstream(source / "scenarios" / "made.toml") << (scenarioSource.empty() ? MadeScenarioSource() : scenarioSource);
+    const fs::path writtenFile = program / "data" / "Scenarios" / (scenarioFile + ".scn");
+    std::error_code unlinked;
+    if (fs::is_symlink(writtenFile, unlinked)) fs::remove(writtenFile, unlinked);
     const fs::path complaint = fs::path(folder) / "scenario-writer.txt";
     std::fflush(nullptr);
     const pid_t child = fork();
@@ -164,7 +170,7 @@ inline std::string ProgramFolderWithMadeScenario(const std::string& game, const 
         if (why.empty()) why = "the scenario writer ended with status " + std::to_string(status);
         return "";
     }
-    if (!fs::exists(program / "data" / "Scenarios" / (std::string(kzvMadeScenarioFile) + ".scn"))) {
+    if (!fs::exists(writtenFile)) {
         why = "the scenario writer wrote no file";
         return "";
     }

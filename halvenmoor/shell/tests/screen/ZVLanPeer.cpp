@@ -25,6 +25,12 @@
 // machine is told of it, and both start and play that game, leave it and
 // exit.
 //
+// With ZV_LAN_MAP_TYPE naming the random-map type the first game is played
+// on (the host's settings choose it), the joined machine's lobby of the
+// second game then shows that type as the saved game's own, with its
+// picture beside the map button (which shows the default picture for a
+// file's name), once the file has arrived.
+//
 // With ZV_LAN_COUNTDOWN naming a folder, the host changes its lobby's map
 // size and starting epoch before the start and the client its colour and
 // team; each machine then writes its set-up options as it holds them
@@ -127,7 +133,10 @@
 
 #include "corvane/error/ESError.h"
 #include "corvane/file/FSMemoryFile.h"
+#include "corvane/graphics/GEBitmap.h"
+#include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UITextLabel.h"
 #include "corvane/ui/UITextObject.h"
 #include "corvane/thread/TSReadWriteLock.h"
@@ -283,6 +292,20 @@ size_t OthersSelection()
 }
 
 // A copy of the set-up options, under their lock.
+// The lobby shows the saved game's own random-map type: the picture beside
+// the map button is another than the button's own (the default picture of
+// a file's name).
+bool LobbyShowsOwnMapPicture()
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    auto* shown = form != nullptr ? dynamic_cast<UIBitmap*>(form->GetControl(kzvLobbyMapPicture)) : nullptr;
+    auto* button = form != nullptr ? dynamic_cast<UIButton*>(form->GetControl(kzvLobbyMapTypeButton)) : nullptr;
+    if (shown == nullptr || button == nullptr || shown->GetBitmap() == nullptr || button->GetNormalBitmap() == nullptr)
+        return false;
+    const GETexture* own = shown->GetBitmap()->GetTexture();
+    return own != nullptr && own != button->GetNormalBitmap()->GetTexture();
+}
+
 ZVGameOptions OptionsNow()
 {
     TSReadWriteLock* lock = gGameOptions.GetLock();
@@ -1004,6 +1027,16 @@ int main(int argc, char** argv)
                                             90),
                                     "saved game announced"))
                     return;
+                if (const char* mapType = std::getenv("ZV_LAN_MAP_TYPE"); n == 1 && mapType != nullptr) {
+                    const bool shown = WaitFor(
+                        [&] {
+                            return std::string(static_cast<const char*>(OptionsNow().mSavedMapType)) == mapType &&
+                                   LobbyShowsOwnMapPicture();
+                        },
+                        90);
+                    gChoiceNote = std::string("saved map type ") + static_cast<const char*>(OptionsNow().mSavedMapType);
+                    if (!step(shown, "saved map shown")) return;
+                }
                 if (!scenario.empty() && !step(WaitFor([&] {
                                                    const ZVGameOptions o = OptionsNow();
                                                    return o.mGameKind == 1 &&

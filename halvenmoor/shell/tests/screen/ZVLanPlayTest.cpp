@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "MadeScenario.h"
+#include "corvane/file/FSFileSpec.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
 #include "corvane/network/tests/NETestPorts.h"
 #include "platform/tests/ChildProcess.h"
 
@@ -255,7 +257,9 @@ std::string FromNth(const std::string& trace, const std::string& line, int nth)
 
 // A game saved on both machines is continued in a new network lobby: the
 // host takes it over from the lobby's game type list, the file goes to the
-// joined machine, and both play the loaded game in step, each human in the
+// joined machine, whose lobby then shows the saved game's own random-map
+// type and its picture (the host's settings play the first game on
+// Continental), and both play the loaded game in step, each human in the
 // slot it played in before.
 TEST(LanPlay, ASavedGameTakenOverByTheLobbyKeepsBothHumansAndPlaysInStep)
 {
@@ -271,10 +275,14 @@ TEST(LanPlay, ASavedGameTakenOverByTheLobbyKeepsBothHumansAndPlaysInStep)
     std::error_code gone;
     fs::remove(savedGame, gone);
     auto env = [&](const std::string& role) {
-        auto env = PeerEnvironment(folder, role, port, role == "client" ? kClientSettings : "end\t3\t1\n");
+        auto env = PeerEnvironment(folder, role, port,
+                                   role == "client" ? kClientSettings
+                                                    : "key\tSoftware\\Tavik\\Velmora\\Game Options\n"
+                                                      "string\tMap Type\tContinental\nend\t4\t2\n");
         env["ZV_LAN_SECONDS"] = "10";
         env["ZV_LAN_SAVED_GAME"] = savedGame.string();
         env["ZV_LAN_RELOAD"] = "1";
+        env["ZV_LAN_MAP_TYPE"] = "Continental";
         env["ZV_LAN_SLOTS"] = (folder / (role + ".slots")).string();
         return env;
     };
@@ -289,7 +297,8 @@ TEST(LanPlay, ASavedGameTakenOverByTheLobbyKeepsBothHumansAndPlaysInStep)
         << ReadAll(folder / "host" / "trace.txt");
     EXPECT_EQ(ReadAll(folder / "client.result"),
               "main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\nin game\nplayed\n" + leave +
-                  "multiplayer\ngame found\ngame selected\nlobby\nsaved game announced\nin game\nplayed\n" + leave +
+                  "multiplayer\ngame found\ngame selected\nlobby\nsaved game announced\nsaved map shown\nin game\nplayed\n" +
+                  leave +
                   "exit\n")
         << ReadAll(folder / "client" / "trace.txt");
     EXPECT_EQ(hostStatus, 0);
@@ -889,19 +898,40 @@ TEST(LanPlay, AScenarioChosenInTheLobbyIsPlayedInStepAndItsTriggerFiresAtOneTick
 // after the other machine joined: the lobby gives the joined machine the
 // south hold's place, the file goes to it, and each machine plays its own
 // hold: the host the north (player 1), the joined machine the south
-// (player 2). The question is put to the south hold alone, answered there
-// with the mouse, and the answer's effects run on both machines at one
-// tick; the checksums agree to the end.
-TEST(LanPlay, AScenarioOfTwoHumanHoldsGivesEachMachineItsOwnHold)
+// (player 2), each machine's camera starting over its own hold's town. The
+// question is put to the south hold alone, answered there with the mouse,
+// and the answer's effects run on both machines at one tick; the checksums
+// agree to the end. Flagged, the south hold's entry in the host's file is
+// kept for a person: the lobby takes the file all the same.
+void PlayTwofold(bool flagged)
 {
     std::string why;
     const fs::path peer = StagedPeer(why);
     if (peer.empty()) GTEST_SKIP() << why;
     const char* game = std::getenv("CORVANE_GAME_DIR");
-    const fs::path folder = fs::temp_directory_path() / ("lan-twofold-" + std::to_string(getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ((flagged ? "lan-flagged-" : "lan-twofold-") + std::to_string(getpid()));
     fs::remove_all(folder);
-    const std::string hostProgram = screenhands::ProgramFolderWithMadeScenario(game, (folder / "host-folder").string(), why, false);
+    std::string source;
+    if (flagged) {
+        // The sample's source with its second player's place flagged.
+        const char* tree = std::getenv("CORVANE_SOURCE_DIR");
+        ASSERT_NE(tree, nullptr) << "CORVANE_SOURCE_DIR is not set";
+        source = ReadAll(fs::path(tree) / "data" / "scenarios" / "Twofold.toml");
+        const size_t south = source.find("name = \"South Hold\"");
+        ASSERT_NE(south, std::string::npos) << source;
+        source.insert(south, "flagged = true\n");
+    }
+    const std::string hostProgram = screenhands::ProgramFolderWithMadeScenario(
+        game, (folder / "host-folder").string(), why, flagged, source, "Twofold");
     ASSERT_NE(hostProgram, "") << why;
+    if (flagged) {
+        // The host's file keeps the south hold's entry flagged.
+        FSFileSpec written(UWideString((fs::path(hostProgram) / "data" / "Scenarios" / "Twofold.scn").string().c_str()));
+        ZVPSaveGameHeader header;
+        ASSERT_EQ(ZVLoadSavedGameHeader(written, header), 0);
+        ASSERT_EQ(header.mGameOptions.mPlayerOptions[1].mPlayerType, 2u);
+    }
     const std::string clientProgram =
         screenhands::ProgramFolderWithMadeScenario(game, (folder / "client-folder").string(), why, false);
     ASSERT_NE(clientProgram, "") << why;
@@ -939,6 +969,19 @@ TEST(LanPlay, AScenarioOfTwoHumanHoldsGivesEachMachineItsOwnHold)
     };
     EXPECT_EQ(localPlayer(hostTrace).rfind("local player 1 ", 0), 0u) << hostTrace;
     EXPECT_EQ(localPlayer(clientTrace).rfind("local player 2 ", 0), 0u) << clientTrace;
+    // Each machine's camera starts over its own hold's town centre (the
+    // north's at 40, 44, the south's at 60, 60), not over the map's centre.
+    auto startCamera = [](const std::string& trace) {
+        std::pair<long, long> at{-1, -1};
+        const size_t line = trace.find("start camera ");
+        if (line != std::string::npos) std::istringstream(trace.substr(line + 13)) >> at.first >> at.second;
+        return at;
+    };
+    const auto hostCamera = startCamera(hostTrace), clientCamera = startCamera(clientTrace);
+    EXPECT_NEAR(hostCamera.first, 40, 3) << hostTrace;
+    EXPECT_NEAR(hostCamera.second, 44, 3) << hostTrace;
+    EXPECT_NEAR(clientCamera.first, 60, 3) << clientTrace;
+    EXPECT_NEAR(clientCamera.second, 60, 3) << clientTrace;
     // Each played under its own machine's name.
     const std::string hostName = localPlayer(hostTrace), clientName = localPlayer(clientTrace);
     EXPECT_NE(hostName.substr(std::min<size_t>(15, hostName.size())), clientName.substr(std::min<size_t>(15, clientName.size())));
@@ -964,7 +1007,11 @@ TEST(LanPlay, AScenarioOfTwoHumanHoldsGivesEachMachineItsOwnHold)
     ASSERT_FALSE(clientSums.empty());
     const uint32_t answeredAt = uint32_t(std::stoul(made->substr(made->rfind(' ') + 1)));
     EXPECT_GT(std::min(hostSums.rbegin()->first, clientSums.rbegin()->first), answeredAt);
-    if (!HasFailure()) fs::remove_all(folder);
+    if (!::testing::Test::HasFailure()) fs::remove_all(folder);
 }
+
+TEST(LanPlay, AScenarioOfTwoHumanHoldsGivesEachMachineItsOwnHold) { PlayTwofold(false); }
+
+TEST(LanPlay, AScenarioWhoseSecondHoldIsKeptForAPersonGivesEachMachineItsOwnHold) { PlayTwofold(true); }
 
 } // namespace
