@@ -699,14 +699,13 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
     mCameraControl.mViewPreset = 1;
     mCameraControl.ResetView();
     GEVector look(state.mCameraPoint);
-    // A file's point that lies off its map (or is no number) is no view;
-    // nor is it this machine's when the machine plays another player than
-    // the file's own (a machine that joined the game): the camera then
-    // starts over the local player's first unit (its town centre, placed
-    // first), else over the map's centre.
+    if (localMoved && map != nullptr) look = GEVector(map->GetWidth() * 0.5f, map->GetWidth() * 0.5f, 0.0f);
+    // A file's point that lies off its map (or is no number) is no view:
+    // the camera starts over the local player's first unit (its town
+    // centre, placed first), else over the map's centre.
     const bool onMap = map != nullptr && std::isfinite(look.GetX()) && std::isfinite(look.GetY()) && look.GetX() >= 0.0f &&
                        look.GetY() >= 0.0f && look.GetX() < float(map->GetWidth()) && look.GetY() < float(map->GetWidth());
-    if ((!onMap || localMoved) && map != nullptr) {
+    if (!onMap && map != nullptr) {
         look = GEVector(map->GetWidth() * 0.5f, map->GetWidth() * 0.5f, 0.0f);
         if (RTSPlayer* player = GetPlayer(mLocalPlayer))
             if (RTSUnit* unit = player->GetFirstUnit()) look = GEVector(float(unit->GetTileX()), float(unit->GetTileY()), 0.0f);

@@ -3,7 +3,8 @@
 // player's town centre (as the editor keeps the view it was saved with);
 // a file that keeps no point on the map starts over the local player's
 // town centre, never at the map's corner. A machine that joins the game
-// plays another player than the file's: it starts over its own town.
+// plays another player than the file's, whose kept view is not its own: it
+// starts over the map's centre.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -84,16 +85,16 @@ TEST_F(ScenarioStartCamera, AWriterMadeScenarioStartsOverTheLocalPlayersTown)
 }
 
 // The file keeps the view over the first hold's town: the machine that
-// plays the second hold starts over the second hold's town, not over the
-// first's nor over the map's centre.
-TEST_F(ScenarioStartCamera, AJoinedMachineStartsOverItsOwnPlayersTown)
+// plays the second hold does not start there, but over the map's centre.
+TEST_F(ScenarioStartCamera, AJoinedMachineStartsOverTheMapsCentre)
 {
     ASSERT_TRUE(ZVRegisterPersistentClasses());
     GEVector look;
     ASSERT_TRUE(Start("Twofold.scn", look, nullptr, "Brisk"));
     ASSERT_EQ(gWorld.mLocalPlayer, 2u);
-    EXPECT_NEAR(look.GetX(), 60.0f, 3.0f);
-    EXPECT_NEAR(look.GetY(), 60.0f, 3.0f);
+    const float centre = gWorld.GetGameMap()->GetWidth() * 0.5f;
+    EXPECT_FLOAT_EQ(look.GetX(), centre);
+    EXPECT_FLOAT_EQ(look.GetY(), centre);
     End();
     gGameState.Clear();
 }
