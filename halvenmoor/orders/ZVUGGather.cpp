@@ -688,26 +688,23 @@ void ZVUGGather::PerformState(ZVComplexUnit* unit)
         break;
     case kzvStateFindFarm: {
         // The farm-growing buildings beside the spent farm are asked in turn
-        // for a free farm of the player around them; without one, the rings
-        // around the spent farm itself (a building plants its farms as far
-        // apart as it is wide, so most of them touch no building). The first
-        // one found becomes the farmer's work (this goal ends there).
+        // for a free farm of the player around them, and then the rings
+        // around the spent farm itself: a building is listed on its corner
+        // tile only and plants its farms a side's width from that tile, so
+        // few of its farms have it beside them. The first farm found becomes
+        // the farmer's work (this goal ends there).
         if (mResource == nullptr || mResource->GetComplexUnit() == nullptr) break;
         ZVComplexUnit* spent = mResource->GetComplexUnit();
         std::vector<ZVComplexUnit*> around;
         ZVUUScanSurroundingTiles(*spent, around);
         around.push_back(spent);
         ZVComplexUnit* found = nullptr;
-        for (size_t i = 0; i < around.size() && found == nullptr; ++i) {
-            // A building beside the farm on several tiles is listed once for each.
-            if (std::find(around.begin(), around.begin() + std::ptrdiff_t(i), around[i]) != around.begin() + std::ptrdiff_t(i))
-                continue;
+        for (size_t i = 0; i < around.size() && found == nullptr; ++i)
             for (int32_t ring = 1; found == nullptr && ring <= ZVUUGetSearchStepCount();) {
                 ZVComplexUnit* farm = ZVUUFindFarmNear(*around[i], true, ring);
                 if (farm == nullptr) break;
                 if (farm != spent) found = farm;
             }
-        }
         if (found != nullptr) ZVUUSendToWork(found, unit, false);
         return; // the goal may be gone
     }
