@@ -1960,9 +1960,9 @@ TEST_F(HeadlessEconomy, VillagersWaitAtACrowdedSimpleBushAlsoInALoadedGame)
 
 // A villager sent to a bush from farther than six tiles walks to its
 // waiting place beside the bush first, and from there on to a free place
-// without stopping to wait; from nearer it walks straight to the bush. The
-// walk home and back goes the same way, so the villager goes on bringing
-// food home.
+// without stopping to wait; from nearer it walks straight to the bush.
+// Its trips from the town centre, ten tiles off, go the same way, and it
+// goes on bringing food home.
 TEST_F(HeadlessEconomy, AGathererFromFarOffGoesByItsWaitingPlaceWithoutStopping)
 {
     struct Case {
@@ -1988,8 +1988,8 @@ TEST_F(HeadlessEconomy, AGathererFromFarOffGoesByItsWaitingPlaceWithoutStopping)
         RunUntil([] { return false; }, 2);
         Send({Select({villager->GetID()}), new ZVMGatherResource(bush->GetID(), 0)});
         const auto goal = [&] { return dynamic_cast<const ZVUGGather*>(villager->GetCurrentGoal()); };
-        // Where the villager stood as it left its waiting place for the bush.
         bool waitingLeg = false, stopped = false;
+        // Where the villager stood as it left its waiting place for the bush.
         float leftX = 0.0f, leftY = 0.0f;
         GE3DPoint place;
         RunUntil(
@@ -2017,7 +2017,7 @@ TEST_F(HeadlessEconomy, AGathererFromFarOffGoesByItsWaitingPlaceWithoutStopping)
             EXPECT_LE(beside(place.GetX(), place.GetY()), 4.0f) << "the waiting place lies beside the bush";
             EXPECT_LE(beside(leftX, leftY), 9.0f) << "it went on from there";
         }
-        // Loads come home trip after trip, each way by the waiting place.
+        // Loads come home trip after trip.
         RunUntil([&] { return mPlayer->GetResource(kFood) >= 30; }, 8000);
         EXPECT_GE(mPlayer->GetResource(kFood), 30) << "villager state " << villager->GetStateCode();
         EXPECT_NE(villager->GetStateCode(), int32_t(kzvStateWaitForOpenPosition));
