@@ -54,6 +54,9 @@ constexpr uint32_t kGatheringPowerFlag = 26, kGatheringBasePowerFlag = 10;
 constexpr int32_t kGatheringPower = 64, kGatheringBasePower = 48;
 // The civilisation's two storage classes (its unit defines).
 constexpr uint32_t kStorageDefineA = 5, kStorageDefineB = 4;
+// Beyond this squared distance (six tiles) from its resource a gatherer is
+// far off.
+constexpr float kFarFromResource = 36.0f;
 
 bool IsFarm(const ZVUnit& u) { return u.GetClass() != nullptr && u.GetClass()->mClassFlags.Test(kFarmAttribute); }
 
@@ -613,11 +616,9 @@ void ZVUGGather::PerformState(ZVComplexUnit* unit)
         break;
     case kzvStateMoveToWaitingArea: {
         // Trees and animals killed for food take everyone who comes; at any
-        // other resource a gatherer waits beside it while every place is taken.
-        // One from far off walks straight to a free place: a stop at the
-        // waiting place on the way costs every trip a halt and a second
-        // way asked for, which starves a town whose bushes and mines lie
-        // far from its storage.
+        // other resource a gatherer waits beside it while every place is
+        // taken, and one from far off goes to its waiting place first when
+        // that lies on its way (no farther from the resource than itself).
         unit->mActivityCode = 0;
         int32_t next = int32_t(kzvStateMoveToResource);
         if (mResource == nullptr) {
@@ -639,7 +640,7 @@ void ZVUGGather::PerformState(ZVComplexUnit* unit)
         } else if (ResourceTypeOf(*mResource) != kzvResourceWood) {
             if (!FindWaitingArea(*unit)) {
                 next = int32_t(kzvStateIdle);
-            } else if (!IsOpenPositionAvailable(*unit)) {
+            } else if (!IsOpenPositionAvailable(*unit) || IsFarAndTheWaitingAreaOnTheWay(*unit)) {
                 mIsGathering = 0;
                 mIsWaiting = 1;
                 WalkToDestination(*unit);
@@ -687,22 +688,23 @@ void ZVUGGather::PerformState(ZVComplexUnit* unit)
         break;
     case kzvStateFindFarm: {
         // The farm-growing buildings beside the spent farm are asked in turn
-        // for a free farm of the player around them; the first one found
-        // becomes the farmer's work (this goal ends there).
+        // for a free farm of the player around them, and then the rings
+        // around the spent farm itself: a building is listed on its corner
+        // tile only and plants its farms a side's width from that tile, so
+        // few of its farms have it beside them. The first farm found becomes
+        // the farmer's work (this goal ends there).
         if (mResource == nullptr || mResource->GetComplexUnit() == nullptr) break;
         ZVComplexUnit* spent = mResource->GetComplexUnit();
         std::vector<ZVComplexUnit*> around;
         ZVUUScanSurroundingTiles(*spent, around);
+        around.push_back(spent);
         ZVComplexUnit* found = nullptr;
-        for (ZVComplexUnit* site : around) {
-            for (int32_t step = 1; found == nullptr && step <= ZVUUGetSearchStepCount();) {
-                ZVComplexUnit* farm = ZVUUFindFarmNear(*site, true, step);
+        for (size_t i = 0; i < around.size() && found == nullptr; ++i)
+            for (int32_t ring = 1; found == nullptr && ring <= ZVUUGetSearchStepCount();) {
+                ZVComplexUnit* farm = ZVUUFindFarmNear(*around[i], true, ring);
                 if (farm == nullptr) break;
-                // A finished farm with nothing left is no work.
-                if (farm != spent && (farm->mConstructionComplete == 0 || farm->mResourceAmount > 0)) found = farm;
+                if (farm != spent) found = farm;
             }
-            if (found != nullptr) break;
-        }
         if (found != nullptr) ZVUUSendToWork(found, unit, false);
         return; // the goal may be gone
     }
@@ -751,6 +753,15 @@ void ZVUGGather::PerformState(ZVComplexUnit* unit)
     }
     default: break;
     }
+}
+
+bool ZVUGGather::IsFarAndTheWaitingAreaOnTheWay(const ZVComplexUnit& unit) const
+{
+    if (mResource == nullptr) return false;
+    const GE3DPoint& at = mResource->GetPosition3D();
+    const GE3DPoint here(unit.mLocation.GetX(), unit.mLocation.GetY(), unit.mLocation.GetZ());
+    const float far = here.DistanceToSquared(at);
+    return far > kFarFromResource && mWaitingArea.DistanceToSquared(at) <= far;
 }
 
 bool ZVUGGather::IsOpenPositionAvailable(const ZVComplexUnit& unit) const

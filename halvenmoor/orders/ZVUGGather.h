@@ -124,6 +124,10 @@ public:
     // gatherer and bars the way, and no more than the player lets work at
     // one resource.
     bool IsOpenPositionAvailable(const ZVComplexUnit& unit) const;
+    // Whether the unit stands more than six tiles from the resource and the
+    // waiting place lies no farther from the resource than the unit: the
+    // place is on its way.
+    bool IsFarAndTheWaitingAreaOnTheWay(const ZVComplexUnit& unit) const;
     // A free place on the tiles around the resource, nearest the unit first
     // and those on the resource's side of the map analysis before the rest,
     // becomes the waiting place. False when there is none.

@@ -1,5 +1,6 @@
 #include "halvenmoor/orders/ZVUUUnitSearches.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "corvane/graphics/GE3DPoint.h"
@@ -193,28 +194,40 @@ ZVTilePoint ZVUUGetSearchStepTile(int32_t centreX, int32_t centreY, int32_t step
     return ZVTilePoint(centreX + dx, centreY + dy);
 }
 
-ZVComplexUnit* ZVUUFindFarmNear(const ZVComplexUnit& unit, bool freeOnly, int32_t& step)
+ZVComplexUnit* ZVUUFindFarmNear(const ZVComplexUnit& unit, bool freeOnly, int32_t& ring)
 {
     constexpr uint32_t kFarmAttribute = 53;
     const int32_t count = ZVUUGetSearchStepCount();
-    if (step < 1) step = 1;
+    if (ring < 1) ring = 1;
+    const int32_t size = std::max(FootprintOf(unit), 1);
     ZVComplexUnit* found = nullptr;
-    for (; step <= count && found == nullptr; ++step) {
-        const ZVTilePoint t = ZVUUGetSearchStepTile(unit.GetTileX(), unit.GetTileY(), step);
-        ZVUnitList units;
-        ZVUUCollectUnitsOnTile(t.x, t.y, units, true);
-        for (ZVComplexUnit* f : units) {
-            const ZVUnitClass* c = f != nullptr ? f->GetClass() : nullptr;
-            if (c == nullptr || !c->mClassFlags.Test(kFarmAttribute) || f->mHitPoints < 1 ||
-                f->GetOwner() != unit.GetOwner() || f->GetTileX() == krtsNoTile || !f->GetIsValid())
-                continue;
-            if (freeOnly) {
-                const bool free = f->mConstructionComplete != 0 ? gWorld.GetGathererCount(f) == 0
-                                                                : f->mWorkersAtWork == 0;
-                if (!free) continue;
+    ZVTileList tiles;
+    ZVUnitList units;
+    for (; ring <= count && found == nullptr; ++ring) {
+        // The ring that many tiles out from the unit's footprint, corners
+        // included: a building's farms lie around its sides, not its corner
+        // tile.
+        const int32_t out = ring - 1;
+        ZVUUAppendTilesAroundRectWithCorners(true, unit.GetTileX() - out, unit.GetTileY() - out, size + 2 * out,
+                                             size + 2 * out, tiles, false);
+        for (const ZVTilePoint& t : tiles) {
+            ZVUUCollectUnitsOnTile(t.x, t.y, units, true);
+            for (ZVComplexUnit* f : units) {
+                const ZVUnitClass* c = f != nullptr ? f->GetClass() : nullptr;
+                if (c == nullptr || !c->mClassFlags.Test(kFarmAttribute) || f->mHitPoints < 1 ||
+                    f->GetOwner() != unit.GetOwner() || f->GetTileX() == krtsNoTile || !f->GetIsValid())
+                    continue;
+                if (freeOnly) {
+                    // A finished farm with nothing left is no work either.
+                    const bool free = f->mConstructionComplete != 0
+                                          ? gWorld.GetGathererCount(f) == 0 && f->mResourceAmount > 0
+                                          : f->mWorkersAtWork == 0;
+                    if (!free) continue;
+                }
+                found = f;
+                break;
             }
-            found = f;
-            break;
+            if (found != nullptr) break;
         }
     }
     return found;

@@ -80,16 +80,18 @@ ZVUUTargetAroundTileHooks& ZVGetTargetAroundTileHooks();
 bool ZVUUSearchUnitsAroundTile(const ZVUUUnitFilter& screen, ZVUGAttackUnit& goal, ZVComplexUnit& attacker,
                                int32_t tileX, int32_t tileY, int32_t radius, bool skipKindTest, bool refreshMarks);
 
-// The farm search's pattern around a centre tile: the square rings around
-// it, ring by ring, each walked from its south-west corner east, north, west
-// and south again. Its length: n * n - 1 for a farm (class 52) footprint n
-// above 3, else 8 (the first ring). Step k counts from 1; a step outside
-// 1..count gives the centre.
+// The farm search's reach, in rings: n * n - 1 for a farm (class 52)
+// footprint n above 3, else 8. The step pattern around a centre tile: the
+// square rings around it, ring by ring, each walked from its south-west
+// corner east, north, west and south again; step k counts from 1, and a
+// step outside 1..count gives the centre.
 int32_t ZVUUGetSearchStepCount();
 ZVTilePoint ZVUUGetSearchStepTile(int32_t centreX, int32_t centreY, int32_t step);
 // The first farm (class attribute 53) of the unit's player, on the map, with
-// a hit point, on the pattern's tiles around the unit from step `step` on.
-// With freeOnly a finished farm must have no farmer registered and an
-// unfinished one no builder at work. step becomes the step after the one
-// that found it (count + 1 when none did), so a caller may go on from there.
-ZVComplexUnit* ZVUUFindFarmNear(const ZVComplexUnit& unit, bool freeOnly, int32_t& step);
+// a hit point, on the square rings around the unit's footprint from ring
+// `ring` out to the search's reach (ring 1 touches the footprint), taken
+// ring by ring. With freeOnly a finished farm must have food left and no
+// farmer registered, an unfinished one no builder at work. ring becomes the
+// ring after the one that found it (count + 1 when none did), so a caller
+// may go on from there.
+ZVComplexUnit* ZVUUFindFarmNear(const ZVComplexUnit& unit, bool freeOnly, int32_t& ring);

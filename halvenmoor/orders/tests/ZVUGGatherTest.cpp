@@ -607,9 +607,10 @@ TEST_F(Gather, ATargetNoWayLeadsToIsReportedCutOff)
 }
 
 // A farmer whose farm is spent asks the farm-growing buildings beside it for
-// a free farm of its player around them: a finished one with food left is
-// worked at, one still to build is built; busy and spent farms are passed
-// over, and without such a building or farm the goal stays as it was.
+// a free farm of its player around them, and then looks around the spent
+// farm itself: a finished one with food left is worked at, one still to
+// build is built; busy and spent farms are passed over, and without such a
+// farm the goal stays as it was.
 TEST_F(Gather, AFarmerOfASpentFarmIsSentToAFreeFarmBesideItsBuilding)
 {
     ZVUnitClass* farmClass = FarmClass();
@@ -626,7 +627,7 @@ TEST_F(Gather, AFarmerOfASpentFarmIsSentToAFreeFarmBesideItsBuilding)
         uint32_t state;
         uint8_t goalType;
     } cases[] = {
-        {"no building beside the farm", false, Other::Free, kzvStateFindFarm, kzvGoalGather},
+        {"no building beside the farm", false, Other::Free, kzvStateMoveToResource, kzvGoalGather},
         {"no other farm", true, Other::None, kzvStateFindFarm, kzvGoalGather},
         {"a farm with its farmer", true, Other::Busy, kzvStateFindFarm, kzvGoalGather},
         {"a spent farm", true, Other::Spent, kzvStateFindFarm, kzvGoalGather},
@@ -670,6 +671,9 @@ TEST_F(Gather, AFarmerOfASpentFarmIsSentToAFreeFarmBesideItsBuilding)
         EXPECT_EQ(target, sent ? other : spent);
         if (c.other == Other::Busy) gWorld.RemoveGatherer(other);
         farmer->SetWorkTarget(nullptr);
+        // Out of the next case's search.
+        spent->mHitPoints = 0;
+        if (other != nullptr) other->mHitPoints = 0;
         y += 3.0f;
     }
 }

@@ -1958,6 +1958,73 @@ TEST_F(HeadlessEconomy, VillagersWaitAtACrowdedSimpleBushAlsoInALoadedGame)
     ZVGetWaitingGathererHooks() = saved;
 }
 
+// A villager sent to a bush from farther than six tiles walks to its
+// waiting place beside the bush first, and from there on to a free place
+// without stopping to wait; from nearer it walks straight to the bush.
+// Its trips from the town centre, ten tiles off, go the same way, and it
+// goes on bringing food home.
+TEST_F(HeadlessEconomy, AGathererFromFarOffGoesByItsWaitingPlaceWithoutStopping)
+{
+    struct Case {
+        const char* name;
+        int32_t dx, dy; // where the villager starts, from the bush
+        bool byTheWaitingPlace;
+    } cases[] = {
+        {"ten tiles west", -10, 0, true},
+        {"five tiles off along each axis", 5, -5, true},
+        {"four tiles west", -4, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin(13, 1);
+        mPlayer->SetResource(kFood, 0);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t bx = centre->GetTileX() - 9, by = centre->GetTileY() - 5;
+        auto* bush = static_cast<ZVUnit*>(Place(gWorld.GetPlayer(0), kBerryClass, bx, by));
+        ASSERT_NE(bush, nullptr);
+        bush->mResourceAmount = 1000;
+        ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, bx + c.dx, by + c.dy);
+        ASSERT_NE(villager, nullptr);
+        RunUntil([] { return false; }, 2);
+        Send({Select({villager->GetID()}), new ZVMGatherResource(bush->GetID(), 0)});
+        const auto goal = [&] { return dynamic_cast<const ZVUGGather*>(villager->GetCurrentGoal()); };
+        bool waitingLeg = false, stopped = false;
+        // Where the villager stood as it left its waiting place for the bush.
+        float leftX = 0.0f, leftY = 0.0f;
+        GE3DPoint place;
+        RunUntil(
+            [&] {
+                const ZVUGGather* g = goal();
+                if (g != nullptr && g->IsWaiting()) {
+                    waitingLeg = true;
+                    place = g->GetWaitingArea();
+                } else if (waitingLeg && g != nullptr && g->IsGathering() && leftX == 0.0f) {
+                    leftX = villager->mLocation.GetX();
+                    leftY = villager->mLocation.GetY();
+                }
+                stopped = stopped || villager->GetStateCode() == int32_t(kzvStateWaitForOpenPosition);
+                return villager->GetStateCode() == int32_t(kzvStateGatherResource);
+            },
+            3000);
+        ASSERT_EQ(villager->GetStateCode(), int32_t(kzvStateGatherResource));
+        EXPECT_EQ(waitingLeg, c.byTheWaitingPlace);
+        EXPECT_FALSE(stopped) << "a place was free";
+        if (c.byTheWaitingPlace) {
+            const auto beside = [&](float x, float y) {
+                const float dx = x - bush->mPosition.GetX(), dy = y - bush->mPosition.GetY();
+                return dx * dx + dy * dy;
+            };
+            EXPECT_LE(beside(place.GetX(), place.GetY()), 4.0f) << "the waiting place lies beside the bush";
+            EXPECT_LE(beside(leftX, leftY), 9.0f) << "it went on from there";
+        }
+        // Loads come home trip after trip.
+        RunUntil([&] { return mPlayer->GetResource(kFood) >= 30; }, 8000);
+        EXPECT_GE(mPlayer->GetResource(kFood), 30) << "villager state " << villager->GetStateCode();
+        EXPECT_NE(villager->GetStateCode(), int32_t(kzvStateWaitForOpenPosition));
+        End();
+    }
+}
+
 // The in-game form's command slots and production grid on a form of the
 // toolkit's recording display.
 struct PanelForm {

@@ -6,6 +6,7 @@
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "halvenmoor/orders/ZVUGGather.h"
@@ -152,4 +153,83 @@ TEST_F(HeadlessFarms, TheGatherGoalAsksTheAnalysisForTheWayToItsTarget)
     End();
     mSession.reset();
     EXPECT_EQ(ZVGetGatherServices().mCanReach, nullptr);
+}
+
+// A farmer whose farm is spent goes on to a free farm of its player near by,
+// one of those its town centre planted around itself, whichever side of the
+// centre its own farm lay on, and passes by the nearer farms that others
+// work. Only when every other farm is worked does it take the next food the
+// resource search gives (the nearest farm).
+TEST_F(HeadlessFarms, AFarmerWhoseFarmIsSpentTakesAFreeFarmNearByBeforeTheNearestFood)
+{
+    struct Case {
+        const char* what;
+        int32_t dx, dy;      // the spent farm's place from the centre's tile, in the centre's sides
+        bool everyOneWorked; // else only the farms next to the spent one (within its side) are
+    } cases[] = {
+        {"a farm beside the centre", 1, 0, false},
+        {"a farm off the centre's far corner", -1, -1, false},
+        {"every other farm worked", -1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BeginTwoTowns(7, {{40.0f, 44.0f}, {60.0f, 60.0f}});
+        ZVComplexUnit* centre = Centre();
+        ASSERT_NE(centre, nullptr);
+        const int32_t farmId = mPlayer->GetCivSpecificUnitClassID(kFarmPlotDefine);
+        mPlayer->SetResource(kWood, 1000);
+        Send({new ZVMReplantFarms(centre->GetID())});
+        const int32_t side = centre->GetClass()->mTileSize;
+        const int32_t fx = centre->GetTileX() + c.dx * side, fy = centre->GetTileY() + c.dy * side;
+        const auto squared = [&](const ZVUnit& u) {
+            const int32_t dx = u.GetTileX() - fx, dy = u.GetTileY() - fy;
+            return dx * dx + dy * dy;
+        };
+        ZVComplexUnit* spent = nullptr;
+        std::vector<ZVComplexUnit*> free, worked;
+        for (ZVComplexUnit* farm : Units(mPlayer, farmId)) {
+            farm->mConstructionComplete = 1;
+            farm->SetHitPoints(farm->GetMaxHitPoints(), true);
+            if (squared(*farm) == 0)
+                spent = farm;
+            else if (c.everyOneWorked || squared(*farm) <= side * side)
+                worked.push_back(farm);
+            else
+                free.push_back(farm);
+        }
+        ASSERT_NE(spent, nullptr) << "no farm planted at " << fx << ", " << fy;
+        ASSERT_FALSE(worked.empty());
+        ASSERT_EQ(free.empty(), c.everyOneWorked);
+        // Each has a farmer of its own.
+        for (ZVComplexUnit* farm : worked) gWorld.AddGatherer(farm);
+        spent->mResourceAmount = 3;
+        ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, fx, fy + (c.dy < 0 ? -1 : 1));
+        ASSERT_NE(villager, nullptr);
+        Send({new ZVMSelectUnits({villager->GetID()}, uint8_t(mPlayer->GetPlayerNumber()), 0),
+              new ZVMGatherResource(spent->GetID(), 0)});
+        const auto resource = [&]() -> const ZVUnit* {
+            const auto* gather = dynamic_cast<const ZVUGGather*>(villager->GetCurrentGoal());
+            return gather != nullptr ? gather->GetResource() : nullptr;
+        };
+        RunUntil([&] { return spent->mResourceAmount == 0 && resource() != spent; }, 6000);
+        ASSERT_EQ(spent->mResourceAmount, 0);
+        const ZVUnit* next = resource();
+        ASSERT_NE(next, nullptr) << "villager state " << villager->GetStateCode();
+        const auto in = [&](const std::vector<ZVComplexUnit*>& farms) {
+            return std::find(farms.begin(), farms.end(), next) != farms.end();
+        };
+        if (c.everyOneWorked) {
+            EXPECT_TRUE(in(worked));
+            for (const ZVComplexUnit* farm : worked) EXPECT_LE(squared(*next), squared(*farm)) << "the nearest";
+        } else {
+            EXPECT_TRUE(in(free)) << "a free farm, not the " << (in(worked) ? "worked" : "other") << " one at "
+                                  << next->GetTileX() << ", " << next->GetTileY();
+            // It works there: the farmer brings that farm's food home.
+            const int32_t food = mPlayer->GetResource(kFood);
+            RunUntil([&] { return mPlayer->GetResource(kFood) > food + 3; }, 6000);
+            EXPECT_GT(mPlayer->GetResource(kFood), food + 3) << "villager state " << villager->GetStateCode();
+        }
+        for (ZVComplexUnit* farm : worked) gWorld.RemoveGatherer(farm);
+        End();
+    }
 }

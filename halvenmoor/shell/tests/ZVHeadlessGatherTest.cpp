@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +23,11 @@
 #include "halvenmoor/render/RTSUnitParameters.h"
 #include "halvenmoor/render/ZVROUnits.h"
 #include "halvenmoor/render/ZVUnitRenderLists.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/tests/TestFiles.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/world/RTSTile.h"
 
@@ -328,4 +335,67 @@ TEST_F(HeadlessGather, AStartedGamesCameraZoomsOutBeyondTheStartView)
     camera.SetZoom(1.0f);
     EXPECT_NEAR(-camera.mToOffset.GetY(), 21.56f, 1e-3f);
     EXPECT_GT(-camera.mToOffset.GetY(), start);
+}
+
+// A villager sent to a bush from far off walks by its waiting place beside
+// the bush; the game saved on that walk, at the waiting place and at work
+// goes on, once loaded, as the unbroken game: the same state, leg, waiting
+// place and load on every tick, and the same checksums.
+TEST_F(HeadlessGather, AGathererSavedOnItsWayByTheWaitingPlaceGoesOnAsTheUnbrokenOne)
+{
+    constexpr int32_t kBerryClass = 15;
+    constexpr uint32_t kTicks = 260;
+    const std::vector<uint32_t> saveTicks = {2, 12, 40, 90, 150, 210};
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const HeadlessDescriptors descriptors(mPath);
+
+    // A bush as the random maps put it down (no full unit).
+    ZVUnit* bush = ZVGetUnitClass(kBerryClass)->CreateUnit(mX - 9, mY - 5, 0, false, nullptr, 0.0f);
+    ASSERT_NE(bush, nullptr);
+    bush->mResourceAmount = 500;
+    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, mX - 19, mY - 5);
+    ASSERT_NE(villager, nullptr);
+    const uint32_t id = villager->GetID();
+    RunUntil([] { return false; }, 2);
+    Gather(*villager, *bush);
+
+    auto tick = [id]() {
+        auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+        if (u == nullptr) return std::string("gone");
+        std::ostringstream out;
+        out << "state " << u->GetStateCode() << " at " << u->GetTileX() << "," << u->GetTileY() << " carries "
+            << u->mResourceAmount << " waypoints " << u->mWaypoints.size();
+        if (const ZVUGGather* g = GatherGoal(*u))
+            out << " waiting " << g->IsWaiting() << " gathering " << g->IsGathering() << " place "
+                << g->GetWaitingArea().GetX() << "," << g->GetWaitingArea().GetY();
+        return out.str();
+    };
+    std::vector<std::string> unbrokenLines;
+    std::vector<uint32_t> unbrokenSums;
+    size_t next = 0;
+    for (uint32_t t = 0; t < kTicks; ++t) {
+        if (next < saveTicks.size() && saveTicks[next] == t) {
+            const std::string name = "bywait-" + std::to_string(t) + ".zvs";
+            ASSERT_EQ(ZVSaveGame(UWideString(name.c_str()), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+                << static_cast<const char*>(gLoadSaveErrorMessage);
+            ++next;
+        }
+        const std::vector<uint32_t> sums = RunUntil([] { return false; }, 1);
+        unbrokenSums.insert(unbrokenSums.end(), sums.begin(), sums.end());
+        unbrokenLines.push_back(tick());
+    }
+    const auto seen = [&](const std::string& part) {
+        return std::any_of(unbrokenLines.begin(), unbrokenLines.end(),
+                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(seen("waiting 1")) << "it walked to its waiting place";
+    EXPECT_TRUE(seen("state 4004")) << "and gathered";
+    EXPECT_FALSE(seen("state 4026")) << "without waiting there";
+    End();
+
+    ExpectSavesGoOnAsTheUnbrokenGame("bywait-", saveTicks, kTicks, unbrokenLines, unbrokenSums, tick);
+    gSaveLoadThreadManager.Stop();
 }
