@@ -155,21 +155,26 @@ void ZVUnitClass::EnterState(ZVComplexUnit& u)
             // tile it stood on when the order was given.
             ZVUnitGoal* goal = u.GetCurrentGoal();
             if (goal == nullptr || goal->GetType() != kzvGoalAttackUnit || cs.mDeferStateChange == nullptr) break;
-            const ZVComplexUnit* target = ZVGetGoalTargetUnit(goal);
+            ZVComplexUnit* target = ZVGetGoalTargetUnit(goal);
             if (target == nullptr) break;
             if (auto* attack = dynamic_cast<ZVUGAttackUnit*>(goal)) {
                 attack->mLastTargetTileX = target->GetTileX();
                 attack->mLastTargetTileY = target->GetTileY();
             }
-            // A building wider than one tile is aimed at its footprint's
-            // middle; a short weapon reaches it only touching a side, so a
-            // melee unit walks to the nearest free middle of a side.
+            // A building is aimed at its footprint's middle. A short weapon
+            // reaches a tower from every tile around it, corners included:
+            // a melee unit walks to the nearest free place on that ring,
+            // touching the tower. A wider building it reaches only from
+            // beside a side: the unit walks to the nearest free middle of
+            // a side.
             GE3DPoint at;
             target->GetPosition(at);
             const ZVUnitClass* tc = target->GetClass();
-            if (ZVUUIsMeleeUnit(u) && tc != nullptr && tc->IsBuilding() && tc->mTileSize > 1) {
+            if (ZVUUIsMeleeUnit(u) && tc != nullptr && tc->IsBuilding()) {
                 GE3DPoint touch = at;
-                if (ZVUUFindApproachPointAround(u, *target, touch)) at = touch;
+                const bool found = tc->mTileSize > 1 ? ZVUUFindApproachPointAround(u, *target, touch)
+                                                     : ZVUUFindMeleeApproachPoint(u, *target, touch);
+                if (found) at = touch;
             }
             auto* approach = new ZVUGLocation(at, false, false, false, 0.0f, false, 0, false, true, false);
             cs.mDeferStateChange(u.GetOwner(), u, 8000, approach);

@@ -3,8 +3,10 @@
 // and +y. The reach is taken from the middle of the footprint, so each side
 // of a building of any size is reached alike: a spearman touching the middle
 // of a side strikes it and one two tiles off does not, an archer reaches the
-// same number of tiles out from each side, and a spearman ordered on the
-// building walks up to the side it comes from and strikes it there.
+// same number of tiles out from each side, a spearman ordered on the
+// building walks up to the side it comes from and strikes it there, and a
+// short weapon whose way to a tower's sides is walled off strikes it from a
+// corner.
 #include <gtest/gtest.h>
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
@@ -18,7 +20,8 @@
 
 namespace {
 
-constexpr int32_t kTowerClass = 4, kHouseClass = 26, kBarracksClass = 27, kSpearmanClass = 20, kArcherClass = 21;
+constexpr int32_t kTowerClass = 4, kWallClass = 5, kHouseClass = 26, kBarracksClass = 27, kSpearmanClass = 20,
+                  kArcherClass = 21, kHorsemanClass = 22;
 
 // The buildings by footprint side (1 to 4 tiles), with the farthest ring of
 // tiles beyond each side from which an archer (range 6) reaches the middle.
@@ -37,6 +40,7 @@ struct Side {
     int32_t nx, ny;
 };
 const Side kSides[] = {{"north", 0, -1}, {"south", 0, 1}, {"west", -1, 0}, {"east", 1, 0}};
+const Side kCorners[] = {{"north-west", -1, -1}, {"north-east", 1, -1}, {"south-west", -1, 1}, {"south-east", 1, 1}};
 
 class HeadlessBuildingReach : public HeadlessSampleGameGivingUnitsBack {
 protected:
@@ -155,6 +159,44 @@ TEST_F(HeadlessBuildingReach, AnOrderedSpearmanStrikesTheBuildingFromTheSideItCo
             const bool beyondX = way.nx != 0 && dx * float(way.nx) >= half;
             const bool beyondY = way.ny != 0 && dy * float(way.ny) >= half;
             EXPECT_TRUE(beyondX || beyondY) << "strikes from " << dx << ", " << dy << " off the middle";
+            End();
+        }
+}
+
+// The tiles beside every side of a tower walled, spearmen and horsemen
+// ordered on it from off a corner walk to that corner's tile, one of the
+// four places left beside it, and strike it from there. (A wider building
+// is out of a short weapon's reach from its corner tiles.)
+TEST_F(HeadlessBuildingReach, AShortWeaponShutOutOfATowersSidesStrikesItFromACorner)
+{
+    const HeadlessDescriptors descriptors(mPath);
+    const struct Attacker {
+        const char* what;
+        int32_t classId;
+    } kAttackers[] = {{"a spearman", kSpearmanClass}, {"a horseman", kHorsemanClass}};
+    for (const Attacker& a : kAttackers)
+        for (const Side& corner : kCorners) {
+            SCOPED_TRACE(std::string(a.what) + " from the " + corner.what);
+            Begin();
+            if (HasFatalFailure()) return;
+            ZVComplexUnit* building = Place(mEnemy, kTowerClass, kSiteX, kSiteY);
+            ASSERT_NE(building, nullptr);
+            const int32_t whole = building->mHitPoints;
+            for (const Side& side : kSides)
+                ASSERT_NE(Place(mPlayer, kWallClass, kSiteX + side.nx, kSiteY + side.ny), nullptr) << side.what;
+            // Five tiles out from the corner tile, diagonally.
+            const int32_t cornerX = corner.nx < 0 ? kSiteX - 1 : kSiteX + 1;
+            const int32_t cornerY = corner.ny < 0 ? kSiteY - 1 : kSiteY + 1;
+            const std::vector<ZVComplexUnit*> attackers =
+                Attack(a.classId, 1, cornerX + 5 * corner.nx, cornerY + 5 * corner.ny, *building, 1, 0);
+            ASSERT_EQ(attackers.size(), 1u);
+            const ZVComplexUnit& attacker = *attackers.front();
+            const std::vector<uint32_t> ticks = RunUntil([&] { return building->mHitPoints < whole; }, 400);
+            ASSERT_LT(building->mHitPoints, whole) << "after " << ticks.size() << " ticks, standing at "
+                                                   << attacker.mLocation.GetX() << ", "
+                                                   << attacker.mLocation.GetY();
+            EXPECT_EQ(attacker.GetTileX(), cornerX);
+            EXPECT_EQ(attacker.GetTileY(), cornerY);
             End();
         }
 }
