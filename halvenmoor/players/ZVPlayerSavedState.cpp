@@ -596,9 +596,9 @@ long PlayerRecord<A>::Visit()
         archived(&ZVPlayer::VisitClassChanges);
     else if (kLoading)
         p.ResetClassChanges();
-    // The arrival exceptions (2.52 on; an older game takes every listed
+    // The arrival exceptions (2.53 on; an older game takes every listed
     // unit as arrived).
-    if (AtLeast(mMajor, mMinor, 2, 52) && Ok())
+    if (AtLeast(mMajor, mMinor, 2, 53) && Ok())
         archived(&ZVPlayer::VisitArrivals);
     else if (kLoading)
         p.mLoadedArrivals.clear();

@@ -1016,13 +1016,13 @@ TEST_F(SavedPlayers, VisionModesAreCountedAndTravelWithThePlayerFrom250)
     EXPECT_EQ(none.GetTotalChecksum(), without.GetTotalChecksum() - 2u);
 }
 
-// From 2.52 the record keeps what a recount of the listed units would not
+// From 2.53 the record keeps what a recount of the listed units would not
 // find: a body whose departure ran (it does not arrive again, and its
 // removal takes nothing from the counts a second time) and a unit whose
 // keep-in-game mark differs from what its hit points give now. The loaded
 // game's recounts keep them until its start is over; an older record takes
 // every listed unit as arrived; a mark beyond the three is refused.
-TEST_F(SavedPlayers, TheArrivalExceptionsTravelWithThePlayerFrom252)
+TEST_F(SavedPlayers, TheArrivalExceptionsTravelWithThePlayerFrom253)
 {
     Populate();
     ZVPlayer& one = *mPlayers[0];
@@ -1059,12 +1059,12 @@ TEST_F(SavedPlayers, TheArrivalExceptionsTravelWithThePlayerFrom252)
         mPlayers[0] = fresh;
         return result;
     };
-    const std::vector<uint8_t> current = save(one, 52), older = save(one, 51);
+    const std::vector<uint8_t> current = save(one, 53), older = save(one, 52);
     EXPECT_GT(current.size(), older.size() + 2 * 5) << "two entries and their count";
     ESChecksum before(false);
     one.GetChecksum(before);
 
-    ASSERT_EQ(load(current, 52), 0);
+    ASSERT_EQ(load(current, 53), 0);
     ZVPlayer& back = *mPlayers[0];
     EXPECT_FALSE(back.HasArrived(body));
     EXPECT_TRUE(back.HasArrived(spent));
@@ -1076,7 +1076,7 @@ TEST_F(SavedPlayers, TheArrivalExceptionsTravelWithThePlayerFrom252)
     ESChecksum after(false);
     back.GetChecksum(after);
     EXPECT_EQ(after.GetTotalChecksum(), before.GetTotalChecksum());
-    EXPECT_EQ(save(back, 52), current);
+    EXPECT_EQ(save(back, 53), current);
     back.FinishStartOfGame();
     back.RecountPopulation();
     EXPECT_FALSE(back.HasArrived(body)) << "a later recount leaves the body out too";
@@ -1091,7 +1091,7 @@ TEST_F(SavedPlayers, TheArrivalExceptionsTravelWithThePlayerFrom252)
     EXPECT_EQ(back.CountUnitsKeepingInGame(), keepingNow);
 
     // An older record: every listed unit arrived.
-    ASSERT_EQ(load(older, 51), 0);
+    ASSERT_EQ(load(older, 52), 0);
     EXPECT_TRUE(mPlayers[0]->HasArrived(body));
     EXPECT_TRUE(mPlayers[0]->HasArrived(spent));
 
@@ -1108,6 +1108,6 @@ TEST_F(SavedPlayers, TheArrivalExceptionsTravelWithThePlayerFrom252)
         }
     }
     ASSERT_TRUE(patched);
-    EXPECT_NE(load(bad, 52), 0);
+    EXPECT_NE(load(bad, 53), 0);
     EXPECT_EQ(mPlayers[0]->GetFirstUnit(), nullptr) << "nothing of the refused record stays";
 }
