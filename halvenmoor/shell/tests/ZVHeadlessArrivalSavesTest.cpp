@@ -35,9 +35,10 @@ namespace {
 
 constexpr int32_t kVillagerClass = 2, kOakClass = 6, kDeerClass = 10, kSpearmanClass = 20, kArcherClass = 21,
                   kHouseClass = 26;
-// The save after this many ticks of 100 ms; the games run on to kTicks.
+// The save after this many ticks of 100 ms; the games run on to kTicks
+// (half a minute: a used-up tree rots away within it).
 constexpr uint32_t kSaveAt = 12;
-constexpr uint32_t kTicks = 90;
+constexpr uint32_t kTicks = 300;
 
 class HeadlessArrivalSaves : public HeadlessSampleGameGivingUnitsBack {
 protected:
@@ -110,6 +111,16 @@ void Kill(uint32_t id)
 {
     if (auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id)); u != nullptr && u->mHitPoints > 0)
         u->TakeDamage(nullptr, u->GetMaxHitPoints() * 4, 0, false, false);
+}
+
+// Nature's first listed oak (nature's ids start at 0).
+uint32_t FirstOak()
+{
+    for (RTSUnit* u = gWorld.GetPlayer(0)->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+        if (auto* full = dynamic_cast<ZVComplexUnit*>(u);
+            full != nullptr && full->GetClass() != nullptr && full->GetClass()->mId == kOakClass)
+            return full->GetID();
+    return krtsNoUnitID;
 }
 
 void Remove(uint32_t id)
@@ -199,11 +210,11 @@ TEST_F(HeadlessArrivalSaves, EveryPathKeepsTheArrivalsOfTheUnbrokenGame)
              centre->LoadIntoGarrison(v);
          },
          [](uint32_t, const std::vector<uint32_t>&) {}},
-        {"a building site rising at the save, cancelled after", false,
+        {"a building site of the human rising at the save, cancelled after", false,
          [](std::vector<uint32_t>& ids) {
-             const ZVComplexUnit* centre = Unit(First(2, kTownCentreClass));
+             const ZVComplexUnit* centre = Unit(First(1, kTownCentreClass));
              ZVComplexUnit* site =
-                 ZVUUCreateUnit(Side(2), kHouseClass, centre->GetTileX() + 6, centre->GetTileY() + 2, true, 0.0f);
+                 ZVUUCreateUnit(Side(1), kHouseClass, centre->GetTileX() + 6, centre->GetTileY() + 2, true, 0.0f);
              ASSERT_NE(site, nullptr);
              ids.push_back(site->GetID());
          },
@@ -265,15 +276,27 @@ TEST_F(HeadlessArrivalSaves, EveryPathKeepsTheArrivalsOfTheUnbrokenGame)
                      if (ZVComplexUnit* a = Unit(ids[size_t(i)]), *target = Unit(ids[2]); a != nullptr && target != nullptr)
                          OrderAttack(*a, *target);
          }},
+        {"an oak of nature used up before the save, rotting away across it", false,
+         [](std::vector<uint32_t>& ids) {
+             ids.push_back(FirstOak());
+             ASSERT_NE(Unit(ids[0]), nullptr);
+             Kill(ids[0]);
+             Unit(ids[0])->ConsumeResource(Unit(ids[0])->mResourceAmount);
+         },
+         [](uint32_t, const std::vector<uint32_t>&) {}},
+        {"an oak of nature used up after the load", false,
+         [](std::vector<uint32_t>& ids) { ids.push_back(FirstOak()); },
+         [](uint32_t t, const std::vector<uint32_t>& ids) {
+             if (t == 20)
+                 if (ZVComplexUnit* oak = Unit(ids[0])) {
+                     Kill(ids[0]);
+                     oak->ConsumeResource(oak->mResourceAmount);
+                 }
+         }},
         {"an oak of nature felled before the save", false,
          [](std::vector<uint32_t>& ids) {
-             for (RTSUnit* u = gWorld.GetPlayer(0)->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
-                 if (auto* full = dynamic_cast<ZVComplexUnit*>(u);
-                     full != nullptr && full->GetClass() != nullptr && full->GetClass()->mId == kOakClass) {
-                     ids.push_back(full->GetID());
-                     break;
-                 }
-             ASSERT_FALSE(ids.empty());
+             ids.push_back(FirstOak());
+             ASSERT_NE(Unit(ids[0]), nullptr);
              Kill(ids[0]);
          },
          [](uint32_t t, const std::vector<uint32_t>& ids) {
