@@ -40,6 +40,8 @@ constexpr int32_t kVillagerClass = 2, kOakClass = 6, kDeerClass = 10, kSpearmanC
 constexpr uint32_t kSaveAt = 12;
 constexpr uint32_t kTicks = 300;
 
+void Kill(uint32_t id);
+
 class HeadlessArrivalSaves : public HeadlessSampleGameGivingUnitsBack {
 protected:
     void TearDown() override
@@ -70,6 +72,23 @@ protected:
         mEnemy->GetComputerPlayer()->SetActive(true);
     }
     static ZVComplexUnit* Unit(uint32_t id) { return dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id)); }
+    // A resource of nature of the class beside the human's villagers, with
+    // little left in it (killed first when asked), and two of them sent to
+    // gather it.
+    void Gather(int32_t classId, std::vector<uint32_t>& ids, bool killed)
+    {
+        const std::vector<ZVComplexUnit*> villagers = Units(mPlayer, kVillagerClass);
+        ASSERT_GE(villagers.size(), 2u);
+        ZVComplexUnit* source =
+            Place(gWorld.GetPlayer(0), classId, villagers[0]->GetTileX() - 2, villagers[0]->GetTileY() - 3);
+        ASSERT_NE(source, nullptr);
+        source->mResourceAmount = 24;
+        ids.push_back(source->GetID());
+        if (killed) Kill(source->GetID());
+        for (size_t i = 0; i < 2; ++i)
+            Send({new ZVMSelectUnits({villagers[i]->GetID()}, uint8_t(mPlayer->GetPlayerNumber()), 0),
+                  new ZVMGatherResource(source->GetID(), 0)});
+    }
     static ZVPlayer* Side(uint32_t index) { return dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(index)); }
     // A living unit of the class of the side (1 the human, 2 the computer
     // player), the first listed.
@@ -293,6 +312,12 @@ TEST_F(HeadlessArrivalSaves, EveryPathKeepsTheArrivalsOfTheUnbrokenGame)
                      oak->ConsumeResource(oak->mResourceAmount);
                  }
          }},
+        {"villagers gathering from a deer of nature killed before the save", true,
+         [this](std::vector<uint32_t>& ids) { Gather(kDeerClass, ids, true); },
+         [](uint32_t, const std::vector<uint32_t>&) {}},
+        {"villagers cutting an oak of nature across the save", false,
+         [this](std::vector<uint32_t>& ids) { Gather(kOakClass, ids, false); },
+         [](uint32_t, const std::vector<uint32_t>&) {}},
         {"an oak of nature felled before the save", false,
          [](std::vector<uint32_t>& ids) {
              ids.push_back(FirstOak());
