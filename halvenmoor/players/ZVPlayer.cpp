@@ -164,6 +164,12 @@ void ZVPlayer::GetChecksum(ESChecksum& checksum)
         ZVArchive sum = ZVArchive::Summer(checksum);
         VisitClassChanges(sum);
     }
+    // The arrival exceptions (nothing while every listed unit is as a
+    // recount takes it).
+    if (!GetArrivalExceptions().empty()) {
+        ZVArchive sum = ZVArchive::Summer(checksum);
+        VisitArrivals(sum);
+    }
     // The herds' and towns' saved fields.
     for (const auto& herd : mHerds) {
         ZVArchive sum = ZVArchive::Summer(checksum);

@@ -920,6 +920,15 @@ public:
     // each class id and its changes; the reset empties them all.
     void VisitClassChanges(ZVArchive& a);
     void ResetClassChanges();
+    // The arrival exceptions: the listed units whose arrival record a
+    // recount of the list would not make, in list order, each as its id and
+    // a mark: 0 its departure has run (a body that still lies in the
+    // world), 1 arrived without keeping the player in the game, 2 arrived
+    // keeping it. A read keeps them for the recounts of the load.
+    enum ArrivalMark : uint8_t { kArrivalDeparted = 0, kArrivalNotKeeping = 1, kArrivalKeeping = 2 };
+    std::vector<std::pair<uint32_t, uint8_t>> GetArrivalExceptions() const;
+    void VisitArrivals(ZVArchive& a);
+    bool HasArrived(uint32_t id) const { return mArrivedUnits.count(id) != 0; }
     std::array<uint32_t, kVisionModeCount> mVisionModes{};
     // The instant-conversion count: running instant-conversion effects on
     // the player (the player-effect calamity raises it when it starts and
@@ -1089,9 +1098,14 @@ public:
     // the classes count them).
     int32_t mUnitsKeepingInGame = 0;
     // Every unit whose arrival ran and whose departure has not, by id; the
-    // value says whether it keeps the player in the game. Not saved: the
-    // recount after a load rebuilds it.
+    // value says whether it keeps the player in the game. A recount takes
+    // every listed unit that has arrived, with the flag its class and hit
+    // points give now; what a recount would not find is saved (the arrival
+    // exceptions, below).
     std::map<uint32_t, uint8_t> mArrivedUnits;
+    // The arrival exceptions a loaded game read: each recount until the
+    // game has started applies them (the start's own recount among them).
+    std::vector<std::pair<uint32_t, uint8_t>> mLoadedArrivals;
     // Pauses asked for in this game (not saved).
     int32_t mPauseCount = 0;
     UWideString mMachineAddress;

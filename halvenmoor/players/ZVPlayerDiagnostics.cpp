@@ -80,6 +80,11 @@ void ZVPlayer::DumpOutOfSync(std::FILE* out, uint32_t tick) const
         std::fprintf(out, "OUT OF SYNCH DUMP:  %s:    %6lu\n", static_cast<const char*>(entry.GetDescription()),
                      entry.GetChecksum());
     std::fprintf(out, "\n");
+    // The listed units whose arrival a recount would not find (none in most
+    // games: no lines then).
+    for (const auto& [id, mark] : GetArrivalExceptions())
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Arrival Exception: unit %lu mark %d\n", static_cast<unsigned long>(id),
+                     int(mark));
     std::fprintf(out, "OUT OF SYNCH DUMP:  Default Behavior:    %6d\n", int(mDefaultBehavior));
 }
 

@@ -11,7 +11,9 @@ void ZVPlayer::PrepareStartOfGame()
 
 void ZVPlayer::StartOfGame() { mCustomCivilization.ApplyDeferredPowers(*this); }
 
-void ZVPlayer::FinishStartOfGame() {}
+// The start's recount took what a loaded game knew of its units' arrivals;
+// later recounts go by the units alone.
+void ZVPlayer::FinishStartOfGame() { mLoadedArrivals.clear(); }
 
 long ZVPlayer::RegisterCivilizationPowers()
 {

@@ -29,6 +29,8 @@ constexpr uint32_t kMaxUnitReferences = 10000;
 constexpr uint32_t kMaxListEntries = 10000;
 constexpr uint32_t kMaxMessages = 1000;
 constexpr uint32_t kMaxClassIds = uint32_t(kzvMaxUnitClassId) + 1;
+// A player lists at most one unit for each id of its 24-bit numbering.
+constexpr uint32_t kMaxArrivalExceptions = 1u << 24;
 
 bool AtLeast(uint32_t major, uint32_t minor, uint32_t wantMajor, uint32_t wantMinor)
 {
@@ -594,6 +596,12 @@ long PlayerRecord<A>::Visit()
         archived(&ZVPlayer::VisitClassChanges);
     else if (kLoading)
         p.ResetClassChanges();
+    // The arrival exceptions (2.53 on; an older game takes every listed
+    // unit as arrived).
+    if (AtLeast(mMajor, mMinor, 2, 53) && Ok())
+        archived(&ZVPlayer::VisitArrivals);
+    else if (kLoading)
+        p.mLoadedArrivals.clear();
     int32_t end = kEndMarker;                                           // 62
     a(end);
     return a.GetResult();
@@ -691,6 +699,22 @@ void ZVPlayer::VisitClassChanges(ZVArchive& a)
     }
 }
 
+void ZVPlayer::VisitArrivals(ZVArchive& a)
+{
+    std::vector<std::pair<uint32_t, uint8_t>> exceptions;
+    if (!a.IsReading()) exceptions = GetArrivalExceptions();
+    uint32_t count = uint32_t(exceptions.size());
+    if (!a.Count("mArrivalExceptions", count, kMaxArrivalExceptions, 5)) return;
+    if (a.IsReading()) exceptions.assign(count, {0u, uint8_t(kArrivalDeparted)});
+    for (auto& [id, mark] : exceptions) {
+        a.U32("unitId", id);
+        a.U8("arrival", mark);
+        // A mark beyond the three is damage.
+        if (a.IsReading() && mark > kArrivalKeeping) a.Fail();
+    }
+    if (a.IsReading() && !a.Failed()) mLoadedArrivals = std::move(exceptions);
+}
+
 // ---- companions ----
 
 void ZVPlayer::CreateCompanions()
@@ -743,6 +767,7 @@ void ZVPlayer::ClearGameObjects()
     mTownIndex.clear();
     for (ZVPUnitStateChange& change : mUnitStateChanges) change.DropGoal();
     mUnitStateChanges.clear();
+    mLoadedArrivals.clear();
     SetSelectedObject(nullptr, false);
     SetLocalSelectedObject(nullptr);
     SetResearchDisplayUnit(nullptr);

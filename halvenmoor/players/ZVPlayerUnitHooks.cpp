@@ -339,6 +339,22 @@ int32_t ZVPlayer::CountDetectors() const
     return count;
 }
 
+std::vector<std::pair<uint32_t, uint8_t>> ZVPlayer::GetArrivalExceptions() const
+{
+    std::vector<std::pair<uint32_t, uint8_t>> out;
+    for (const RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+        const auto entry = mArrivedUnits.find(unit->GetID());
+        if (entry == mArrivedUnits.end()) {
+            out.emplace_back(unit->GetID(), kArrivalDeparted);
+            continue;
+        }
+        const uint8_t keeps = KeepsOwnerInGame(*unit) ? 1 : 0;
+        if (entry->second != keeps)
+            out.emplace_back(unit->GetID(), entry->second != 0 ? kArrivalKeeping : kArrivalNotKeeping);
+    }
+    return out;
+}
+
 bool ZVPlayer::IsSeenByDetector(const ZVComplexUnit& unit)
 {
     const RTSPlayer* owner = unit.GetOwner();
@@ -355,12 +371,16 @@ uint32_t ZVPlayer::RecountPopulation()
 {
     int32_t population = 0;
     int32_t limited = 0;
-    mArrivedUnits.clear();
+    // A listed unit whose departure has run (a body still in the world)
+    // stays out: its removal must not take it from the counts again.
+    std::map<uint32_t, uint8_t> arrived;
     mUnitsKeepingInGame = 0;
     for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
-        const uint8_t keeps = KeepsOwnerInGame(*unit) ? 1 : 0;
-        mArrivedUnits.emplace(unit->GetID(), keeps);
-        mUnitsKeepingInGame += keeps;
+        if (mArrivedUnits.count(unit->GetID()) != 0) {
+            const uint8_t keeps = KeepsOwnerInGame(*unit) ? 1 : 0;
+            arrived.emplace(unit->GetID(), keeps);
+            mUnitsKeepingInGame += keeps;
+        }
         ZVComplexUnit* full = FullOf(*unit);
         if (full == nullptr || full->mHitPoints <= 0) continue;
         const ZVUnitClass* unitClass = full->GetClass();
@@ -377,6 +397,20 @@ uint32_t ZVPlayer::RecountPopulation()
     for (uint32_t i = 0; i < GetPendingUnitCount(); ++i) {
         ZVComplexUnit* full = dynamic_cast<ZVComplexUnit*>(GetPendingUnit(i));
         if (full != nullptr && CountsAgainstLimit(full->GetClass()) && !IsCarried(full)) ++limited;
+    }
+    mArrivedUnits.swap(arrived);
+    // A loaded game's units all arrived as they were read: what the saved
+    // game knew of them otherwise comes back.
+    for (const auto& [id, mark] : mLoadedArrivals) {
+        const auto entry = mArrivedUnits.find(id);
+        if (entry == mArrivedUnits.end()) continue;
+        mUnitsKeepingInGame -= entry->second;
+        if (mark == kArrivalDeparted) {
+            mArrivedUnits.erase(entry);
+        } else {
+            entry->second = mark == kArrivalKeeping ? 1 : 0;
+            mUnitsKeepingInGame += entry->second;
+        }
     }
     mPopulation = population;
     mUnitsAdded = limited;

@@ -74,8 +74,10 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // and the computer players' own-action units and new units, and a
 // defence commander's aid package whose town has no tiles, kept whole
 // (its mark 2) until its next tick; 2.52: an unload goal's tile its
-// passengers walk on to.
-inline constexpr uint32_t kzvSaveVersionMinor = 52;
+// passengers walk on to; 2.53: the players' arrival exceptions (the listed
+// units whose departure has run, the bodies still in the world, and those
+// whose keep-in-game mark a recount would not give).
+inline constexpr uint32_t kzvSaveVersionMinor = 53;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

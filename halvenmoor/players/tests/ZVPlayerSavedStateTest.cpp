@@ -6,6 +6,7 @@
 #include <limits>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -1013,4 +1014,100 @@ TEST_F(SavedPlayers, VisionModesAreCountedAndTravelWithThePlayerFrom250)
     ESChecksum none(false);
     one.GetChecksum(none);
     EXPECT_EQ(none.GetTotalChecksum(), without.GetTotalChecksum() - 2u);
+}
+
+// From 2.53 the record keeps what a recount of the listed units would not
+// find: a body whose departure ran (it does not arrive again, and its
+// removal takes nothing from the counts a second time) and a unit whose
+// keep-in-game mark differs from what its hit points give now. The loaded
+// game's recounts keep them until its start is over; an older record takes
+// every listed unit as arrived; a mark beyond the three is refused.
+TEST_F(SavedPlayers, TheArrivalExceptionsTravelWithThePlayerFrom253)
+{
+    Populate();
+    ZVPlayer& one = *mPlayers[0];
+    std::vector<ZVComplexUnit*> soldiers;
+    for (RTSUnit* u = one.GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+        if (auto* full = dynamic_cast<ZVComplexUnit*>(u); full != nullptr && full->GetClass()->mId == 10)
+            soldiers.push_back(full);
+    ASSERT_GE(soldiers.size(), 2u);
+    ASSERT_TRUE(ZVPlayer::KeepsOwnerInGame(*soldiers[0]));
+    const uint32_t body = soldiers[0]->GetID(), spent = soldiers[1]->GetID();
+    soldiers[0]->Die(true, false, false, false, krtsNoUnitID);
+    // Brought to no hit points without dying: still arrived, still keeping.
+    soldiers[1]->SetHitPoints(0, false);
+    ASSERT_FALSE(one.HasArrived(body));
+    ASSERT_TRUE(one.HasArrived(spent));
+    EXPECT_EQ(one.GetArrivalExceptions(),
+              (std::vector<std::pair<uint32_t, uint8_t>>{{body, ZVPlayer::kArrivalDeparted},
+                                                         {spent, ZVPlayer::kArrivalKeeping}}));
+    const int32_t keeping = one.CountUnitsKeepingInGame(), population = one.mPopulation;
+
+    auto save = [](ZVPlayer& player, uint32_t minor) {
+        FSMemoryFile file;
+        EXPECT_EQ(player.Save(kMajor, minor, file), 0);
+        return Bytes(file);
+    };
+    auto load = [this](const std::vector<uint8_t>& bytes, uint32_t minor) {
+        gWorld.SetPlayer(1, nullptr);
+        auto* fresh = new ZVPlayer(UWideString("again"), 1); // the world's
+        fresh->Initialise(mTemplate);
+        gWorld.SetPlayer(1, fresh);
+        MemoryFile in(bytes);
+        const long result = fresh->Load(kMajor, minor, *in);
+        if (result == 0) fresh->RepairPointers(kMajor, minor);
+        mPlayers[0] = fresh;
+        return result;
+    };
+    const std::vector<uint8_t> current = save(one, 53), older = save(one, 52);
+    EXPECT_GT(current.size(), older.size() + 2 * 5) << "two entries and their count";
+    ESChecksum before(false);
+    one.GetChecksum(before);
+
+    ASSERT_EQ(load(current, 53), 0);
+    ZVPlayer& back = *mPlayers[0];
+    EXPECT_FALSE(back.HasArrived(body));
+    EXPECT_TRUE(back.HasArrived(spent));
+    EXPECT_EQ(back.CountUnitsKeepingInGame(), keeping);
+    EXPECT_EQ(back.mPopulation, population);
+    // The start's recount keeps them; after the start they go by the units.
+    back.RecountPopulation();
+    EXPECT_EQ(back.CountUnitsKeepingInGame(), keeping);
+    ESChecksum after(false);
+    back.GetChecksum(after);
+    EXPECT_EQ(after.GetTotalChecksum(), before.GetTotalChecksum());
+    EXPECT_EQ(save(back, 53), current);
+    back.FinishStartOfGame();
+    back.RecountPopulation();
+    EXPECT_FALSE(back.HasArrived(body)) << "a later recount leaves the body out too";
+    EXPECT_EQ(back.CountUnitsKeepingInGame(), keeping - 1) << "the spent unit as its hit points give";
+    // The body goes: the counts stay.
+    RTSUnit* gone = back.FindUnit(body);
+    ASSERT_NE(gone, nullptr);
+    const int32_t now = back.mPopulation, keepingNow = back.CountUnitsKeepingInGame();
+    back.QueueUnitRemoval(*gone, false);
+    back.RemoveQueuedUnits();
+    EXPECT_EQ(back.mPopulation, now);
+    EXPECT_EQ(back.CountUnitsKeepingInGame(), keepingNow);
+
+    // An older record: every listed unit arrived.
+    ASSERT_EQ(load(older, 52), 0);
+    EXPECT_TRUE(mPlayers[0]->HasArrived(body));
+    EXPECT_TRUE(mPlayers[0]->HasArrived(spent));
+
+    // A mark beyond the three (the last entry, near the record's end): the
+    // record is refused.
+    std::vector<uint8_t> bad = current;
+    bool patched = false;
+    for (size_t i = bad.size() - 4; i-- > 0 && !patched;) {
+        uint32_t word = 0;
+        std::memcpy(&word, &bad[i], 4);
+        if (word == spent && bad[i + 4] == ZVPlayer::kArrivalKeeping) {
+            bad[i + 4] = 3;
+            patched = true;
+        }
+    }
+    ASSERT_TRUE(patched);
+    EXPECT_NE(load(bad, 53), 0);
+    EXPECT_EQ(mPlayers[0]->GetFirstUnit(), nullptr) << "nothing of the refused record stays";
 }

@@ -7,6 +7,7 @@
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -70,6 +71,34 @@ protected:
         int32_t sum = 0;
         for (int32_t r = 2; r <= 6; ++r) sum += mEnemy->GetResource(r);
         return sum;
+    }
+    // Saves the game under the name, runs it on for the steps, and loads
+    // it again into a fresh simulation: each step's checksums of the
+    // unbroken and the loaded game, and what `each` gave after each step.
+    template <class Each>
+    void SaveRunAndLoad(const char* name, uint32_t steps, Each each, std::vector<uint32_t>& unbroken,
+                        std::vector<uint32_t>& resumed, std::vector<int32_t>& unbrokenSeen,
+                        std::vector<int32_t>& resumedSeen)
+    {
+        ASSERT_EQ(ZVSaveGame(UWideString(name), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        for (uint32_t i = 0; i < steps; ++i) {
+            const std::vector<uint32_t> one = RunUntil([] { return false; }, 1);
+            unbroken.insert(unbroken.end(), one.begin(), one.end());
+            unbrokenSeen.push_back(each());
+        }
+        End();
+        AttachFreshSimulation();
+        ASSERT_EQ(ZVLoadGame(UWideString(name), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        mEnemy = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+        ASSERT_NE(mEnemy, nullptr);
+        for (uint32_t i = 0; i < steps; ++i) {
+            const std::vector<uint32_t> one = RunUntil([] { return false; }, 1);
+            resumed.insert(resumed.end(), one.begin(), one.end());
+            resumedSeen.push_back(each());
+        }
+        End();
     }
     size_t Gatherers() const
     {
@@ -180,6 +209,89 @@ TEST_F(HeadlessComputerEconomy, AFallenHouseStaysOutOfItsTownInTheLoadedGame)
     const std::vector<uint32_t> resumed = RunUntil([] { return false; }, kAfter);
     EXPECT_EQ(resumed, unbroken) << Parting(resumed, unbroken);
     End();
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseSimulationDescriptors();
+}
+
+// A villager of the computer player falls and its body still lies in the
+// world when the game is saved: its departure has run and stays so, in the
+// unbroken game and in the loaded one, through the recounts of the
+// player's units (a civilisation power's) before the save or after the
+// load, and when the body goes it takes nothing from the counts again. The
+// loaded game goes on with the unbroken game's checksums, population and
+// units keeping the player in the game, step by step.
+TEST_F(HeadlessComputerEconomy, ABodyLyingAtTheSaveStaysDepartedInTheLoadedGame)
+{
+    constexpr uint32_t kAfterSave = 60, kRecountAt = 10, kGoneAt = 30;
+    const struct {
+        bool beforeSave;
+        const char* what;
+    } cases[] = {{true, "a recount in play before the save"}, {false, "a recount after the load"}};
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    RTSUnitManager cache(mPath);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        ASSERT_FALSE(HasFatalFailure());
+        RunUntil([] { return false; }, 20);
+        const std::vector<ZVComplexUnit*> villagers = Units(mEnemy, kVillagerClass);
+        ASSERT_FALSE(villagers.empty());
+        ZVComplexUnit& villager = *villagers.front();
+        const uint32_t id = villager.GetID();
+        const int32_t alive = mEnemy->mPopulation, keepingAlive = mEnemy->CountUnitsKeepingInGame();
+        villager.TakeDamage(nullptr, villager.GetMaxHitPoints() * 2, 0, false, false);
+        RunUntil([] { return false; }, 5);
+        ASSERT_LE(villager.mHitPoints, 0);
+        ASSERT_NE(mEnemy->FindUnit(id), nullptr) << "the body lies in the world";
+        ASSERT_FALSE(mEnemy->HasArrived(id)) << "its departure ran";
+        const int32_t population = mEnemy->mPopulation, keeping = mEnemy->CountUnitsKeepingInGame();
+        ASSERT_EQ(population, alive - 1);
+        ASSERT_EQ(keeping, keepingAlive - 1);
+        if (c.beforeSave) {
+            mEnemy->RecountPopulation();
+            EXPECT_FALSE(mEnemy->HasArrived(id));
+            EXPECT_EQ(mEnemy->mPopulation, population);
+            EXPECT_EQ(mEnemy->CountUnitsKeepingInGame(), keeping);
+        }
+
+        // After each step: the population, the units keeping the player in
+        // the game, whether the body is still listed and whether it counts
+        // as arrived. In each game a recount early on when the case asks
+        // for one, and later the body goes, as when it has rotted away.
+        uint32_t calls = 0;
+        auto seen = [&] {
+            const uint32_t at = calls++ % kAfterSave;
+            if (!c.beforeSave && at == kRecountAt) mEnemy->RecountPopulation();
+            if (at == kGoneAt) {
+                RTSUnit* body = mEnemy->FindUnit(id);
+                EXPECT_NE(body, nullptr);
+                if (body != nullptr) mEnemy->QueueUnitRemoval(*body, false);
+            }
+            return mEnemy->mPopulation * 4096 + mEnemy->CountUnitsKeepingInGame() * 4 +
+                   (mEnemy->FindUnit(id) != nullptr ? 2 : 0) + (mEnemy->HasArrived(id) ? 1 : 0);
+        };
+        std::vector<uint32_t> unbroken, resumed;
+        std::vector<int32_t> unbrokenSeen, resumedSeen;
+        const std::string name = std::string("body-") + (c.beforeSave ? "before" : "after") + ".zvs";
+        SaveRunAndLoad(name.c_str(), kAfterSave, seen, unbroken, resumed, unbrokenSeen, resumedSeen);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(unbrokenSeen.size(), kAfterSave);
+        ASSERT_EQ(resumedSeen.size(), kAfterSave);
+        EXPECT_EQ(resumedSeen.front() % 4, 2) << "the loaded game lists the body as departed";
+        EXPECT_EQ(unbrokenSeen.back() % 4, 0) << "the body went within the run";
+        EXPECT_EQ(resumed, unbroken) << Parting(resumed, unbroken);
+        EXPECT_EQ(resumedSeen, unbrokenSeen);
+        // The body's going took nothing from the counts.
+        const auto gone = std::find_if(resumedSeen.begin(), resumedSeen.end(), [](int32_t v) { return v % 4 == 0; });
+        ASSERT_NE(gone, resumedSeen.end());
+        if (gone != resumedSeen.begin()) {
+            EXPECT_EQ(*gone / 4, *(gone - 1) / 4) << "the counts as the body went";
+        }
+    }
     gSaveLoadThreadManager.Stop();
     ZVReleaseSimulationDescriptors();
 }

@@ -15,6 +15,8 @@ namespace tactics {
 namespace {
 
 using census::kSoldier;
+// The last save minor whose sub-group records keep no route search.
+constexpr uint32_t kBeforeSearches = 50;
 
 class Moves : public Tactics {
 protected:
@@ -334,9 +336,8 @@ TEST_F(Moves, TheRouteSearchOutlastsASaveRunningOrFinished)
             EXPECT_EQ(loaded->GetPathRequest()->mStart, (U2DPoint<long>(5, 5)));
             EXPECT_EQ(loaded->GetPathRequest()->mDestination, (U2DPoint<long>(60, 60)));
         }
-        // A record of 2.50, from before the searches were saved, keeps no
-        // search and loads without.
-        constexpr uint32_t kBeforeSearches = 50;
+        // A record of 2.50, the last version without searches, keeps none
+        // and loads without.
         const std::vector<uint8_t> older = Save(s, kBeforeSearches);
         ZVTestLandSubGroup* old = Load(older, older.size(), result, kzvcpSubGroupLand, kBeforeSearches);
         ASSERT_NE(old, nullptr);
@@ -367,9 +368,9 @@ TEST_F(Moves, ADamagedSearchStateIsRefused)
         EXPECT_EQ(Load(bad, bad.size(), result, kzvcpSubGroupLand, kzvSaveVersionMinor), nullptr) << c.value;
         EXPECT_EQ(result, 9);
     }
-    // A running or finished search in a record of 2.50, which saved none.
+    // A running or finished search in a record of a version without them.
     long result = 0;
-    EXPECT_EQ(Load(bytes, bytes.size(), result, kzvcpSubGroupLand, 50), nullptr);
+    EXPECT_EQ(Load(bytes, bytes.size(), result, kzvcpSubGroupLand, kBeforeSearches), nullptr);
     EXPECT_EQ(result, 9);
     for (size_t cut = state; cut < bytes.size(); ++cut) {
         EXPECT_EQ(Load(bytes, cut, result, kzvcpSubGroupLand, kzvSaveVersionMinor), nullptr) << cut;
