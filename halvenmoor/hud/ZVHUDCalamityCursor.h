@@ -31,6 +31,9 @@ public:
     bool IsValidTarget(uint32_t tileX, uint32_t tileY) const override;
     uint32_t GetPointer(uint32_t state) const override;
     float GetRadius() const override;
+    // A calamity aimed at a unit, or of kind 58, takes the unit under the
+    // mouse.
+    bool TakesTargetUnit() const override;
 
 private:
     void ReleaseCasters();

@@ -22,6 +22,8 @@
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/hud/ZVUIBuildPlacement.h"
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
+#include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/hud/ZVUIMainGameTargeting.h"
 #include "halvenmoor/hud/ZVUICMainScreenOutput.h"
 #include "halvenmoor/hud/ZVUICameraEvents.h"
 #include "halvenmoor/hud/ZVUIMainGameEvents.h"
@@ -116,6 +118,17 @@ void ZVUIFMainGame::Construct()
     mLassoAction = new ZVALasso;
     mBuildAction = new ZVABuild;
     mCalamityAction = new ZVACalamity;
+    // A cast at a screen point lands on the ground the targeting scene
+    // picks there.
+    mCalamityAction->groundUnder = [](const GE2DPoint& screenPoint, float& x, float& y, float& z) {
+        const ZVTargetingScene* scene = ZVGetTargetingScene();
+        ZVGroundPoint ground;
+        if (scene == nullptr || !scene->PickGroundPoint(screenPoint, ground)) return false;
+        x = ground.mX;
+        y = ground.mY;
+        z = ground.mZ;
+        return true;
+    };
     for (unsigned long g : {0ul, 1ul})
         if (UIEntityGroup* group = GetEntityGroup(g)) group->Enable();
     for (unsigned long g : {9ul, 8ul, 11ul})
@@ -209,7 +222,7 @@ void ZVUIFMainGame::BeginCalamityTargeting(int32_t technologyId)
                 Call(mHooks.createClassGhost, c.mCalamityUnitClassId);
             Invalidate();
         } else {
-            mCalamityAction->CastAt(0.0f, 0.0f, 0.0f, 1);
+            CastCalamityWithoutPoint(*choice.calamity);
         }
         return;
     }
@@ -224,6 +237,30 @@ void ZVUIFMainGame::BeginCalamityTargeting(int32_t technologyId)
     if (!mHooks.calamityClass || !mHooks.calamityClass(calamity, special) || special.calamity == nullptr) return;
     mCalamityCursor = std::make_unique<ZVHUDCalamityCursor>(*special.calamity, special.player);
     mCalamityAction->mCursor = mCalamityCursor.get();
+}
+
+void ZVUIFMainGame::CastCalamityWithoutPoint(const ZVCalamityClass& c)
+{
+    // The casters cast at the tile of the unit under the mouse (a calamity
+    // aimed at nothing takes none); otherwise the cast is at the ground
+    // under the mouse, where the cast takes its target unit itself.
+    const GE2DPoint mouse = GetMouseLocation();
+    ZVHUDWorldRead lock;
+    std::optional<ZVClickUnit> target;
+    const ZVClickScene* scene = ZVUIGetClickScene();
+    if (c.GetTargetType() != kzvCalamityTargetGlobal && scene != nullptr) target = scene->PickTarget(mouse, false);
+    ZVACalamity& action = *mCalamityAction;
+    if (target && action.mAllCasters) {
+        action.CastAtTile(static_cast<uint32_t>(std::max(0, target->mTileX)),
+                          static_cast<uint32_t>(std::max(0, target->mTileY)), 0);
+        return;
+    }
+    if (action.CastAtScreenPoint(mouse, 1)) return;
+    // A calamity aimed at nothing needs no ground: its point is unused.
+    if (c.GetTargetType() == kzvCalamityTargetGlobal)
+        action.CastAt(0.0f, 0.0f, 0.0f, 1);
+    else
+        Call(mHooks.playSound, 1159u);
 }
 
 void ZVUIFMainGame::ResetScrollEdges()

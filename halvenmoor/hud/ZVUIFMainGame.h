@@ -311,6 +311,9 @@ public:
     // Calamity targeting: no calamity classes exist, so only the special
     // technology 1502 is armed (without a cursor); any other arms nothing.
     void BeginCalamityTargeting(int32_t technologyId) override;
+    // A calamity that needs no point is cast at once, at what lies under
+    // the mouse.
+    void CastCalamityWithoutPoint(const ZVCalamityClass& c);
 
     // The targeting tools of modes 22, 23 and 24.
     ZVUIPatrol& GetPatrolTool() { return mPatrol; }

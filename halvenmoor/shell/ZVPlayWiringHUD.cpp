@@ -823,6 +823,28 @@ bool CalamityChoice(int32_t technology, ZVUICalamityChoice& out)
     return true;
 }
 
+} // namespace
+
+void ZVInstallCalamityCastWiring(ZVACalamity& cast)
+{
+    cast.livingUnitClass = [](uint32_t unitID, uint32_t& classID) {
+        const auto* unit = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(unitID));
+        if (unit == nullptr || unit->mHitPoints <= 0 || unit->GetClass() == nullptr) return false;
+        classID = static_cast<uint32_t>(unit->GetClass()->mId);
+        return true;
+    };
+    cast.tileHeight = [](uint32_t tileX, uint32_t tileY, float& height) {
+        const RTSMap* map = gWorld.GetMap();
+        const RTSTile* tile =
+            map != nullptr && tileX < map->GetWidth() && tileY < map->GetWidth() ? map->GetTileAt(tileX, tileY) : nullptr;
+        if (tile == nullptr) return false;
+        height = tile->GetElevation();
+        return true;
+    };
+}
+
+namespace {
+
 bool PlacementClasses(uint32_t technology, uint32_t& wallClass, uint32_t& gateClass)
 {
     auto* player = dynamic_cast<ZVPlayer*>(LocalPlayer());
@@ -1133,6 +1155,7 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
                     player->mEvents.AddEventByTextID(int32_t(type), int32_t(textID), unitID, false, 1);
             };
         }
+        if (ZVACalamity* cast = form->GetCalamityAction()) ZVInstallCalamityCastWiring(*cast);
         form->GetHooks().localPlayerHasSelection = [] {
             const ZVSelectedGroup* group = LocalSelection();
             return group != nullptr && group->GetUnitCount() > 0;

@@ -9,6 +9,7 @@
 
 #include "halvenmoor/hud/ZVUIMainGameTargeting.h"
 
+class ZVACalamity;
 class ZVComplexUnit;
 class ZVUserInterface;
 
@@ -16,6 +17,11 @@ class ZVUserInterface;
 void ZVInstallPlayWiringHUD(ZVUserInterface& ui);
 // Before the interface goes away.
 void ZVRemovePlayWiringHUD();
+
+// The world's answers the in-game form's calamity action asks before it
+// casts: the class of a caster that still lives, the height of a map tile.
+// Installed on the form's action with the HUD; read under the caller's lock.
+void ZVInstallCalamityCastWiring(ZVACalamity& cast);
 
 // The running game's answers to the targeting modes (the scene the HUD's
 // wiring installs): they read the world, under the caller's read lock.

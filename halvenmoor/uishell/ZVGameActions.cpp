@@ -120,13 +120,33 @@ void ZVACalamity::CastAtTile(uint32_t tileX, uint32_t tileY, uint8_t flag)
         CastAt(static_cast<float>(tileX), static_cast<float>(tileY), height, flag);
 }
 
+bool ZVACalamity::CastAtScreenPoint(const GE2DPoint& screenPoint, uint8_t flag)
+{
+    if (HasPendingMessage() || mCursor == nullptr) return false;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    if (!groundUnder || !groundUnder(screenPoint, x, y, z)) return false;
+    CastAt(x, y, z, flag);
+    return true;
+}
+
 void ZVACalamity::CastAt(float x, float y, float z, uint8_t)
 {
     if (HasPendingMessage()) return;
-    // The caster is looked up by its id: one that is gone casts nothing.
+    // A stored caster is looked up by its id: one that is gone casts
+    // nothing. Without one the player casts a power of its own.
     uint32_t casterClass = 0;
-    if (mCasterID == 0xFFFFFFFFu || !livingUnitClass || !livingUnitClass(mCasterID, casterClass)) return;
-    if (casterClass == 1463 && mTargetID != 0xFFFFFFFFu)
+    if (mCasterID != 0xFFFFFFFFu && (!livingUnitClass || !livingUnitClass(mCasterID, casterClass))) return;
+    mTargetID = 0xFFFFFFFFu;
+    const ZVClickScene* scene = ZVUIGetClickScene();
+    if (mCursor != nullptr && mCursor->TakesTargetUnit() && scene != nullptr) {
+        if (const std::optional<ZVClickUnit> target = scene->PickTarget(scene->GetMousePosition(), false)) {
+            mTargetID = target->mID;
+            x = target->mX;
+            y = target->mY;
+            z = target->mZ;
+        }
+    }
+    if (mCasterID != 0xFFFFFFFFu && casterClass == 1463 && mTargetID != 0xFFFFFFFFu)
         Prepare(new ZVMAttackUnit(mTargetID, 0, 0));
     else
         Prepare(new ZVMCastCalamity(mCasterID, mTargetID, x, y, z, mCalamityID));

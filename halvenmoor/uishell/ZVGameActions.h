@@ -77,6 +77,8 @@ public:
     virtual bool IsValidTarget(uint32_t a, uint32_t b) const = 0;
     virtual uint32_t GetPointer(uint32_t state) const = 0;
     virtual float GetRadius() const = 0;
+    // The cast takes the unit under the mouse as its target.
+    virtual bool TakesTargetUnit() const { return false; }
 };
 
 class ZVACalamity : public ZVAPendingMessage {
@@ -88,9 +90,14 @@ public:
     uint32_t GetMousePointer(uint32_t state) const;
     // Casts at a tile that exists; nothing without a cursor.
     void CastAtTile(uint32_t tileX, uint32_t tileY, uint8_t flag);
-    // Casts by the caster at a point: no caster (none stored, or a unit that
-    // no longer lives) gives no message. The caster's class id comes from
-    // the lookup.
+    // Casts at the ground under a screen point; false (nothing cast) when
+    // there is no cursor, a message is pending or no ground lies there.
+    bool CastAtScreenPoint(const GE2DPoint& screenPoint, uint8_t flag);
+    // Casts at a point: by the stored caster, or by the player when none is
+    // stored (a power of the player's own). A stored caster that no longer
+    // lives gives no message. The caster's class id comes from the lookup.
+    // A cursor that takes a target unit aims at the unit under the mouse,
+    // whose position then replaces the point; the target is otherwise none.
     void CastAt(float x, float y, float z, uint8_t flag);
 
     ZVCalamityCursor* mCursor = nullptr;
@@ -103,6 +110,8 @@ public:
     // The class id of a living unit, or false.
     std::function<bool(uint32_t unitID, uint32_t& classID)> livingUnitClass;
     std::function<bool(uint32_t tileX, uint32_t tileY, float& height)> tileHeight;
+    // The ground point under a screen point (false: none).
+    std::function<bool(const GE2DPoint& screenPoint, float& x, float& y, float& z)> groundUnder;
 };
 
 class ZVASaveGame : public ZVAction {

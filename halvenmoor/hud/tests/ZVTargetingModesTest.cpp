@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "corvane/ui/tests/UITestSupport.h"
+#include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/hud/ZVUIMainGameTargeting.h"
 #include "halvenmoor/uishell/ZVGameActions.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/tests/ZVClickSceneFixture.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 
 using namespace uitest;
 using namespace clicktest;
@@ -580,4 +582,102 @@ TEST_F(TargetingModes, ACastEndsOnARightReleaseOrWithoutItsCaster)
     EXPECT_EQ(targets.deleted, 2);
     Pass();
     EXPECT_TRUE(sent.empty());
+}
+
+// A calamity that needs no point is cast as soon as it is chosen: the
+// casters cast at the tile of the unit under the mouse, else the cast is at
+// the ground under the mouse; a calamity aimed at a unit takes that unit
+// and its position, one aimed at nothing takes no unit. A power of the
+// player's own (no caster) is sent with no caster.
+TEST_F(TargetingModes, ACalamityWithoutAPointIsCastAtWhatLiesUnderTheMouse)
+{
+    struct AtOnce : ZVCalamityClass {
+        AtOnce(int32_t targetKind, int32_t kind) : ZVCalamityClass(13, 5.0f, 0, 0, targetKind) { mKind = kind; }
+        ZVCalamityClass* Clone() const override { return new AtOnce(*this); }
+        bool ChecksTargetRelation() const override { return mTargetKind == kzvCalamityTargetUnit; }
+    };
+    const AtOnce located(kzvCalamityTargetLocation, 68), aimed(kzvCalamityTargetUnit, 106),
+        global(kzvCalamityTargetGlobal, 0);
+    auto* caster = new ZVComplexUnit();
+    caster->Reference();
+    caster->SetID(500);
+    const ZVCalamityClass* offered = nullptr;
+    bool withCaster = false;
+    form->GetHooks().calamityChoice = [&](int32_t technology, ZVUICalamityChoice& out) {
+        out.calamity = offered;
+        out.casters.clear();
+        if (withCaster) out.casters.push_back(caster);
+        return technology == 1900;
+    };
+    ZVACalamity* action = form->GetCalamityAction();
+    action->livingUnitClass = [](uint32_t id, uint32_t& classID) {
+        classID = 300;
+        return id == 500;
+    };
+    action->tileHeight = [](uint32_t, uint32_t, float& height) {
+        height = 2.5f;
+        return true;
+    };
+    ZVClickUnit under = Unit(30, 2);
+    under.mTileX = 30;
+    under.mTileY = 31;
+    under.mZ = 4.0f;
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    struct Case {
+        const char* what;
+        const ZVCalamityClass* calamity;
+        bool caster, unitUnderMouse, ground;
+        bool sent;
+        uint32_t casterID, targetID;
+        float x, y, z;
+    };
+    const float ux = under.mX, uy = under.mY, uz = under.mZ;
+    const float tx = static_cast<float>(under.mTileX), ty = static_cast<float>(under.mTileY);
+    const Case cases[] = {
+        {"player, ground", &located, false, false, true, true, kNone, kNone, 12.5f, 7.25f, 1.0f},
+        {"player, unit", &aimed, false, true, true, true, kNone, under.mID, ux, uy, uz},
+        {"caster, unit", &aimed, true, true, true, true, 500, under.mID, ux, uy, uz},
+        {"caster, unit's tile", &located, true, true, true, true, 500, kNone, tx, ty, 2.5f},
+        {"player, unit's ground", &located, false, true, true, true, kNone, kNone, 12.5f, 7.25f, 1.0f},
+        {"caster, ground", &located, true, false, true, true, 500, kNone, 12.5f, 7.25f, 1.0f},
+        {"global takes no unit", &global, true, true, true, true, 500, kNone, 12.5f, 7.25f, 1.0f},
+        {"global off the ground", &global, false, false, false, true, kNone, kNone, 0.0f, 0.0f, 0.0f},
+        {"no ground, no unit", &located, false, false, false, false, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sent.clear();
+        offered = c.calamity;
+        withCaster = c.caster;
+        if (c.unitUnderMouse)
+            scene.target = under;
+        else
+            scene.target.reset();
+        targets.ground = c.ground;
+        form->BeginCalamityTargeting(1900);
+        EXPECT_EQ(form->GetMode(), 0) << "no targeting mode";
+        Pass();
+        if (!c.sent) {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        ASSERT_EQ(Types(), (std::vector<uint8_t>{kzvmtCastCalamity}));
+        const auto& m = sent[0].As<ZVMCastCalamity>();
+        EXPECT_EQ(m.mCasterID, c.casterID);
+        EXPECT_EQ(m.mTargetID, c.targetID);
+        EXPECT_EQ(m.mNodeID, 1900u);
+        EXPECT_FLOAT_EQ(m.mPoint[0], c.x);
+        EXPECT_FLOAT_EQ(m.mPoint[1], c.y);
+        EXPECT_FLOAT_EQ(m.mPoint[2], c.z);
+    }
+    // A caster that died before the cast sends nothing.
+    sent.clear();
+    withCaster = true;
+    offered = &located;
+    targets.ground = true;
+    action->livingUnitClass = [](uint32_t, uint32_t&) { return false; };
+    form->BeginCalamityTargeting(1900);
+    Pass();
+    EXPECT_TRUE(sent.empty());
+    caster->ReleaseReference(); // the form's cursor keeps it until it goes
 }

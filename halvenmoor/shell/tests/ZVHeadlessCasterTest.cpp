@@ -21,9 +21,19 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerStatistics.h"
 #include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/shell/ZVPlayWiringHUD.h"
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+#include "halvenmoor/uishell/ZVGameActions.h"
+#include "halvenmoor/uishell/ZVUIGameInput.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/uishell/tests/ZVScriptedClickScene.h"
+#include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+
+extern ZVUserInterface* gUserInterface;
 
 namespace {
 
@@ -237,4 +247,100 @@ TEST_F(HeadlessCaster, AStoredChargeCastByThePlayerCountsAsAPowerUsedOnce)
     order();
     EXPECT_EQ(Running(kFireCalamity).size(), 1u);
     EXPECT_EQ(mPlayer->mStatistics.GetStatistic(kzvStatPowersUsed), 1u);
+}
+
+namespace {
+
+// The cursor the form arms its calamity action with for the fire: every
+// tile accepted, the unit under the mouse taken as the target.
+struct AnyTile : ZVCalamityCursor {
+    bool IsValidTarget(uint32_t, uint32_t) const override { return true; }
+    uint32_t GetPointer(uint32_t) const override { return 0; }
+    float GetRadius() const override { return 0.0f; }
+    bool TakesTargetUnit() const override { return true; }
+};
+
+} // namespace
+
+// The in-game form's calamity action, wired to the running game, casts the
+// seer's fire at the enemy under the mouse: the message it sends carries
+// the seer, the target and its position, and the fire burns the target. A
+// seer that died, or a tile off the map, sends nothing.
+TEST_F(HeadlessCaster, TheFormsCastActionSendsTheSeersFireAtTheTargetsTile)
+{
+    BeginTwoTownsApart();
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ZVComplexUnit* seer = Place(mPlayer, kSeerClass, x, y);
+    ZVComplexUnit* target = Place(mEnemy, kSpearmanClass, x + 2, y);
+    ASSERT_NE(seer, nullptr);
+    ASSERT_NE(target, nullptr);
+    RunUntil([] { return false; }, 3);
+
+    ZVUserInterface ui;
+    ZVUserInterface* const previousUI = gUserInterface;
+    gUserInterface = &ui;
+    std::vector<ZVMessage*> sent;
+    ZVUISetMessageSink([&](NEMessage* m, uint8_t) {
+        if (auto* message = dynamic_cast<ZVMessage*>(m))
+            sent.push_back(message);
+        else
+            m->Dereference();
+        return 0L;
+    });
+    // The enemy is under the mouse.
+    clicktest::Scene scene;
+    ZVClickUnit under;
+    under.mID = target->GetID();
+    under.mX = target->GetPosition3D().GetX();
+    under.mY = target->GetPosition3D().GetY();
+    under.mZ = target->GetPosition3D().GetZ();
+    scene.target = under;
+    ZVClickScene* const previousScene = ZVUIGetClickScene();
+    ZVUISetClickScene(&scene);
+    auto* cast = new ZVACalamity;
+    ZVInstallCalamityCastWiring(*cast);
+    AnyTile cursor;
+    const auto arm = [&] {
+        cast->mCursor = &cursor;
+        cast->mCalamityID = kFireNode;
+        cast->SetCaster(seer->GetID());
+    };
+    arm();
+    const RTSMap* map = gWorld.GetMap();
+    ASSERT_NE(map, nullptr);
+    cast->CastAtTile(map->GetWidth(), 0, 0); // off the map
+    ui.ExecuteActions();
+    EXPECT_TRUE(sent.empty());
+
+    const auto tileX = uint32_t(target->GetTileX()), tileY = uint32_t(target->GetTileY());
+    cast->CastAtTile(tileX, tileY, 0);
+    ui.ExecuteActions();
+    ASSERT_EQ(sent.size(), 1u);
+    const auto* message = dynamic_cast<const ZVMCastCalamity*>(sent[0]);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->mCasterID, seer->GetID());
+    EXPECT_EQ(message->mTargetID, target->GetID());
+    EXPECT_EQ(message->mPoint[0], under.mX) << "the target's position";
+    EXPECT_EQ(message->mPoint[1], under.mY);
+    Send({new ZVMSelectUnits({seer->GetID()}, uint8_t(mPlayer->GetPlayerNumber()), 0), sent[0]});
+    sent.clear();
+    RunUntil([&] { return !Running(kFireCalamity).empty(); }, 1500);
+    const std::vector<const ZVCalamity*> fires = Running(kFireCalamity);
+    ASSERT_EQ(fires.size(), 1u);
+    EXPECT_EQ(fires[0]->GetCasterUnit(), seer);
+    EXPECT_LT(seer->mAbilityPoints, kSeerMana) << "the seer paid for it";
+
+    // A caster that has died casts nothing.
+    arm();
+    seer->mHitPoints = 0;
+    cast->CastAtTile(tileX, tileY, 0);
+    ui.ExecuteActions();
+    EXPECT_TRUE(sent.empty());
+
+    cast->mCursor = nullptr;
+    cast->Dereference();
+    ZVUISetClickScene(previousScene);
+    ZVUISetMessageSink(nullptr);
+    gUserInterface = previousUI;
 }

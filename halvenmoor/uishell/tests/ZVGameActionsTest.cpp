@@ -122,6 +122,10 @@ struct Cursor : ZVCalamityCursor {
     float GetRadius() const override { return 4; }
 };
 
+struct UnitCursor : Cursor {
+    bool TakesTargetUnit() const override { return true; }
+};
+
 TEST_F(ClickFixture, ACastNeedsALivingCasterAndDisarmsAfterItIsSent)
 {
     Held<ZVACalamity> cast;
@@ -142,8 +146,7 @@ TEST_F(ClickFixture, ACastNeedsALivingCasterAndDisarmsAfterItIsSent)
     EXPECT_TRUE(cast->IsValidTarget(1, 1));
     EXPECT_EQ(cast->GetAreaRadius(), 4.0f);
 
-    // No caster stored, or one that died: no message.
-    cast->CastAt(1, 2, 3, 0);
+    // A caster that died: no message.
     cast->SetCaster(9);
     cast->CastAt(1, 2, 3, 0);
     Pass();
@@ -160,14 +163,80 @@ TEST_F(ClickFixture, ACastNeedsALivingCasterAndDisarmsAfterItIsSent)
     EXPECT_EQ(cast->mCursor, nullptr);
     EXPECT_EQ(cast->mCalamityID, kzvNoTechnologyID);
 
-    // The attacking caster class with a target attacks it.
+    // No caster stored: the player casts a power of its own.
     cast->mCursor = &cursor;
-    cast->SetCaster(6);
-    cast->mTargetID = 77;
-    cast->CastAt(0, 0, 0, 0);
+    cast->mCalamityID = 56;
+    cast->SetCaster(0xFFFFFFFFu);
+    cast->CastAt(4, 5, 6, 0);
     Pass();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1].As<ZVMAttackUnit>().mTargetID, 77u);
+    EXPECT_EQ(sent[1].As<ZVMCastCalamity>().mCasterID, 0xFFFFFFFFu);
+    EXPECT_EQ(sent[1].As<ZVMCastCalamity>().mNodeID, 56u);
+
+    // A cursor that takes a target unit aims at the unit under the mouse
+    // and its position; the attacking caster class attacks it.
+    UnitCursor aimed;
+    ZVClickUnit under;
+    under.mID = 77;
+    under.mX = 8.0f;
+    under.mY = 9.0f;
+    under.mZ = 1.0f;
+    scene.target = under;
+    cast->mCursor = &aimed;
+    cast->SetCaster(5);
+    cast->CastAt(1, 2, 3, 0);
+    Pass();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[2].As<ZVMCastCalamity>().mTargetID, 77u);
+    EXPECT_EQ(sent[2].As<ZVMCastCalamity>().mPoint[0], 8.0f);
+    EXPECT_EQ(sent[2].As<ZVMCastCalamity>().mPoint[2], 1.0f);
+    cast->mCursor = &cursor;
+    cast->CastAt(1, 2, 3, 0);
+    Pass();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[3].As<ZVMCastCalamity>().mTargetID, 0xFFFFFFFFu) << "a cursor of the ground takes no unit";
+    cast->mCursor = &aimed;
+    cast->SetCaster(6);
+    cast->CastAt(0, 0, 0, 0);
+    Pass();
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_EQ(sent[4].As<ZVMAttackUnit>().mTargetID, 77u);
+}
+
+// A cast at a screen point lands on the ground under it; without ground,
+// a cursor or while a message waits nothing is cast.
+TEST_F(ClickFixture, ACastAtAScreenPointTakesTheGroundUnderIt)
+{
+    Held<ZVACalamity> cast;
+    Cursor cursor;
+    cast->livingUnitClass = [](uint32_t, uint32_t& classID) {
+        classID = 300;
+        return true;
+    };
+    bool ground = true;
+    cast->groundUnder = [&](const GE2DPoint& p, float& x, float& y, float& z) {
+        x = p.GetX() / 10.0f;
+        y = p.GetY() / 10.0f;
+        z = 1.5f;
+        return ground;
+    };
+    cast->SetCaster(5);
+    cast->mCalamityID = 55;
+    EXPECT_FALSE(cast->CastAtScreenPoint(GE2DPoint(40, 60), 1)) << "no cursor";
+    cast->mCursor = &cursor;
+    ground = false;
+    EXPECT_FALSE(cast->CastAtScreenPoint(GE2DPoint(40, 60), 1)) << "no ground";
+    Pass();
+    EXPECT_TRUE(sent.empty());
+    ground = true;
+    EXPECT_TRUE(cast->CastAtScreenPoint(GE2DPoint(40, 60), 1));
+    EXPECT_FALSE(cast->CastAtScreenPoint(GE2DPoint(80, 90), 1)) << "a message waits";
+    Pass();
+    ASSERT_EQ(Types(), std::vector<uint8_t>{kzvmtCastCalamity});
+    const auto& m = sent[0].As<ZVMCastCalamity>();
+    EXPECT_FLOAT_EQ(m.mPoint[0], 4.0f);
+    EXPECT_FLOAT_EQ(m.mPoint[1], 6.0f);
+    EXPECT_FLOAT_EQ(m.mPoint[2], 1.5f);
 }
 
 // Saving.
