@@ -609,7 +609,9 @@ TEST_F(DataKitTest, EveryTechnologyHasItsPictureItsHelpAndItsPlace)
                 EXPECT_EQ(texts.count(node.GetInt(offset)), 1u) << "technology " << id << " help " << offset;
             const bool command = node.GetInt(180) == 8;
             const int32_t position = node.GetInt(276) > 0 ? node.GetInt(276) : row.GetInt(216);
-            if (command) {
+            // A command has no grid place, but an improvement aimed at a
+            // unit (command 51) is bought on the grid as well.
+            if (command && node.GetInt(208) != 51) {
                 EXPECT_EQ(position, -1) << "technology " << id;
                 continue;
             }
