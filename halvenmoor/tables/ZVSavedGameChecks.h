@@ -74,8 +74,9 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // and the computer players' own-action units and new units, and a
 // defence commander's aid package whose town has no tiles, kept whole
 // (its mark 2) until its next tick; 2.52: an unload goal's tile its
-// passengers walk on to.
-inline constexpr uint32_t kzvSaveVersionMinor = 52;
+// passengers walk on to; 2.53: a herd's region (the tiles its members stood
+// on when it was last set).
+inline constexpr uint32_t kzvSaveVersionMinor = 53;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

@@ -27,6 +27,7 @@
 #include "halvenmoor/world/ZVTile.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVHerd.h"
 #include "halvenmoor/pathing/tests/PathField.h"
 
 using namespace techtest;
@@ -713,6 +714,54 @@ TEST_F(SavedTownsAndHerds, AHerdSavedWithoutItsLeaderLoadsWithoutOne)
     EXPECT_EQ(Checksum(loaded), before);
     EXPECT_EQ(SyncValues(loaded), sync);
     EXPECT_EQ(SaveAllAs(loaded, kTownsMinor), saved);
+}
+
+// A herd's region is where its members stood when it was last set: members
+// that walked off since leave it behind, and the loaded herd keeps it (a new
+// animal is measured against it). A record of the version before takes the
+// tiles the members stand on; a saved tile off any map is refused.
+TEST_F(SavedTownsAndHerds, AHerdKeepsTheRegionItWasSavedWithAndAnOlderRecordTakesItsMembersTiles)
+{
+    PopulateTownsAndHerds();
+    ZVHerd& herd = *mPlayers[2]->mHerds[0];
+    const auto bounds = [](const ZVHerd& h) {
+        const U2DRectangle<long>& b = h.GetBounds();
+        return std::array<long, 5>{b.left, b.bottom, b.right, b.top, long(h.GetTileCount())};
+    };
+    const std::array<long, 5> joined = bounds(herd);
+    ASSERT_EQ(joined, (std::array<long, 5>{20, 20, 22, 20, 3}));
+    for (ZVComplexUnit* animal : herd.GetAnimals()) animal->SetTilePosition(animal->GetTileX() + 10, 30);
+    ASSERT_EQ(bounds(herd), joined) << "the region stays where they joined";
+    // The herd's record ends with its region's last tile.
+    std::vector<uint8_t> record;
+    ZVArchive out = ZVArchive::Writer(record);
+    ASSERT_EQ(herd.Save(kMajor, kzvHerdRegionMinor, out), 0);
+    const struct {
+        uint32_t minor;
+        std::array<long, 5> region;
+        std::vector<uint8_t> saved;
+    } cases[] = {{kzvHerdRegionMinor, joined, SaveAllAs(mPlayers, kzvHerdRegionMinor)},
+                 {kzvHerdRegionMinor - 1, {30, 30, 32, 30, 3}, SaveAllAs(mPlayers, kzvHerdRegionMinor - 1)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("saved as 2." + std::to_string(c.minor));
+        auto loaded = FreshPlayers();
+        ASSERT_EQ(LoadAllAs(loaded, c.saved, c.minor), 0);
+        ASSERT_EQ(loaded[2]->mHerds.size(), 1u);
+        EXPECT_EQ(bounds(*loaded[2]->mHerds[0]), c.region);
+        EXPECT_EQ(SaveAllAs(loaded, c.minor), c.saved);
+    }
+
+    ASSERT_GE(record.size(), 8u);
+    for (const uint32_t y : {uint32_t(kzvMaxHerdTileCoordinate), 0xFFFFFFFFu}) {
+        std::vector<uint8_t> bad = record;
+        for (size_t i = 0; i < 4; ++i) bad[bad.size() - 4 + i] = uint8_t(y >> (8 * i));
+        ZVHerd fresh;
+        ZVArchive in = ZVArchive::Reader(bad.data(), bad.size());
+        EXPECT_NE(fresh.Load(kMajor, kzvHerdRegionMinor, in), 0) << "tile y " << y;
+    }
+    ZVHerd fresh;
+    ZVArchive in = ZVArchive::Reader(record.data(), record.size());
+    EXPECT_EQ(fresh.Load(kMajor, kzvHerdRegionMinor, in), 0) << "the record as saved";
 }
 
 TEST_F(SavedTownsAndHerds, EveryCutOfARecordWithTownsAndHerdsIsRefusedAndLeavesNothing)
