@@ -1765,10 +1765,11 @@ TEST(Match, TwoHumansAndTwoComputerPlayersStayInStepAndTheirSavesGoOnOnFreshMach
     const fs::path folder = MatchFolder("aisaves");
     std::string netsaves = "netsaves=";
     for (uint32_t s : at) netsaves += (s == at.front() ? "" : ":") + std::to_string(s);
-    const Match match = Play({"aisaves", seconds, {"players=4", "economy=2"}, {}, 8,
-                              {netsaves, "savename=" + prefix,
-                               "inputs=" + (folder / "inputs.bin").string()},
-                              true});
+    std::vector<std::string> host = {netsaves, "savename=" + prefix, "inputs=" + (folder / "inputs.bin").string()};
+    // ZV_MATCH_RECORD=1: the host also records the game ("<prefix>.zvr"),
+    // which plays back from its start (replay record=) with the same dumps.
+    if (std::getenv("ZV_MATCH_RECORD") != nullptr) host.push_back("record=" + prefix + ".zvr");
+    const Match match = Play({"aisaves", seconds, {"players=4", "economy=2"}, {}, 8, host, true});
     ASSERT_EQ(match.hostStatus, 0);
     ASSERT_EQ(match.clientStatus, 0);
     ExpectSteps(match, seconds);
