@@ -75,7 +75,7 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // defence commander's aid package whose town has no tiles, kept whole
 // (its mark 2) until its next tick; 2.52: an unload goal's tile its
 // passengers walk on to; 2.53: a herd's region (the tiles its members stood
-// on when it was last set).
+// on when it was last set) and the players' team players.
 inline constexpr uint32_t kzvSaveVersionMinor = 53;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except

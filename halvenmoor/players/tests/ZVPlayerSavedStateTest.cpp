@@ -28,6 +28,7 @@
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVHerd.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/pathing/tests/PathField.h"
 
 using namespace techtest;
@@ -762,6 +763,34 @@ TEST_F(SavedTownsAndHerds, AHerdKeepsTheRegionItWasSavedWithAndAnOlderRecordTake
     ZVHerd fresh;
     ZVArchive in = ZVArchive::Reader(record.data(), record.size());
     EXPECT_EQ(fresh.Load(kMajor, kzvHerdRegionMinor, in), 0) << "the record as saved";
+}
+
+// Players 1 and 3 allied as a game's start allies a team (players 1 and 2
+// are allies by diplomacy only): after a load 1 and 3 are each other's team
+// players again and see through each other's units; player 2 stays outside.
+TEST_F(SavedTownsAndHerds, AlliesOfTheStartAreATeamSharingTheirSightAfterALoad)
+{
+    Populate();
+    for (auto [a, b] : {std::pair{0, 2}, std::pair{2, 0}}) mPlayers[size_t(a)]->SetStance(mPlayers[size_t(b)], 0, 1);
+    ASSERT_EQ(mPlayers[0]->mTeamPlayers, std::vector<ZVPlayer*>{mPlayers[2]}) << "the start makes them a team";
+    ASSERT_EQ(mPlayers[0]->mVisionSharers, std::vector<ZVPlayer*>{mPlayers[2]});
+    // A game of the version before keeps no team: the players allied both
+    // ways make one again (the diplomacy's allies too).
+    const std::vector<uint8_t> older = SaveAllAs(mPlayers, kzvHerdRegionMinor - 1);
+    const std::vector<uint8_t> saved = SaveAllAs(mPlayers, kzvSaveVersionMinor);
+    auto loaded = FreshPlayers();
+    ASSERT_EQ(LoadAllAs(loaded, older, kzvHerdRegionMinor - 1), 0);
+    EXPECT_EQ(loaded[0]->mTeamPlayers, (std::vector<ZVPlayer*>{loaded[1], loaded[2]}));
+    loaded = FreshPlayers();
+    ASSERT_EQ(LoadAllAs(loaded, saved, kzvSaveVersionMinor), 0);
+    for (auto [a, b] : {std::pair{0, 2}, std::pair{2, 0}}) {
+        SCOPED_TRACE("player " + std::to_string(a + 1));
+        EXPECT_EQ(loaded[size_t(a)]->mTeamPlayers, std::vector<ZVPlayer*>{loaded[size_t(b)]});
+        EXPECT_EQ(loaded[size_t(a)]->mVisionSharers, std::vector<ZVPlayer*>{loaded[size_t(b)]});
+    }
+    EXPECT_TRUE(loaded[1]->mTeamPlayers.empty());
+    EXPECT_TRUE(loaded[1]->mVisionSharers.empty());
+    EXPECT_EQ(SaveAllAs(loaded, kzvSaveVersionMinor), saved);
 }
 
 TEST_F(SavedTownsAndHerds, EveryCutOfARecordWithTownsAndHerdsIsRefusedAndLeavesNothing)
