@@ -321,7 +321,7 @@ ZVAIArea::Point ZVHerd::GetRandomTile(URandom& generator) const
 // ---- the saved record ----
 
 template <class A>
-void ZVHerd::Visit(A& a)
+void ZVHerd::Visit(A& a, uint32_t major, uint32_t minor)
 {
     const bool reading = a.IsReading();
     uint32_t recordId = mAnimalRecord != nullptr ? uint32_t(mAnimalRecord->mId) : mPending.mRecordId;
@@ -371,6 +371,34 @@ void ZVHerd::Visit(A& a)
     a.U32("Next Circle Fisherman Time", mNextCircleFishermanTime);
     a.U32("Next Chase Boat Time", mNextChaseBoatTime);
     a.U32("Primary Player ID", mPrimaryPlayerID);
+    // The region: the tiles its members stood on when it was last set (an
+    // animal joining or leaving), not where they stand now; a joining animal
+    // is measured against it.
+    const bool region = major > 2 || (major == 2 && minor >= kzvHerdRegionMinor);
+    if (region) {
+        std::vector<Point> tiles;
+        if (!reading) mTiles.BuildPointList(tiles, 1);
+        count = uint32_t(tiles.size());
+        if (a.Count("Region Tiles", count, kzvMaxHerdMembers, 8)) {
+            if (reading) tiles.assign(count, Point());
+            for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
+                int32_t x = int32_t(tiles[i].x), y = int32_t(tiles[i].y);
+                a.I32("Region Tile X", x);
+                a.I32("Region Tile Y", y);
+                // A tile lies on a map.
+                if (reading && (x < 0 || y < 0 || x >= kzvMaxHerdTileCoordinate || y >= kzvMaxHerdTileCoordinate))
+                    a.Fail();
+                tiles[i] = Point(x, y);
+            }
+        }
+        if (reading) {
+            mPending.mHasTiles = true;
+            mPending.mTiles = std::move(tiles);
+        }
+    } else if (reading) {
+        mPending.mHasTiles = false;
+        mPending.mTiles.clear();
+    }
     if (!reading) return;
     // A herd belongs to a player of the table.
     if (!a.Failed() && number > krtsMaxPlayerIndex) a.Fail();
@@ -383,19 +411,19 @@ void ZVHerd::Visit(A& a)
     mPending.mStalkingId = stalking;
 }
 
-long ZVHerd::Save(uint32_t, uint32_t, ZVArchive& a)
+long ZVHerd::Save(uint32_t major, uint32_t minor, ZVArchive& a)
 {
-    Visit(a);
+    Visit(a, major, minor);
     return a.Result();
 }
 
-long ZVHerd::Load(uint32_t, uint32_t, ZVArchive& a)
+long ZVHerd::Load(uint32_t major, uint32_t minor, ZVArchive& a)
 {
-    Visit(a);
+    Visit(a, major, minor);
     return a.Result();
 }
 
-template void ZVHerd::Visit<ZVArchive>(ZVArchive&);
+template void ZVHerd::Visit<ZVArchive>(ZVArchive&, uint32_t, uint32_t);
 
 long ZVHerd::RepairPointers(uint32_t, uint32_t)
 {
@@ -443,8 +471,10 @@ long ZVHerd::RepairPointers(uint32_t, uint32_t)
     mSeaOverlayID = 0;
     UpdateSeaOverlay();
     // The region only: the saved movement rectangle and leader hold, and a
-    // load draws nothing from the generator (the unbroken game did not).
-    ZVAIArea::SetTiles(CollectMemberTiles());
+    // load draws nothing from the generator (the unbroken game did not). The
+    // saved region is where the members stood when it was last set; an
+    // older file's herd takes the tiles they stand on now.
+    ZVAIArea::SetTiles(mPending.mHasTiles ? mPending.mTiles : CollectMemberTiles());
     std::vector<ZVComplexUnit*> babies;
     CollectBabies(babies);
     mBabyCount = uint32_t(babies.size());

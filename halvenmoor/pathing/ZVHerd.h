@@ -128,9 +128,10 @@ public:
     // The start-up step at the start or load of a game.
     virtual void PrepareForGame() {}
 
-    // The saved record (the fields in order); 9 for a malformed one.
+    // The saved record (the fields in order) as that version holds it; 9
+    // for a malformed one.
     template <class A>
-    void Visit(A& a);
+    void Visit(A& a, uint32_t major, uint32_t minor);
     long Save(uint32_t major, uint32_t minor, ZVArchive& a);
     long Load(uint32_t major, uint32_t minor, ZVArchive& a);
     // After every object is loaded: the owner, the record, the members
@@ -238,9 +239,18 @@ protected:
         uint32_t mLeaderId = 0xFFFFFFFFu;
         uint32_t mStalkingId = 0xFFFFFFFFu;
         std::vector<uint32_t> mAnimalIds;
+        // The saved region (from 2.53; before, none: the members' tiles
+        // make it).
+        bool mHasTiles = false;
+        std::vector<Point> mTiles;
     } mPending;
 };
 
 // The most herds a player's saved record may list, and members a herd's.
 inline constexpr uint32_t kzvMaxSavedHerds = 256;
 inline constexpr uint32_t kzvMaxHerdMembers = 1000;
+// The first minor version whose herds keep their region's tiles (the
+// members' tiles when it was last set), and the bound of a saved tile's
+// coordinates.
+inline constexpr uint32_t kzvHerdRegionMinor = 54;
+inline constexpr int32_t kzvMaxHerdTileCoordinate = 1 << 15;

@@ -1033,10 +1033,12 @@ public:
     struct PendingReferences {
         std::vector<uint32_t> mUnitsB, mPowerUnits, mUnitsC, mWatchedUnits;
         std::vector<uint32_t> mBuildingViewers, mUnitViewers;
+        std::vector<uint32_t> mTeamPlayers;
+        bool mTeamSaved = false;
     } mPendingReferences;
     std::vector<uint32_t> mDroppedUnitIds;
     std::vector<ZVPUnitStateChange> mUnitStateChanges;
-    // Not saved: rebuilt from the stances and teams.
+    // The team players are saved (from 2.53); the vision sharers follow them.
     std::vector<ZVPlayer*> mVisionSharers;
     std::vector<ZVPlayer*> mTeamPlayers;
     std::array<int32_t, 17> mDamageFromPlayer{};

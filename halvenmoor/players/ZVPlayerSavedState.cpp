@@ -602,6 +602,15 @@ long PlayerRecord<A>::Visit()
         archived(&ZVPlayer::VisitArrivals);
     else if (kLoading)
         p.mLoadedArrivals.clear();
+    // The team players by number (2.54 on; an older game's teams are made
+    // again from the stances).
+    if (AtLeast(mMajor, mMinor, 2, 54) && Ok()) {
+        PlayerReferences(p.mTeamPlayers, p.mPendingReferences.mTeamPlayers);
+        if (kLoading) p.mPendingReferences.mTeamSaved = true;
+    } else if (kLoading) {
+        p.mPendingReferences.mTeamPlayers.clear();
+        p.mPendingReferences.mTeamSaved = false;
+    }
     int32_t end = kEndMarker;                                           // 62
     a(end);
     return a.GetResult();
@@ -899,6 +908,25 @@ ZVComplexUnit* FindComplexUnit(uint32_t id, void*) { return dynamic_cast<ZVCompl
 
 long ZVPlayer::RepairPointers(uint32_t major, uint32_t minor)
 {
+    // 0. The team players first, so that those sharing vision see through
+    // each other's units again before any unit's sight comes back: the saved
+    // ones, or for an older game every active player allied both ways, as a
+    // game's start made them allies.
+    mTeamPlayers.clear();
+    mVisionSharers.clear();
+    if (mPendingReferences.mTeamSaved) {
+        for (uint32_t number : mPendingReferences.mTeamPlayers) {
+            auto* other = dynamic_cast<ZVPlayer*>(gWorld.FindPlayerByNumber(int8_t(number)));
+            if (other != nullptr && other != this) AddTeamPlayer(other);
+        }
+    } else if (GetIsActive()) {
+        for (uint32_t i = 1; i < gWorld.GetPlayerCount(); ++i) {
+            auto* other = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(i));
+            if (other != nullptr && other != this && other->GetIsActive() && IsAlliedWith(other)) AddTeamPlayer(other);
+        }
+    }
+    mPendingReferences.mTeamPlayers.clear();
+    mPendingReferences.mTeamSaved = false;
     // 1. The tech tree and the engine's units.
     if (mTechTree != nullptr) mTechTree->RepairAfterLoad(major, minor);
     RTSPlayer::RepairPointers(major, minor);

@@ -76,8 +76,10 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // (its mark 2) until its next tick; 2.52: an unload goal's tile its
 // passengers walk on to; 2.53: the players' arrival exceptions (the listed
 // units whose departure has run, the bodies still in the world, and those
-// whose keep-in-game mark a recount would not give).
-inline constexpr uint32_t kzvSaveVersionMinor = 53;
+// whose keep-in-game mark a recount would not give); 2.54: a herd's region
+// (the tiles its members stood on when it was last set) and the players'
+// team players.
+inline constexpr uint32_t kzvSaveVersionMinor = 54;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

@@ -495,8 +495,11 @@ public:
         ZVPhysics::Tick();
         if (GetStepCount() == before) return;
         if (mBeforeLog) mBeforeLog(GetStepCount());
-        if (GetStepCount() >= mDumpAt && GetStepCount() < mDumpAt + mDumpCount && !mDumpName.empty())
-            DumpOOSInformation(mDumpName + std::to_string(GetStepCount()) + ".txt", kLogMask);
+        if (GetStepCount() >= mDumpAt && GetStepCount() < mDumpAt + mDumpCount && !mDumpName.empty()) {
+            const std::string name = mDumpName + std::to_string(GetStepCount()) + ".txt";
+            DumpOOSInformation(name, kLogMask);
+            DumpTileSight(name);
+        }
         mLines.push_back(std::to_string(GetStepCount()) + " " + std::to_string(GenerateChecksum(false, kLogMask)));
         if (GetStepCount() % 100 == 1) mEconomy.push_back(std::to_string(GetStepCount()) + EconomyLine());
         CountTheGame();
@@ -613,6 +616,27 @@ public:
     uint32_t mDumpAt = 0;
     uint32_t mDumpCount = 1;
     std::string mDumpName;
+    // ZV_MATCH_DUMP_TILES=X,Y;X,Y... adds each tile's sight cells, player by
+    // player, to those dumps.
+    static void DumpTileSight(const std::string& name)
+    {
+        const char* tiles = std::getenv("ZV_MATCH_DUMP_TILES");
+        ZVMap* map = gWorld.GetGameMap();
+        if (tiles == nullptr || map == nullptr) return;
+        std::ofstream out(name, std::ios::app);
+        for (const char* at = tiles; *at != 0;) {
+            char* end = nullptr;
+            const long x = std::strtol(at, &end, 10);
+            if (end == nullptr || *end != ',') break;
+            const long y = std::strtol(end + 1, &end, 10);
+            const RTSTile* tile = x >= 0 && y >= 0 ? map->GetTileAt((unsigned long)x, (unsigned long)y) : nullptr;
+            out << "TILE SIGHT " << x << "," << y << ":";
+            for (uint32_t p = 0; tile != nullptr && p < gWorld.GetPlayerCount(); ++p) out << " " << tile->GetCell(p);
+            out << "\n";
+            at = *end == ';' ? end + 1 : end;
+            if (*end != ';') break;
+        }
+    }
     // ZV_MATCH_DUMP_AT=N[:COUNT] asks for them.
     void DumpFromEnvironment(const std::string& name)
     {

@@ -1755,14 +1755,21 @@ TEST(Match, TwoHumansAndTwoComputerPlayersStayInStepAndTheirSavesGoOnOnFreshMach
 {
     if (std::getenv("ZV_AI_BUILDS") == nullptr) GTEST_SKIP() << "check-builds plays it (ZV_AI_BUILDS=1)";
     const uint32_t seconds = Seconds(1800);
-    const std::vector<uint32_t> at = {seconds / 3, 2 * seconds / 3};
+    std::vector<uint32_t> at = {seconds / 3, 2 * seconds / 3};
+    // ZV_MATCH_EARLY_SAVE=S also saves at game second S (before the others):
+    // a save that goes on as the unbroken game, to dump its state at the
+    // steps where a later save's game parts from it.
+    if (const char* early = std::getenv("ZV_MATCH_EARLY_SAVE")) at.insert(at.begin(), uint32_t(std::strtoul(early, nullptr, 10)));
     const std::string prefix = "aisaves-" + std::to_string(getpid());
     const fs::path saves = fs::path(std::getenv("CORVANE_GAME_DIR")) / "data" / "Saved Games";
     const fs::path folder = MatchFolder("aisaves");
-    const Match match = Play({"aisaves", seconds, {"players=4", "economy=2"}, {}, 8,
-                              {"netsaves=" + std::to_string(at[0]) + ":" + std::to_string(at[1]), "savename=" + prefix,
-                               "inputs=" + (folder / "inputs.bin").string()},
-                              true});
+    std::string netsaves = "netsaves=";
+    for (uint32_t s : at) netsaves += (s == at.front() ? "" : ":") + std::to_string(s);
+    std::vector<std::string> host = {netsaves, "savename=" + prefix, "inputs=" + (folder / "inputs.bin").string()};
+    // ZV_MATCH_RECORD=1: the host also records the game ("<prefix>.zvr"),
+    // which plays back from its start (replay record=) with the same dumps.
+    if (std::getenv("ZV_MATCH_RECORD") != nullptr) host.push_back("record=" + prefix + ".zvr");
+    const Match match = Play({"aisaves", seconds, {"players=4", "economy=2"}, {}, 8, host, true});
     ASSERT_EQ(match.hostStatus, 0);
     ASSERT_EQ(match.clientStatus, 0);
     ExpectSteps(match, seconds);

@@ -28,6 +28,8 @@
 #include "halvenmoor/world/ZVTile.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVHerd.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/pathing/tests/PathField.h"
 
 using namespace techtest;
@@ -714,6 +716,82 @@ TEST_F(SavedTownsAndHerds, AHerdSavedWithoutItsLeaderLoadsWithoutOne)
     EXPECT_EQ(Checksum(loaded), before);
     EXPECT_EQ(SyncValues(loaded), sync);
     EXPECT_EQ(SaveAllAs(loaded, kTownsMinor), saved);
+}
+
+// A herd's region is where its members stood when it was last set: members
+// that walked off since leave it behind, and the loaded herd keeps it (a new
+// animal is measured against it). A record of the version before takes the
+// tiles the members stand on; a saved tile off any map is refused.
+TEST_F(SavedTownsAndHerds, AHerdKeepsTheRegionItWasSavedWithAndAnOlderRecordTakesItsMembersTiles)
+{
+    PopulateTownsAndHerds();
+    ZVHerd& herd = *mPlayers[2]->mHerds[0];
+    const auto bounds = [](const ZVHerd& h) {
+        const U2DRectangle<long>& b = h.GetBounds();
+        return std::array<long, 5>{b.left, b.bottom, b.right, b.top, long(h.GetTileCount())};
+    };
+    const std::array<long, 5> joined = bounds(herd);
+    ASSERT_EQ(joined, (std::array<long, 5>{20, 20, 22, 20, 3}));
+    for (ZVComplexUnit* animal : herd.GetAnimals()) animal->SetTilePosition(animal->GetTileX() + 10, 30);
+    ASSERT_EQ(bounds(herd), joined) << "the region stays where they joined";
+    // The herd's record ends with its region's last tile.
+    std::vector<uint8_t> record;
+    ZVArchive out = ZVArchive::Writer(record);
+    ASSERT_EQ(herd.Save(kMajor, kzvHerdRegionMinor, out), 0);
+    const struct {
+        uint32_t minor;
+        std::array<long, 5> region;
+        std::vector<uint8_t> saved;
+    } cases[] = {{kzvHerdRegionMinor, joined, SaveAllAs(mPlayers, kzvHerdRegionMinor)},
+                 {kzvHerdRegionMinor - 1, {30, 30, 32, 30, 3}, SaveAllAs(mPlayers, kzvHerdRegionMinor - 1)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("saved as 2." + std::to_string(c.minor));
+        auto loaded = FreshPlayers();
+        ASSERT_EQ(LoadAllAs(loaded, c.saved, c.minor), 0);
+        ASSERT_EQ(loaded[2]->mHerds.size(), 1u);
+        EXPECT_EQ(bounds(*loaded[2]->mHerds[0]), c.region);
+        EXPECT_EQ(SaveAllAs(loaded, c.minor), c.saved);
+    }
+
+    ASSERT_GE(record.size(), 8u);
+    for (const uint32_t y : {uint32_t(kzvMaxHerdTileCoordinate), 0xFFFFFFFFu}) {
+        std::vector<uint8_t> bad = record;
+        for (size_t i = 0; i < 4; ++i) bad[bad.size() - 4 + i] = uint8_t(y >> (8 * i));
+        ZVHerd fresh;
+        ZVArchive in = ZVArchive::Reader(bad.data(), bad.size());
+        EXPECT_NE(fresh.Load(kMajor, kzvHerdRegionMinor, in), 0) << "tile y " << y;
+    }
+    ZVHerd fresh;
+    ZVArchive in = ZVArchive::Reader(record.data(), record.size());
+    EXPECT_EQ(fresh.Load(kMajor, kzvHerdRegionMinor, in), 0) << "the record as saved";
+}
+
+// Players 1 and 3 allied as a game's start allies a team (players 1 and 2
+// are allies by diplomacy only): after a load 1 and 3 are each other's team
+// players again and see through each other's units; player 2 stays outside.
+TEST_F(SavedTownsAndHerds, AlliesOfTheStartAreATeamSharingTheirSightAfterALoad)
+{
+    Populate();
+    for (auto [a, b] : {std::pair{0, 2}, std::pair{2, 0}}) mPlayers[size_t(a)]->SetStance(mPlayers[size_t(b)], 0, 1);
+    ASSERT_EQ(mPlayers[0]->mTeamPlayers, std::vector<ZVPlayer*>{mPlayers[2]}) << "the start makes them a team";
+    ASSERT_EQ(mPlayers[0]->mVisionSharers, std::vector<ZVPlayer*>{mPlayers[2]});
+    // A game of the version before keeps no team: the players allied both
+    // ways make one again (the diplomacy's allies too).
+    const std::vector<uint8_t> older = SaveAllAs(mPlayers, kzvHerdRegionMinor - 1);
+    const std::vector<uint8_t> saved = SaveAllAs(mPlayers, kzvSaveVersionMinor);
+    auto loaded = FreshPlayers();
+    ASSERT_EQ(LoadAllAs(loaded, older, kzvHerdRegionMinor - 1), 0);
+    EXPECT_EQ(loaded[0]->mTeamPlayers, (std::vector<ZVPlayer*>{loaded[1], loaded[2]}));
+    loaded = FreshPlayers();
+    ASSERT_EQ(LoadAllAs(loaded, saved, kzvSaveVersionMinor), 0);
+    for (auto [a, b] : {std::pair{0, 2}, std::pair{2, 0}}) {
+        SCOPED_TRACE("player " + std::to_string(a + 1));
+        EXPECT_EQ(loaded[size_t(a)]->mTeamPlayers, std::vector<ZVPlayer*>{loaded[size_t(b)]});
+        EXPECT_EQ(loaded[size_t(a)]->mVisionSharers, std::vector<ZVPlayer*>{loaded[size_t(b)]});
+    }
+    EXPECT_TRUE(loaded[1]->mTeamPlayers.empty());
+    EXPECT_TRUE(loaded[1]->mVisionSharers.empty());
+    EXPECT_EQ(SaveAllAs(loaded, kzvSaveVersionMinor), saved);
 }
 
 TEST_F(SavedTownsAndHerds, EveryCutOfARecordWithTownsAndHerdsIsRefusedAndLeavesNothing)

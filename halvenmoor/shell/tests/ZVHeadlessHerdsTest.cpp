@@ -8,10 +8,14 @@
 // mother's herd, and a game that ends lets go of a mother and her young.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "halvenmoor/comms/ZVGameMessages.h"
@@ -335,4 +339,86 @@ TEST_F(HeadlessHerdsSaved, ASaveAfterAHuntedDeerIsEatenUpGoesOnAsTheUnbrokenGame
     std::vector<uint32_t> unbroken;
     ASSERT_NO_FATAL_FAILURE(SaveRunAndLoad("eaten.zvs", unbroken));
     ExpectTheUnbrokenGame(unbroken);
+}
+
+namespace {
+
+// The nature player's herds: each one's id, members and region bounds.
+std::string NatureHerds()
+{
+    std::ostringstream out;
+    auto* nature = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(0));
+    if (nature == nullptr) return "no nature player";
+    for (const auto& herd : nature->GetHerds()) {
+        const U2DRectangle<long>& b = herd->GetBounds();
+        out << "herd " << herd->GetHerdID() << " [" << b.left << "," << b.bottom << "," << b.right << "," << b.top
+            << "]";
+        for (const ZVComplexUnit* a : herd->GetAnimals()) out << " " << a->GetID();
+        out << "; ";
+    }
+    return out.str();
+}
+
+} // namespace
+
+// A herd's region is where its members stood when one last joined, not
+// where they stand now: a deer that wandered off leaves it behind. A deer
+// that comes near the old region, far from where the first one stands, joins
+// the herd in the loaded game as in the unbroken one.
+TEST_F(HeadlessHerdsSaved, AHerdKeepsItsRegionThroughALoadAndAComingDeerJoinsItAsInTheUnbrokenGame)
+{
+    constexpr uint32_t kAfter = 300;
+    ASSERT_NO_FATAL_FAILURE(UseScratchSaves());
+    int32_t x = 0, y = 0;
+    ASSERT_NO_FATAL_FAILURE(BesideTheTown(x, y));
+    RTSPlayer* nature = gWorld.GetPlayer(0);
+    ZVComplexUnit* deer = Place(nature, kDeer, x, y);
+    ASSERT_NE(deer, nullptr);
+    auto* herd = dynamic_cast<ZVHerd*>(deer->mHerd);
+    ASSERT_NE(herd, nullptr);
+    ASSERT_GE(herd->GetMaxHerdSize(), 2u) << "the herd takes a second deer";
+    const U2DRectangle<long> region = herd->GetBounds();
+    ASSERT_EQ(region.left, x);
+    ASSERT_EQ(region.bottom, y);
+    // The deer wanders at least two tiles off; its herd's region stays.
+    const auto off = [&] { return std::max(std::abs(deer->GetTileX() - x), std::abs(deer->GetTileY() - y)); };
+    RunUntil([&] { return off() >= 2 && deer->GetStateCode() != kMoveToLocation; }, 6000);
+    ASSERT_GE(off(), 2) << "the deer wandered off within ten minutes";
+    EXPECT_EQ(herd->GetBounds().left, region.left);
+    EXPECT_EQ(herd->GetBounds().bottom, region.bottom);
+    // The newcomer's tile: as far from the region as a deer may join from,
+    // on the side away from where the first deer stands.
+    const auto reach = int32_t(std::sqrt(double(herd->GetAcceptableDistanceSquared())));
+    ASSERT_GE(reach, 1);
+    const int32_t dx = deer->GetTileX() - x, dy = deer->GetTileY() - y;
+    const int32_t cx = std::abs(dx) >= std::abs(dy) ? x - (dx > 0 ? reach : -reach) : x;
+    const int32_t cy = std::abs(dx) >= std::abs(dy) ? y : y - (dy > 0 ? reach : -reach);
+    ASSERT_EQ(ZVSaveGame(UWideString("region.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    // The newcomer comes, then the game goes on.
+    const auto goOn = [&](std::vector<std::string>& lines) {
+        EXPECT_NE(Place(gWorld.GetPlayer(0), kDeer, cx, cy), nullptr) << cx << ", " << cy;
+        lines.push_back(NatureHerds());
+        return RunUntil(
+            [&] {
+                lines.push_back(NatureHerds());
+                return false;
+            },
+            kAfter);
+    };
+    std::vector<std::string> unbrokenLines, loadedLines;
+    const std::vector<uint32_t> unbroken = goOn(unbrokenLines);
+    const ZVComplexUnit* newcomer = Units(dynamic_cast<ZVPlayer*>(nature), kDeer).back();
+    EXPECT_EQ(newcomer->mHerd, deer->mHerd) << "the newcomer joins the first deer's herd: " << unbrokenLines.front();
+    End();
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("region.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> loaded = goOn(loadedLines);
+    const auto split = std::mismatch(loadedLines.begin(), loadedLines.end(), unbrokenLines.begin(), unbrokenLines.end());
+    if (split.first != loadedLines.end())
+        ADD_FAILURE() << "after " << split.first - loadedLines.begin() << " ticks:\nloaded   " << *split.first
+                      << "\nunbroken " << *split.second;
+    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+    End();
 }
