@@ -34,7 +34,7 @@
 namespace {
 
 constexpr int32_t kVillagerClass = 2, kOakClass = 6, kDeerClass = 10, kSpearmanClass = 20, kArcherClass = 21,
-                  kHouseClass = 26;
+                  kHouseClass = 26, kBerryClass = 15;
 // The save after this many ticks of 100 ms; the games run on to kTicks
 // (half a minute: a used-up tree rots away within it).
 constexpr uint32_t kSaveAt = 12;
@@ -318,6 +318,11 @@ TEST_F(HeadlessArrivalSaves, EveryPathKeepsTheArrivalsOfTheUnbrokenGame)
         {"villagers cutting an oak of nature across the save", false,
          [this](std::vector<uint32_t>& ids) { Gather(kOakClass, ids, false); },
          [](uint32_t, const std::vector<uint32_t>&) {}},
+        {"villagers picking a berry bush removed under them before the save", false,
+         [this](std::vector<uint32_t>& ids) { Gather(kBerryClass, ids, false); },
+         [](uint32_t t, const std::vector<uint32_t>& ids) {
+             if (t == kSaveAt - 4) Remove(ids[0]);
+         }},
         {"an oak of nature felled before the save", false,
          [](std::vector<uint32_t>& ids) {
              ids.push_back(FirstOak());
