@@ -244,6 +244,18 @@ TEST_F(HeadlessArrivalSaves, EveryPathKeepsTheArrivalsOfTheUnbrokenGame)
              if (t == 40)
                  if (ZVComplexUnit* s = Unit(ids[0]); s != nullptr && s->mHitPoints > 0) s->Die(true, false, false, true, 0);
          }},
+        {"a building site of the computer player its builders did not ask for, cancelled after the load", false,
+         [](std::vector<uint32_t>& ids) {
+             const ZVComplexUnit* centre = Unit(First(2, kTownCentreClass));
+             ZVComplexUnit* site =
+                 ZVUUCreateUnit(Side(2), kHouseClass, centre->GetTileX() + 6, centre->GetTileY() + 2, true, 0.0f);
+             ASSERT_NE(site, nullptr);
+             ids.push_back(site->GetID());
+         },
+         [](uint32_t t, const std::vector<uint32_t>& ids) {
+             if (t == 40)
+                 if (ZVComplexUnit* s = Unit(ids[0]); s != nullptr && s->mHitPoints > 0) s->Die(true, false, false, true, 0);
+         }},
         {"a recount in both games after the load, with a body lying", true,
          [](std::vector<uint32_t>& ids) {
              ids.push_back(First(2, kVillagerClass));
