@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
@@ -98,6 +99,14 @@ bool IsCitizenClass(const ZVUnitClass* c)
 }
 
 ZVGatherServices gServices;
+
+// The stand-ins made by the load under way, each with the reference the
+// list holds.
+std::map<uint32_t, ZVUnit*>& StandIns()
+{
+    static std::map<uint32_t, ZVUnit*> standIns;
+    return standIns;
+}
 
 ZVUGGather* Of(ZVUnitGoal* goal) { return dynamic_cast<ZVUGGather*>(goal); }
 
@@ -476,8 +485,12 @@ long ZVUGGather::ResolveUnitReferences(uint32_t major, uint32_t minor)
         // The stand-in of a resource gone from the world: never in it, on no
         // tile's list and invalid, as the one the unbroken game still holds.
         ZVUnitClass* c = mGone.mClass >= 0 ? ZVGetUnitClass(mGone.mClass) : nullptr;
+        const auto made = c != nullptr ? StandIns().find(mGone.mId) : StandIns().end();
         if (c == nullptr) {
             mIsGathering = mIsWaiting = 0;
+        } else if (made != StandIns().end()) {
+            // Another goal held the same resource: the one stand-in serves both.
+            SetResource(made->second);
         } else if (mGone.mFull == 0) {
             ZVUnit* standIn = ZVUnit::Create();
             standIn->SetID(mGone.mId);
@@ -503,6 +516,13 @@ long ZVUGGather::ResolveUnitReferences(uint32_t major, uint32_t minor)
             SetResource(standIn);
             standIn->ReleaseReference(); // the blank's own: the goal holds it now
         }
+        if (mResource != nullptr && made == StandIns().end()) {
+            // Only a unit removed from its player's list leaves the world:
+            // the one the unbroken game holds is queued for removal still.
+            mResource->SetIsQueuedForRemoval(true);
+            mResource->Reference();
+            StandIns().emplace(mGone.mId, mResource);
+        }
     } else {
         // A full unit through the group's look-up; a simple one (a tree, a
         // mine) from the world.
@@ -516,6 +536,13 @@ long ZVUGGather::ResolveUnitReferences(uint32_t major, uint32_t minor)
     if (s == nullptr) return 3;
     SetStorage(s);
     return 0;
+}
+
+void ZVUGGather::ForgetStandIns()
+{
+    std::map<uint32_t, ZVUnit*> standIns;
+    standIns.swap(StandIns());
+    for (auto& [id, standIn] : standIns) standIn->ReleaseReference();
 }
 
 void ZVUGGather::DoWork(ZVComplexUnit* unit)

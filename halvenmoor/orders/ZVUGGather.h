@@ -133,6 +133,14 @@ public:
     // becomes the waiting place. False when there is none.
     bool FindWaitingArea(ZVComplexUnit& unit);
 
+    // The stand-ins the goals of a load made for resources gone from the
+    // world, by the gone unit's id: every goal that held one gone resource
+    // holds one stand-in again, as the unbroken game's goals share the one
+    // resource (the work of each drains what the others see). A load
+    // forgets them once its references are repaired (and before it starts,
+    // should an earlier one have stopped half-way).
+    static void ForgetStandIns();
+
     static ZVUnitGoal* MakeDefault() { return new ZVUGGather(); }
     static void Register();
 

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "corvane/file/FSMemoryFile.h"
+#include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/tables/ZVDatabaseTable.h"
@@ -508,7 +509,10 @@ long ZVWalkScene::LoadState(ZVPhysics& physics, FSMemoryFile& file)
             if (u->GetID() == id) return u;
         return nullptr;
     };
+    // The gone resources' stand-ins are shared among this scene's goals alone.
+    ZVUGGather::ForgetStandIns();
     for (ZVComplexUnit* u : mUnits) u->RepairUnitPointers(lookup, &mUnits);
+    ZVUGGather::ForgetStandIns();
     for (ZVComplexUnit* u : mUnits) u->FinishLoad();
     for (size_t i = 0; i < mUnits.size(); ++i) {
         ZVComplexUnit& u = *mUnits[i];

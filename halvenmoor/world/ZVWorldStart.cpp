@@ -20,6 +20,7 @@
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/orders/ZVUUClassValues.h"
+#include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVAIMapTerrainView.h"
@@ -466,6 +467,9 @@ void ZVWorld::InstallPlayers(ZVGameStartState& state, bool& computerTakenOver)
     computerTakenOver = false;
     const bool loaded = state.mLoadSucceeded != 0;
     ZVMap* map = state.mMap != nullptr ? state.mMap : GetGameMap();
+    // The gone resources' stand-ins this load's gather goals make are
+    // shared among them alone.
+    ZVUGGather::ForgetStandIns();
     // Only the table's 17 entries can hold players; a state with more (a
     // file of another program) installs the first 17, and null entries are
     // passed over.
@@ -719,6 +723,7 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
 
     // 14-15: the saved game's pending repairs.
     if (loaded) state.RunPendingActions();
+    ZVUGGather::ForgetStandIns();
     ProcessNewUnits();
     PostStep(23);
 

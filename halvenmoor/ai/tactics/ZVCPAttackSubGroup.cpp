@@ -599,6 +599,11 @@ long ZVCPAttackSubGroup::RepairPointers()
     // Then partners, among the members that stay.
     for (ZVCPAttackSubGroupUnit* member : mMembers) member->RepairPartner();
     for (ZVCPAttackSubGroupUnit* member : mMembers) member->OnAttached();
+    // The terrain the members can cross is not kept in the record: every
+    // change of the members worked it out again from their classes, so the
+    // members read back give it as the saved game had it. Without it the
+    // next route search would admit no terrain at all.
+    if (!mMembers.empty()) UpdatePassability();
     if (mStatsFromOlderRecord != 0) {
         RecountStats();
         mStatsFromOlderRecord = 0;

@@ -78,6 +78,8 @@ protected:
     void TearDown() override
     {
         for (ZVComplexUnit* u : mUnits) u->ClearGoalQueue(0);
+        // What a load does once its references are repaired.
+        ZVUGGather::ForgetStandIns();
         ZVGetGatherServices() = mSaved;
         ZVGetGroupPathServices().mFindUnit = mSavedFind;
         gKnown = nullptr;
@@ -366,6 +368,24 @@ TEST_F(Gather, AGoneSimpleResourceIsKeptAsAStandInThroughASave)
     EXPECT_FALSE(loaded.IsGathering());
     EXPECT_EQ(loaded.GetChecksum(), goal->GetChecksum());
     EXPECT_EQ(write(loaded, 51), saved);
+
+    // A second goal read in the same load that held the same resource holds
+    // the same stand-in (the work of either drains what the other sees); a
+    // later load makes its own.
+    ZVUGGather second;
+    ZVArchive r2 = ZVArchive::Reader(saved.data(), saved.size());
+    ASSERT_EQ(second.VisitFields(r2, 2, 51), 0);
+    ASSERT_EQ(second.ResolveUnitReferences(2, 51), 0);
+    EXPECT_EQ(second.GetResource(), standIn);
+    EXPECT_TRUE(standIn->GetIsQueuedForRemoval());
+    ZVUGGather::ForgetStandIns();
+    ZVUGGather later;
+    ZVArchive r3 = ZVArchive::Reader(saved.data(), saved.size());
+    ASSERT_EQ(later.VisitFields(r3, 2, 51), 0);
+    ASSERT_EQ(later.ResolveUnitReferences(2, 51), 0);
+    ASSERT_NE(later.GetResource(), nullptr);
+    EXPECT_NE(later.GetResource(), standIn);
+    EXPECT_EQ(later.GetResource()->GetID(), 77u);
 
     // An older record has no place; a damaged one fails the read.
     const std::vector<uint8_t> older = write(*goal, 23);

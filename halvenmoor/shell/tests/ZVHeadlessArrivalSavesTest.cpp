@@ -34,7 +34,7 @@
 namespace {
 
 constexpr int32_t kVillagerClass = 2, kOakClass = 6, kDeerClass = 10, kSpearmanClass = 20, kArcherClass = 21,
-                  kHouseClass = 26;
+                  kHouseClass = 26, kBerryClass = 15;
 // The save after this many ticks of 100 ms; the games run on to kTicks
 // (half a minute: a used-up tree rots away within it).
 constexpr uint32_t kSaveAt = 12;
@@ -244,6 +244,18 @@ TEST_F(HeadlessArrivalSaves, EveryPathKeepsTheArrivalsOfTheUnbrokenGame)
              if (t == 40)
                  if (ZVComplexUnit* s = Unit(ids[0]); s != nullptr && s->mHitPoints > 0) s->Die(true, false, false, true, 0);
          }},
+        {"a building site of the computer player its builders did not ask for, cancelled after the load", false,
+         [](std::vector<uint32_t>& ids) {
+             const ZVComplexUnit* centre = Unit(First(2, kTownCentreClass));
+             ZVComplexUnit* site =
+                 ZVUUCreateUnit(Side(2), kHouseClass, centre->GetTileX() + 6, centre->GetTileY() + 2, true, 0.0f);
+             ASSERT_NE(site, nullptr);
+             ids.push_back(site->GetID());
+         },
+         [](uint32_t t, const std::vector<uint32_t>& ids) {
+             if (t == 40)
+                 if (ZVComplexUnit* s = Unit(ids[0]); s != nullptr && s->mHitPoints > 0) s->Die(true, false, false, true, 0);
+         }},
         {"a recount in both games after the load, with a body lying", true,
          [](std::vector<uint32_t>& ids) {
              ids.push_back(First(2, kVillagerClass));
@@ -318,6 +330,11 @@ TEST_F(HeadlessArrivalSaves, EveryPathKeepsTheArrivalsOfTheUnbrokenGame)
         {"villagers cutting an oak of nature across the save", false,
          [this](std::vector<uint32_t>& ids) { Gather(kOakClass, ids, false); },
          [](uint32_t, const std::vector<uint32_t>&) {}},
+        {"villagers picking a berry bush removed under them before the save", false,
+         [this](std::vector<uint32_t>& ids) { Gather(kBerryClass, ids, false); },
+         [](uint32_t t, const std::vector<uint32_t>& ids) {
+             if (t == kSaveAt - 4) Remove(ids[0]);
+         }},
         {"an oak of nature felled before the save", false,
          [](std::vector<uint32_t>& ids) {
              ids.push_back(FirstOak());
