@@ -79,11 +79,12 @@ public:
 
     // Makes a map of the named type (letter case aside) into map: attempts
     // until one is playable, at most 11, each with the seed the previous one
-    // drew. Only the players who take part get a start: an observer's only
-    // watches, and the map is the one the players alone would get.
-    // cameraPoint gets the local player's start (the map's centre for 0 or
-    // an observer). 0 when attempts were made; 3 for a type that is not in the list;
-    // the plug-in loader's result when no module of its generator exists.
+    // drew. Only the players who play get a start (an observer only
+    // watches): the map is the one the players alone would get. cameraPoint
+    // gets the local player's start (the map's centre for 0 or an
+    // observer). 0 when attempts were made; 3 for a type that is not in the
+    // list; the plug-in loader's result when no module of its generator
+    // exists.
     static long Create(const ZVGameOptions& options, const std::vector<RTSPlayer*>& players, uint32_t localPlayer,
                        const UWideString& typeName, uint32_t seed, ZVMap& map, float cameraPoint[3]);
     // The attempts of Create with a generator already at hand; the number of
