@@ -109,9 +109,10 @@ uint32_t ZVRandomMapDriver::Attempt(const Generator& generator, const ZVGameOpti
 {
     uint32_t attempts = 0;
     bool playable = false;
-    const ZVRMSetup setup = DescribeGame(map, players.size(), options);
+    const std::vector<RTSPlayer*> taking = PlayersTakingAStart(players, localPlayer);
+    const ZVRMSetup setup = DescribeGame(map, taking.size(), options);
     do {
-        ZVRandomMapDriver driver(generator, options, players);
+        ZVRandomMapDriver driver(generator, options, taking);
         driver.mSetup = &setup;
         driver.Generate(localPlayer, typeIndex, seed, map, cameraPoint);
         playable = driver.IsPlayable();
@@ -120,6 +121,22 @@ uint32_t ZVRandomMapDriver::Attempt(const Generator& generator, const ZVGameOpti
         ++attempts;
     } while (!playable && attempts <= 10);
     return attempts;
+}
+
+std::vector<RTSPlayer*> ZVRandomMapDriver::PlayersTakingAStart(const std::vector<RTSPlayer*>& players,
+                                                               uint32_t& localPlayer)
+{
+    std::vector<RTSPlayer*> taking;
+    uint32_t local = 0;
+    for (size_t i = 0; i < players.size(); ++i) {
+        RTSPlayer* player = players[i];
+        // The neutral player stays first whatever it is.
+        if (i > 0 && player != nullptr && player->GetIsObserver()) continue;
+        if (i == localPlayer && i > 0) local = static_cast<uint32_t>(taking.size());
+        taking.push_back(player);
+    }
+    localPlayer = local;
+    return taking;
 }
 
 void ZVRandomMapDriver::Generate(uint32_t localPlayer, size_t typeIndex, uint32_t seed, ZVMap& map,

@@ -79,9 +79,12 @@ public:
 
     // Makes a map of the named type (letter case aside) into map: attempts
     // until one is playable, at most 11, each with the seed the previous one
-    // drew. cameraPoint gets the local player's start (the map's centre for
-    // 0). 0 when attempts were made; 3 for a type that is not in the list;
-    // the plug-in loader's result when no module of its generator exists.
+    // drew. Only the players who play get a start (an observer only
+    // watches): the map is the one the players alone would get. cameraPoint
+    // gets the local player's start (the map's centre for 0 or an
+    // observer). 0 when attempts were made; 3 for a type that is not in the
+    // list; the plug-in loader's result when no module of its generator
+    // exists.
     static long Create(const ZVGameOptions& options, const std::vector<RTSPlayer*>& players, uint32_t localPlayer,
                        const UWideString& typeName, uint32_t seed, ZVMap& map, float cameraPoint[3]);
     // The attempts of Create with a generator already at hand; the number of
@@ -89,6 +92,13 @@ public:
     static uint32_t Attempt(const Generator& generator, const ZVGameOptions& options,
                             const std::vector<RTSPlayer*>& players, uint32_t localPlayer, size_t typeIndex,
                             uint32_t seed, ZVMap& map, float cameraPoint[3]);
+
+    // The players who take a start, the neutral player first, in the order
+    // of players: everyone but the observers. localPlayer, an index into
+    // players, becomes the index of that player in the list, or 0 when it
+    // is an observer or names no player.
+    static std::vector<RTSPlayer*> PlayersTakingAStart(const std::vector<RTSPlayer*>& players,
+                                                       uint32_t& localPlayer);
 
     // What the record's set-up reads of the map, the players, the options and
     // the tables (the seed aside).

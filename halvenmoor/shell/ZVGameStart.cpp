@@ -364,6 +364,31 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
     };
     for (const ZVPlayerOptions& entry : options.mPlayerOptions)
         if (entry.mPlayerType == kHuman && entry.mColor < kPositions) markUsed(entry.mColor);
+    // The lowest free position, marked used; kPositions when none is left.
+    auto takeFree = [&]() {
+        for (size_t p = 0; p < kPositions; ++p)
+            if (!used[p]) {
+                markUsed(p);
+                return p;
+            }
+        return kPositions;
+    };
+    // The players take their positions first, in entry order (a human
+    // without a valid one takes a free one too); an observer then takes one
+    // of those left, or none: it only watches and starts nowhere, so it
+    // never keeps a player out of the game.
+    for (ZVPlayerOptions& entry : options.mPlayerOptions) {
+        if (entry.mPlayerType != kComputer && entry.mPlayerType != kHuman) continue;
+        if (entry.mPlayerType == kHuman && entry.mColor < kPositions) continue;
+        const size_t position = takeFree();
+        if (position == kPositions) {
+            error = Text(kNoStartPositionText);
+            return false;
+        }
+        entry.mColor = static_cast<uint32_t>(position);
+    }
+    for (ZVPlayerOptions& entry : options.mPlayerOptions)
+        if (entry.mPlayerType == kFlagged) entry.mColor = static_cast<uint32_t>(takeFree());
 
     ZVGameVariantEntry variant;
     const bool haveVariant = ZVGameVariant::GetEntry(static_cast<size_t>(std::max(0, options.mGameVariant)), variant);
@@ -379,19 +404,7 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
     for (size_t i = 0; i < kzvMaxPlayers; ++i) {
         ZVPlayerOptions& entry = options.mPlayerOptions[i];
         if (entry.mPlayerType != kComputer && entry.mPlayerType != kHuman && entry.mPlayerType != kFlagged) continue;
-        size_t position = entry.mColor;
-        if (entry.mPlayerType != kHuman || position >= kPositions) {
-            // The lowest free position (an unassigned human takes one too).
-            position = kPositions;
-            for (size_t p = 0; p < kPositions && position == kPositions; ++p)
-                if (!used[p]) position = p;
-            if (position == kPositions) {
-                error = Text(kNoStartPositionText);
-                return false;
-            }
-            markUsed(position);
-            entry.mColor = static_cast<uint32_t>(position);
-        }
+        const size_t position = entry.mColor;
         const bool computer = entry.mPlayerType == kComputer;
         auto* player = computer ? new ZVComputerPlayer(Text(kComputerNameText), nextId)
                                 : new ZVPlayer(entry.mPlayerName, nextId);
@@ -403,8 +416,9 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
         }
         if (entry.mLocalFlag != 0) mLocalPlayer = nextId;
         if (entry.mPlayerType == kFlagged) entry.mTeam = 0;
+        // An observer without a position keeps the default colour.
         ZVPlayerColors colors;
-        if (ZVColorTable::GetEntry(position, colors))
+        if (position < kPositions && ZVColorTable::GetEntry(position, colors))
             player->SetColor(GEColor(colors.mColors[0][0], colors.mColors[0][1], colors.mColors[0][2]));
         // The budget of civilisation powers (world entry 76; a negative
         // value gives none), but not in a game of kind 3 or to a flagged

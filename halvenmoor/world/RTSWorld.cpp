@@ -44,6 +44,10 @@ void RTSWorld::UpdatePlayers(bool callPlayers)
 
 void RTSWorld::Clear()
 {
+    // What a player holds may reach other players (its events' sight is
+    // also its allies'): every player lets go of it while all of them are
+    // still there, and only then do they go.
+    ResetPlayersAndMap();
     for (RTSPlayer*& player : mPlayers) {
         delete player;
         player = nullptr;

@@ -16,6 +16,7 @@
 #include "halvenmoor/orders/ZVUUTilePlacement.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVAIHill.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -603,7 +604,9 @@ bool ZVCPBuildManager::IsGoodBuildSite(uint16_t group, uint32_t type, ZVCPSite p
     if (!strict) return true;
     if (!mPlayer.IsWaterMapType() && !settlement && gAIContinentManager.GetChokePointAt(U2DPoint<long>(p.mX, p.mY)) != nullptr)
         return false;
-    if (gAIContinentManager.GetHillAt(p.mX, p.mY) != nullptr) return false;
+    if (const ZVAIHill* hill = gAIContinentManager.GetHillAt(p.mX, p.mY);
+        hill != nullptr && (mHomeHillID == 0 || hill->mHillID != mHomeHillID))
+        return false;
     if (!dock && IsNearSettlementOrTownCenter(p.mX, p.mY, 3.0f)) return false;
     const ZVUnitClass* c = ClassOf(type);
     if (c == nullptr || c->mClassFlags.Test(55) || c->mClassFlags.Test(53)) return false;
@@ -687,6 +690,23 @@ bool ZVCPBuildManager::HasResourceCenters() const
 }
 
 bool ZVCPBuildManager::FindBuildLocation(uint32_t type, ZVCPSite& site)
+{
+    if (FindBuildLocationOnce(type, site)) return true;
+    // A town on a hill: every site near it may lie on that hill or be
+    // unplaceable, and a search that keeps off the hills never builds
+    // there. Its own hill is taken then.
+    if (mHomeHillID != 0 || !HasStartingPosition()) return false;
+    const ZVAIHill* home = gAIContinentManager.GetHillAt(mStartingPosition.mX, mStartingPosition.mY);
+    if (home == nullptr || home->mHillID == 0) return false;
+    struct HomeHill {
+        uint16_t& mID;
+        HomeHill(uint16_t& id, uint16_t hill) : mID(id) { mID = hill; }
+        ~HomeHill() { mID = 0; }
+    } const onHill(mHomeHillID, home->mHillID);
+    return FindBuildLocationOnce(type, site);
+}
+
+bool ZVCPBuildManager::FindBuildLocationOnce(uint32_t type, ZVCPSite& site)
 {
     // The search only looks: the units stand still and the defines keep
     // their classes until it is over.

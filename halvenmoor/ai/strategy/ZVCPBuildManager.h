@@ -113,7 +113,10 @@ public:
     void AddBadBuildLocation(ZVCPSite p);
     bool IsBadBuildLocation(ZVCPSite p) const;
     const std::vector<ZVCPSite>& GetBadBuildLocations() const { return mBadBuildLocations; }
-    // A site for the type; false when there is none.
+    // A site for the type; false when there is none. A town whose
+    // starting position stands on a hill may, when no site off the hills
+    // is found, build on that hill: the search is made again taking the
+    // sites of the town's own hill (never another hill's).
     bool FindBuildLocation(uint32_t type, ZVCPSite& site);
     // The shared site test of a square of the size at p: the path-area
     // group g, a margin of a tile around it, the strict tests; a reference
@@ -201,4 +204,10 @@ private:
     // (nothing a search does changes them), define first.
     mutable std::vector<std::pair<uint32_t, uint32_t>> mSearchDefines;
     mutable bool mKeepsSearchDefines = false;
+    // While a search is made again for a town on a hill, that hill's id
+    // (its sites pass the strict tests' hill test); 0 otherwise. Set only
+    // within one search, never saved.
+    uint16_t mHomeHillID = 0;
+
+    bool FindBuildLocationOnce(uint32_t type, ZVCPSite& site);
 };

@@ -1541,12 +1541,13 @@ struct AiCase {
     int32_t size = 0;
     uint32_t seed = 1; // the map's and the game's seed
     uint32_t seconds = 300;
+    uint32_t computers = 2;
 };
 
 Setup AiSetup(const AiCase& c, const std::string& name)
 {
     Setup setup{name, c.seconds,
-                {"observer=1", "ai=2", "map=" + c.map, "size=" + std::to_string(c.size),
+                {"observer=1", "ai=" + std::to_string(c.computers), "map=" + c.map, "size=" + std::to_string(c.size),
                  "difficulty=" + std::to_string(c.slider), "mapseed=" + std::to_string(c.seed)},
                 {}, 32, {}, false};
     setup.peers = 1;
@@ -1626,6 +1627,35 @@ TEST(Match, ComputerPlayersWatchedByAnObserverPlayTheSameGameTwice)
         const PlayerSummary& p = players.at(name);
         EXPECT_EQ(p.quit, 0);
         if (c.seconds >= 300) ExpectWhatEveryGameGives(p);
+    }
+}
+
+// Eight computer players, the most a random map's starts hold (each start
+// position comes with its pair), and the observer's slot beside them: nine
+// slots start a game on the smallest map, the observer starts with nothing
+// and gathers nothing, and each computer player gathers food and trains a
+// villager within two game minutes (its town centre trains one in 12 s).
+TEST(Match, EightComputerPlayersAndAnObserverStartAndPlay)
+{
+    AiCase c{"Continental", 6, 0, 11, std::max(30u, Seconds(120))};
+    c.computers = 8;
+    const Match match = Play(AiSetup(c, "ai-eight"));
+    ASSERT_EQ(match.hostStatus, 0);
+    ASSERT_FALSE(match.host.empty());
+    EXPECT_GE(HeadOf(match.hostSummary).ms, c.seconds * 1000u);
+    const auto players = ParseSummary(match.hostSummary);
+    ASSERT_EQ(players.count("p1"), 1u);
+    const PlayerSummary& observer = players.at("p1");
+    EXPECT_EQ(observer.gathered[0] + observer.gathered[1] + observer.gathered[2] + observer.gathered[3], 0u);
+    EXPECT_EQ(observer.villagers + observer.soldiers + observer.buildings, 0u);
+    for (uint32_t n = 2; n <= 9; ++n) {
+        const std::string name = "p" + std::to_string(n);
+        SCOPED_TRACE(name);
+        ASSERT_EQ(players.count(name), 1u);
+        const PlayerSummary& p = players.at(name);
+        EXPECT_EQ(p.quit, 0);
+        EXPECT_GT(p.gathered[0], 0u);
+        EXPECT_GE(p.villagers, 1u);
     }
 }
 

@@ -595,6 +595,104 @@ TEST_F(DriverTest, AnObserverGetsNoStartUnits)
     ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
 }
 
+// The players who take a start: the neutral player and everyone but the
+// observers, in their order; the local player's index follows its player,
+// and an observer (or no player) as local player gives 0.
+TEST_F(DriverTest, ObserversTakeNoStartAndTheLocalPlayerFollowsItsPlayer)
+{
+    struct Case {
+        std::vector<uint32_t> observers;
+        uint32_t local;
+        std::vector<uint32_t> taking; // indices of players_
+        uint32_t localAfter;
+    };
+    const Case cases[] = {
+        {{}, 3, {0, 1, 2, 3, 4}, 3},       {{2}, 3, {0, 1, 3, 4}, 2}, {{2}, 1, {0, 1, 3, 4}, 1},
+        {{2}, 2, {0, 1, 3, 4}, 0},         {{1, 4}, 3, {0, 2, 3}, 2}, {{1, 2, 3, 4}, 2, {0}, 0},
+        {{}, 0, {0, 1, 2, 3, 4}, 0},       {{3}, 9, {0, 1, 2, 4}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.observers) + " local " + std::to_string(c.local));
+        MakePlayers(4);
+        for (uint32_t o : c.observers) P(o).SetIsObserver(true);
+        uint32_t local = c.local;
+        const std::vector<RTSPlayer*> taking = ZVRandomMapDriver::PlayersTakingAStart(players_, local);
+        std::vector<RTSPlayer*> expected;
+        for (uint32_t i : c.taking) expected.push_back(players_[i]);
+        EXPECT_EQ(taking, expected);
+        EXPECT_EQ(local, c.localAfter);
+    }
+}
+
+// A game with an observer gets the map its players alone would get: the
+// same heights and tiles, the same start units in the same places, and the
+// local player's camera over its own start; an observer's camera starts
+// over the middle of the map. Eight players and an observer (nine slots)
+// fit on the smallest map as eight players do.
+TEST_F(DriverTest, AnObserverLeavesTheMapAsItsPlayersAloneWouldHaveIt)
+{
+    struct Case {
+        const char* script;
+        uint32_t tiles, players, observer, local;
+    };
+    const Case cases[] = {
+        {"Continental", 48, 3, 2, 3}, {"Islands", 58, 3, 1, 1}, {"Plains", 48, 4, 4, 2},
+        {"Continental", 48, 9, 1, 5}, {"Islands", 76, 9, 9, 9},
+    };
+    PIMModule* module = nullptr;
+    ZVRandomMapDriver::Generator generator;
+    ASSERT_NO_FATAL_FAILURE(OpenRecordingGenerator(module, generator));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.script) + " " + std::to_string(c.tiles) + " players " + std::to_string(c.players) +
+                     " observer " + std::to_string(c.observer));
+        MakePlayers(c.players);
+        P(c.observer).SetIsObserver(true);
+        std::vector<RTSPlayer*> alone;
+        for (uint32_t i = 0; i <= c.players; ++i)
+            if (i != c.observer) alone.push_back(players_[i]);
+        size_t type = 0;
+        ASSERT_EQ(ZVRandomMap::FindMapType(UWideString(c.script), type), 0);
+        struct Made {
+            std::vector<char> save;
+            std::vector<PlacedUnit> units;
+            float camera[3] = {};
+            float half = 0.0f; // half the map's width
+        };
+        const uint32_t seed = 700 + c.tiles + c.players;
+        auto make = [&](const std::vector<RTSPlayer*>& players, uint32_t local) {
+            Made made;
+            gPlacedUnits.clear();
+            ZVMap map(c.tiles, c.tiles, c.players + 1, ZVTerrainTable::GetDefaultTerrainIndex());
+            EXPECT_LE(ZVRandomMapDriver::Attempt(generator, options_, players, local, type, seed, map, made.camera),
+                      10u);
+            made.save = SavedMap(map);
+            made.units = gPlacedUnits;
+            made.half = static_cast<float>(map.GetWidth()) * 0.5f;
+            return made;
+        };
+        const uint32_t localAlone = c.local < c.observer ? c.local : c.local - 1;
+        const Made withObserver = make(players_, c.local);
+        const Made playersAlone = make(alone, c.local == c.observer ? 0 : localAlone);
+        EXPECT_FALSE(withObserver.save.empty());
+        EXPECT_TRUE(withObserver.save == playersAlone.save);
+        EXPECT_TRUE(withObserver.units == playersAlone.units);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(withObserver.camera[k], playersAlone.camera[k]) << k;
+        std::set<RTSPlayer*> owners;
+        for (const PlacedUnit& u : withObserver.units) owners.insert(u.player);
+        EXPECT_EQ(owners.count(players_[c.observer]), 0u);
+        for (RTSPlayer* player : alone)
+            if (player != players_[0]) {
+                EXPECT_EQ(owners.count(player), 1u);
+            }
+        if (c.local == c.observer) {
+            EXPECT_EQ(withObserver.camera[0], withObserver.half);
+            EXPECT_EQ(withObserver.camera[1], withObserver.half);
+        }
+    }
+    module->Unload();
+    ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
+}
+
 // The driver's height and area passes over a prepared 48-tile map whose
 // record the test then sets point by point.
 TEST_F(DriverTest, AreaGrowthHeightsAndStrayCliffsOverAPreparedMap)

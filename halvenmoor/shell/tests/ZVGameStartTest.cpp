@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -436,6 +437,53 @@ TEST_F(GameStartTest, AnObserversSlotMakesAWatchingPlayerOnNoTeam)
     for (uint32_t p = 2; p <= 4; ++p) {
         EXPECT_FALSE(mState.GetPlayer(p)->GetIsObserver()) << p;
         EXPECT_FALSE(mState.GetPlayer(p)->GetRevealMap()) << p;
+    }
+}
+
+// On a random map every position comes with its pair, so eight players
+// take all sixteen. An observer chooses after the players, whatever its
+// row: it takes a position left over, or none, and then keeps the default
+// colour; it never keeps a player out of the game.
+TEST_F(GameStartTest, AnObserverTakesAPositionOnlyAfterThePlayers)
+{
+    struct Case {
+        const char* what;
+        uint32_t computers;
+        size_t observerRow;
+        uint32_t observerPosition;
+    };
+    const Case cases[] = {
+        {"eight computers and an observer in the first row", 8, 0, 16},
+        {"eight computers and an observer in the last row", 8, 8, 16},
+        {"three computers and an observer in the first row", 3, 0, 3},
+        {"three computers and an observer between them", 3, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVGameOptions options = Empty();
+        options.mGameKind = 0;
+        options.mStartingEpoch = 7;
+        options.mEndingEpoch = 9;
+        std::vector<size_t> computers;
+        for (size_t row = 0; computers.size() < c.computers; ++row)
+            if (row != c.observerRow) computers.push_back(row);
+        for (size_t row : computers) Set(options, row, 0, 5);
+        Set(options, c.observerRow, 2, 1, 2);
+        options.mPlayerOptions[c.observerRow].mPlayerName = UWideString("Ode");
+        options.mPlayerOptions[c.observerRow].mLocalFlag = 1;
+        UWideString error;
+        ASSERT_TRUE(mState.StartGame(options, error)) << static_cast<const char*>(error);
+        ASSERT_EQ(mState.GetPlayerCount(), c.computers + 2);
+        const auto& entries = mState.mGameOptions.mPlayerOptions;
+        for (size_t k = 0; k < computers.size(); ++k) EXPECT_EQ(entries[computers[k]].mColor, k) << computers[k];
+        EXPECT_EQ(entries[c.observerRow].mColor, c.observerPosition);
+        const uint32_t observerId = static_cast<uint32_t>(std::min(c.observerRow, computers.size()) + 1);
+        EXPECT_EQ(mState.mLocalPlayer, observerId);
+        auto* observer = dynamic_cast<ZVPlayer*>(mState.GetPlayer(observerId));
+        ASSERT_NE(observer, nullptr);
+        EXPECT_TRUE(observer->GetIsObserver());
+        mState.Clear();
+        SetUp();
     }
 }
 
