@@ -540,9 +540,14 @@ long ZVUGGather::ResolveUnitReferences(uint32_t major, uint32_t minor)
 
 void ZVUGGather::ForgetStandIns()
 {
-    std::map<uint32_t, ZVUnit*> standIns;
-    standIns.swap(StandIns());
-    for (auto& [id, standIn] : standIns) standIn->ReleaseReference();
+    // Each is taken off the list before it is let go, so a release that
+    // reaches back here finds the list without it.
+    std::map<uint32_t, ZVUnit*>& kept = StandIns();
+    while (!kept.empty()) {
+        ZVUnit* standIn = kept.begin()->second;
+        kept.erase(kept.begin());
+        standIn->ReleaseReference();
+    }
 }
 
 void ZVUGGather::DoWork(ZVComplexUnit* unit)
