@@ -33,7 +33,9 @@ protected:
         ZVRandomMap::ClearMapTypes();
         HeadlessSampleGameGivingUnitsBack::TearDown();
     }
-    void Begin(uint32_t seed, int32_t slider)
+    // The sample data's random-map generator made ready, and a game of the
+    // options started on its map of the seed, not yet taken on.
+    void StartOnRandomMap(uint32_t seed, const ZVGameOptions& options)
     {
         const std::string folder = GameFolder() + "/";
         ASSERT_EQ(ZVRandomMap::Initialize(FSFileSpec(UWideString(folder.c_str())),
@@ -43,16 +45,35 @@ protected:
         ZVInstallRandomMapStart();
         ClearWorld();
         gWorld.SetRandomSeed(seed);
+        UWideString error;
+        ASSERT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
+    }
+    // The started game taken on: the units' map and the world's players.
+    void AdoptStartedGame()
+    {
+        ZVGetUnitServices().mMap = gGameState.mMap;
+        AdoptTheGame();
+    }
+    // The tile of the player's first building, or (-1, -1).
+    static std::pair<int32_t, int32_t> FirstBuildingTile(const RTSPlayer& player)
+    {
+        for (RTSUnit* unit = player.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+            if (auto* u = dynamic_cast<ZVComplexUnit*>(unit);
+                u != nullptr && u->GetClass() != nullptr && u->GetClass()->IsBuilding())
+                return {u->GetTileX(), u->GetTileY()};
+        return {-1, -1};
+    }
+    void Begin(uint32_t seed, int32_t slider)
+    {
         ZVGameOptions options = TwoSides(0);
         options.mMapType = UWideString("Continental");
         options.mStartingResources = 3;
         options.mDifficultySlider = slider;
         options.mPlayerOptions[0].mTeam = 1;
         options.mPlayerOptions[1].mTeam = 2;
-        UWideString error;
-        ASSERT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
-        ZVGetUnitServices().mMap = gGameState.mMap;
-        AdoptTheGame();
+        StartOnRandomMap(seed, options);
+        if (HasFatalFailure()) return;
+        AdoptStartedGame();
         mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
         mEnemy = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
         ASSERT_NE(mEnemy, nullptr);

@@ -55,16 +55,6 @@ protected:
                 ++n;
         return n;
     }
-
-    // The tile of the player's first building, or (-1, -1).
-    static std::pair<int32_t, int32_t> Town(const RTSPlayer& player)
-    {
-        for (RTSUnit* unit = player.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
-            if (auto* u = dynamic_cast<ZVComplexUnit*>(unit);
-                u != nullptr && u->GetClass() != nullptr && u->GetClass()->IsBuilding())
-                return {u->GetTileX(), u->GetTileY()};
-        return {-1, -1};
-    }
 };
 
 } // namespace
@@ -72,17 +62,9 @@ protected:
 TEST_F(HeadlessComputerHillTown, AComputerPlayerWhoseTownStandsOnAHillPlacesABuildingWithinTenMinutes)
 {
     HeadlessDescriptors descriptors(mPath);
-    const std::string folder = GameFolder() + "/";
-    ASSERT_EQ(ZVRandomMap::Initialize(FSFileSpec(UWideString(folder.c_str())),
-                                      FSFileSpec(UWideString((folder + "Data/Random Map Scripts/").c_str())), nullptr),
-              0);
-    ZVInstallRandomMapStart();
-    ClearWorld();
-    gWorld.SetRandomSeed(102);
-    UWideString error;
-    ASSERT_TRUE(gGameState.StartGame(TwoComputersAndAnObserver(), error)) << static_cast<const char*>(error);
-    ZVGetUnitServices().mMap = gGameState.mMap;
-    AdoptTheGame();
+    StartOnRandomMap(102, TwoComputersAndAnObserver());
+    ASSERT_FALSE(HasFatalFailure());
+    AdoptStartedGame();
     ASSERT_EQ(gWorld.GetPlayerCount(), 4u);
     RTSPlayer* first = gWorld.GetPlayer(2);
     RTSPlayer* second = gWorld.GetPlayer(3);
@@ -91,7 +73,7 @@ TEST_F(HeadlessComputerHillTown, AComputerPlayerWhoseTownStandsOnAHillPlacesABui
     mScheduler.RebuildPlayerList(gWorld);
     RunUntil([] { return false; }, 1);
     // The map is the one asked for: the first town stands on a hill.
-    const auto town = Town(*first);
+    const auto town = FirstBuildingTile(*first);
     ASSERT_GE(town.first, 0);
     ASSERT_NE(gAIContinentManager.GetHillAt(town.first, town.second), nullptr) << town.first << " " << town.second;
 

@@ -40,16 +40,6 @@ protected:
         options.mVictoryAllowed = true;
         return options;
     }
-
-    // The tile of the first building each player owns (x, y), or (-1, -1).
-    static std::pair<int32_t, int32_t> FirstBuilding(const RTSPlayer* player)
-    {
-        for (RTSUnit* unit = player->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
-            if (auto* u = dynamic_cast<ZVComplexUnit*>(unit);
-                u != nullptr && u->GetClass() != nullptr && u->GetClass()->IsBuilding())
-                return {u->GetTileX(), u->GetTileY()};
-        return {-1, -1};
-    }
 };
 
 } // namespace
@@ -57,22 +47,14 @@ protected:
 TEST_F(HeadlessObserverGame, EightComputerPlayersAndAnObserverStartAndPlay)
 {
     HeadlessDescriptors descriptors(mPath);
-    const std::string folder = GameFolder() + "/";
-    ASSERT_EQ(ZVRandomMap::Initialize(FSFileSpec(UWideString(folder.c_str())),
-                                      FSFileSpec(UWideString((folder + "Data/Random Map Scripts/").c_str())), nullptr),
-              0);
-    ZVInstallRandomMapStart();
-    ClearWorld();
-    gWorld.SetRandomSeed(2027);
-    UWideString error;
-    ASSERT_TRUE(gGameState.StartGame(EightComputersAndAnObserver(), error)) << static_cast<const char*>(error);
+    StartOnRandomMap(2027, EightComputersAndAnObserver());
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_NE(gGameState.mMap, nullptr);
     // The observer's camera starts over the middle of the map.
     const float half = static_cast<float>(gGameState.mMap->GetWidth()) * 0.5f;
     EXPECT_EQ(gGameState.mCameraPoint.GetX(), half);
     EXPECT_EQ(gGameState.mCameraPoint.GetY(), half);
-    ZVGetUnitServices().mMap = gGameState.mMap;
-    AdoptTheGame();
+    AdoptStartedGame();
     ASSERT_EQ(gWorld.GetPlayerCount(), kComputers + 2);
 
     auto* observer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
@@ -86,7 +68,7 @@ TEST_F(HeadlessObserverGame, EightComputerPlayersAndAnObserverStartAndPlay)
         auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(id));
         ASSERT_NE(player, nullptr);
         ASSERT_NE(player->GetComputerPlayer(), nullptr);
-        const auto town = FirstBuilding(player);
+        const auto town = FirstBuildingTile(*player);
         ASSERT_GE(town.first, 0) << "no building";
         for (const auto& other : towns)
             EXPECT_GE(std::hypot(double(town.first - other.first), double(town.second - other.second)), 6.0);
