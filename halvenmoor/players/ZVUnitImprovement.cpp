@@ -37,11 +37,7 @@ std::vector<const ZVUnitClass*> ReachedClasses(const ZVComplexUnit& unit)
     const ZVUnitClass* own = unit.GetClass();
     if (own == nullptr) return classes;
     classes.push_back(own);
-    const ZVUnitClass* other = own->mPackUnpackClass;
-    if (other == nullptr || other == own) return classes;
-    const bool otherOnWater = (other->mMovementDomain & kzvDomainWater) != 0;
-    const bool ownOnWater = (own->mMovementDomain & kzvDomainWater) != 0;
-    if (!(otherOnWater && !ownOnWater)) classes.push_back(other);
+    if (const ZVUnitClass* other = ZVUnitClassUpgrade::SlotCounterpart(*own)) classes.push_back(other);
     return classes;
 }
 

@@ -595,17 +595,23 @@ void ZVUnitClassUpgrade::SetUpgradeSlot(ZVUnit& unit, ZVUpgradePlayer& owner, in
     ApplyUpgradeSlot(owner, slot, id);
 
     const ZVUnitClass* unitClass = unit.GetClass();
-    const ZVUnitClass* counterpart = unitClass != nullptr ? unitClass->mPackUnpackClass : nullptr;
-    if (counterpart == nullptr || counterpart == unitClass) return;
-    const bool counterpartOnWater = (counterpart->mMovementDomain & kzvDomainWater) != 0;
-    const bool classOnWater = (unitClass->mMovementDomain & kzvDomainWater) != 0;
-    if (counterpartOnWater && !classOnWater) return;
+    const ZVUnitClass* counterpart = unitClass != nullptr ? SlotCounterpart(*unitClass) : nullptr;
+    if (counterpart == nullptr) return;
     auto* getUpgrade = ZVGetUnitServices().mGetUpgrade;
     ZVUnitClassUpgrade* other = getUpgrade != nullptr ? getUpgrade(unit.GetOwner(), counterpart->mId) : nullptr;
     if (other == nullptr || other == this) return;
     if (other->mUpgradeSlots.size() < kzvUpgradeSlotCount) other->mUpgradeSlots.resize(kzvUpgradeSlotCount, kNoSlot);
     if (other->mUpgradeSlots[size_t(slot)] < 0) other->mUpgradeSlots[size_t(slot)] = kNoSlot;
     other->ApplyUpgradeSlot(owner, slot, id);
+}
+
+const ZVUnitClass* ZVUnitClassUpgrade::SlotCounterpart(const ZVUnitClass& unitClass)
+{
+    const ZVUnitClass* counterpart = unitClass.mPackUnpackClass;
+    if (counterpart == nullptr || counterpart == &unitClass) return nullptr;
+    const bool counterpartOnWater = (counterpart->mMovementDomain & kzvDomainWater) != 0;
+    const bool classOnWater = (unitClass.mMovementDomain & kzvDomainWater) != 0;
+    return counterpartOnWater && !classOnWater ? nullptr : counterpart;
 }
 
 void ZVUnitClassUpgrade::CopyImprovementsTo(ZVUnitClassUpgrade& other) const

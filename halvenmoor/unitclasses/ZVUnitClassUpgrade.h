@@ -186,6 +186,10 @@ public:
     // the same slot, unless the counterpart goes on water and the class does
     // not. A slot the load marked negative is cleared there first.
     void SetUpgradeSlot(ZVUnit& unit, ZVUpgradePlayer& owner, int32_t slot, int32_t id);
+    // The pack/unpack counterpart a slot set on the class goes to as well:
+    // none when the class has none, or when the counterpart goes on water
+    // and the class does not.
+    static const ZVUnitClass* SlotCounterpart(const ZVUnitClass& unitClass);
     // Raises the other upgrade's categories to this one's levels and copies
     // the slot flags (a unit changing owner or class).
     virtual void CopyImprovementsTo(ZVUnitClassUpgrade& other) const;
