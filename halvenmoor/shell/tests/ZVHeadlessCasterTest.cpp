@@ -3,7 +3,8 @@
 // the player's cast order, as the command panel sends it. The seer walks
 // into the power's reach when it must, casts once, pays the power's mana
 // and counts the cast in its owner's statistics; a caster short of mana,
-// a class without the ability and a dead target cast nothing.
+// a class without the ability and a dead target cast nothing. The in-game
+// form's casters of a technology.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerStatistics.h"
@@ -343,4 +345,52 @@ TEST_F(HeadlessCaster, TheFormsCastActionSendsTheSeersFireAtTheTargetsTile)
     ZVUISetClickScene(previousScene);
     ZVUISetMessageSink(nullptr);
     gUserInterface = previousUI;
+}
+
+// The in-game form's caster of a technology: the living selected units able
+// to use it, in selection order, whether the node lists their class or
+// only their class values hold it in an ability slot (the first of them is
+// the cast action's caster).
+TEST_F(HeadlessCaster, TheFormsCastersAreTheSelectedUnitsTheNodeOrTheirClassValuesLet)
+{
+    BeginTwoTownsApart();
+    ASSERT_EQ(gWorld.mLocalPlayer, mPlayer->GetPlayerNumber());
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ZVComplexUnit* seer = Place(mPlayer, kSeerClass, x, y);
+    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x + 1, y);
+    ZVComplexUnit* spearman = Place(mPlayer, kSpearmanClass, x + 2, y);
+    ASSERT_TRUE(seer != nullptr && villager != nullptr && spearman != nullptr);
+    // The villagers' class values of this player cast the fire too.
+    ZVUnitClassUpgrade* villagers = mPlayer->GetUnitClassUpgrade(kVillagerClass);
+    ASSERT_NE(villagers, nullptr);
+    villagers->mAbilityIds[4] = int32_t(kFireNode);
+    struct Case {
+        const char* what;
+        std::vector<ZVComplexUnit*> selected;
+        std::vector<ZVComplexUnit*> casters;
+    };
+    const Case cases[] = {
+        {"the class values' caster", {villager}, {villager}},
+        {"in selection order", {spearman, villager, seer}, {villager, seer}},
+        {"the listed class", {seer, spearman}, {seer}},
+        {"none able", {spearman}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint32_t> ids;
+        for (const ZVComplexUnit* u : c.selected) ids.push_back(u->GetID());
+        Send({new ZVMSelectUnits(ids, uint8_t(mPlayer->GetPlayerNumber()), 0)});
+        ZVUICalamityChoice choice;
+        ASSERT_TRUE(ZVPlayCalamityChoice(int32_t(kFireNode), choice));
+        EXPECT_EQ(choice.calamity, ZVCalamityManager::GetSingleton().GetCalamityClass(kFireCalamity));
+        EXPECT_EQ(choice.casters, c.casters);
+    }
+    // A villager that died casts nothing.
+    Send({new ZVMSelectUnits({villager->GetID(), seer->GetID()}, uint8_t(mPlayer->GetPlayerNumber()), 0)});
+    villager->mHitPoints = 0;
+    ZVUICalamityChoice choice;
+    ASSERT_TRUE(ZVPlayCalamityChoice(int32_t(kFireNode), choice));
+    EXPECT_EQ(choice.casters, std::vector<ZVComplexUnit*>{seer});
+    villager->mHitPoints = 1;
 }
