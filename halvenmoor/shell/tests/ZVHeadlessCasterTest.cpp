@@ -4,7 +4,7 @@
 // into the power's reach when it must, casts once, pays the power's mana
 // and counts the cast in its owner's statistics; a caster short of mana,
 // a class without the ability and a dead target cast nothing. The in-game
-// form's casters of a technology.
+// form's casters of a technology, and the meteorology's shared mana.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/orders/ZVUGCastCalamity.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerStatistics.h"
@@ -394,3 +395,76 @@ TEST_F(HeadlessCaster, TheFormsCastersAreTheSelectedUnitsTheNodeOrTheirClassValu
     EXPECT_EQ(choice.casters, std::vector<ZVComplexUnit*>{seer});
     villager->mHitPoints = 1;
 }
+
+namespace {
+
+// The sample's meteorology (calamity 42, kind 24) and its cost; the power
+// whose unit set (the seers) shares the mana its casts draw on.
+constexpr uint32_t kMeteorologyCalamity = 42;
+constexpr int32_t kMeteorologyCost = 80;
+constexpr uint32_t kSharedManaFlag = 86 - 38;
+
+// Each row: whether the player holds the sharing power, the mana of the
+// seer that casts and of its other seer, whether the cast is made and both
+// seers' mana after it.
+struct PoolRow {
+    const char* name;
+    bool holdsPower;
+    int32_t casterMana, otherMana;
+    bool casts;
+    int32_t casterAfter, otherAfter;
+};
+
+void PrintTo(const PoolRow& row, std::ostream* out) { *out << row.name; }
+
+class HeadlessSharedMana : public HeadlessCaster, public ::testing::WithParamInterface<PoolRow> {};
+
+} // namespace
+
+// A meteorology cast by a seer come to cast it is paid from its
+// civilisation's shared mana: with the sharing power every seer of the
+// player is left with the caster's mana less the cost (another player's
+// seer keeps its own); without the power it costs nothing; a caster whose
+// mana is short of the cost when it comes to cast casts nothing.
+TEST_P(HeadlessSharedMana, AMeteorologyCastIsPaidFromTheSeersSharedMana)
+{
+    const PoolRow& row = GetParam();
+    BeginTwoTownsApart();
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ZVComplexUnit* caster = Place(mPlayer, kSeerClass, x, y);
+    ZVComplexUnit* other = Place(mPlayer, kSeerClass, x + 2, y);
+    ZVComplexUnit* foreign = Place(mEnemy, kSeerClass, x + 4, y);
+    ASSERT_TRUE(caster != nullptr && other != nullptr && foreign != nullptr);
+    const ZVCalamityClass* meteorology = ZVCalamityManager::GetSingleton().GetCalamityClass(kMeteorologyCalamity);
+    ASSERT_NE(meteorology, nullptr);
+    ASSERT_EQ(meteorology->mKind, 24);
+    ASSERT_EQ(meteorology->GetManaCost(), kMeteorologyCost);
+    if (row.holdsPower) mPlayer->mAbilityFlags.Set(kSharedManaFlag);
+    caster->mAbilityPoints = row.casterMana;
+    other->mAbilityPoints = row.otherMana;
+    foreign->mAbilityPoints = kSeerMana;
+
+    auto* goal = new ZVUGCastCalamity(caster, nullptr, GE3DPoint(float(x + 3), float(y + 3), 0.0f), 100000, true,
+                                      kMeteorologyCalamity);
+    caster->AssignGoal(goal, false, 0);
+    EXPECT_EQ(goal->Cast(*caster), row.casts);
+    EXPECT_EQ(Running(kMeteorologyCalamity).size(), row.casts ? 1u : 0u);
+    EXPECT_EQ(Casts(), row.casts ? 1u : 0u);
+    EXPECT_EQ(caster->mAbilityPoints, row.casterAfter);
+    EXPECT_EQ(other->mAbilityPoints, row.otherAfter);
+    EXPECT_EQ(foreign->mAbilityPoints, kSeerMana) << "another civilisation's mana";
+    if (!row.casts) {
+        EXPECT_EQ(caster->GetCurrentGoal(), nullptr) << "the refused cast ends the order";
+    }
+    caster->StopAllGoals();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HeadlessSharedMana,
+    ::testing::Values(PoolRow{"PaidFromThePool", true, kSeerMana, 95, true, kSeerMana - kMeteorologyCost,
+                              kSeerMana - kMeteorologyCost},
+                      PoolRow{"ExactlyTheCost", true, kMeteorologyCost, 95, true, 0, 0},
+                      PoolRow{"PoolShortOfTheCost", true, kMeteorologyCost - 1, 95, false, kMeteorologyCost - 1, 95},
+                      PoolRow{"NoSharingPowerCostsNothing", false, kSeerMana, 95, true, kSeerMana, 95}),
+    [](const ::testing::TestParamInfo<PoolRow>& info) { return std::string(info.param.name); });
