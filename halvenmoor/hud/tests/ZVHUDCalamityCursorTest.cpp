@@ -113,9 +113,9 @@ TEST(HUDCalamityCursor, OnlyUnitCalamities84108And109LeaveOutUntargetableUnits)
         ZVUnitCalamityClass unit;
         ZVLocationCalamityClass location;
         ZVGlobalCalamityClass global;
-        ZVCalamityClass* calamity = c.targetKind == kzvCalamityTargetUnit       ? static_cast<ZVCalamityClass*>(&unit)
-                                    : c.targetKind == kzvCalamityTargetLocation ? static_cast<ZVCalamityClass*>(&location)
-                                                                                : &global;
+        ZVCalamityClass* calamity = &global;
+        if (c.targetKind == kzvCalamityTargetUnit) calamity = &unit;
+        if (c.targetKind == kzvCalamityTargetLocation) calamity = &location;
         calamity->mType = c.id;
         calamity->mKind = c.kind;
         const ZVHUDCalamityCursor cursor(*calamity, nullptr);
