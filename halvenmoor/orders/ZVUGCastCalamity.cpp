@@ -83,11 +83,16 @@ bool TargetStillValid(ZVComplexUnit*, ZVUnitGoal* goal)
 // while the owner holds the sharing power, every finished unit of the
 // owner in the power's unit set is left with the caster's mana less the
 // cost. Without the power the cast costs nothing.
-void PayFromSharedMana(const ZVComplexUnit& caster, int32_t cost)
+bool SharesMana(const ZVComplexUnit& caster)
 {
     const auto* owner = dynamic_cast<const ZVPlayer*>(caster.GetOwner());
-    if (owner == nullptr || !owner->HasAbilityFlag(uint32_t(kPooledManaPower - ZVCivPowersManager::kFirstPower)))
-        return;
+    return owner != nullptr && owner->HasAbilityFlag(uint32_t(kPooledManaPower - ZVCivPowersManager::kFirstPower));
+}
+
+void PayFromSharedMana(const ZVComplexUnit& caster, int32_t cost)
+{
+    if (!SharesMana(caster)) return;
+    const auto* owner = dynamic_cast<const ZVPlayer*>(caster.GetOwner());
     ZVCivPowerRecord power;
     if (!ZVCivPowersManager::GetPower(kPooledManaPower, power) || power.mUnitSetID < 0) return;
     ZVUUManaUpdate share(*owner, std::max(0, caster.mAbilityPoints - cost));
@@ -233,10 +238,12 @@ bool ZVUGCastCalamity::Cast(ZVComplexUnit& unit)
     ZVCalamityManager& manager = ZVCalamityManager::GetSingleton();
     const uint32_t player = unit.GetOwner() != nullptr ? unit.GetOwner()->GetPlayerNumber() : 0;
     bool cast = false;
-    // The order was given with the mana to pay, but the mana may have gone
-    // since (spent from a shared pool by another caster, drained): a caster
-    // short of the cost when it comes to cast casts nothing.
-    if (plain && unit.mAbilityPoints >= c->GetManaCost()) {
+    // The order was given with the mana to pay, but a shared pool may have
+    // been spent since by another of its casters: a pooled cast the pool
+    // can no longer pay casts nothing. A caster of its own mana pays what
+    // it has left.
+    const bool unpaid = c->mKind == kPooledManaKind && SharesMana(unit) && unit.mAbilityPoints < c->GetManaCost();
+    if (plain && !unpaid) {
         switch (c->mTargetKind) {
         case 1: cast = manager.CastGlobalCalamity(mCalamityType, unit.GetID(), player); break;
         case 2: cast = manager.CastLocationCalamity(mCalamityType, unit.GetID(), mPoint, player); break;

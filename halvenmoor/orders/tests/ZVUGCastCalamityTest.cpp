@@ -73,7 +73,7 @@ TEST_F(CastGoals, CastsGoToTheManagerByTargetKindAndARefusalEndsTheGoal)
 {
     ZVComplexUnit* caster = Make(mCasterClass, 10, 10);
     ZVComplexUnit* target = Make(mTargetClass, 15, 10, 2);
-    caster->mAbilityPoints = 20; // three casts of 5 each, and the refused one
+    caster->mAbilityPoints = 20; // three casts of 5 each
     ZVUGCastCalamity onUnit(caster, target, target->GetPosition3D(), 100, true, 7);
     ZVUGCastCalamity atPoint(caster, nullptr, GE3DPoint(12, 13, 1), 101, true, 8);
     ZVUGCastCalamity everywhere(caster, nullptr, GE3DPoint(0, 0, 0), 102, true, 9);
@@ -102,18 +102,6 @@ TEST_F(CastGoals, CastsGoToTheManagerByTargetKindAndARefusalEndsTheGoal)
     ZVUGCastCalamity nothing(caster, nullptr, GE3DPoint(0, 0, 0), 100, true, 555);
     EXPECT_FALSE(nothing.Cast(*caster));
     EXPECT_EQ(mCasts.size(), 4u);
-    // A caster whose mana fell short of the cost since the order casts
-    // nothing and drops the goal.
-    mAccept = true;
-    caster->mAbilityPoints = 4;
-    auto* unpaid = new ZVUGCastCalamity(caster, target, target->GetPosition3D(), 100, true, 7);
-    caster->AssignGoal(unpaid, false, 0);
-    caster->SetState(int32_t(kzvStateCastingCalamity));
-    unpaid->PerformState(caster);
-    EXPECT_EQ(mCasts.size(), 4u);
-    EXPECT_EQ(caster->mAbilityPoints, 4);
-    EXPECT_EQ(caster->GetCurrentGoal(), nullptr);
-    EXPECT_EQ(caster->GetStateCode(), int32_t(kzvStateIdle));
 }
 
 TEST_F(CastGoals, SavedBodyRestoresCasterAndTargetAndLostCastersFail)
