@@ -86,6 +86,11 @@ public:
     virtual int32_t GetManaCost() const { return mCost; }
     virtual bool ChecksTargetRelation() const { return false; }
     virtual int32_t GetTargetType() const { return mTargetKind; }
+    // Whether the interface's pick of the unit under the mouse that the
+    // calamity aims at leaves out units whose class cannot be targeted. A
+    // unit calamity's pick takes them too, but for ids 84, 108 and 109;
+    // every other pick takes what the target screen takes.
+    virtual bool PickLeavesOutUntargetable() const { return false; }
     virtual int32_t GetAreaEffectID() const { return mAreaEffectID; }
     uint32_t GetRecordValue256() const { return mRecordValue256; }
     uint32_t GetRecordValue260() const { return mRecordValue260; }
@@ -194,6 +199,7 @@ public:
     ZVCalamityClass* Clone() const override { return new ZVUnitCalamityClass(*this); }
     int32_t GetTargetType() const override { return kzvCalamityTargetUnit; }
     bool ChecksTargetRelation() const override { return true; }
+    bool PickLeavesOutUntargetable() const override { return mType == 84 || mType == 108 || mType == 109; }
     void LoadFromRecord(const ZVCalamityTableRecord& record) override;
     ZVCalamity* CreateCalamity(ZVComplexUnit* target, ZVComplexUnit* caster, int32_t playerNumber);
     int32_t CanCast(const ZVComplexUnit* caster, int32_t x, int32_t y, bool enabled, bool checkMana, bool checkRange,

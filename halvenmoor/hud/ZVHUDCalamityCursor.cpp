@@ -50,6 +50,8 @@ uint32_t ZVHUDCalamityCursor::GetPointer(uint32_t state) const
 
 float ZVHUDCalamityCursor::GetRadius() const { return mCalamity->GetAreaRadius(); }
 
+bool ZVHUDCalamityCursor::LeavesOutUntargetable() const { return mCalamity->PickLeavesOutUntargetable(); }
+
 bool ZVHUDCalamityCursor::TakesTargetUnit() const
 {
     return mCalamity->ChecksTargetRelation() || mCalamity->mKind == 58;

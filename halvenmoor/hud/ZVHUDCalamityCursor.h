@@ -1,7 +1,7 @@
 #pragma once
 // The cursor the in-game form arms its calamity targeting with: a copy of
-// the calamity class aimed at a tile, by every listed caster (each one must
-// be able to cast there, with its mana and its range) or, with none listed,
+// the calamity class aimed at a tile, by every caster it is given (each one
+// must be able to cast there, with its mana and its range) or, with none,
 // by the player itself. Its pointers are the class record's values 256
 // (state 0) and 260 (state 1); its radius the class's area radius.
 
@@ -34,6 +34,8 @@ public:
     // A calamity aimed at a unit, or of kind 58, takes the unit under the
     // mouse.
     bool TakesTargetUnit() const override;
+    // As the class's pick: ids 84, 108 and 109 of the unit calamities.
+    bool LeavesOutUntargetable() const override;
 
 private:
     void ReleaseCasters();

@@ -248,7 +248,8 @@ void ZVUIFMainGame::CastCalamityWithoutPoint(const ZVCalamityClass& c)
     ZVHUDWorldRead lock;
     std::optional<ZVClickUnit> target;
     const ZVClickScene* scene = ZVUIGetClickScene();
-    if (c.GetTargetType() != kzvCalamityTargetGlobal && scene != nullptr) target = scene->PickTarget(mouse, false);
+    if (c.GetTargetType() != kzvCalamityTargetGlobal && scene != nullptr)
+        target = c.PickLeavesOutUntargetable() ? scene->PickTargetableTarget(mouse) : scene->PickTarget(mouse, false);
     ZVACalamity& action = *mCalamityAction;
     if (target && action.mAllCasters) {
         action.CastAtTile(static_cast<uint32_t>(std::max(0, target->mTileX)),

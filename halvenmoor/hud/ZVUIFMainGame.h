@@ -111,9 +111,10 @@ public:
 };
 
 // What a technology of the local player's tree casts, for its targeting:
-// the calamity class, the player, and the selected units whose classes
-// the technology lists (the casters; none for a power of the player's own,
-// record kind 8).
+// the calamity class, the player, and the selected units able to use the
+// technology (the casters, in selection order, the first taken as the
+// action's caster: the technology lists their class or their class values
+// hold it; none for a power of the player's own, record kind 8).
 struct ZVUICalamityChoice {
     const ZVCalamityClass* calamity = nullptr;
     const ZVPlayer* player = nullptr;

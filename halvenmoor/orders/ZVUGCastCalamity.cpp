@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVUUApproach.h"
+#include "halvenmoor/orders/ZVUUManaUpdate.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -16,6 +18,7 @@
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVUnitSet.h"
 
 namespace {
 
@@ -25,8 +28,10 @@ constexpr uint32_t kNoId = 0xFFFFFFFFu;
 constexpr uint32_t kRangeAddsSet = 145;
 // Player statistic 6: calamities cast.
 constexpr uint32_t kCastStatistic = 6;
-// The kind of power whose casts draw on the civilisation's shared mana.
+// The kind of power whose casts draw on the civilisation's shared mana,
+// and the civilisation power whose unit set shares it.
 constexpr int32_t kPooledManaKind = 24;
+constexpr int32_t kPooledManaPower = 86;
 
 ZVUGCastCalamity* CastOf(ZVUnitGoal* goal) { return dynamic_cast<ZVUGCastCalamity*>(goal); }
 
@@ -72,6 +77,26 @@ bool TargetStillValid(ZVComplexUnit*, ZVUnitGoal* goal)
     const ZVUGCastCalamity* cast = CastOf(goal);
     if (cast == nullptr || ClassOf(cast->GetCalamityType()) == nullptr) return false;
     return cast->GetTarget() == nullptr || cast->GetTarget()->mHitPoints > 0 || cast->GetCalamityType() == 5;
+}
+
+// A kind-24 cast is paid from the shared mana of its caster's civilisation:
+// while the owner holds the sharing power, every finished unit of the
+// owner in the power's unit set is left with the caster's mana less the
+// cost. Without the power the cast costs nothing.
+bool SharesMana(const ZVComplexUnit& caster)
+{
+    const auto* owner = dynamic_cast<const ZVPlayer*>(caster.GetOwner());
+    return owner != nullptr && owner->HasAbilityFlag(uint32_t(kPooledManaPower - ZVCivPowersManager::kFirstPower));
+}
+
+void PayFromSharedMana(const ZVComplexUnit& caster, int32_t cost)
+{
+    if (!SharesMana(caster)) return;
+    const auto* owner = dynamic_cast<const ZVPlayer*>(caster.GetOwner());
+    ZVCivPowerRecord power;
+    if (!ZVCivPowersManager::GetPower(kPooledManaPower, power) || power.mUnitSetID < 0) return;
+    ZVUUManaUpdate share(*owner, std::max(0, caster.mAbilityPoints - cost));
+    gUnitSetManager.ForEachUnitClassInSet(uint32_t(power.mUnitSetID), share);
 }
 
 } // namespace
@@ -213,7 +238,12 @@ bool ZVUGCastCalamity::Cast(ZVComplexUnit& unit)
     ZVCalamityManager& manager = ZVCalamityManager::GetSingleton();
     const uint32_t player = unit.GetOwner() != nullptr ? unit.GetOwner()->GetPlayerNumber() : 0;
     bool cast = false;
-    if (plain) {
+    // The order was given with the mana to pay, but a shared pool may have
+    // been spent since by another of its casters: a pooled cast the pool
+    // can no longer pay casts nothing. A caster of its own mana pays what
+    // it has left.
+    const bool unpaid = c->mKind == kPooledManaKind && SharesMana(unit) && unit.mAbilityPoints < c->GetManaCost();
+    if (plain && !unpaid) {
         switch (c->mTargetKind) {
         case 1: cast = manager.CastGlobalCalamity(mCalamityType, unit.GetID(), player); break;
         case 2: cast = manager.CastLocationCalamity(mCalamityType, unit.GetID(), mPoint, player); break;
@@ -230,6 +260,8 @@ bool ZVUGCastCalamity::Cast(ZVComplexUnit& unit)
             // its civilisation's pool instead).
             if (c->mKind != kPooledManaKind)
                 unit.mAbilityPoints = std::max(0, unit.mAbilityPoints - c->GetManaCost());
+            else
+                PayFromSharedMana(unit, c->GetManaCost());
             return true;
         }
     }

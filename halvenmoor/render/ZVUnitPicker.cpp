@@ -106,6 +106,8 @@ uint32_t ZVUPCPSTarget::GetPriority(const ZVUnit& u, bool resourcePreference) co
     return Prioritise(u, resourcePreference, kLive, 2, 3, 6);
 }
 
+bool ZVUPCPSTargetable::Takes(const ZVUnit& u) const { return u.GetClass() != nullptr && u.GetClass()->IsTargetable(); }
+
 uint32_t ZVUPCPSLocal::GetPriority(const ZVUnit& u, bool resourcePreference) const
 {
     static constexpr LiveTable kLive{{1, 2}, {5, 5}, {1, 2}, {6, 7}};
@@ -270,7 +272,8 @@ ZVUnit* ZVUnitPicker::PickUnitAt(const GE2DPoint& pixel, bool resourcePreference
         if (scheme.IsTreePriority(p)) record.mModel.SetScale(kTreeScale * s);
         const ZVUnitClass* c = unit.GetClass();
         const bool skip = unit.GetIsQueuedForRemoval() || unit.GetTileX() == -10000 ||
-                          (IsNatureOwned(unit) && Flies(c) && KindOf(unit) != kAirAnimalKind);
+                          (IsNatureOwned(unit) && Flies(c) && KindOf(unit) != kAirAnimalKind) ||
+                          !scheme.Takes(*FollowLinks(record.mUnit));
         if (!skip) {
             bool accepts = false;
             if (sFootprintPick && sFootprintPick(unit, pixel, accepts) && accepts) {

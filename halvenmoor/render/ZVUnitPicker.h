@@ -38,6 +38,9 @@ public:
     virtual uint32_t GetPriority(const ZVUnit& unit, bool resourcePreference) const = 0;
     // True for the one priority the scheme gives to trees.
     virtual bool IsTreePriority(uint32_t priority) const = 0;
+    // Whether the scheme takes the unit at all: one it leaves out is never
+    // picked (a unit behind it may be). Every unit by default.
+    virtual bool Takes(const ZVUnit&) const { return true; }
 };
 
 class ZVUPCPSMouseOver : public ZVUPSelectCandidate {
@@ -50,6 +53,13 @@ class ZVUPCPSTarget : public ZVUPSelectCandidate {
 public:
     uint32_t GetPriority(const ZVUnit& unit, bool resourcePreference) const override;
     bool IsTreePriority(uint32_t priority) const override { return priority == 2; }
+};
+
+// The target screen that leaves out units whose class cannot be targeted
+// (the picks of the calamities aimed only at targetable units).
+class ZVUPCPSTargetable : public ZVUPCPSTarget {
+public:
+    bool Takes(const ZVUnit& unit) const override;
 };
 
 class ZVUPCPSLocal : public ZVUPSelectCandidate {

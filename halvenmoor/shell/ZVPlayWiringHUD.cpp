@@ -793,14 +793,14 @@ void DrawFacingArrow(float yaw, const GE3DPoint& at)
     }
 }
 
-// The classes a wall or gate technology of the local player's tree places:
-// a wall technology's class is its wall; a gate goes into the walls of the
-// first class offering it that is a wall segment (class flag 26), else of
-// its first offering class.
+} // namespace
+
 // The calamity a node of the local player's tree casts (a node of sub-kind
-// 41 names it by its item value), with the selected units whose classes
-// the node lists as its casters; a player's own power (kind 8) has none.
-bool CalamityChoice(int32_t technology, ZVUICalamityChoice& out)
+// 41 names it by its item value), with the selected units able to use the
+// node as its casters, in selection order: those whose classes the node
+// lists and those whose class values hold it in an ability slot. A
+// player's own power (kind 8) has none.
+bool ZVPlayCalamityChoice(int32_t technology, ZVUICalamityChoice& out)
 {
     auto* player = dynamic_cast<ZVPlayer*>(LocalPlayer());
     ZVTechTree* tree = player != nullptr ? player->GetTechTree() : nullptr;
@@ -813,17 +813,14 @@ bool CalamityChoice(int32_t technology, ZVUICalamityChoice& out)
     out.player = player;
     out.casters.clear();
     const ZVSelectedGroup* group = node->Data().mKind != 8 ? LocalSelection() : nullptr;
-    const std::vector<int32_t>& offering = node->Data().mOfferingClasses;
     for (size_t i = 0; group != nullptr && i < group->GetUnitCount(); ++i) {
         ZVComplexUnit* u = group->GetUnit(i);
-        const ZVUnitClass* uc = u != nullptr ? u->GetClass() : nullptr;
-        if (uc != nullptr && u->mHitPoints > 0 && std::find(offering.begin(), offering.end(), uc->mId) != offering.end())
+        if (u != nullptr && u->GetClass() != nullptr && u->mHitPoints > 0 &&
+            ZVSelectedGroup::CanUseTechnology(*u, technology))
             out.casters.push_back(u);
     }
     return true;
 }
-
-} // namespace
 
 void ZVInstallCalamityCastWiring(ZVACalamity& cast)
 {
@@ -845,6 +842,10 @@ void ZVInstallCalamityCastWiring(ZVACalamity& cast)
 
 namespace {
 
+// The classes a wall or gate technology of the local player's tree places:
+// a wall technology's class is its wall; a gate goes into the walls of the
+// first class offering it that is a wall segment (class flag 26), else of
+// its first offering class.
 bool PlacementClasses(uint32_t technology, uint32_t& wallClass, uint32_t& gateClass)
 {
     auto* player = dynamic_cast<ZVPlayer*>(LocalPlayer());
@@ -1164,7 +1165,7 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
         // the modes and of the unit under the mouse, with its cursor effect.
         form->GetHooks().localPlayerIndex = [] { return uint32_t(gWorld.mLocalPlayer); };
         form->GetHooks().placementClasses = PlacementClasses;
-        form->GetHooks().calamityChoice = CalamityChoice;
+        form->GetHooks().calamityChoice = ZVPlayCalamityChoice;
         form->GetHooks().calamityClass = [](uint32_t id, ZVUICalamityChoice& out) {
             out.calamity = ZVCalamityManager::GetSingleton().GetCalamityClass(id);
             out.player = dynamic_cast<ZVPlayer*>(LocalPlayer());

@@ -7,9 +7,12 @@
 // player sees change to the play trace: the selection's size, where the
 // selection stands and where the camera looks.
 
+#include <cstdint>
+
 #include "halvenmoor/hud/ZVUIMainGameTargeting.h"
 
 class ZVACalamity;
+struct ZVUICalamityChoice;
 class ZVComplexUnit;
 class ZVUserInterface;
 
@@ -22,6 +25,14 @@ void ZVRemovePlayWiringHUD();
 // casts: the class of a caster that still lives, the height of a map tile.
 // Installed on the form's action with the HUD; read under the caller's lock.
 void ZVInstallCalamityCastWiring(ZVACalamity& cast);
+
+// What a technology of the local player's tree casts and who casts it (the
+// in-game form's calamity choice): the calamity class, and the living
+// members of the local selection able to use the technology, in selection
+// order (the node lists their class, or their class values hold it in an
+// ability slot); none for a power of the player's own. False when the
+// technology names no calamity. Read under the caller's world lock.
+bool ZVPlayCalamityChoice(int32_t technology, ZVUICalamityChoice& out);
 
 // The running game's answers to the targeting modes (the scene the HUD's
 // wiring installs): they read the world, under the caller's read lock.

@@ -69,6 +69,16 @@ public:
     // local player's units; `second` takes the second pick.
     virtual std::optional<ZVClickUnit> PickTarget(const GE2DPoint& mouse, bool second) const = 0;
     virtual std::optional<ZVClickUnit> PickOwn(const GE2DPoint& mouse, bool second) const = 0;
+    // The first target pick at the mouse by the target screen that leaves
+    // out units whose class cannot be targeted (a unit behind one may come
+    // instead). By default: the target pick, unless its class cannot be
+    // targeted.
+    virtual std::optional<ZVClickUnit> PickTargetableTarget(const GE2DPoint& mouse) const
+    {
+        std::optional<ZVClickUnit> target = PickTarget(mouse, false);
+        if (target && !target->mIsValidTargetClass) target.reset();
+        return target;
+    }
     // The local player sees the unit; when not, the remembered image of it
     // that the player keeps (none: the target is dropped).
     virtual bool IsVisibleToLocal(const ZVClickUnit& unit) const = 0;

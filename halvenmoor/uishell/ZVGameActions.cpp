@@ -139,7 +139,10 @@ void ZVACalamity::CastAt(float x, float y, float z, uint8_t)
     mTargetID = 0xFFFFFFFFu;
     const ZVClickScene* scene = ZVUIGetClickScene();
     if (mCursor != nullptr && mCursor->TakesTargetUnit() && scene != nullptr) {
-        if (const std::optional<ZVClickUnit> target = scene->PickTarget(scene->GetMousePosition(), false)) {
+        const GE2DPoint mouse = scene->GetMousePosition();
+        const std::optional<ZVClickUnit> target =
+            mCursor->LeavesOutUntargetable() ? scene->PickTargetableTarget(mouse) : scene->PickTarget(mouse, false);
+        if (target) {
             mTargetID = target->mID;
             x = target->mX;
             y = target->mY;

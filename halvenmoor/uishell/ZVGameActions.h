@@ -79,6 +79,8 @@ public:
     virtual float GetRadius() const = 0;
     // The cast takes the unit under the mouse as its target.
     virtual bool TakesTargetUnit() const { return false; }
+    // That pick leaves out the units whose class cannot be targeted.
+    virtual bool LeavesOutUntargetable() const { return false; }
 };
 
 class ZVACalamity : public ZVAPendingMessage {
@@ -96,8 +98,10 @@ public:
     // Casts at a point: by the stored caster, or by the player when none is
     // stored (a power of the player's own). A stored caster that no longer
     // lives gives no message. The caster's class id comes from the lookup.
-    // A cursor that takes a target unit aims at the unit under the mouse,
-    // whose position then replaces the point; the target is otherwise none.
+    // A cursor that takes a target unit aims at the unit under the mouse
+    // (by the screen that leaves out untargetable units when the cursor
+    // asks for it), whose position then replaces the point; the target is
+    // otherwise none.
     void CastAt(float x, float y, float z, uint8_t flag);
 
     ZVCalamityCursor* mCursor = nullptr;

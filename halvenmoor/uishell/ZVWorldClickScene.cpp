@@ -29,19 +29,23 @@ std::optional<ZVClickUnit> Described(const ZVComplexUnit* unit)
     return ZVWorldClickScene::Describe(*unit);
 }
 
-// The picker's unit under the mouse, its reference given back.
-std::optional<ZVClickUnit> PickerPick(const GE2DPoint& mouse, bool target)
+// The picker's unit under the mouse by the scheme, its reference given back.
+std::optional<ZVClickUnit> PickerPick(const GE2DPoint& mouse, const ZVUPSelectCandidate& scheme)
 {
     if (gUnitPicker == nullptr) return std::nullopt;
-    static const ZVUPCPSTarget targets;
-    static const ZVUPCPSLocal own;
-    ZVUnit* unit = gUnitPicker->GetPickedUnit(mouse, false, false, target ? static_cast<const ZVUPSelectCandidate&>(targets)
-                                                                             : static_cast<const ZVUPSelectCandidate&>(own),
-                                               true);
+    ZVUnit* unit = gUnitPicker->GetPickedUnit(mouse, false, false, scheme, true);
     if (unit == nullptr) return std::nullopt;
     std::optional<ZVClickUnit> described = Described(dynamic_cast<const ZVComplexUnit*>(unit));
     unit->ReleaseReference();
     return described;
+}
+
+std::optional<ZVClickUnit> PickerPick(const GE2DPoint& mouse, bool target)
+{
+    static const ZVUPCPSTarget targets;
+    static const ZVUPCPSLocal own;
+    return PickerPick(mouse, target ? static_cast<const ZVUPSelectCandidate&>(targets)
+                                    : static_cast<const ZVUPSelectCandidate&>(own));
 }
 
 GERectangle BandRectangle(const float band[4]) { return GERectangle(band[0], band[1], band[2], band[3]); }
@@ -136,6 +140,13 @@ std::vector<ZVClickUnit> ZVWorldClickScene::GetSelection() const
 std::optional<ZVClickUnit> ZVWorldClickScene::PickTarget(const GE2DPoint& at, bool second) const
 {
     return pick ? Described(pick(at, true, second)) : PickerPick(at, true);
+}
+
+std::optional<ZVClickUnit> ZVWorldClickScene::PickTargetableTarget(const GE2DPoint& at) const
+{
+    if (pick) return ZVClickScene::PickTargetableTarget(at);
+    static const ZVUPCPSTargetable targetable;
+    return PickerPick(at, targetable);
 }
 
 std::optional<ZVClickUnit> ZVWorldClickScene::PickOwn(const GE2DPoint& at, bool second) const

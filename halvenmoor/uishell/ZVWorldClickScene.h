@@ -37,6 +37,7 @@ public:
     uint32_t GetLocalPlayer() const override;
     std::vector<ZVClickUnit> GetSelection() const override;
     std::optional<ZVClickUnit> PickTarget(const GE2DPoint& mouse, bool second) const override;
+    std::optional<ZVClickUnit> PickTargetableTarget(const GE2DPoint& mouse) const override;
     std::optional<ZVClickUnit> PickOwn(const GE2DPoint& mouse, bool second) const override;
     bool IsVisibleToLocal(const ZVClickUnit& unit) const override;
     bool IsAtWarWith(uint32_t owner) const override;

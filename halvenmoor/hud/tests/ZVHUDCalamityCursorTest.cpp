@@ -89,3 +89,38 @@ TEST(HUDCalamityCursor, EveryCasterMustReachTheTileElseThePlayerCasts)
     b->ReleaseReference();
     cursor.SetCasters({});
 }
+
+// The unit the cast aims at: a unit calamity takes the unit under the
+// mouse, by the pick that leaves out untargetable units only for ids 84,
+// 108 and 109; a location calamity takes none (but kind 58), and no
+// location pick leaves units out.
+TEST(HUDCalamityCursor, OnlyUnitCalamities84108And109LeaveOutUntargetableUnits)
+{
+    struct Case {
+        uint32_t id;
+        int32_t targetKind;
+        int32_t kind;
+        bool takesUnit, leavesOut;
+    };
+    const Case cases[] = {
+        {84, kzvCalamityTargetUnit, 0, true, true},        {108, kzvCalamityTargetUnit, 0, true, true},
+        {109, kzvCalamityTargetUnit, 0, true, true},       {83, kzvCalamityTargetUnit, 0, true, false},
+        {10, kzvCalamityTargetUnit, 0, true, false},       {84, kzvCalamityTargetLocation, 0, false, false},
+        {108, kzvCalamityTargetLocation, 58, true, false}, {109, kzvCalamityTargetGlobal, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "id " << c.id << ", target kind " << c.targetKind);
+        ZVUnitCalamityClass unit;
+        ZVLocationCalamityClass location;
+        ZVGlobalCalamityClass global;
+        ZVCalamityClass* calamity = &global;
+        if (c.targetKind == kzvCalamityTargetUnit) calamity = &unit;
+        if (c.targetKind == kzvCalamityTargetLocation) calamity = &location;
+        calamity->mType = c.id;
+        calamity->mKind = c.kind;
+        const ZVHUDCalamityCursor cursor(*calamity, nullptr);
+        EXPECT_EQ(cursor.TakesTargetUnit(), c.takesUnit);
+        EXPECT_EQ(cursor.LeavesOutUntargetable(), c.leavesOut);
+        EXPECT_EQ(calamity->PickLeavesOutUntargetable(), c.leavesOut);
+    }
+}

@@ -596,8 +596,15 @@ TEST_F(TargetingModes, ACalamityWithoutAPointIsCastAtWhatLiesUnderTheMouse)
         ZVCalamityClass* Clone() const override { return new AtOnce(*this); }
         bool ChecksTargetRelation() const override { return mTargetKind == kzvCalamityTargetUnit; }
     };
+    // A unit calamity aimed only at targetable units (id 84).
+    struct TargetableOnly : AtOnce {
+        TargetableOnly() : AtOnce(kzvCalamityTargetUnit, 106) { mType = 84; }
+        ZVCalamityClass* Clone() const override { return new TargetableOnly(*this); }
+        bool PickLeavesOutUntargetable() const override { return true; }
+    };
     const AtOnce located(kzvCalamityTargetLocation, 68), aimed(kzvCalamityTargetUnit, 106),
         global(kzvCalamityTargetGlobal, 0);
+    const TargetableOnly aimedAtTargetable;
     auto* caster = new ZVComplexUnit();
     caster->Reference();
     caster->SetID(500);
@@ -630,6 +637,7 @@ TEST_F(TargetingModes, ACalamityWithoutAPointIsCastAtWhatLiesUnderTheMouse)
         bool sent;
         uint32_t casterID, targetID;
         float x, y, z;
+        bool untargetableUnit = false;
     };
     const float ux = under.mX, uy = under.mY, uz = under.mZ;
     const float tx = static_cast<float>(under.mTileX), ty = static_cast<float>(under.mTileY);
@@ -643,16 +651,22 @@ TEST_F(TargetingModes, ACalamityWithoutAPointIsCastAtWhatLiesUnderTheMouse)
         {"global takes no unit", &global, true, true, true, true, 500, kNone, 12.5f, 7.25f, 1.0f},
         {"global off the ground", &global, false, false, false, true, kNone, kNone, 0.0f, 0.0f, 0.0f},
         {"no ground, no unit", &located, false, false, false, false, 0, 0, 0, 0, 0},
+        {"player, untargetable unit", &aimed, false, true, true, true, kNone, under.mID, ux, uy, uz, true},
+        {"untargetable unit left out", &aimedAtTargetable, false, true, true, true, kNone, kNone, 12.5f, 7.25f, 1.0f,
+         true},
+        {"caster, targetable unit", &aimedAtTargetable, true, true, true, true, 500, under.mID, ux, uy, uz},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sent.clear();
         offered = c.calamity;
         withCaster = c.caster;
-        if (c.unitUnderMouse)
+        if (c.unitUnderMouse) {
             scene.target = under;
-        else
+            scene.target->mIsValidTargetClass = !c.untargetableUnit;
+        } else {
             scene.target.reset();
+        }
         targets.ground = c.ground;
         form->BeginCalamityTargeting(1900);
         EXPECT_EQ(form->GetMode(), 0) << "no targeting mode";

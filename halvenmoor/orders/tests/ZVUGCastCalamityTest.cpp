@@ -73,6 +73,7 @@ TEST_F(CastGoals, CastsGoToTheManagerByTargetKindAndARefusalEndsTheGoal)
 {
     ZVComplexUnit* caster = Make(mCasterClass, 10, 10);
     ZVComplexUnit* target = Make(mTargetClass, 15, 10, 2);
+    caster->mAbilityPoints = 20; // three casts of 5 each
     ZVUGCastCalamity onUnit(caster, target, target->GetPosition3D(), 100, true, 7);
     ZVUGCastCalamity atPoint(caster, nullptr, GE3DPoint(12, 13, 1), 101, true, 8);
     ZVUGCastCalamity everywhere(caster, nullptr, GE3DPoint(0, 0, 0), 102, true, 9);
@@ -87,6 +88,7 @@ TEST_F(CastGoals, CastsGoToTheManagerByTargetKindAndARefusalEndsTheGoal)
     EXPECT_EQ(mCasts[1].mTargetKind, 2);
     EXPECT_EQ(mCasts[1].mPoint.GetY(), 13.0f);
     EXPECT_EQ(mCasts[2].mTargetKind, 1);
+    EXPECT_EQ(caster->mAbilityPoints, 5) << "each cast paid";
 
     // Refused: the caster drops the goal and idles.
     mAccept = false;

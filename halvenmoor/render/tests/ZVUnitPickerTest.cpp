@@ -169,6 +169,33 @@ TEST_F(UnitPickerTest, EqualHitsGoToTheUnitRegisteredFirst)
     if (picked != nullptr) picked->ReleaseReference();
 }
 
+// The target screen ranks an enemy over the player's own unit where both
+// stand; the screen of the targetable leaves out a unit whose class cannot
+// be targeted, so the unit behind it comes instead, and with it alone
+// nothing does.
+TEST_F(UnitPickerTest, TheTargetableScreenLeavesOutUntargetableClasses)
+{
+    ZVUnitClass* untargetable = MakeClass(2, 5);
+    untargetable->mClassFlags.Set(29);
+    ZVComplexUnit* enemy = Make(untargetable, 0.0f, 0.0f, 2);
+    ZVComplexUnit* own = Make(mMobile, 0.0f, 0.0f);
+    const GE2DPoint pixel = PixelOf(0.5f, 0.5f, 1.0f);
+    const ZVUPCPSTarget target;
+    const ZVUPCPSTargetable targetable;
+    mPicker.Reset(mViewport);
+    Add(enemy);
+    Add(own);
+    ZVUnit* picked = mPicker.PickUnitAt(pixel, false, target);
+    EXPECT_EQ(picked, enemy);
+    if (picked != nullptr) picked->ReleaseReference();
+    picked = mPicker.PickUnitAt(pixel, false, targetable);
+    EXPECT_EQ(picked, own);
+    if (picked != nullptr) picked->ReleaseReference();
+    mPicker.Reset(mViewport);
+    Add(enemy);
+    EXPECT_EQ(mPicker.PickUnitAt(pixel, false, targetable), nullptr);
+}
+
 TEST_F(UnitPickerTest, LinkedPartsYieldTheLastPartAndACycleEnds)
 {
     ZVComplexUnit* a = Make(mMobile, 0.0f, 0.0f);

@@ -3,7 +3,8 @@
 // the player's cast order, as the command panel sends it. The seer walks
 // into the power's reach when it must, casts once, pays the power's mana
 // and counts the cast in its owner's statistics; a caster short of mana,
-// a class without the ability and a dead target cast nothing.
+// a class without the ability and a dead target cast nothing. The in-game
+// form's casters of a technology, and the meteorology's shared mana.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/orders/ZVUGCastCalamity.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerStatistics.h"
@@ -344,3 +347,124 @@ TEST_F(HeadlessCaster, TheFormsCastActionSendsTheSeersFireAtTheTargetsTile)
     ZVUISetMessageSink(nullptr);
     gUserInterface = previousUI;
 }
+
+// The in-game form's caster of a technology: the living selected units able
+// to use it, in selection order, whether the node lists their class or
+// only their class values hold it in an ability slot (the first of them is
+// the cast action's caster).
+TEST_F(HeadlessCaster, TheFormsCastersAreTheSelectedUnitsTheNodeOrTheirClassValuesLet)
+{
+    BeginTwoTownsApart();
+    ASSERT_EQ(gWorld.mLocalPlayer, mPlayer->GetPlayerNumber());
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ZVComplexUnit* seer = Place(mPlayer, kSeerClass, x, y);
+    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x + 1, y);
+    ZVComplexUnit* spearman = Place(mPlayer, kSpearmanClass, x + 2, y);
+    ASSERT_TRUE(seer != nullptr && villager != nullptr && spearman != nullptr);
+    // The villagers' class values of this player cast the fire too.
+    ZVUnitClassUpgrade* villagers = mPlayer->GetUnitClassUpgrade(kVillagerClass);
+    ASSERT_NE(villagers, nullptr);
+    villagers->mAbilityIds[4] = int32_t(kFireNode);
+    struct Case {
+        const char* what;
+        std::vector<ZVComplexUnit*> selected;
+        std::vector<ZVComplexUnit*> casters;
+    };
+    const Case cases[] = {
+        {"the class values' caster", {villager}, {villager}},
+        {"in selection order", {spearman, villager, seer}, {villager, seer}},
+        {"the listed class", {seer, spearman}, {seer}},
+        {"none able", {spearman}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint32_t> ids;
+        for (const ZVComplexUnit* u : c.selected) ids.push_back(u->GetID());
+        Send({new ZVMSelectUnits(ids, uint8_t(mPlayer->GetPlayerNumber()), 0)});
+        ZVUICalamityChoice choice;
+        ASSERT_TRUE(ZVPlayCalamityChoice(int32_t(kFireNode), choice));
+        EXPECT_EQ(choice.calamity, ZVCalamityManager::GetSingleton().GetCalamityClass(kFireCalamity));
+        EXPECT_EQ(choice.casters, c.casters);
+    }
+    // A villager that died casts nothing.
+    Send({new ZVMSelectUnits({villager->GetID(), seer->GetID()}, uint8_t(mPlayer->GetPlayerNumber()), 0)});
+    villager->mHitPoints = 0;
+    ZVUICalamityChoice choice;
+    ASSERT_TRUE(ZVPlayCalamityChoice(int32_t(kFireNode), choice));
+    EXPECT_EQ(choice.casters, std::vector<ZVComplexUnit*>{seer});
+    villager->mHitPoints = 1;
+}
+
+namespace {
+
+// The sample's meteorology (calamity 42, kind 24) and its cost; the power
+// whose unit set (the seers) shares the mana its casts draw on.
+constexpr uint32_t kMeteorologyCalamity = 42;
+constexpr int32_t kMeteorologyCost = 80;
+constexpr uint32_t kSharedManaFlag = 86 - 38;
+
+// Each row: whether the player holds the sharing power, the mana of the
+// seer that casts and of its other seer, whether the cast is made and both
+// seers' mana after it.
+struct PoolRow {
+    const char* name;
+    bool holdsPower;
+    int32_t casterMana, otherMana;
+    bool casts;
+    int32_t casterAfter, otherAfter;
+};
+
+void PrintTo(const PoolRow& row, std::ostream* out) { *out << row.name; }
+
+class HeadlessSharedMana : public HeadlessCaster, public ::testing::WithParamInterface<PoolRow> {};
+
+} // namespace
+
+// A meteorology cast by a seer come to cast it is paid from its
+// civilisation's shared mana: with the sharing power every seer of the
+// player is left with the caster's mana less the cost (another player's
+// seer keeps its own); without the power it costs nothing; a caster whose
+// mana is short of the cost when it comes to cast casts nothing.
+TEST_P(HeadlessSharedMana, AMeteorologyCastIsPaidFromTheSeersSharedMana)
+{
+    const PoolRow& row = GetParam();
+    BeginTwoTownsApart();
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ZVComplexUnit* caster = Place(mPlayer, kSeerClass, x, y);
+    ZVComplexUnit* other = Place(mPlayer, kSeerClass, x + 2, y);
+    ZVComplexUnit* foreign = Place(mEnemy, kSeerClass, x + 4, y);
+    ASSERT_TRUE(caster != nullptr && other != nullptr && foreign != nullptr);
+    const ZVCalamityClass* meteorology = ZVCalamityManager::GetSingleton().GetCalamityClass(kMeteorologyCalamity);
+    ASSERT_NE(meteorology, nullptr);
+    ASSERT_EQ(meteorology->mKind, 24);
+    ASSERT_EQ(meteorology->GetManaCost(), kMeteorologyCost);
+    if (row.holdsPower) mPlayer->mAbilityFlags.Set(kSharedManaFlag);
+    caster->mAbilityPoints = row.casterMana;
+    other->mAbilityPoints = row.otherMana;
+    foreign->mAbilityPoints = kSeerMana;
+
+    auto* goal = new ZVUGCastCalamity(caster, nullptr, GE3DPoint(float(x + 3), float(y + 3), 0.0f), 100000, true,
+                                      kMeteorologyCalamity);
+    caster->AssignGoal(goal, false, 0);
+    EXPECT_EQ(goal->Cast(*caster), row.casts);
+    EXPECT_EQ(Running(kMeteorologyCalamity).size(), row.casts ? 1u : 0u);
+    EXPECT_EQ(Casts(), row.casts ? 1u : 0u);
+    EXPECT_EQ(caster->mAbilityPoints, row.casterAfter);
+    EXPECT_EQ(other->mAbilityPoints, row.otherAfter);
+    EXPECT_EQ(foreign->mAbilityPoints, kSeerMana) << "another civilisation's mana";
+    if (!row.casts) {
+        EXPECT_EQ(caster->GetCurrentGoal(), nullptr) << "the refused cast ends the order";
+    }
+    caster->StopAllGoals();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HeadlessSharedMana,
+    ::testing::Values(PoolRow{"PaidFromThePool", true, kSeerMana, 95, true, kSeerMana - kMeteorologyCost,
+                              kSeerMana - kMeteorologyCost},
+                      PoolRow{"ExactlyTheCost", true, kMeteorologyCost, 95, true, 0, 0},
+                      PoolRow{"PoolShortOfTheCost", true, kMeteorologyCost - 1, 95, false, kMeteorologyCost - 1, 95},
+                      PoolRow{"NoSharingPowerCostsNothing", false, kSeerMana, 95, true, kSeerMana, 95}),
+    [](const ::testing::TestParamInfo<PoolRow>& info) { return std::string(info.param.name); });

@@ -203,6 +203,52 @@ TEST_F(ClickFixture, ACastNeedsALivingCasterAndDisarmsAfterItIsSent)
     EXPECT_EQ(sent[4].As<ZVMAttackUnit>().mTargetID, 77u);
 }
 
+// A unit calamity aimed only at targetable units does not take an
+// untargetable unit under the mouse (the cast goes to the point with no
+// target); the other unit calamities take it.
+TEST_F(ClickFixture, ACastThatLeavesOutUntargetableUnitsAimsPastThem)
+{
+    struct TargetableOnly : UnitCursor {
+        bool LeavesOutUntargetable() const override { return true; }
+    };
+    Held<ZVACalamity> cast;
+    cast->livingUnitClass = [](uint32_t, uint32_t& classID) {
+        classID = 300;
+        return true;
+    };
+    UnitCursor any;
+    TargetableOnly targetable;
+    struct Case {
+        const char* what;
+        ZVCalamityCursor* cursor;
+        bool unitTargetable;
+        uint32_t targetID;
+        float x;
+    };
+    const Case cases[] = {
+        {"takes an untargetable unit", &any, false, 77, 8.0f},
+        {"leaves the untargetable unit out", &targetable, false, 0xFFFFFFFFu, 1.0f},
+        {"takes a targetable unit", &targetable, true, 77, 8.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sent.clear();
+        ZVClickUnit under;
+        under.mID = 77;
+        under.mX = 8.0f;
+        under.mIsValidTargetClass = c.unitTargetable;
+        scene.target = under;
+        cast->mCursor = c.cursor;
+        cast->mCalamityID = 55;
+        cast->SetCaster(5);
+        cast->CastAt(1, 2, 3, 0);
+        Pass();
+        ASSERT_EQ(Types(), std::vector<uint8_t>{kzvmtCastCalamity});
+        EXPECT_EQ(sent[0].As<ZVMCastCalamity>().mTargetID, c.targetID);
+        EXPECT_EQ(sent[0].As<ZVMCastCalamity>().mPoint[0], c.x);
+    }
+}
+
 // A cast at a screen point lands on the ground under it; without ground,
 // a cursor or while a message waits nothing is cast.
 TEST_F(ClickFixture, ACastAtAScreenPointTakesTheGroundUnderIt)
