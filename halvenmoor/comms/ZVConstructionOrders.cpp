@@ -23,6 +23,7 @@
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUTilePlacement.h"
+#include "halvenmoor/orders/ZVUUUnitSearches.h"
 #include "halvenmoor/orders/ZVUUWalls.h"
 #include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
@@ -139,7 +140,7 @@ void BuildUnit(ZVMessage& message, ZVMessageCall& call)
         std::vector<ZVComplexUnit*> farms;
         if (classId == player.GetCivSpecificUnitClassID(kFarmDefine) || classId == kFarmClass)
             {
-            farms = ZVFindFreeFarmsAround(call.mWorld, *building);
+            farms = ZVUUListFreeFarmsAround(*building);
             ZVSortCloserFirst(farms, first->GetTileX(), first->GetTileY());
         }
         std::vector<ZVComplexUnit*> left;
@@ -599,42 +600,6 @@ void ZVRegisterConstructionOrderHandlers()
 }
 
 void ZVAcknowledgeWorkOrder(ZVMessageCall& call, ZVActiveGroup& group) { zvorders::Acknowledge(call, group); }
-
-std::vector<ZVComplexUnit*> ZVFindFreeFarmsAround(const ZVWorld& world, const ZVComplexUnit& building)
-{
-    std::vector<ZVComplexUnit*> farms;
-    const RTSMap* map = world.GetMap();
-    const ZVUnitClass* bc = building.GetClass();
-    if (map == nullptr || bc == nullptr || building.GetTileX() == krtsNoTile) return farms;
-    const int32_t side = std::max(bc->mTileSize, 1);
-    const int32_t bx = building.GetTileX(), by = building.GetTileY();
-    for (int32_t ring = 1; ring <= 8; ++ring) {
-        ZVComplexUnit* found = nullptr;
-        for (int32_t y = by - ring; y < by + side + ring && found == nullptr; ++y)
-            for (int32_t x = bx - ring; x < bx + side + ring && found == nullptr; ++x) {
-                const bool edge = y == by - ring || y == by + side + ring - 1 || x == bx - ring ||
-                                  x == bx + side + ring - 1;
-                if (!edge || x < 0 || y < 0) continue;
-                const RTSTile* tile = map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
-                for (const RTSTUnitList* n = tile != nullptr ? tile->GetUnitList() : nullptr; n != nullptr;
-                     n = n->mNext) {
-                    ZVComplexUnit* farm = n->mUnit != nullptr ? static_cast<ZVUnit*>(n->mUnit)->GetComplexUnit()
-                                                              : nullptr;
-                    if (farm == nullptr || farm == &building || farm->GetClass() == nullptr ||
-                        !farm->GetClass()->mClassFlags.Test(53) || farm->mHitPoints <= 0 ||
-                        farm->GetOwner() != building.GetOwner() ||
-                        std::find(farms.begin(), farms.end(), farm) != farms.end() ||
-                        gWorld.GetGathererCount(farm) > 0)
-                        continue;
-                    found = farm;
-                    break;
-                }
-            }
-        if (found == nullptr) break;
-        farms.push_back(found);
-    }
-    return farms;
-}
 
 void ZVSortCloserFirst(std::vector<ZVComplexUnit*>& units, int32_t tileX, int32_t tileY)
 {

@@ -133,19 +133,24 @@ void SmartFarmers(ZVMessage& message, ZVMessageCall& call)
     group->KeepOnlyCitizens();
     const size_t n = group->GetUnitCount();
     std::vector<ZVComplexUnit*> free;
-    if (n > 0) free = ZVFindFreeFarmsAround(call.mWorld, *building);
+    if (n > 0) free = ZVUUListFreeFarmsAround(*building);
     std::vector<ZVComplexUnit*> members;
     for (size_t i = 0; i < n; ++i) members.push_back(group->GetUnit(i));
     for (ZVComplexUnit* member : members) {
         member->Reference();
-        // A farm with no farm-growing building around it counts as none.
+        // A farm that belongs to no farm-growing building counts as none.
         ZVComplexUnit* farm = WorkedFarm(*member);
         std::vector<ZVComplexUnit*> around;
         if (farm != nullptr && !ZVUUScanSurroundingTiles(*farm, around)) farm = nullptr;
         if (farm != nullptr) {
-            const bool nextToTarget = std::find(around.begin(), around.end(), building) != around.end();
-            if (nextToTarget && CanTakeResource(*building, *member, member->mResourceType)) {
-                member->AssignGoal(new ZVUGGather(nullptr, building, true, false), false, 0);
+            const bool targetsFarm = std::find(around.begin(), around.end(), building) != around.end();
+            if (targetsFarm && CanTakeResource(*building, *member, member->mResourceType)) {
+                // A farm of the target's: the farmer leaves its place there,
+                // brings what it carries to the target and comes back to the
+                // farm its goal still holds.
+                auto* gather = dynamic_cast<ZVUGGather*>(member->GetFirstRealGoal());
+                gather->SetStorage(building);
+                member->SetGatherPlace(nullptr);
                 member->SetState(kStateMoveToStorage);
                 member->RunStateHandler();
             } else {

@@ -65,10 +65,6 @@ void ZVRegisterGatherOrderHandlers();
 // machine; only the local machine lets it be heard.
 void ZVAcknowledgeWorkOrder(ZVMessageCall& call, ZVActiveGroup& group);
 
-// The free farms (nobody working them) of the building's owner around the
-// building, at most one per ring of tiles outward from its footprint, the
-// search ending at the first ring without one.
-std::vector<ZVComplexUnit*> ZVFindFreeFarmsAround(const ZVWorld& world, const ZVComplexUnit& building);
 // Sorts units complete first, then nearer to the tile first (ties keep
 // their order).
 void ZVSortCloserFirst(std::vector<ZVComplexUnit*>& units, int32_t tileX, int32_t tileY);

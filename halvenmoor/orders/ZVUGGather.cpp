@@ -719,12 +719,10 @@ void ZVUGGather::PerformState(ZVComplexUnit* unit)
         if (mResource != nullptr && !ZVUUIsWithinGatherReach(*unit, *mResource)) WalkToDestination(*unit);
         break;
     case kzvStateFindFarm: {
-        // The farm-growing buildings beside the spent farm are asked in turn
-        // for a free farm of the player around them, and then the rings
-        // around the spent farm itself: a building is listed on its corner
-        // tile only and plants its farms a side's width from that tile, so
-        // few of its farms have it beside them. The first farm found becomes
-        // the farmer's work (this goal ends there).
+        // The farm-growing buildings the spent farm belongs to (nearest
+        // first) are asked in turn for a free farm of the player around
+        // them, and then the rings around the spent farm itself. The first
+        // farm found becomes the farmer's work (this goal ends there).
         if (mResource == nullptr || mResource->GetComplexUnit() == nullptr) break;
         ZVComplexUnit* spent = mResource->GetComplexUnit();
         std::vector<ZVComplexUnit*> around;

@@ -107,22 +107,39 @@ void ZVUUForEachPlayerUnit(RTSPlayer* player, ZVUUUnitFunctor& functor, int32_t 
 
 bool ZVUUScanSurroundingTiles(const ZVComplexUnit& unit, std::vector<ZVComplexUnit*>& out)
 {
-    const int32_t size = FootprintOf(unit);
+    constexpr uint32_t kFarmGrowingAttribute = 55;
+    const RTSPlayer* owner = unit.GetOwner();
+    const int32_t x = unit.GetTileX(), y = unit.GetTileY();
+    if (owner == nullptr || x == krtsNoTile || y == krtsNoTile) return false;
     const ZVUnitClass* own = unit.GetClass();
-    const bool isDropOff = own != nullptr && own->mClassFlags.Test(55);
-    ZVTileList tiles;
-    for (int32_t dx : {-size, 0, size})
-        for (int32_t dy : {-size, 0, size}) {
-            if (dx == 0 && dy == 0 && !isDropOff) continue;
-            tiles.emplace_back(unit.GetTileX() + dx, unit.GetTileY() + dy);
-        }
-    ZVUnitList units;
-    ZVUUCollectUnitsOnTiles(tiles, units);
-    for (ZVComplexUnit* u : units) {
-        const ZVUnitClass* c = u->GetClass();
-        if (c != nullptr && c->mClassFlags.Test(55) && u->GetOwner() == unit.GetOwner()) out.push_back(u);
+    const bool growsFarms = own != nullptr && own->mClassFlags.Test(kFarmGrowingAttribute);
+    const int32_t reach = ZVUUGetSearchStepCount();
+    // The buildings are taken from the player's units (a building is listed
+    // on one tile only, so no tile walk around the unit could tell how far
+    // its footprint reaches) and ordered by ring and id, not by the chain.
+    struct Found {
+        int32_t ring;
+        ZVComplexUnit* building;
+    };
+    std::vector<Found> found;
+    for (RTSUnit* u = owner->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+        const auto* simple = dynamic_cast<ZVUnit*>(u);
+        ZVComplexUnit* b = simple != nullptr ? simple->GetComplexUnit() : nullptr;
+        const ZVUnitClass* c = b != nullptr ? b->GetClass() : nullptr;
+        if (c == nullptr || !c->mClassFlags.Test(kFarmGrowingAttribute) || b->GetOwner() != owner ||
+            b->mHitPoints < 1 || b->GetTileX() == krtsNoTile || b->GetTileY() == krtsNoTile || !b->GetIsValid())
+            continue;
+        const int32_t ring = ZVUUGetFarmSearchRing(*b, x, y);
+        if (ring > reach || (ring == 0 && !growsFarms)) continue;
+        found.push_back({ring, b});
     }
-    return !out.empty();
+    std::stable_sort(found.begin(), found.end(), [](const Found& l, const Found& r) {
+        if (l.ring != r.ring) return l.ring < r.ring;
+        return l.building->GetID() < r.building->GetID();
+    });
+    for (const Found& f : found)
+        if (std::find(out.begin(), out.end(), f.building) == out.end()) out.push_back(f.building);
+    return !found.empty();
 }
 
 ZVUUTargetAroundTileHooks& ZVGetTargetAroundTileHooks()
@@ -194,6 +211,17 @@ ZVTilePoint ZVUUGetSearchStepTile(int32_t centreX, int32_t centreY, int32_t step
     return ZVTilePoint(centreX + dx, centreY + dy);
 }
 
+int32_t ZVUUGetFarmSearchRing(const ZVComplexUnit& unit, int32_t x, int32_t y)
+{
+    const int64_t size = std::max(FootprintOf(unit), 1);
+    const auto gap = [size](int64_t v, int64_t low) {
+        const int64_t high = low + size - 1;
+        return v < low ? low - v : v > high ? v - high : int64_t(0);
+    };
+    const int64_t ring = std::max(gap(x, unit.GetTileX()), gap(y, unit.GetTileY()));
+    return int32_t(std::min<int64_t>(ring, std::numeric_limits<int32_t>::max()));
+}
+
 ZVComplexUnit* ZVUUFindFarmNear(const ZVComplexUnit& unit, bool freeOnly, int32_t& ring)
 {
     constexpr uint32_t kFarmAttribute = 53;
@@ -231,4 +259,15 @@ ZVComplexUnit* ZVUUFindFarmNear(const ZVComplexUnit& unit, bool freeOnly, int32_
         }
     }
     return found;
+}
+
+std::vector<ZVComplexUnit*> ZVUUListFreeFarmsAround(const ZVComplexUnit& unit)
+{
+    std::vector<ZVComplexUnit*> farms;
+    for (int32_t ring = 1; ring <= ZVUUGetSearchStepCount();) {
+        ZVComplexUnit* farm = ZVUUFindFarmNear(unit, true, ring);
+        if (farm == nullptr) break;
+        farms.push_back(farm);
+    }
+    return farms;
 }

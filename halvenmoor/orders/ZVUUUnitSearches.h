@@ -47,9 +47,14 @@ public:
 // player. A null player visits nothing.
 void ZVUUForEachPlayerUnit(RTSPlayer* player, ZVUUUnitFunctor& functor, int32_t secondList);
 
-// The drop-off buildings (class attribute 55) of the unit's player on the
-// eight tiles a footprint away around it (and on its own tile when the unit
-// itself is one), in tile order, repeats kept. True when any was found.
+// The farm-growing buildings (class attribute 55) of the unit's player that
+// the unit belongs to as a farm: those whose farm search (ZVUUFindFarmNear)
+// reaches the unit's tile, whatever their footprint (a building stands
+// listed on its corner tile and plants its farms around its whole
+// footprint, as far apart as it is wide). A building whose footprint holds
+// the unit's tile counts only when the unit is one itself (so a building
+// finds itself). Nearest ring first, then by unit id; each building once.
+// True when any was found.
 bool ZVUUScanSurroundingTiles(const ZVComplexUnit& unit, std::vector<ZVComplexUnit*>& out);
 
 class ZVUGAttackUnit;
@@ -87,11 +92,19 @@ bool ZVUUSearchUnitsAroundTile(const ZVUUUnitFilter& screen, ZVUGAttackUnit& goa
 // step outside 1..count gives the centre.
 int32_t ZVUUGetSearchStepCount();
 ZVTilePoint ZVUUGetSearchStepTile(int32_t centreX, int32_t centreY, int32_t step);
+// The ring of the farm search around the unit's footprint that the tile
+// lies on: 1 for the tiles touching the footprint (corners included), 2 for
+// those touching ring 1, and so on; 0 inside the footprint.
+int32_t ZVUUGetFarmSearchRing(const ZVComplexUnit& unit, int32_t x, int32_t y);
 // The first farm (class attribute 53) of the unit's player, on the map, with
 // a hit point, on the square rings around the unit's footprint from ring
 // `ring` out to the search's reach (ring 1 touches the footprint), taken
-// ring by ring. With freeOnly a finished farm must have food left and no
-// farmer registered, an unfinished one no builder at work. ring becomes the
-// ring after the one that found it (count + 1 when none did), so a caller
-// may go on from there.
+// ring by ring; a farm lies on the ring of its tile. With freeOnly a
+// finished farm must have food left and no farmer registered, an unfinished
+// one no builder at work. ring becomes the ring after the one that found it
+// (count + 1 when none did), so a caller may go on from there.
 ZVComplexUnit* ZVUUFindFarmNear(const ZVComplexUnit& unit, bool freeOnly, int32_t& ring);
+// The free farms around the unit (ZVUUFindFarmNear with freeOnly, from ring
+// 1 on): at most one per ring, nearest ring first, the search ending at the
+// first ring without one.
+std::vector<ZVComplexUnit*> ZVUUListFreeFarmsAround(const ZVComplexUnit& unit);

@@ -1709,9 +1709,10 @@ TEST_F(OrderFamilies, GatherersGatherHuntersHuntAndTheOthersWalkToTheResource)
     EXPECT_EQ(citizen->GetGoalQueue(0)->GetFront(), nullptr);
 }
 
-// Smart farmers: a citizen farming next to the target brings its harvest
-// there; one farming next to another farm-growing building is sent back to
-// its own farm, at once or behind its orders by the queue flag.
+// Smart farmers: a citizen farming a farm of the target brings its harvest
+// there and keeps its farm to go back to; one farming a farm of another
+// farm-growing building is sent back to its own farm, at once or behind its
+// orders by the queue flag.
 TEST_F(OrderFamilies, FarmersNextToTheTargetDeliverAndTheOthersGoBackToTheirFarm)
 {
     for (uint8_t queue : {uint8_t(0), uint8_t(1)}) {
@@ -1728,6 +1729,7 @@ TEST_F(OrderFamilies, FarmersNextToTheTargetDeliverAndTheOthersGoBackToTheirFarm
         const std::vector<ZVComplexUnit*> standing{target, other, near, far};
         for (ZVComplexUnit* u : standing) {
             u->mConstructionComplete = 1;
+            u->mResourceAmount = 50;
             u->GetTile()->AddUnit(u);
         }
         ZVComplexUnit* a = w.Add(classes->citizen, 1, 2.0f, 1.0f);
@@ -1746,8 +1748,10 @@ TEST_F(OrderFamilies, FarmersNextToTheTargetDeliverAndTheOthersGoBackToTheirFarm
         ASSERT_TRUE(w.Send(order, 1));
         auto* deliver = GoalIn<ZVUGGather>(a, 0);
         ASSERT_NE(deliver, nullptr);
-        EXPECT_EQ(deliver->GetResource(), nullptr);
+        EXPECT_EQ(deliver->GetResource(), near);
         EXPECT_EQ(deliver->GetStorage(), target);
+        EXPECT_EQ(a->GetStateCode(), int32_t(kzvStateMoveToStorage));
+        EXPECT_FALSE(a->HoldsGatherPlaceAt(*near));
         if (queue == 0) {
             auto* back = GoalIn<ZVUGGather>(b, 0);
             ASSERT_NE(back, nullptr);

@@ -126,4 +126,9 @@ TEST_F(FarmSearch, TheRingsGoAroundTheWholeFootprint)
     EXPECT_EQ(ring, 2);
     EXPECT_EQ(ZVUUFindFarmNear(*centre, true, ring), twoOff);
     EXPECT_EQ(ring, 3);
+    // The ring a farm is found on is the ring its tile lies on.
+    EXPECT_EQ(ZVUUGetFarmSearchRing(*centre, beyondFarSide->GetTileX(), beyondFarSide->GetTileY()), 1);
+    EXPECT_EQ(ZVUUGetFarmSearchRing(*centre, twoOff->GetTileX(), twoOff->GetTileY()), 2);
+    // The free farms around it: one a ring, nearest first.
+    EXPECT_EQ(ZVUUListFreeFarmsAround(*centre), (std::vector<ZVComplexUnit*>{beyondFarSide, twoOff}));
 }

@@ -76,39 +76,77 @@ TEST_F(UnitSearches, TheNearestFootprintTileOfALargeUnitAndTheOwnTileOfASmallOne
     EXPECT_GT(dx * dx + dy * dy, 0.0f);
 }
 
-TEST_F(UnitSearches, OwnDropOffBuildingsAFootprintAwayAreFound)
+// The farm-growing buildings a farm belongs to are those whose farm search
+// reaches it: from the sides of a wide building's footprint, not from the
+// one tile it is listed on, so every place it plants a farm on counts.
+TEST_F(UnitSearches, AFarmBelongsToTheBuildingsWhoseFarmSearchReachesIt)
 {
-    ZVUnitClass* dropOff = MakeClass(33, 2);
-    dropOff->mClassFlags.Set(55);
-    dropOff->mTileSize = 1;
-    ZVUnitClass* worker = MakeClass(34, 6);
-    worker->mTileSize = 1;
+    ZVUnitClass* grower = MakeClass(33, 2);
+    grower->mClassFlags.Set(55);
+    grower->mTileSize = 4;
+    ZVUnitClass* farmKind = MakeClass(34, 2);
+    farmKind->mClassFlags.Set(53);
+    farmKind->mTileSize = 1;
+    const int32_t reach = ZVUUGetSearchStepCount();
+    ASSERT_EQ(reach, 8);
+    // Each building is also its player's unit, as in the game.
+    std::vector<ZVComplexUnit*> listed;
+    const auto owned = [&](ZVComplexUnit* u, uint32_t p) {
+        mPlayers[p]->AddUnit(*u, true);
+        listed.push_back(u);
+        return u;
+    };
+    // Places counted from the centre's corner tile (the fixture's map is a
+    // diamond: this keeps them on it).
+    constexpr float ox = 2.0f, oy = 2.0f;
+    ZVComplexUnit* centre = owned(Make(grower, ox, oy, 0), 0);
+    ZVComplexUnit* theirs = owned(Make(grower, ox - 6.0f, oy + 6.0f, 1), 1);
+    const auto scan = [&](float x, float y, uint32_t owner) {
+        ZVComplexUnit* farm = Make(farmKind, ox + x, oy + y, owner);
+        EXPECT_NE(farm->GetTile(), nullptr);
+        std::vector<ZVComplexUnit*> found;
+        const bool any = ZVUUScanSurroundingTiles(*farm, found);
+        EXPECT_EQ(any, !found.empty());
+        farm->mHitPoints = 0;
+        return found;
+    };
     struct Case {
         const char* name;
-        float dx, dy;
+        float x, y;
         uint32_t owner;
-        bool scannerIsDropOff;
-        size_t found;
+        std::vector<ZVComplexUnit*> found;
     };
     const Case cases[] = {
-        {"own, beside", 1.0f, 0.0f, 0, false, 1},
-        {"own, diagonal", -1.0f, 1.0f, 0, false, 1},
-        {"another player's", 1.0f, 0.0f, 1, false, 0},
-        {"two tiles away", 2.0f, 0.0f, 0, false, 0},
-        {"on the tile of a worker", 0.0f, 0.0f, 0, false, 0},
-        {"on the tile of a drop-off", 0.0f, 0.0f, 0, true, 2},
+        // The eight places the centre plants on, its own side apart.
+        {"beside the far side", 4.0f, 0.0f, 0, {centre}},
+        {"beyond the far corner", 4.0f, 4.0f, 0, {centre}},
+        {"beside the near side", -4.0f, 0.0f, 0, {centre}},
+        {"beyond the corner tile", -4.0f, -4.0f, 0, {centre}},
+        {"above", 0.0f, 4.0f, 0, {centre}},
+        {"below, at the far corner", 4.0f, -4.0f, 0, {centre}},
+        {"at the edge of the reach", -8.0f, 3.0f, 0, {centre}},
+        {"beyond the reach", -9.0f, 0.0f, 0, {}},
+        {"another player's farm", -7.0f, 5.0f, 1, {theirs}},
     };
-    for (const Case& c : cases) {
-        // Each case on a spot of its own, four tiles from the others.
-        const int32_t i = int32_t(&c - cases);
-        const float bx = float(i % 3) * 4.0f, by = float(i / 3) * 4.0f;
-        ZVComplexUnit* scanner = Make(c.scannerIsDropOff ? dropOff : worker, bx, by, 0);
-        ASSERT_NE(scanner->GetTile(), nullptr) << c.name;
-        Make(dropOff, bx + c.dx, by + c.dy, c.owner);
-        std::vector<ZVComplexUnit*> found;
-        EXPECT_EQ(ZVUUScanSurroundingTiles(*scanner, found), c.found != 0) << c.name;
-        EXPECT_EQ(found.size(), c.found) << c.name;
-    }
+    for (const Case& c : cases) EXPECT_EQ(scan(c.x, c.y, c.owner), c.found) << c.name;
+    // Between two buildings the nearer comes first; a dead one is none.
+    ZVComplexUnit* other = owned(Make(grower, ox + 8.0f, oy + 8.0f, 0), 0);
+    EXPECT_EQ(scan(6.0f, 6.0f, 0), (std::vector<ZVComplexUnit*>{other, centre}));
+    ZVComplexUnit* dead = owned(Make(grower, ox + 8.0f, oy - 4.0f, 0), 0);
+    dead->mHitPoints = 0;
+    EXPECT_EQ(scan(7.0f, -5.0f, 0), std::vector<ZVComplexUnit*>{centre});
+    // A building finds itself; the farm search's rings are the measure.
+    std::vector<ZVComplexUnit*> found;
+    EXPECT_TRUE(ZVUUScanSurroundingTiles(*centre, found));
+    EXPECT_EQ(found, (std::vector<ZVComplexUnit*>{centre, other}));
+    const int32_t x = centre->GetTileX(), y = centre->GetTileY();
+    EXPECT_EQ(ZVUUGetFarmSearchRing(*centre, x + 3, y + 3), 0);
+    EXPECT_EQ(ZVUUGetFarmSearchRing(*centre, x + 4, y - 1), 1);
+    EXPECT_EQ(ZVUUGetFarmSearchRing(*centre, x - 4, y + 2), 4);
+    EXPECT_EQ(ZVUUGetFarmSearchRing(*centre, x + 1, y + 9), 6);
+    // Off the map before the players let go of them.
+    for (ZVComplexUnit* u : listed) u->GetClass()->RemoveFromTile(*u);
+    for (auto& p : mPlayers) p->ReleaseUnits();
 }
 
 } // namespace

@@ -233,3 +233,99 @@ TEST_F(HeadlessFarms, AFarmerWhoseFarmIsSpentTakesAFreeFarmNearByBeforeTheNeares
         End();
     }
 }
+
+// The smart-farmers order on the town centre: a villager working one of the
+// farms the centre planted around itself (on any side of it) brings its
+// load to the centre and goes back to its farm; one working a farm another
+// centre of its player planted keeps that farm; one working a farm of no
+// building is sent to a free farm of the centre.
+TEST_F(HeadlessFarms, SmartFarmersBringTheCentresFarmersHomeAndLeaveOthersAtTheirFarms)
+{
+    enum class Farm { OfTheCentre, OfAnotherCentre, OfNoBuilding };
+    struct Case {
+        const char* what;
+        Farm farm;
+        int32_t dx, dy; // the farm's place from its centre's tile, in the centre's sides
+    } cases[] = {
+        {"beside the centre's far side", Farm::OfTheCentre, 1, 0},
+        {"off the centre's corner tile", Farm::OfTheCentre, -1, -1},
+        {"beside the centre's near side", Farm::OfTheCentre, -1, 0},
+        {"a farm of another centre", Farm::OfAnotherCentre, 0, 0},
+        {"a farm of no building", Farm::OfNoBuilding, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BeginTwoTowns(7, {{40.0f, 44.0f}, {60.0f, 60.0f}});
+        ZVComplexUnit* centre = Centre();
+        ASSERT_NE(centre, nullptr);
+        const int32_t farmId = mPlayer->GetCivSpecificUnitClassID(kFarmPlotDefine);
+        const int32_t side = centre->GetClass()->mTileSize;
+        mPlayer->SetResource(kWood, 1000);
+        Send({new ZVMReplantFarms(centre->GetID())});
+        const std::vector<ZVComplexUnit*> centreFarms = Units(mPlayer, farmId);
+        ASSERT_FALSE(centreFarms.empty());
+        // Another centre of the player, far beyond the first one's farms.
+        ZVComplexUnit* grower = centre;
+        if (c.farm == Farm::OfAnotherCentre) {
+            grower = ZVUUCreateUnit(mPlayer, kTownCentreClass, centre->GetTileX() + 24, centre->GetTileY(), true, 0.0f);
+            ASSERT_NE(grower, nullptr);
+            // Its farms go on ground the player has seen.
+            mPlayer->SetRevealMap(true);
+            mPlayer->SetResource(kWood, 1000);
+            Send({new ZVMReplantFarms(grower->GetID())});
+        }
+        ZVComplexUnit* own = nullptr;
+        const int32_t fx = grower->GetTileX() + c.dx * side, fy = grower->GetTileY() + c.dy * side;
+        if (c.farm == Farm::OfNoBuilding) {
+            own = Place(mPlayer, farmId, centre->GetTileX() - 12, centre->GetTileY());
+        } else if (c.farm == Farm::OfAnotherCentre) {
+            // Any farm the other centre planted.
+            for (ZVComplexUnit* farm : Units(mPlayer, farmId))
+                if (std::find(centreFarms.begin(), centreFarms.end(), farm) == centreFarms.end()) own = farm;
+        } else {
+            for (ZVComplexUnit* farm : Units(mPlayer, farmId))
+                if (farm->GetTileX() == fx && farm->GetTileY() == fy) own = farm;
+        }
+        ASSERT_NE(own, nullptr) << "no farm at " << fx << ", " << fy;
+        for (ZVComplexUnit* farm : Units(mPlayer, farmId)) {
+            farm->mConstructionComplete = 1;
+            farm->SetHitPoints(farm->GetMaxHitPoints(), true);
+        }
+        ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, own->GetTileX(), own->GetTileY() + 1);
+        ASSERT_NE(villager, nullptr);
+        Send({new ZVMSelectUnits({villager->GetID()}, uint8_t(mPlayer->GetPlayerNumber()), 0),
+              new ZVMGatherResource(own->GetID(), 0)});
+        villager->mResourceType = kFood;
+        villager->mResourceAmount = 5;
+        mPlayer->SetResource(kFood, 0);
+        Send({new ZVMSmartFarmers(centre->GetID(), 0)});
+        const auto* gather = dynamic_cast<const ZVUGGather*>(villager->GetFirstRealGoal());
+        ASSERT_NE(gather, nullptr) << "villager state " << villager->GetStateCode();
+        switch (c.farm) {
+        case Farm::OfTheCentre: {
+            EXPECT_EQ(gather->GetResource(), own);
+            EXPECT_EQ(gather->GetStorage(), centre);
+            // On its way home, or there already beside the centre.
+            EXPECT_TRUE(villager->GetStateCode() == int32_t(kzvStateMoveToStorage) ||
+                        villager->GetStateCode() == int32_t(kzvStateAddResourceToStorage))
+                << villager->GetStateCode();
+            // Home with the load, then back to the farm.
+            RunUntil([&] { return mPlayer->GetResource(kFood) > 0 && villager->GetStateCode() == int32_t(kzvStateMoveToResource); },
+                     6000);
+            EXPECT_GT(mPlayer->GetResource(kFood), 0);
+            const auto* after = dynamic_cast<const ZVUGGather*>(villager->GetFirstRealGoal());
+            ASSERT_NE(after, nullptr);
+            EXPECT_EQ(after->GetResource(), own);
+            break;
+        }
+        case Farm::OfAnotherCentre:
+            EXPECT_EQ(gather->GetResource(), own) << "its own farm kept";
+            EXPECT_EQ(villager->GetStateCode(), int32_t(kzvStateMoveToResource));
+            break;
+        case Farm::OfNoBuilding:
+            EXPECT_NE(std::find(centreFarms.begin(), centreFarms.end(), gather->GetResource()), centreFarms.end())
+                << "a free farm of the centre";
+            break;
+        }
+    }
+}
