@@ -420,6 +420,13 @@ TEST_F(WallApproach, AMeleeAttackerKeepsToItsSideOfAWallOrGate)
         if (found) {
             EXPECT_EQ(ZVComplexUnit::TileOf(out.GetY()) > wallY, c.farSide) << out.GetY();
         }
+        // The attack goal's approach point is the same place, or, with
+        // none, is left where it was.
+        const GE3DPoint before(-1.0f, -1.0f, 0.0f);
+        GE3DPoint approach = before;
+        ZVUUComputeAttackApproachPoint(*mUnit, target, approach);
+        EXPECT_EQ(approach.GetX(), found ? out.GetX() : before.GetX());
+        EXPECT_EQ(approach.GetY(), found ? out.GetY() : before.GetY());
         for (ZVComplexUnit* p : pieces) {
             p->mLinkedChild.Set(nullptr);
             p->mLinkedParent.Set(nullptr);
