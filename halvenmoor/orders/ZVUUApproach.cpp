@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "halvenmoor/orders/ZVActiveGroup.h"
@@ -146,6 +147,111 @@ void ZVUUKeepTilesOnAttackerSide(const ZVComplexUnit& attacker, const GE3DPoint&
                 tiles.end());
 }
 
+namespace {
+
+constexpr int32_t kGateKind = 25;
+
+// Whether the tile holds a wall piece of the class and owner.
+bool HoldsWallPiece(int32_t x, int32_t y, const RTSPlayer* owner, int32_t wallClassId)
+{
+    const RTSTile* tile = TileAt(x, y);
+    for (RTSTUnitList* node = tile != nullptr ? tile->GetUnitList() : nullptr; node != nullptr; node = node->mNext) {
+        const auto* simple = dynamic_cast<const ZVUnit*>(node->mUnit);
+        const ZVComplexUnit* u = simple != nullptr ? simple->GetComplexUnit() : nullptr;
+        if (u != nullptr && u->GetClass() != nullptr && u->GetClass()->mId == wallClassId && u->GetOwner() == owner)
+            return true;
+    }
+    return false;
+}
+
+// The pieces one step after another from the tile in a direction, not
+// counting the tile; bounded by the map's side.
+ZVTileList FollowWall(ZVTilePoint from, int32_t dx, int32_t dy, const RTSPlayer* owner, int32_t wallClassId)
+{
+    ZVTileList run;
+    const ZVMap* map = ZVGetUnitServices().mMap;
+    const int32_t most = map != nullptr ? int32_t(map->GetSizeX()) + int32_t(map->GetSizeY()) : 0;
+    for (int32_t step = 1; step <= most; ++step) {
+        const ZVTilePoint t(from.x + dx * step, from.y + dy * step);
+        if (!HoldsWallPiece(t.x, t.y, owner, wallClassId)) break;
+        run.push_back(t);
+    }
+    return run;
+}
+
+} // namespace
+
+void ZVUUCollectWallRun(const std::vector<ZVTilePoint>& points, const RTSPlayer* owner, int32_t wallClassId,
+                        ZVTileList& out)
+{
+    out.clear();
+    if (points.empty()) return;
+    if (points.size() >= 2) {
+        // The tiles of the line from the first point to the last, each once.
+        const ZVTilePoint a = points.front(), b = points.back();
+        const int32_t n = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
+        for (int32_t i = 0; i <= n; ++i) {
+            const float f = n == 0 ? 0.0f : float(i) / float(n);
+            const ZVTilePoint t(TileOf(float(a.x) + f * float(b.x - a.x)), TileOf(float(a.y) + f * float(b.y - a.y)));
+            if (!out.empty() && out.back() == t) continue;
+            if (HoldsWallPiece(t.x, t.y, owner, wallClassId)) out.push_back(t);
+        }
+        return;
+    }
+    const ZVTilePoint centre = points.front();
+    std::vector<std::pair<int32_t, int32_t>> neighbours;
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx)
+            if ((dx != 0 || dy != 0) && HoldsWallPiece(centre.x + dx, centre.y + dy, owner, wallClassId))
+                neighbours.emplace_back(dx, dy);
+    const bool here = HoldsWallPiece(centre.x, centre.y, owner, wallClassId);
+    if (neighbours.empty() || neighbours.size() > 2) {
+        if (here) out.push_back(centre);
+        return;
+    }
+    // One way back from the centre, then the centre, then the other way.
+    if (neighbours.size() == 2) {
+        const ZVTileList back = FollowWall(centre, neighbours[0].first, neighbours[0].second, owner, wallClassId);
+        out.assign(back.rbegin(), back.rend());
+    }
+    if (here) out.push_back(centre);
+    const auto& [dx, dy] = neighbours.back();
+    const ZVTileList ahead = FollowWall(centre, dx, dy, owner, wallClassId);
+    out.insert(out.end(), ahead.begin(), ahead.end());
+}
+
+void ZVUUKeepTilesOnAttackerSide(const ZVComplexUnit& attacker, const ZVComplexUnit& target, ZVTileList& tiles)
+{
+    const ZVUnitClass* c = target.GetClass();
+    if (c == nullptr) return;
+    GE3DPoint a, b;
+    if (c->mKind == kGateKind) {
+        // The parts of a gate stand on one line: its first part and its
+        // last attached one give it.
+        const ZVComplexUnit* first = &target;
+        for (int guard = 0; first->mLinkedParent.Get() != nullptr && guard < 16; ++guard)
+            first = first->mLinkedParent.Get();
+        const ZVComplexUnit* last = first;
+        for (int guard = 0; last->mLinkedChild.Get() != nullptr && guard < 16; ++guard) last = last->mLinkedChild.Get();
+        if (last == first) return;
+        float x = 0, y = 0;
+        Where(*first, x, y);
+        a = GE3DPoint(x, y, 0.0f);
+        Where(*last, x, y);
+        b = GE3DPoint(x, y, 0.0f);
+    } else if (IsWall(target)) {
+        ZVTileList run;
+        ZVUUCollectWallRun({ZVTilePoint(target.GetTileX(), target.GetTileY())}, target.GetOwner(), c->mId, run);
+        if (run.size() <= 3) return;
+        a = GE3DPoint(float(run.front().x), float(run.front().y), 0.0f);
+        b = GE3DPoint(float(run.back().x), float(run.back().y), 0.0f);
+    } else {
+        return;
+    }
+    if (a.GetX() == b.GetX() && a.GetY() == b.GetY()) return;
+    ZVUUKeepTilesOnAttackerSide(attacker, a, b, tiles);
+}
+
 bool ZVUUFindBuildApproachPoint(ZVComplexUnit* unit, ZVComplexUnit* building, int32_t rings, GE3DPoint& out)
 {
     if (unit == nullptr || building == nullptr || unit->GetClass() == nullptr || building->GetClass() == nullptr)
@@ -212,10 +318,11 @@ constexpr int32_t kNavalCitizenKind = 22;
 
 bool InWorld(const ZVComplexUnit& u) { return u.GetTile() != nullptr; }
 
-bool PlaceOnRing(ZVComplexUnit& unit, const ZVComplexUnit& target, GE3DPoint& out)
+bool PlaceOnRing(ZVComplexUnit& unit, const ZVComplexUnit& target, GE3DPoint& out, bool attackerSide = false)
 {
     ZVTileList tiles;
     ZVUUCollectTilesAroundUnit(unit, target, 1, true, false, tiles);
+    if (attackerSide) ZVUUKeepTilesOnAttackerSide(unit, target, tiles);
     return ZVUUFindPlacementInTileList(tiles, &unit, target, false, out, 0.0f);
 }
 
@@ -228,7 +335,7 @@ bool ZVUUFindMeleeApproachPoint(ZVComplexUnit& attacker, ZVComplexUnit& target, 
     const ZVUnitClass* c = target.GetClass();
     if (InWorld(target) && ((c != nullptr && c->GetRadius() < 1.0f) || target.GetMaxVelocity() > 0.0f))
         return ZVUUFindApproachPointAround(attacker, target, out);
-    return PlaceOnRing(attacker, target, out);
+    return PlaceOnRing(attacker, target, out, true);
 }
 
 bool ZVUUFindWorkApproachPoint(ZVComplexUnit& worker, ZVComplexUnit& target, GE3DPoint& out)

@@ -11,6 +11,7 @@
 
 class ZVComplexUnit;
 class ZVUnitClass;
+class RTSPlayer;
 
 // The eight points at the two units' summed half sizes from the target's
 // position (the middle of a building's footprint), nearest to the unit
@@ -28,6 +29,19 @@ bool ZVUUFindApproachPointAround(ZVComplexUnit& unit, const ZVComplexUnit& targe
 // keeps every tile.
 void ZVUUKeepTilesOnAttackerSide(const ZVComplexUnit& attacker, const GE3DPoint& a, const GE3DPoint& b,
                                  ZVTileList& tiles);
+// The same for an attacker at a gate or a wall piece: the wall line runs
+// through the gate's first and last parts, or through the two ends of the
+// run of wall pieces the piece belongs to (a run of three pieces or fewer,
+// or any other target, leaves the list as it is).
+void ZVUUKeepTilesOnAttackerSide(const ZVComplexUnit& attacker, const ZVComplexUnit& target, ZVTileList& tiles);
+
+// The wall pieces of a class and owner in a run, as tile points in order
+// along it. With two or more points: the pieces on the line from the first
+// point to the last. With one: the run through that tile's neighbouring
+// pieces, followed both ways with two neighbours and one way with one; with
+// none or more than two neighbours the run is the pieces on that tile.
+void ZVUUCollectWallRun(const std::vector<ZVTilePoint>& points, const RTSPlayer* owner, int32_t wallClassId,
+                        std::vector<ZVTilePoint>& out);
 
 // The builder's spot beside a building: the eight directions from the
 // building's tile are scored by how much of the rings 0 .. rings - 1 beyond
@@ -39,7 +53,8 @@ bool ZVUUFindBuildApproachPoint(ZVComplexUnit* unit, ZVComplexUnit* building, in
 
 // A melee attacker's point: the eight-point search for a small or moving
 // target in the world, else the first free place on the ring of tiles
-// around the target, nearest to the attacker first.
+// around the target (corners included), nearest to the attacker first, on
+// the attacker's side of a wall or gate.
 bool ZVUUFindMeleeApproachPoint(ZVComplexUnit& attacker, ZVComplexUnit& target, GE3DPoint& out);
 // A worker's point beside its target (or the part of the target's chain of
 // attached parts nearest to it): the ring of tiles, or the eight-point

@@ -260,8 +260,17 @@ void ZVUUComputeAttackApproachPoint(ZVComplexUnit& attacker, ZVComplexUnit& targ
             out = attacker.GetPosition3D();
             return;
         }
+        // A small or moving target is met at one of the eight points
+        // around it, a tower or a wall on the nearest free tile around it
+        // (corners included, on the attacker's side of a wall or gate). A
+        // short weapon's reach on a building is taken from its footprint's
+        // middle less half its size: it does not reach a building wider than
+        // one tile from a corner tile, and meets it at the middle of a side.
+        const ZVUnitClass* tc = target.GetClass();
+        const bool sides = tc != nullptr && tc->IsBuilding() && tc->mTileSize > 1;
         GE3DPoint point = out;
-        if (ZVUUFindApproachPointAround(attacker, target, point)) {
+        if (sides ? ZVUUFindApproachPointAround(attacker, target, point)
+                  : ZVUUFindMeleeApproachPoint(attacker, target, point)) {
             out = point;
             return;
         }

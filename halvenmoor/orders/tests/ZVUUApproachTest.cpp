@@ -291,3 +291,145 @@ TEST_F(Approach, MeleeWorkAndGatherPointsChooseBetweenTheEightPointsAndTheRing)
     c->mInnerRadius = savedRadius;
     mTarget->GetStats()->mMaxVelocity = savedSpeed;
 }
+
+// ---- walls and gates ----
+
+namespace {
+
+// Class 1 of the scene as a static wall piece of size 1 (the ring search,
+// not the eight points), for player 1; restored afterwards.
+class WallApproach : public Approach {
+protected:
+    void SetUp() override
+    {
+        Approach::SetUp();
+        mWall = mScene->GetClass(1);
+        mSavedRadius = mWall->mInnerRadius;
+        mSavedKind = mWall->mKind;
+        mWall->mInnerRadius = 1.0f;
+        mWall->mClassFlags.Set(26);
+    }
+    void TearDown() override
+    {
+        mWall->mInnerRadius = mSavedRadius;
+        mWall->mKind = mSavedKind;
+        mWall->mClassFlags.Clear(26);
+        Approach::TearDown();
+    }
+    // Pieces on the tiles (mX + dx, mY + dy); the first piece is returned.
+    std::vector<ZVComplexUnit*> Lay(const std::vector<std::pair<int32_t, int32_t>>& offsets)
+    {
+        std::vector<ZVComplexUnit*> pieces;
+        for (const auto& [dx, dy] : offsets) {
+            pieces.push_back(mScene->AddUnit(1, 1, float(mX + dx), float(mY + dy), 0.0f));
+            pieces.back()->GetStats()->mMaxVelocity = 0.0f;
+        }
+        return pieces;
+    }
+    static std::vector<std::pair<int32_t, int32_t>> Row(int32_t from, int32_t to, int32_t dy)
+    {
+        std::vector<std::pair<int32_t, int32_t>> row;
+        for (int32_t dx = from; dx <= to; ++dx) row.emplace_back(dx, dy);
+        return row;
+    }
+    ZVTileList Run(int32_t dx, int32_t dy)
+    {
+        ZVTileList run;
+        ZVUUCollectWallRun({ZVTilePoint(mX + dx, mY + dy)}, mScene->GetPlayer(1), int32_t(mWall->mId), run);
+        for (ZVTilePoint& t : run) t = ZVTilePoint(t.x - mX, t.y - mY);
+        return run;
+    }
+
+    ZVUnitClass* mWall = nullptr;
+    float mSavedRadius = 0.0f;
+    int32_t mSavedKind = 0;
+};
+
+} // namespace
+
+TEST_F(WallApproach, AWallRunIsFollowedFromAPieceAlongItsNeighbours)
+{
+    // A row of five from x 3 to 7 on y 4, and a column of three from (0, 0)
+    // up to (0, 2) with a stub east of its middle.
+    Lay(Row(3, 7, 4));
+    Lay({{0, 0}, {0, 1}, {0, 2}, {1, 1}});
+    mScene->AddUnit(1, 0, float(mX + 8), float(mY + 4), 0.0f); // another owner's piece ends the row
+    struct Case {
+        const char* what;
+        int32_t dx, dy;
+        ZVTileList expected;
+    };
+    const Case cases[] = {
+        {"from the middle: both ways", 5, 4, {{3, 4}, {4, 4}, {5, 4}, {6, 4}, {7, 4}}},
+        {"from an end: one way", 3, 4, {{3, 4}, {4, 4}, {5, 4}, {6, 4}, {7, 4}}},
+        {"from the other end", 7, 4, {{7, 4}, {6, 4}, {5, 4}, {4, 4}, {3, 4}}},
+        {"three neighbours: the piece alone", 0, 1, {{0, 1}}},
+        {"no piece, no neighbours: nothing", 12, 12, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Run(c.dx, c.dy), c.expected);
+    }
+    // Between two points: the pieces on the line, in order.
+    ZVTileList line;
+    ZVUUCollectWallRun({ZVTilePoint(mX + 2, mY + 4), ZVTilePoint(mX + 6, mY + 4)}, mScene->GetPlayer(1),
+                       int32_t(mWall->mId), line);
+    EXPECT_EQ(line, (ZVTileList{{mX + 3, mY + 4}, {mX + 4, mY + 4}, {mX + 5, mY + 4}, {mX + 6, mY + 4}}));
+}
+
+// A wall along y = mY + 3, the attacker south of it (mY): with the tiles on
+// its own side and the wall's line under water it finds no place rather
+// than one beyond the wall, except beside a run of three pieces or fewer, which does not filter;
+// a gate's parts filter however few they are.
+TEST_F(WallApproach, AMeleeAttackerKeepsToItsSideOfAWallOrGate)
+{
+    struct Case {
+        const char* what;
+        int32_t from, to;
+        bool gate, flooded, found, farSide;
+    };
+    const Case cases[] = {
+        {"a long wall, own side free: a place on its side", -3, 3, false, false, true, false},
+        {"a long wall, own side under water: none beyond it", -3, 3, false, true, false, false},
+        {"a run of three: beyond it", -1, 1, false, true, true, true},
+        {"a gate of three parts, own side under water: none", -1, 1, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const int32_t wallY = mY + 3;
+        const std::vector<ZVComplexUnit*> pieces = Lay(Row(c.from, c.to, 3));
+        if (c.gate) {
+            mWall->mClassFlags.Clear(26);
+            mWall->mKind = 25;
+            for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+                pieces[i]->mLinkedChild.Set(pieces[i + 1]);
+                pieces[i + 1]->mLinkedParent.Set(pieces[i]);
+            }
+        }
+        if (c.flooded)
+            for (int32_t x = mX - 5; x <= mX + 5; ++x) {
+                Flood(x, wallY - 1);
+                Flood(x, wallY);
+            }
+        ZVComplexUnit& target = *pieces[pieces.size() / 2];
+        GE3DPoint out(0, 0, 0);
+        const bool found = ZVUUFindMeleeApproachPoint(*mUnit, target, out);
+        EXPECT_EQ(found, c.found) << out.GetX() - float(mX) << ", " << out.GetY() - float(mY);
+        if (found) {
+            EXPECT_EQ(ZVComplexUnit::TileOf(out.GetY()) > wallY, c.farSide) << out.GetY();
+        }
+        // The attack goal's approach point is the same place, or, with
+        // none, is left where it was.
+        const GE3DPoint before(-1.0f, -1.0f, 0.0f);
+        GE3DPoint approach = before;
+        ZVUUComputeAttackApproachPoint(*mUnit, target, approach);
+        EXPECT_EQ(approach.GetX(), found ? out.GetX() : before.GetX());
+        EXPECT_EQ(approach.GetY(), found ? out.GetY() : before.GetY());
+        for (ZVComplexUnit* p : pieces) {
+            p->mLinkedChild.Set(nullptr);
+            p->mLinkedParent.Set(nullptr);
+        }
+    }
+}
