@@ -604,9 +604,13 @@ bool ZVCPBuildManager::IsGoodBuildSite(uint16_t group, uint32_t type, ZVCPSite p
     if (!strict) return true;
     if (!mPlayer.IsWaterMapType() && !settlement && gAIContinentManager.GetChokePointAt(U2DPoint<long>(p.mX, p.mY)) != nullptr)
         return false;
-    if (const ZVAIHill* hill = gAIContinentManager.GetHillAt(p.mX, p.mY);
-        hill != nullptr && (mHomeHillID == 0 || hill->mHillID != mHomeHillID))
-        return false;
+    if (const ZVAIHill* hill = gAIContinentManager.GetHillAt(p.mX, p.mY); hill != nullptr) {
+        const bool home = mHomeHill.mID != 0 && hill->mHillID == mHomeHill.mID;
+        if (!home || !mHomeHill.mTaken) {
+            if (home) mHomeHill.mRefused = true;
+            return false;
+        }
+    }
     if (!dock && IsNearSettlementOrTownCenter(p.mX, p.mY, 3.0f)) return false;
     const ZVUnitClass* c = ClassOf(type);
     if (c == nullptr || c->mClassFlags.Test(55) || c->mClassFlags.Test(53)) return false;
@@ -691,18 +695,24 @@ bool ZVCPBuildManager::HasResourceCenters() const
 
 bool ZVCPBuildManager::FindBuildLocation(uint32_t type, ZVCPSite& site)
 {
-    if (FindBuildLocationOnce(type, site)) return true;
     // A town on a hill: every site near it may lie on that hill or be
     // unplaceable, and a search that keeps off the hills never builds
-    // there. Its own hill is taken then.
-    if (mHomeHillID != 0 || !HasStartingPosition()) return false;
-    const ZVAIHill* home = gAIContinentManager.GetHillAt(mStartingPosition.mX, mStartingPosition.mY);
-    if (home == nullptr || home->mHillID == 0) return false;
-    struct HomeHill {
-        uint16_t& mID;
-        HomeHill(uint16_t& id, uint16_t hill) : mID(id) { mID = hill; }
-        ~HomeHill() { mID = 0; }
-    } const onHill(mHomeHillID, home->mHillID);
+    // there. When the search refused a site for lying on the town's own
+    // hill, it is made again taking that hill's sites. A search that found
+    // nothing to try (a dock without a shore, a rule with no candidates)
+    // or refused sites for other reasons only is not repeated: it would
+    // find nothing more.
+    if (mHomeHill.mID != 0) return FindBuildLocationOnce(type, site);
+    const ZVAIHill* home = HasStartingPosition() ? gAIContinentManager.GetHillAt(mStartingPosition.mX, mStartingPosition.mY)
+                                                 : nullptr;
+    struct HomeHillSearch {
+        HomeHill& mHill;
+        HomeHillSearch(HomeHill& hill, uint16_t id) : mHill(hill) { mHill = {id, false, false}; }
+        ~HomeHillSearch() { mHill = {}; }
+    } const search(mHomeHill, home != nullptr ? home->mHillID : 0);
+    if (FindBuildLocationOnce(type, site)) return true;
+    if (mHomeHill.mID == 0 || !mHomeHill.mRefused) return false;
+    mHomeHill.mTaken = true;
     return FindBuildLocationOnce(type, site);
 }
 

@@ -115,8 +115,9 @@ public:
     const std::vector<ZVCPSite>& GetBadBuildLocations() const { return mBadBuildLocations; }
     // A site for the type; false when there is none. A town whose
     // starting position stands on a hill may, when no site off the hills
-    // is found, build on that hill: the search is made again taking the
-    // sites of the town's own hill (never another hill's).
+    // is found and some site was refused for lying on that hill, build on
+    // it: the search is made again taking the sites of the town's own hill
+    // (never another hill's).
     bool FindBuildLocation(uint32_t type, ZVCPSite& site);
     // The shared site test of a square of the size at p: the path-area
     // group g, a margin of a tile around it, the strict tests; a reference
@@ -204,10 +205,17 @@ private:
     // (nothing a search does changes them), define first.
     mutable std::vector<std::pair<uint32_t, uint32_t>> mSearchDefines;
     mutable bool mKeepsSearchDefines = false;
-    // While a search is made again for a town on a hill, that hill's id
-    // (its sites pass the strict tests' hill test); 0 otherwise. Set only
-    // within one search, never saved.
-    uint16_t mHomeHillID = 0;
+    // Within one placement search of a town whose starting position stands
+    // on a hill: that hill's id, whether the strict hill test refused one of
+    // its sites, and whether the search made again takes its sites. Cleared
+    // when the search is over, never saved; outside a search (id 0) the hill
+    // test refuses every hill.
+    struct HomeHill {
+        uint16_t mID = 0;
+        bool mRefused = false;
+        bool mTaken = false;
+    };
+    HomeHill mHomeHill;
 
     bool FindBuildLocationOnce(uint32_t type, ZVCPSite& site);
 };

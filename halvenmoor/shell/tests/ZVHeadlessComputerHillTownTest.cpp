@@ -2,13 +2,19 @@
 // map of seed 102, two computer players watched by an observer, the first
 // player's town centre stands on ground the map analysis marks as a hill.
 // The hill may not keep it from building: it places a building of its own
-// within ten game minutes, as the other player does.
+// within ten game minutes, as the other player does. Its placement search
+// is made again on its own hill only when the first search refused a site
+// for lying there.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVAIHill.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/shell/tests/HeadlessComputerGame.h"
@@ -55,6 +61,17 @@ protected:
                 ++n;
         return n;
     }
+
+    // The started game, its first player's town on a hill.
+    void StartTheHillGame()
+    {
+        StartOnRandomMap(102, TwoComputersAndAnObserver());
+        ASSERT_FALSE(HasFatalFailure());
+        AdoptStartedGame();
+        ASSERT_EQ(gWorld.GetPlayerCount(), 4u);
+        mScheduler.RebuildPlayerList(gWorld);
+        RunUntil([] { return false; }, 1);
+    }
 };
 
 } // namespace
@@ -62,16 +79,12 @@ protected:
 TEST_F(HeadlessComputerHillTown, AComputerPlayerWhoseTownStandsOnAHillPlacesABuildingWithinTenMinutes)
 {
     HeadlessDescriptors descriptors(mPath);
-    StartOnRandomMap(102, TwoComputersAndAnObserver());
+    StartTheHillGame();
     ASSERT_FALSE(HasFatalFailure());
-    AdoptStartedGame();
-    ASSERT_EQ(gWorld.GetPlayerCount(), 4u);
     RTSPlayer* first = gWorld.GetPlayer(2);
     RTSPlayer* second = gWorld.GetPlayer(3);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    mScheduler.RebuildPlayerList(gWorld);
-    RunUntil([] { return false; }, 1);
     // The map is the one asked for: the first town stands on a hill.
     const auto town = FirstBuildingTile(*first);
     ASSERT_GE(town.first, 0);
@@ -82,4 +95,86 @@ TEST_F(HeadlessComputerHillTown, AComputerPlayerWhoseTownStandsOnAHillPlacesABui
     RunUntil([&] { return Buildings(*first) > before[0] && Buildings(*second) > before[1]; }, kTenMinutes);
     EXPECT_GT(Buildings(*first), before[0]) << "the player on the hill";
     EXPECT_GT(Buildings(*second), before[1]) << "the other player";
+}
+
+// The barracks' search asks the resource centres in turn. A search in which
+// no site was refused for lying on the town's hill (here the centres answer
+// without testing a site, as a dock search without a shore does) is made
+// once: made again it would only ask the same centres the same questions.
+// When a centre's test refused a site of the town's own hill, the search is
+// made again and that site is taken; a site of another hill never is.
+TEST_F(HeadlessComputerHillTown, ASearchIsMadeAgainOnTheTownsHillOnlyWhenItRefusedASiteThere)
+{
+    HeadlessDescriptors descriptors(mPath);
+    StartTheHillGame();
+    ASSERT_FALSE(HasFatalFailure());
+    auto* first = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->GetComputerPlayer(), nullptr);
+    ZVCPBuildManager& builds = first->GetComputerPlayer()->GetBuildManager();
+    const ZVCPSite start = builds.GetStartingPosition();
+    const ZVAIHill* home = gAIContinentManager.GetHillAt(start.mX, start.mY);
+    ASSERT_NE(home, nullptr);
+    const uint32_t barracks = uint32_t(first->GetCivSpecificUnitClassID(6));
+    // A free hill site near the town and a site of another hill of the map.
+    const uint16_t group = gAIContinentManager.GetPathAreaGroupAt(start.mX, start.mY, 2);
+    ZVCPSite onHome{-1, -1}, onOther{-1, -1};
+    const RTSMap* map = gWorld.GetMap();
+    ASSERT_NE(map, nullptr);
+    for (int32_t r = 3; r < 12 && onHome.mX < 0; ++r)
+        for (int32_t dx = -r; dx <= r && onHome.mX < 0; ++dx)
+            for (int32_t dy : {-r, r}) {
+                const ZVCPSite t{start.mX + dx, start.mY + dy};
+                const ZVAIHill* h = gAIContinentManager.GetHillAt(t.mX, t.mY);
+                if (h == nullptr || h->mHillID != home->mHillID ||
+                    !builds.IsGoodBuildSite(group, barracks, t, 3, true, false, start))
+                    continue;
+                onHome = t;
+                break;
+            }
+    for (int32_t x = 0; x < int32_t(map->GetWidth()) && onOther.mX < 0; ++x)
+        for (int32_t y = 0; y < int32_t(map->GetWidth()); ++y)
+            if (const ZVAIHill* h = gAIContinentManager.GetHillAt(x, y); h != nullptr && h->mHillID != home->mHillID) {
+                onOther = {x, y};
+                break;
+            }
+    ASSERT_GE(onHome.mX, 0);
+    ASSERT_GE(onOther.mX, 0);
+
+    ZVCPBuildManagerPeers& peers = builds.GetPeers();
+    const auto kept = peers.mFindResourceCenterSite;
+    struct Case {
+        const char* what;
+        std::vector<ZVCPSite> tried; // the sites each centre tests, strictly
+        bool found;
+        bool again; // some centre is asked twice
+    };
+    const Case cases[] = {
+        {"no site tested", {}, false, false},
+        {"a site of another hill refused", {onOther}, false, false},
+        {"a site of the town's hill refused, then taken", {onHome}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int32_t> asked;
+        peers.mFindResourceCenterSite = [&](int32_t i, uint32_t type, int32_t& x, int32_t& y) {
+            asked.push_back(i);
+            for (ZVCPSite t : c.tried)
+                if (builds.IsGoodBuildSite(group, type, t, 3, true, true, start)) {
+                    x = t.mX, y = t.mY;
+                    return true;
+                }
+            return false;
+        };
+        ZVCPSite site{-1, -1};
+        EXPECT_EQ(builds.FindBuildLocation(barracks, site), c.found);
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(std::set<int32_t>(asked.begin(), asked.end()).size() < asked.size(), c.again);
+        if (c.found) {
+            EXPECT_EQ(site, onHome);
+        }
+        // Outside a search every hill is refused again.
+        EXPECT_FALSE(builds.IsGoodBuildSite(group, barracks, onHome, 3, true, true, start));
+    }
+    peers.mFindResourceCenterSite = kept;
 }
