@@ -155,11 +155,17 @@ void BM_ZoneStepOf1000MovingUnits(benchmark::State& state)
     ZoneWorld world;
     Draws d(11);
     uint32_t now = 0;
+    const uint64_t testedBefore = world.mZones->GetZonesTestedForUnits();
     for (auto _ : state) {
         now += 100;
         world.Step(d, now);
     }
     state.counters["zones"] = double(world.mZones->GetZoneCount());
+    // How many zones the units' moves re-test in one step (the work the
+    // step's time goes with).
+    if (state.iterations() > 0)
+        state.counters["tests/step"] =
+            double(world.mZones->GetZonesTestedForUnits() - testedBefore) / double(state.iterations());
 }
 BENCHMARK(BM_ZoneStepOf1000MovingUnits)->Unit(benchmark::kMillisecond);
 
