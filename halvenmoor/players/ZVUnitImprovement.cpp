@@ -196,11 +196,12 @@ ZVComplexUnit* ZVFindImprovementMaker(ZVPlayer& player, ZVComplexUnit& target, i
 bool ZVBuyAimedImprovement(ZVPlayer& player, ZVComplexUnit& target, int32_t itemId, int32_t slot)
 {
     if (target.GetOwner() != &player || target.mHitPoints <= 0) return false;
+    const bool takes = ZVMayTakeImprovement(target, ZVImprovementUnitSet(player.GetTechTree(), itemId));
     ZVComplexUnit* maker = ZVFindImprovementMaker(player, target, itemId);
-    if (maker == nullptr) return false;
+    if (maker == nullptr || (!takes && maker != &target)) return false;
     const size_t before = maker->mProductionQueue.size();
     maker->QueueProductionItem(itemId, false, true);
     if (maker->mProductionQueue.size() <= before) return false;
-    player.AimImprovementWhenHeld(itemId, target.GetID(), slot);
+    if (takes) player.AimImprovementWhenHeld(itemId, target.GetID(), slot);
     return true;
 }

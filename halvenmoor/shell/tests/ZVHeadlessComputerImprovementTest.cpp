@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int32_t kWatchTower = 4;
+constexpr int32_t kWatchTower = 4, kVillager = 2;
 // The sample's improvement: offered by the town centre, aimed at the
 // towers' unit set, 200 hit points for the class.
 constexpr int32_t kReinforcement = 6120, kAddedHitPoints = 200;
@@ -156,9 +156,10 @@ TEST_F(HeadlessComputerImprovement, AGameSavedWhileTheAimedItemIsMadeGoesOnAsThe
 }
 
 // Only a computer player buys what it aims, and only for a unit of its
-// own: a human's aim without the item (at its own tower or at the computer
-// player's), and a computer player's aim at the human's tower, queue
-// nothing, take no one's stone and keep no aim.
+// own that may take it: a human's aim without the item (at its own tower or
+// at the computer player's), a computer player's aim at the human's tower
+// and at its own citizen (not a tower) queue nothing, take no one's stone
+// and keep no aim.
 TEST_F(HeadlessComputerImprovement, AnAimAtAUnitTheSenderMayNotBuyForChangesNothing)
 {
     BeginWithTowers();
@@ -169,6 +170,10 @@ TEST_F(HeadlessComputerImprovement, AnAimAtAUnitTheSenderMayNotBuyForChangesNoth
     for (int32_t d = 8; d < 24 && humanTower == nullptr; d += 2) humanTower = Place(mPlayer, kWatchTower, hx + d, hy);
     ASSERT_NE(humanTower, nullptr);
     mPlayer->AddResource(4, 5000);
+    const auto [ex, ey] = FirstBuildingTile(*mEnemy);
+    ZVComplexUnit* citizen = nullptr;
+    for (int32_t d = 5; d < 24 && citizen == nullptr; d += 2) citizen = Place(mEnemy, kVillager, ex, ey + d);
+    ASSERT_NE(citizen, nullptr);
     struct Case {
         const char* what;
         ZVPlayer* sender;
@@ -178,6 +183,7 @@ TEST_F(HeadlessComputerImprovement, AnAimAtAUnitTheSenderMayNotBuyForChangesNoth
         {"a human's aim at its own tower", mPlayer, humanTower->GetID()},
         {"a human's aim at the computer player's tower", mPlayer, mTower},
         {"a computer player's aim at the human's tower", mEnemy, humanTower->GetID()},
+        {"a computer player's aim at its citizen", mEnemy, citizen->GetID()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
