@@ -491,11 +491,18 @@ void ResearchTechnology(ZVMessage& message, ZVMessageCall& call)
     if (node->Data().mKind == kzvTechKindCounted && order.mTarget != kzvNoUnit) {
         // An improvement aimed at the unit: it goes into the unit's class
         // for the sender, once the sender holds the item and the unit may
-        // take it. A computer player's building makes the item as well.
-        if (ZVGiveUnitImprovement(player, *building, itemId, static_cast<int32_t>(order.mTarget)))
-            zvorders::PostInvalidateMainGame();
-        const auto* owner = dynamic_cast<const ZVPlayer*>(building->GetOwner());
-        if (owner != nullptr && !owner->IsHuman() && building->GetClass()->IsProductionBuilding()) {
+        // take it. A computer player's own building aimed at that makes the
+        // item makes one more. A computer player that does not hold the
+        // item buys it where it is made (the unit aimed at when it makes
+        // it, else a building that offers it), and the charge goes to the
+        // unit's class once researched.
+        const int32_t slot = static_cast<int32_t>(order.mTarget);
+        const bool given = ZVGiveUnitImprovement(player, *building, itemId, slot);
+        if (given) zvorders::PostInvalidateMainGame();
+        if (player.IsHuman() || building->GetOwner() != &player) return;
+        if (!given && !player.HasCountedItem(itemId)) {
+            if (ZVBuyAimedImprovement(player, *building, itemId, slot)) zvorders::PostInvalidateMainGame();
+        } else if (ZVFindImprovementMaker(player, *building, itemId) == building) {
             building->QueueProductionItem(itemId, false, true);
             zvorders::PostInvalidateMainGame();
         }

@@ -10,6 +10,7 @@
 #include "halvenmoor/players/ZVClassAttributeEffects.h"
 #include "halvenmoor/players/ZVClassZoneEffects.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
+#include "halvenmoor/players/ZVUnitImprovement.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -163,6 +164,11 @@ void ZVPlayer::GetChecksum(ESChecksum& checksum)
     if (changed) {
         ZVArchive sum = ZVArchive::Summer(checksum);
         VisitClassChanges(sum);
+    }
+    // The improvements waiting for their items (nothing while none waits).
+    if (!mImprovementAims.empty()) {
+        ZVArchive sum = ZVArchive::Summer(checksum);
+        VisitImprovementAims(sum);
     }
     // The arrival exceptions (nothing while every listed unit is as a
     // recount takes it).
@@ -600,12 +606,30 @@ bool SameItem(int32_t a, int32_t b)
 
 void ZVPlayer::AddCountedItem(int32_t id)
 {
+    bool added = false;
     for (ZVPOneTimeUseTech& item : mCountedItems)
         if (SameItem(item.mTechID, id)) {
             ++item.mCount;
-            return;
+            added = true;
+            break;
         }
-    mCountedItems.push_back({id, 0});
+    if (!added) mCountedItems.push_back({id, 0});
+    // The oldest aim waiting for the item takes the new charge.
+    auto aim = std::find_if(mImprovementAims.begin(), mImprovementAims.end(),
+                            [id](const ZVPImprovementAim& a) { return SameItem(a.mItemID, id); });
+    if (aim == mImprovementAims.end() || gPlayerServices.SaveLoadInProgress()) return;
+    const ZVPImprovementAim taken = *aim;
+    mImprovementAims.erase(aim);
+    for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+        if (unit->GetID() != taken.mUnitID) continue;
+        if (auto* full = dynamic_cast<ZVComplexUnit*>(unit)) ZVGiveUnitImprovement(*this, *full, id, taken.mSlot);
+        break;
+    }
+}
+
+void ZVPlayer::AimImprovementWhenHeld(int32_t itemId, uint32_t unitId, int32_t slot)
+{
+    mImprovementAims.push_back({itemId, unitId, slot});
 }
 
 bool ZVPlayer::HasCountedItem(int32_t id) const

@@ -61,6 +61,14 @@ struct ZVPOneTimeUseTech {
     uint32_t mCount = 0;
 };
 
+// An improvement the player has bought for one of its units before it held
+// the item: the item, the unit and the upgrade slot asked for.
+struct ZVPImprovementAim {
+    int32_t mItemID = 0;
+    uint32_t mUnitID = 0;
+    int32_t mSlot = 0;
+};
+
 // An on-screen message and its display time left.
 struct ZVPTimedMessage {
     UWideString mText;
@@ -718,6 +726,14 @@ public:
     void DecrementCountedItem(int32_t id);
     // Whether the player holds a charge of a counted (one-time) item.
     bool HasCountedItem(int32_t id) const;
+    // Aims a bought improvement at one of the player's units: the next
+    // charge of the item the player comes to hold goes to the unit's class
+    // (as the improvement order gives it), oldest aim first; an aim whose
+    // unit is gone or cannot take the item then leaves the charge held.
+    void AimImprovementWhenHeld(int32_t itemId, uint32_t unitId, int32_t slot);
+    const std::vector<ZVPImprovementAim>& GetImprovementAims() const { return mImprovementAims; }
+    // The aims waiting for their items, in the order they were made.
+    void VisitImprovementAims(ZVArchive& a);
     // Improvements of unit classes, queued per class; the first of a class
     // counts down, 0 meaning not started.
     struct QueuedImprovements {
@@ -1071,6 +1087,7 @@ public:
     std::vector<std::unique_ptr<ZVUnitClassUpgrade>> mUnitClassUpgrades;
     std::vector<ZVPResearchNode> mResearchQueue;
     std::vector<ZVPOneTimeUseTech> mCountedItems;
+    std::vector<ZVPImprovementAim> mImprovementAims;
     std::map<int32_t, QueuedImprovements> mQueuedImprovements;
     std::vector<int32_t> mPendingPowers;
     std::vector<int32_t> mGrantTechnologies;

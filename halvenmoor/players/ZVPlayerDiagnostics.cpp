@@ -85,6 +85,11 @@ void ZVPlayer::DumpOutOfSync(std::FILE* out, uint32_t tick) const
     for (const auto& [id, mark] : GetArrivalExceptions())
         std::fprintf(out, "OUT OF SYNCH DUMP:  Arrival Exception: unit %lu mark %d\n", static_cast<unsigned long>(id),
                      int(mark));
+    // The improvements bought before their items were held (none in most
+    // games: no lines then).
+    for (const ZVPImprovementAim& aim : mImprovementAims)
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Improvement Aim: item %d unit %lu slot %d\n", int(aim.mItemID),
+                     static_cast<unsigned long>(aim.mUnitID), int(aim.mSlot));
     std::fprintf(out, "OUT OF SYNCH DUMP:  Default Behavior:    %6d\n", int(mDefaultBehavior));
 }
 

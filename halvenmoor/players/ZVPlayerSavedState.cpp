@@ -611,6 +611,12 @@ long PlayerRecord<A>::Visit()
         p.mPendingReferences.mTeamPlayers.clear();
         p.mPendingReferences.mTeamSaved = false;
     }
+    // The improvements bought before their items were held, with the units
+    // they go to (2.55 on; an older game has none waiting).
+    if (AtLeast(mMajor, mMinor, 2, 55) && Ok())
+        archived(&ZVPlayer::VisitImprovementAims);
+    else if (kLoading)
+        p.mImprovementAims.clear();
     int32_t end = kEndMarker;                                           // 62
     a(end);
     return a.GetResult();
@@ -722,6 +728,21 @@ void ZVPlayer::VisitArrivals(ZVArchive& a)
         if (a.IsReading() && mark > kArrivalKeeping) a.Fail();
     }
     if (a.IsReading() && !a.Failed()) mLoadedArrivals = std::move(exceptions);
+}
+
+void ZVPlayer::VisitImprovementAims(ZVArchive& a)
+{
+    std::vector<ZVPImprovementAim> aims;
+    if (!a.IsReading()) aims = mImprovementAims;
+    uint32_t count = uint32_t(aims.size());
+    if (!a.Count("mImprovementAims", count, kMaxListEntries, 12)) return;
+    if (a.IsReading()) aims.assign(count, ZVPImprovementAim{});
+    for (ZVPImprovementAim& aim : aims) {
+        a.I32("itemId", aim.mItemID);
+        a.U32("unitId", aim.mUnitID);
+        a.I32("slot", aim.mSlot);
+    }
+    if (a.IsReading() && !a.Failed()) mImprovementAims = std::move(aims);
 }
 
 // ---- companions ----

@@ -9,6 +9,7 @@
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVUnitSet.h"
@@ -29,15 +30,13 @@ struct TouchedClass {
     std::vector<ZVComplexUnit*> units;
 };
 
-// The unit's class and, when the slot goes to it as well, its pack and
-// unpack counterpart.
-std::vector<const ZVUnitClass*> ReachedClasses(const ZVComplexUnit& unit)
+// The class and, when the slot goes to it as well, its pack and unpack
+// counterpart.
+std::vector<const ZVUnitClass*> ReachedClasses(const ZVUnitClass& own, bool withCounterpart)
 {
-    std::vector<const ZVUnitClass*> classes;
-    const ZVUnitClass* own = unit.GetClass();
-    if (own == nullptr) return classes;
-    classes.push_back(own);
-    if (const ZVUnitClass* other = ZVUnitClassUpgrade::SlotCounterpart(*own)) classes.push_back(other);
+    std::vector<const ZVUnitClass*> classes{&own};
+    if (withCounterpart)
+        if (const ZVUnitClass* other = ZVUnitClassUpgrade::SlotCounterpart(own)) classes.push_back(other);
     return classes;
 }
 
@@ -107,11 +106,15 @@ bool ZVGiveUnitImprovement(ZVPlayer& player, ZVComplexUnit& unit, int32_t itemId
     return true;
 }
 
-void ZVSetImprovementSlot(ZVPlayer& player, ZVComplexUnit& unit, int32_t slot, int32_t itemId)
+namespace {
+
+// Runs the change of the player's upgrade slots of the class (and of its
+// counterpart when asked), then tells the classes' units what changed.
+template <class Change>
+void ChangeSlotsAndTell(ZVPlayer& player, const ZVUnitClass& unitClass, bool withCounterpart, Change change)
 {
-    if (unit.GetClass() == nullptr) return;
     std::vector<TouchedClass> touched;
-    for (const ZVUnitClass* c : ReachedClasses(unit)) {
+    for (const ZVUnitClass* c : ReachedClasses(unitClass, withCounterpart)) {
         TouchedClass t;
         t.values = player.GetUnitClassUpgrade(c->mId);
         if (t.values == nullptr) continue;
@@ -120,7 +123,7 @@ void ZVSetImprovementSlot(ZVPlayer& player, ZVComplexUnit& unit, int32_t slot, i
         t.units = LiveUnitsOf(player, *c);
         touched.push_back(std::move(t));
     }
-    player.SetClassMedal(unit.GetClass()->mId, slot, itemId, &unit);
+    change();
     for (TouchedClass& t : touched) {
         // A changed sight: the units' old circles come off the owner's map
         // before the new ones go on, so the map's counts stay whole.
@@ -135,4 +138,70 @@ void ZVSetImprovementSlot(ZVPlayer& player, ZVComplexUnit& unit, int32_t slot, i
         }
         for (ZVComplexUnit* u : t.units) TellUnit(*u, t.maxHitPoints, t.values->mMaxHitPoints);
     }
+}
+
+int32_t QueueLength(const ZVComplexUnit& unit)
+{
+    return int32_t(unit.mProductionQueue.size()) + (unit.mProductionItemId != kzvNoProduction ? 1 : 0);
+}
+
+// A finished production building of a class the item offers: it works the
+// item through its queue (a building the item does not offer would take
+// the payment and never make it).
+bool MakesItem(const ZVComplexUnit& unit, const std::vector<int32_t>& offering)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    return c != nullptr && c->IsProductionBuilding() && unit.mHitPoints > 0 && unit.mConstructionComplete != 0 &&
+           std::find(offering.begin(), offering.end(), c->mId) != offering.end();
+}
+
+} // namespace
+
+void ZVSetImprovementSlot(ZVPlayer& player, ZVComplexUnit& unit, int32_t slot, int32_t itemId)
+{
+    const ZVUnitClass* unitClass = unit.GetClass();
+    if (unitClass == nullptr) return;
+    ChangeSlotsAndTell(player, *unitClass, true,
+                       [&] { player.SetClassMedal(unitClass->mId, slot, itemId, &unit); });
+}
+
+void ZVSetMedal(ZVPlayer& player, int32_t classId, ZVUnit* through, int32_t itemId, bool give)
+{
+    const ZVUnitClass* unitClass = classId >= 0 && classId <= kzvMaxUnitClassId ? ZVGetUnitClass(classId) : nullptr;
+    if (unitClass == nullptr || player.GetUnitClassUpgrade(classId) == nullptr) return;
+    ChangeSlotsAndTell(player, *unitClass, through != nullptr, [&] {
+        player.SetClassMedal(classId, 0, kzvEmptyTechSlot, through);
+        if (give) player.SetClassMedal(classId, 0, itemId, through);
+    });
+}
+
+ZVComplexUnit* ZVFindImprovementMaker(ZVPlayer& player, ZVComplexUnit& target, int32_t itemId)
+{
+    const ZVTechTree* tree = player.GetTechTree();
+    const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(itemId) : nullptr;
+    if (node == nullptr || node->mData == nullptr) return nullptr;
+    const std::vector<int32_t>& offering = node->Data().mOfferingClasses;
+    if (target.GetOwner() == &player && MakesItem(target, offering)) return &target;
+    ZVComplexUnit* best = nullptr;
+    for (RTSUnit* unit = player.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+        auto* full = dynamic_cast<ZVComplexUnit*>(unit);
+        if (full == nullptr || !MakesItem(*full, offering)) continue;
+        if (best == nullptr || QueueLength(*full) < QueueLength(*best) ||
+            (QueueLength(*full) == QueueLength(*best) && full->GetID() < best->GetID()))
+            best = full;
+    }
+    return best;
+}
+
+bool ZVBuyAimedImprovement(ZVPlayer& player, ZVComplexUnit& target, int32_t itemId, int32_t slot)
+{
+    if (target.GetOwner() != &player || target.mHitPoints <= 0) return false;
+    const bool takes = ZVMayTakeImprovement(target, ZVImprovementUnitSet(player.GetTechTree(), itemId));
+    ZVComplexUnit* maker = ZVFindImprovementMaker(player, target, itemId);
+    if (maker == nullptr || (!takes && maker != &target)) return false;
+    const size_t before = maker->mProductionQueue.size();
+    maker->QueueProductionItem(itemId, false, true);
+    if (maker->mProductionQueue.size() <= before) return false;
+    if (takes) player.AimImprovementWhenHeld(itemId, target.GetID(), slot);
+    return true;
 }

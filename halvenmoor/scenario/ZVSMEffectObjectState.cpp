@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "corvane/graphics/GETransformation.h"
 #include "halvenmoor/orders/ZVGroup.h"
@@ -12,6 +14,7 @@
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUPackUnpack.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVUnitImprovement.h"
 #include "halvenmoor/scenario/ZVSMEffect.h"
 #include "halvenmoor/scenario/ZVSMObject.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
@@ -314,10 +317,15 @@ void ZVSMEffect::SetMedal(ZVScenarioManager& manager, ZVSMObject& object)
     if (object.UsesFilter()) object.UpdateUnits(manager, false, true);
     std::vector<uint32_t> ids;
     object.GetUnits(ids);
-    // Slot 0 is emptied, then takes the medal when it is given.
+    // Slot 0 is emptied, then takes the medal when it is given; the class's
+    // units are told, as of a bought improvement. A class is changed once
+    // for its owner, through the first listed unit of it.
+    std::vector<std::pair<const ZVPlayer*, int32_t>> done;
     auto give = [&](ZVPlayer& player, int32_t classId, ZVUnit* unit) {
-        player.SetClassMedal(classId, 0, kzvEmptyTechSlot, unit);
-        if (mGrant != 0) player.SetClassMedal(classId, 0, int32_t(mCode), unit);
+        const std::pair<const ZVPlayer*, int32_t> key{&player, classId};
+        if (std::find(done.begin(), done.end(), key) != done.end()) return;
+        done.push_back(key);
+        ZVSetMedal(player, classId, unit, int32_t(mCode), mGrant != 0);
     };
     if (ids.empty()) {
         std::vector<int32_t> players;

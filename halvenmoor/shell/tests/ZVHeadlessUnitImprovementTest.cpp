@@ -35,6 +35,9 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/players/ZVUnitImprovement.h"
+#include "halvenmoor/scenario/ZVSMEffect.h"
+#include "halvenmoor/scenario/ZVSMObject.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVPlayWiringHUD.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
@@ -205,6 +208,70 @@ TEST_F(HeadlessUnitImprovement, TheClassesUnitsOfItsOwnerKeepTheirShareOfHitPoin
     EXPECT_EQ(damaged->mHitPoints, share(damagedNow, after, before));
     EXPECT_EQ(site->mHitPoints, 7);
     EXPECT_EQ(enemyTower->mHitPoints, before / 2);
+}
+
+// A scenario's medal fills or empties the class's first slot as a bought
+// improvement does, and the class's towers are told alike: a whole tower
+// stays whole, a damaged one keeps its share, one still going up keeps its
+// hit points; through a listed tower and through the class the object
+// stands for.
+TEST_F(HeadlessUnitImprovement, AScenariosMedalTellsTheClassesUnitsAsABoughtImprovement)
+{
+    BeginWithTowers();
+    ASSERT_FALSE(HasFatalFailure());
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ZVComplexUnit* damaged = Place(mPlayer, kWatchTower, x + 4, y);
+    ZVComplexUnit* site = Place(mPlayer, kWatchTower, x + 8, y);
+    ASSERT_TRUE(damaged != nullptr && site != nullptr);
+    ZVComplexUnit* tower = UnitOf(mTower);
+    const int32_t before = MaxHitPoints(mPlayer, kWatchTower), after = before + kAddedHitPoints;
+    auto share = [](int32_t hp, int32_t from, int32_t to) {
+        return int32_t(std::ceil(float(float(hp) / float(from)) * float(to)));
+    };
+    ZVScenarioManager& scenario = *gWorld.GetScenarioManager();
+    struct Case {
+        const char* what;
+        bool listsTheTower;
+    };
+    for (const Case& c : {Case{"a listed tower", true}, Case{"the class alone", false}}) {
+        SCOPED_TRACE(c.what);
+        damaged->mHitPoints = before / 3;
+        site->mConstructionComplete = 0;
+        site->mHitPoints = 7;
+        scenario.mObjects.push_back(std::make_unique<ZVSMObject>());
+        ZVSMObject& object = *scenario.mObjects.back();
+        if (c.listsTheTower) {
+            object.SetUnits({mTower});
+        } else {
+            object.mUnitClass = uint32_t(kWatchTower);
+            object.mOwners = mPlayer->IsHuman() ? 3 : 4;
+        }
+        const uint32_t objectIndex = uint32_t(scenario.mObjects.size() - 1);
+        auto medal = [&](bool give) {
+            ZVSMEffect* e = scenario.NewEffect(uint32_t(scenario.mEffects.size()));
+            e->mFamily = ZVSMEffect::kObject;
+            e->mObjectKind = ZVSMEffect::kSetMedal;
+            e->mTargetObject = objectIndex;
+            e->mCode = uint32_t(kReinforcement);
+            e->mGrant = give ? 1 : 0;
+            e->Execute(0, scenario);
+        };
+        medal(true);
+        ASSERT_EQ(Slot(mPlayer, kWatchTower, 0), kReinforcement);
+        ASSERT_EQ(MaxHitPoints(mPlayer, kWatchTower), after);
+        EXPECT_EQ(tower->mHitPoints, after) << "the whole tower stays whole";
+        EXPECT_EQ(damaged->mHitPoints, share(before / 3, before, after)) << "the damaged tower keeps its share";
+        EXPECT_EQ(site->mHitPoints, 7) << "a tower still going up keeps its hit points";
+
+        const int32_t damagedNow = damaged->mHitPoints;
+        medal(false);
+        EXPECT_EQ(Slot(mPlayer, kWatchTower, 0), kzvNoImprovement);
+        EXPECT_EQ(MaxHitPoints(mPlayer, kWatchTower), before);
+        EXPECT_EQ(tower->mHitPoints, before);
+        EXPECT_EQ(damaged->mHitPoints, share(damagedNow, after, before));
+        EXPECT_EQ(site->mHitPoints, 7);
+    }
 }
 
 // A slot item that widens the class's sight: the towers' circles on the
