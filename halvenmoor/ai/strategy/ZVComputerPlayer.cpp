@@ -1209,6 +1209,11 @@ void ZVComputerPlayer::SetCombatState(uint32_t state)
     ZVPlayer::SetCombatState(state);
 }
 
+namespace {
+// The citizens' FleeDanger state.
+constexpr int32_t kFleeDangerState = 8019;
+} // namespace
+
 void ZVComputerPlayer::OnUnitAttacked(uint32_t, int32_t, ZVUnit& unit)
 {
     ZVCPParameters& p = mParameters;
@@ -1216,7 +1221,12 @@ void ZVComputerPlayer::OnUnitAttacked(uint32_t, int32_t, ZVUnit& unit)
     const ZVUnitClass* unitClass = unit.GetClass();
     if (unitClass == nullptr) return;
     if (unitClass->IsBuilding()) p.mBuildingsUnderAttack = 1;
-    if (unitClass->mKind == kzvcpKindLandCitizen || unitClass->mKind == kzvcpKindSeaCitizen) p.mCitizensUnderAttack = 1;
+    if (unitClass->mKind == kzvcpKindLandCitizen || unitClass->mKind == kzvcpKindSeaCitizen) {
+        p.mCitizensUnderAttack = 1;
+        // The citizen flees the danger once the units' step is over.
+        if (auto* citizen = dynamic_cast<ZVComplexUnit*>(&unit))
+            AddUnitStateChange(ZVPUnitStateChange(ZVPUnitStateChange::kSetState, citizen, kFleeDangerState));
+    }
 }
 
 void ZVComputerPlayer::FinishStartOfGame()
