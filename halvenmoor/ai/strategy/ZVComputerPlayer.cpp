@@ -1223,7 +1223,11 @@ void ZVComputerPlayer::OnUnitAttacked(uint32_t, int32_t, ZVUnit& unit)
     if (unitClass->IsBuilding()) p.mBuildingsUnderAttack = 1;
     if (unitClass->mKind == kzvcpKindLandCitizen || unitClass->mKind == kzvcpKindSeaCitizen) {
         p.mCitizensUnderAttack = 1;
-        // The citizen flees the danger once the units' step is over.
+        // The citizen flees the danger once the units' step is over. Blows
+        // land within the step, before its changes are applied, so nothing
+        // of the flight outlives the step but the citizen's own move (saved
+        // with the unit); once it stands, its resource manager sends it back
+        // to work with the other idle gatherers.
         if (auto* citizen = dynamic_cast<ZVComplexUnit*>(&unit))
             AddUnitStateChange(ZVPUnitStateChange(ZVPUnitStateChange::kSetState, citizen, kFleeDangerState));
     }
