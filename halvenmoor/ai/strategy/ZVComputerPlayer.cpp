@@ -1209,6 +1209,11 @@ void ZVComputerPlayer::SetCombatState(uint32_t state)
     ZVPlayer::SetCombatState(state);
 }
 
+namespace {
+// The citizens' FleeDanger state.
+constexpr int32_t kFleeDangerState = 8019;
+} // namespace
+
 void ZVComputerPlayer::OnUnitAttacked(uint32_t, int32_t, ZVUnit& unit)
 {
     ZVCPParameters& p = mParameters;
@@ -1216,7 +1221,16 @@ void ZVComputerPlayer::OnUnitAttacked(uint32_t, int32_t, ZVUnit& unit)
     const ZVUnitClass* unitClass = unit.GetClass();
     if (unitClass == nullptr) return;
     if (unitClass->IsBuilding()) p.mBuildingsUnderAttack = 1;
-    if (unitClass->mKind == kzvcpKindLandCitizen || unitClass->mKind == kzvcpKindSeaCitizen) p.mCitizensUnderAttack = 1;
+    if (unitClass->mKind == kzvcpKindLandCitizen || unitClass->mKind == kzvcpKindSeaCitizen) {
+        p.mCitizensUnderAttack = 1;
+        // The citizen flees the danger once the units' step is over. Blows
+        // land within the step, before its changes are applied, so nothing
+        // of the flight outlives the step but the citizen's own move (saved
+        // with the unit); once it stands, its resource manager sends it back
+        // to work with the other idle gatherers.
+        if (auto* citizen = dynamic_cast<ZVComplexUnit*>(&unit))
+            AddUnitStateChange(ZVPUnitStateChange(ZVPUnitStateChange::kSetState, citizen, kFleeDangerState));
+    }
 }
 
 void ZVComputerPlayer::FinishStartOfGame()

@@ -204,7 +204,8 @@ public:
     // ---- events ----
     void SetCombatState(uint32_t state) override;
     // The time of the last attack; a building or a citizen attacked marks
-    // the buildings or the citizens as under attack.
+    // the buildings or the citizens as under attack, and an attacked
+    // citizen is sent to flee the danger.
     void OnUnitAttacked(uint32_t attackerPlayer, int32_t damage, ZVUnit& unit) override;
     // The game's map type is known from the start of the game on.
     void FinishStartOfGame() override;

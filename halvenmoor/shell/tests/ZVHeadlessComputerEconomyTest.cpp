@@ -8,6 +8,7 @@
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,8 +17,10 @@
 #include "halvenmoor/ai/strategy/ZVCPCivilizationManager.h"
 #include "halvenmoor/ai/strategy/ZVCPResourceManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVTown.h"
+#include "halvenmoor/players/ZVPUnitStateChange.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
@@ -292,6 +295,97 @@ TEST_F(HeadlessComputerEconomy, ABodyLyingAtTheSaveStaysDepartedInTheLoadedGame)
             EXPECT_EQ(*gone / 4, *(gone - 1) / 4) << "the counts as the body went";
         }
     }
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseSimulationDescriptors();
+}
+
+namespace {
+
+// The distance in tenths of a tile between the two units' model places.
+int32_t TenthsApart(const ZVComplexUnit& a, const ZVComplexUnit& b)
+{
+    float ax, ay, bx, by;
+    a.GetModelPosition2D(ax, ay);
+    b.GetModelPosition2D(bx, by);
+    return int32_t(std::floor(std::hypot(ax - bx, ay - by) * 10.0f));
+}
+
+// What a unit's current goal is: 0 none, 1 a move, 2 a gather, 3 another.
+int32_t GoalKind(const ZVComplexUnit& unit)
+{
+    const ZVUnitGoal* goal = unit.GetCurrentGoal();
+    if (goal == nullptr) return 0;
+    if (goal->GetType() == kzvGoalLocation) return 1;
+    if (goal->GetType() == kzvGoalGather) return 2;
+    return 3;
+}
+
+} // namespace
+
+// A gathering villager of the computer player struck by a spearman of the
+// human's is sent to flee the danger once the units' step is over: it drops
+// its work and walks away from the spearman, and once it stands it is sent
+// back to gather. A save taken while it flees goes on as the unbroken game,
+// step by step: the checksums, the villager's distance from the spearman and
+// its goal.
+TEST_F(HeadlessComputerEconomy, AStruckVillagerRunsFromItsAttackerAndGoesBackToWorkAlsoAcrossASave)
+{
+    constexpr int32_t kSpearmanClass = 20, kFleeDanger = 8019;
+    constexpr uint32_t kAfterSave = 400;
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    RTSUnitManager cache(mPath);
+
+    Begin();
+    ASSERT_FALSE(HasFatalFailure());
+    RunUntil([] { return false; }, 300);
+    ZVComplexUnit* villager = nullptr;
+    for (ZVComplexUnit* v : Units(mEnemy, kVillagerClass))
+        if (GoalKind(*v) == 2 && v->GetStateCode() != kFleeDanger) villager = v;
+    ASSERT_NE(villager, nullptr) << "a villager gathers";
+    const uint32_t id = villager->GetID();
+    ZVComplexUnit* spearman = Place(mPlayer, kSpearmanClass, villager->GetTileX() + 1, villager->GetTileY());
+    ASSERT_NE(spearman, nullptr);
+    // Held where it stands, it cannot give chase.
+    spearman->mImmobilised = 1;
+    const uint32_t spearmanId = spearman->GetID();
+    const int32_t before = TenthsApart(*villager, *spearman);
+
+    villager->TakeDamage(spearman, 3, mPlayer->GetPlayerNumber(), false, false);
+    EXPECT_EQ(Computer()->GetParameters().mCitizensUnderAttack, 1);
+    // The change waits for the end of the units' step.
+    size_t flee = 0;
+    for (const ZVPUnitStateChange& change : mEnemy->mUnitStateChanges)
+        if (change.GetUnit() == villager && change.mKind == ZVPUnitStateChange::kSetState &&
+            change.mState == kFleeDanger)
+            ++flee;
+    EXPECT_EQ(flee, 1u) << "the struck villager is sent to flee";
+    EXPECT_EQ(GoalKind(*villager), 2);
+    RunUntil([] { return false; }, 3);
+    ASSERT_EQ(GoalKind(*villager), 1) << "it left its work for a move";
+
+    // After each step: its distance from the spearman and its goal.
+    auto seen = [&] {
+        const auto* v = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(id));
+        const auto* s = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(spearmanId));
+        if (v == nullptr || s == nullptr) return -1;
+        return TenthsApart(*v, *s) * 4 + GoalKind(*v);
+    };
+    std::vector<uint32_t> unbroken, resumed;
+    std::vector<int32_t> unbrokenSeen, resumedSeen;
+    SaveRunAndLoad("flee.zvs", kAfterSave, seen, unbroken, resumed, unbrokenSeen, resumedSeen);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(unbrokenSeen.size(), kAfterSave);
+    EXPECT_EQ(resumed, unbroken) << Parting(resumed, unbroken);
+    EXPECT_EQ(resumedSeen, unbrokenSeen);
+    // It ran while its move lasted, and went back to gathering later.
+    const auto back = std::find_if(unbrokenSeen.begin(), unbrokenSeen.end(), [](int32_t v) { return v % 4 == 2; });
+    ASSERT_NE(back, unbrokenSeen.end()) << "it went back to work";
+    const auto stood = std::find_if(unbrokenSeen.begin(), back, [](int32_t v) { return v % 4 != 1; });
+    ASSERT_NE(stood, unbrokenSeen.begin());
+    EXPECT_GE(*(stood - 1) / 4, before + 30) << "it ran three tiles and more from the spearman";
     gSaveLoadThreadManager.Stop();
     ZVReleaseSimulationDescriptors();
 }

@@ -273,10 +273,13 @@ protected:
             }
     }
 
-    // One human player with `centres` finished town centres and a computer
-// opponent with one, started from
-    // the set-up options and adopted through the pre-loading seam.
-    void Begin(uint32_t seed, int centres, int32_t variant = 0)
+    // What plays the opponent: a computer player (whose struck citizens
+    // flee) or a second human (whose units stand where they are put).
+    enum class Opponent { kComputer, kHuman };
+    // One human player with `centres` finished town centres and an opponent
+    // with one, started from the set-up options and adopted through the
+    // pre-loading seam.
+    void Begin(uint32_t seed, int centres, int32_t variant = 0, Opponent opponent = Opponent::kComputer)
     {
         ClearWorld();
         gWorld.SetRandomSeed(seed);
@@ -290,7 +293,8 @@ protected:
         options.mPlayerOptions[0].mPlayerType = 1;
         options.mPlayerOptions[0].mPlayerName = UWideString("Anna");
         options.mPlayerOptions[0].mLocalFlag = 1;
-        options.mPlayerOptions[1].mPlayerType = 0;
+        options.mPlayerOptions[1].mPlayerType = opponent == Opponent::kHuman ? 1 : 0;
+        if (opponent == Opponent::kHuman) options.mPlayerOptions[1].mPlayerName = UWideString("Bruno");
         UWideString error;
         ASSERT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
         ZVGetUnitServices().mMap = gGameState.mMap;
@@ -3502,7 +3506,9 @@ TEST_F(HeadlessEconomy, RangedUnitsDamageTheirTargetsByTheShotsTheyFire)
 
 // A finished watch tower keeps watch by itself: an enemy that comes within
 // its range is shot with arrows until it falls, from where the tower stands;
-// one it sees beyond its range is left alone. Two runs step alike.
+// one it sees beyond its range is left alone. The enemy is a human
+// opponent's villager, which stands under fire (a computer player's would
+// flee). Two runs step alike.
 TEST_F(HeadlessEconomy, AWatchTowerShootsTheEnemiesWithinItsRange)
 {
     constexpr int32_t kTowerClass = 4, kArrowShot = 30;
@@ -3520,7 +3526,7 @@ TEST_F(HeadlessEconomy, AWatchTowerShootsTheEnemiesWithinItsRange)
         SCOPED_TRACE(c.name);
         std::vector<std::vector<uint32_t>> runs;
         for (int run = 0; run < 2; ++run) {
-            Begin(97, 1);
+            Begin(97, 1, 0, Opponent::kHuman);
             RTSPlayer* enemy = gWorld.GetPlayer(2);
             ASSERT_NE(enemy, nullptr);
             ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
@@ -3868,8 +3874,9 @@ std::vector<ZVComplexUnit*> LiveUnitsOf(RTSPlayer* owner, int32_t classId)
 
 // A town centre is an armed building that also trains: it shoots the
 // enemies that come within its range, turns to the next one when its target
-// falls, leaves those beyond its range alone, and trains on meanwhile. Two
-// runs from the same start step alike.
+// falls, leaves those beyond its range alone, and trains on meanwhile. The
+// enemies are a human opponent's villagers, which stand under fire. Two runs
+// from the same start step alike.
 TEST_F(HeadlessEconomy, ATownCentreShootsTheEnemiesInItsRangeOneAfterAnother)
 {
     constexpr int32_t kArrowShot = 30;
@@ -3883,7 +3890,7 @@ TEST_F(HeadlessEconomy, ATownCentreShootsTheEnemiesInItsRangeOneAfterAnother)
     std::vector<std::vector<uint32_t>> runs;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
-        Begin(97, 1);
+        Begin(97, 1, 0, Opponent::kHuman);
         RTSPlayer* enemy = gWorld.GetPlayer(2);
         ASSERT_NE(enemy, nullptr);
         // A centre of its own, made as a game makes its units (the starting
@@ -3958,7 +3965,8 @@ TEST_F(HeadlessEconomy, ATownCentreShootsTheEnemiesInItsRangeOneAfterAnother)
 }
 
 // Saved while its first target is down and the second under fire, the game
-// goes on with the unbroken run's checksums and the centre kills the second.
+// goes on with the unbroken run's checksums and the centre kills the second
+// (a human opponent's villagers, which stand under fire).
 TEST_F(HeadlessEconomy, ATownCentreSavedMidFightGoesOnAsTheUnbrokenRun)
 {
     ScratchFolder folder;
@@ -3967,7 +3975,7 @@ TEST_F(HeadlessEconomy, ATownCentreSavedMidFightGoesOnAsTheUnbrokenRun)
     ASSERT_TRUE(ZVRegisterPersistentClasses());
     RTSUnitManager cache(mPath);
 
-    Begin(97, 1);
+    Begin(97, 1, 0, Opponent::kHuman);
     RTSPlayer* enemy = gWorld.GetPlayer(2);
     ASSERT_NE(enemy, nullptr);
     const ZVComplexUnit* first = Units(kTownCentreClass).at(0);
@@ -4410,7 +4418,8 @@ TEST_F(HeadlessStep, AQueuedReplacementReachesTheSelectionAndTheCamera)
 // holds its last frame until the next attack starts it again. Over a fixed
 // number of steps at a target that never falls, the arrows come no closer
 // together than the reload and no further apart than the reload and the
-// script's few steps back to the attack.
+// script's few steps back to the attack. The target is a human opponent's
+// villager, which stands under fire.
 TEST_F(HeadlessEconomy, ArmedBuildingsShootOncePerReload)
 {
     constexpr int32_t kTowerClass = 4, kArrowShot = 30;
@@ -4427,7 +4436,7 @@ TEST_F(HeadlessEconomy, ArmedBuildingsShootOncePerReload)
     RTSUnitManager cache(mPath);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Begin(97, 1);
+        Begin(97, 1, 0, Opponent::kHuman);
         RTSPlayer* enemy = gWorld.GetPlayer(2);
         ASSERT_NE(enemy, nullptr);
         const ZVComplexUnit* first = Units(kTownCentreClass).at(0);

@@ -71,11 +71,13 @@ TEST_F(HeadlessTileOrderSaves, ALoadedGameListsATilesUnitsAndPicksAmongThemAsThe
     int32_t x = 0, y = 0;
     Ground(x, y);
     ASSERT_FALSE(HasFatalFailure());
-    // Four villagers of the enemy on one tile, ids rising; the two oldest
-    // step off and back on, last of all, so the arrivals follow no id order.
+    // Four villagers of the human player on one tile (they stand under
+    // fire, where a computer player's would flee), ids rising; the two
+    // oldest step off and back on, last of all, so the arrivals follow no id
+    // order. The computer opponent's archer shoots them.
     std::vector<ZVComplexUnit*> villagers;
     for (int i = 0; i < 4; ++i) {
-        ZVComplexUnit* v = Place(mEnemy, kVillagerClass, x, y);
+        ZVComplexUnit* v = Place(mPlayer, kVillagerClass, x, y);
         ASSERT_NE(v, nullptr) << i;
         villagers.push_back(v);
     }
@@ -83,7 +85,7 @@ TEST_F(HeadlessTileOrderSaves, ALoadedGameListsATilesUnitsAndPicksAmongThemAsThe
         v->GetClass()->RemoveFromTile(*v);
         v->GetClass()->AddToTile(*v);
     }
-    ZVComplexUnit* archer = Place(mPlayer, kArcherClass, x, y - 3);
+    ZVComplexUnit* archer = Place(mEnemy, kArcherClass, x, y - 3);
     ASSERT_NE(archer, nullptr);
     const uint32_t archerId = archer->GetID();
     RunUntil([] { return false; }, 1);

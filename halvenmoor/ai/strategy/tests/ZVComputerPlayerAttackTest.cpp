@@ -6,6 +6,7 @@
 #include "corvane/graphics/GETransformation.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/players/ZVPUnitStateChange.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
@@ -74,6 +75,16 @@ TEST_F(ComputerPlayerAttacks, AttacksMarkWhatWasHitAndAQuietMinuteEndsTheCombat)
         EXPECT_EQ(p.mLastAttackTime, mTime) << c.victim;
         EXPECT_EQ(p.mBuildingsUnderAttack, c.buildings) << c.victim;
         EXPECT_EQ(p.mCitizensUnderAttack, c.citizens) << c.victim;
+        // A struck citizen is sent to flee the danger once the units' step
+        // is over; nothing else is.
+        size_t flee = 0;
+        for (const ZVPUnitStateChange& change : mPlayer->mUnitStateChanges)
+            if (change.GetUnit() == dynamic_cast<ZVComplexUnit*>(mUnits[c.victim]) &&
+                change.mKind == ZVPUnitStateChange::kSetState && change.mState == 8019)
+                ++flee;
+        EXPECT_EQ(flee, size_t(c.citizens)) << c.victim;
+        EXPECT_EQ(mPlayer->mUnitStateChanges.size(), 1u * c.citizens) << c.victim;
+        mPlayer->mUnitStateChanges.clear();
     }
     // At war, the think step keeps the state for a minute after the last
     // attack and then returns to contact, clearing both marks.
