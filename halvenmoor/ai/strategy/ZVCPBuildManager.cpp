@@ -666,6 +666,17 @@ void ZVCPBuildManager::CreateShoreTiles()
     if (mPlayer.IsWaterMapType())
         if (const ZVAIContinent* sea = gAIContinentManager.GetContinent(gAIContinentManager.GetLargestContinentID(2)))
             sea->GetShorePointsTouchingContinent(gAIContinentManager, start, points, false);
+    // Off the water maps, or when the largest sea does not reach the home
+    // continent: the shores of every sea that borders it, in the order the
+    // continent manager lists the neighbours.
+    if (points.empty()) {
+        std::vector<uint16_t> neighbours;
+        gAIContinentManager.GetAdjacentContinentIDs(start, neighbours);
+        for (uint16_t id : neighbours)
+            if (const ZVAIContinent* sea = gAIContinentManager.GetContinent(id);
+                sea != nullptr && sea->GetContinentKind() == kzvContinentWater)
+                sea->GetShorePointsTouchingContinent(gAIContinentManager, start, points, false);
+    }
     std::vector<ZVCPSite> tiles;
     for (const auto& q : points) {
         for (int32_t dx = -1; dx <= 1; ++dx)

@@ -13,6 +13,7 @@
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/randommap/ZVRandomMapDriver.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/shell/ZVRandomMapStart.h"
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 #include "halvenmoor/shell/tests/HeadlessSampleWorld.h"
@@ -63,6 +64,33 @@ protected:
                 return {u->GetTileX(), u->GetTileY()};
         return {-1, -1};
     }
+    // The observer in the first row, the two computer players in two teams,
+    // on the middle Continental map at slider 2, set up as the match sets up
+    // its computer players' games.
+    static ZVGameOptions TwoComputersAndAnObserverOnContinental()
+    {
+        ZVGameOptions options = TwoSides(0);
+        options.mMultiplayer = true;
+        options.mMapType = UWideString("Continental");
+        options.mMapSize = 1;
+        options.mStartingEpoch = 5;
+        options.mEndingEpoch = 9;
+        options.mStartingResources = 3;
+        options.mDifficultySlider = 2;
+        options.mDifficultyLevel = ZVDifficultySliderToLevel(2);
+        options.mPlayerOptions[0].mPlayerType = 2;
+        options.mPlayerOptions[0].mTeam = 0;
+        for (uint32_t k = 0; k < 2; ++k) {
+            ZVPlayerOptions& entry = options.mPlayerOptions[1 + k];
+            entry.mPlayerType = 0;
+            entry.mColor = 1 + k;
+            entry.mEntryValue = 1 + k;
+            entry.mTeam = 1 + k;
+        }
+        options.mVictoryAllowed = true;
+        return options;
+    }
+
     void Begin(uint32_t seed, int32_t slider)
     {
         ZVGameOptions options = TwoSides(0);

@@ -25,32 +25,6 @@ namespace {
 
 class HeadlessComputerHillTown : public HeadlessComputerGame {
 protected:
-    // The observer in the first row, the two computer players in two teams,
-    // set up as the match sets up its computer players' games.
-    static ZVGameOptions TwoComputersAndAnObserver()
-    {
-        ZVGameOptions options = TwoSides(0);
-        options.mMultiplayer = true;
-        options.mMapType = UWideString("Continental");
-        options.mMapSize = 1;
-        options.mStartingEpoch = 5;
-        options.mEndingEpoch = 9;
-        options.mStartingResources = 3;
-        options.mDifficultySlider = 2;
-        options.mDifficultyLevel = ZVDifficultySliderToLevel(2);
-        options.mPlayerOptions[0].mPlayerType = 2;
-        options.mPlayerOptions[0].mTeam = 0;
-        for (uint32_t k = 0; k < 2; ++k) {
-            ZVPlayerOptions& entry = options.mPlayerOptions[1 + k];
-            entry.mPlayerType = 0;
-            entry.mColor = 1 + k;
-            entry.mEntryValue = 1 + k;
-            entry.mTeam = 1 + k;
-        }
-        options.mVictoryAllowed = true;
-        return options;
-    }
-
     // The player's buildings, finished or not.
     static uint32_t Buildings(const RTSPlayer& player)
     {
@@ -65,7 +39,7 @@ protected:
     // The started game, its first player's town on a hill.
     void StartTheHillGame()
     {
-        StartOnRandomMap(102, TwoComputersAndAnObserver());
+        StartOnRandomMap(102, TwoComputersAndAnObserverOnContinental());
         ASSERT_FALSE(HasFatalFailure());
         AdoptStartedGame();
         ASSERT_EQ(gWorld.GetPlayerCount(), 4u);

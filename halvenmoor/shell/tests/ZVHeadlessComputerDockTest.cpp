@@ -1,0 +1,159 @@
+// Docks off the water maps. Continental is no water map, yet seas may border
+// the continent a computer player's town stands on: its build manager then
+// gathers those seas' shores, so a dock it asks for finds a site and goes
+// up. Two computer players watched by an observer, set up as the match sets
+// up its computer players' games, on Continental maps of a few seeds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/shell/tests/HeadlessComputerGame.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/RTSMap.h"
+
+namespace {
+
+constexpr int32_t kDefineDock = 11;
+
+class HeadlessComputerDock : public HeadlessComputerGame {
+protected:
+    // The game of the seed on the Continental map of the size, taken on,
+    // the second computer player's part of it at hand.
+    void StartContinental(uint32_t seed, uint32_t size)
+    {
+        ZVGameOptions options = TwoComputersAndAnObserverOnContinental();
+        options.mMapSize = size;
+        StartOnRandomMap(seed, options);
+        ASSERT_FALSE(HasFatalFailure());
+        AdoptStartedGame();
+        ASSERT_EQ(gWorld.GetPlayerCount(), 4u);
+        mScheduler.RebuildPlayerList(gWorld);
+        RunUntil([] { return false; }, 1);
+        mSecond = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(3));
+        ASSERT_NE(mSecond, nullptr);
+        ASSERT_NE(mSecond->GetComputerPlayer(), nullptr);
+        ASSERT_FALSE(mSecond->GetComputerPlayer()->IsWaterMapType());
+        mDock = uint32_t(mSecond->GetCivSpecificUnitClassID(kDefineDock));
+        ASSERT_NE(mDock, 0u);
+    }
+
+    ZVCPBuildManager& Builds() { return mSecond->GetComputerPlayer()->GetBuildManager(); }
+
+    // The player's docks, finished or not.
+    uint32_t Docks() const
+    {
+        uint32_t n = 0;
+        for (RTSUnit* unit = mSecond->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+            if (auto* u = dynamic_cast<ZVComplexUnit*>(unit); u != nullptr && u->GetClass() != nullptr &&
+                                                               uint32_t(u->GetClass()->mId) == mDock && u->mHitPoints > 0)
+                ++n;
+        return n;
+    }
+
+    // The player's first dock, or none.
+    const ZVComplexUnit* Dock() const
+    {
+        for (RTSUnit* unit = mSecond->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+            if (auto* u = dynamic_cast<ZVComplexUnit*>(unit); u != nullptr && u->GetClass() != nullptr &&
+                                                               uint32_t(u->GetClass()->mId) == mDock && u->mHitPoints > 0)
+                return u;
+        return nullptr;
+    }
+
+    // Whether a sea beside the tile borders the continent.
+    static bool BesideASeaOf(ZVCPSite t, const ZVAIContinent* home)
+    {
+        for (int32_t dx = -1; dx <= 1; ++dx)
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                if (const ZVAIContinent* c = gAIContinentManager.GetContinentAt(t.mX + dx, t.mY + dy);
+                    c != nullptr && c->GetContinentKind() == kzvContinentWater && c->HasAdjacentContinent(home))
+                    return true;
+        return false;
+    }
+
+    ZVPlayer* mSecond = nullptr;
+    uint32_t mDock = 0;
+};
+
+} // namespace
+
+// The shore tiles are land tiles beside the seas of the home continent,
+// nearest to the town first, made again the same, and the first free one
+// is the dock's site. A continent whose banks are all cliffs (the middle
+// map of seed 102: its river runs between cliffs) borders no sea and has
+// no shore.
+TEST_F(HeadlessComputerDock, TheShoresOfTheSeasBorderingTheHomeContinentGiveADockSite)
+{
+    struct Case {
+        uint32_t seed, size;
+        bool shore;
+    };
+    for (const Case& c : {Case{107, 1, true}, Case{102, 0, true}, Case{102, 1, false}}) {
+        SCOPED_TRACE(testing::Message() << "seed " << c.seed << " size " << c.size);
+        StartContinental(c.seed, c.size);
+        ASSERT_FALSE(HasFatalFailure());
+        ZVCPBuildManager& builds = Builds();
+        builds.CreateShoreTiles();
+        const std::vector<ZVCPSite> tiles = builds.GetShoreTiles();
+        ZVCPSite site{-1, -1};
+        if (!c.shore) {
+            EXPECT_TRUE(tiles.empty());
+            EXPECT_FALSE(builds.FindBuildLocation(mDock, site));
+            ClearWorld();
+            continue;
+        }
+        ASSERT_FALSE(tiles.empty());
+        const ZVCPSite start = builds.GetStartingPosition();
+        const ZVAIContinent* home = gAIContinentManager.GetContinentAt(start.mX, start.mY);
+        ASSERT_NE(home, nullptr);
+        const RTSMap* map = gWorld.GetMap();
+        ASSERT_NE(map, nullptr);
+        auto distance = [start](ZVCPSite t) {
+            return (t.mX - start.mX) * (t.mX - start.mX) + (t.mY - start.mY) * (t.mY - start.mY);
+        };
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            const ZVCPSite t = tiles[i];
+            const RTSTile* tile = map->GetTileAt((unsigned long)t.mX, (unsigned long)t.mY);
+            ASSERT_NE(tile, nullptr);
+            EXPECT_TRUE(tile->GetTerrainKind() == 1 || tile->GetTerrainKind() == 10) << t.mX << " " << t.mY;
+            if (i > 0) {
+                EXPECT_LE(distance(tiles[i - 1]), distance(t)) << i;
+            }
+        }
+        EXPECT_TRUE(std::any_of(tiles.begin(), tiles.end(), [home](ZVCPSite t) { return BesideASeaOf(t, home); }));
+        // Made again (as after a load) the list is the same.
+        builds.CreateShoreTiles();
+        EXPECT_EQ(builds.GetShoreTiles(), tiles);
+        ASSERT_TRUE(builds.FindBuildLocation(mDock, site));
+        EXPECT_NE(std::find(tiles.begin(), tiles.end(), site), tiles.end()) << site.mX << " " << site.mY;
+        ClearWorld();
+    }
+}
+
+// A dock asked of the build manager on the middle map of seed 107 is
+// started on a shore tile at once and finished within five game minutes.
+TEST_F(HeadlessComputerDock, ADockAskedForGoesUpOnTheShore)
+{
+    StartContinental(107, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(Docks(), 0u);
+    Builds().RequestBuilding(mDock, false, true);
+    ASSERT_TRUE(Builds().IsClassQueued(mDock));
+    constexpr uint32_t kHalfAMinute = 300, kFiveMinutes = 3000;
+    RunUntil([&] { return Docks() > 0; }, kHalfAMinute);
+    ASSERT_EQ(Docks(), 1u);
+    const ZVComplexUnit* dock = Dock();
+    ASSERT_NE(dock, nullptr);
+    const std::vector<ZVCPSite>& tiles = Builds().GetShoreTiles();
+    EXPECT_NE(std::find(tiles.begin(), tiles.end(), ZVCPSite{dock->GetTileX(), dock->GetTileY()}), tiles.end())
+        << dock->GetTileX() << " " << dock->GetTileY();
+    EXPECT_EQ(dock->mConstructionComplete, 0);
+    RunUntil([&] { return Dock() == nullptr || Dock()->mConstructionComplete != 0; }, kFiveMinutes);
+    ASSERT_NE(Dock(), nullptr);
+    EXPECT_NE(Dock()->mConstructionComplete, 0);
+}
