@@ -125,6 +125,9 @@ long ZVRunHostMigration(ZVClient& client, bool rejoin, ZVWorld& world, uint32_t 
     if (services.finishReceivedSteps) services.finishReceivedSteps();
     client.SetIsMigrating(true);
     std::vector<uint8_t>& before = client.GetSlotsBeforeMigration();
+    // The host this machine could not reach, when it runs again: the one
+    // whose leaving it is told.
+    UWideString unreachable;
     if (rejoin || before.size() != world.GetPlayerCount()) {
         if (services.clearSelections) services.clearSelections();
         before.assign(world.GetPlayerCount(), kzvMigrationNoSlot);
@@ -136,12 +139,16 @@ long ZVRunHostMigration(ZVClient& client, bool rejoin, ZVWorld& world, uint32_t 
         for (uint32_t p = 1; p < world.GetPlayerCount(); ++p) {
             RTSPlayer* player = world.GetPlayer(p);
             if (player == nullptr) continue;
-            if (player->GetControllingSlot() == kzvMigrationHostSlot) before[p] = kzvMigrationNoSlot;
+            if (player->GetControllingSlot() == kzvMigrationHostSlot) {
+                before[p] = kzvMigrationNoSlot;
+                unreachable = player->GetName();
+            }
             player->SetControllingSlot(before[p]);
         }
     }
-    const ZVMigrationElection election = ZVElectNewHost(world, localPlayer);
+    ZVMigrationElection election = ZVElectNewHost(world, localPlayer);
     if (!election.mFound) return 1;
+    if (unreachable.GetLength() > 0) election.mOldHostName = unreachable;
 
     if (!election.mLocalHosts) {
         Line(services, kzvTextOldHostLeft, election.mOldHostName);

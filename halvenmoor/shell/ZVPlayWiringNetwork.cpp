@@ -951,11 +951,13 @@ void PostSystemLine(long stringId, const UWideString& argument)
 
 // The migrated game's host is found among the games the local network
 // shows, at the address the old host told for the new host's machine (it
-// publishes under the one name every new host takes); a few seconds are
-// given for it to appear.
+// publishes under the one name every new host takes). It is given as long
+// to appear as a connection is given to be answered (20 tries a second
+// apart): the machines left notice the host's loss up to a silent period
+// apart, and one that gives up on the new host passes over it.
 long ConnectToMigratedHost(ZVClient& client, const ZVMigrationElection& election)
 {
-    constexpr int kTries = 100;
+    constexpr int kTries = 400;
     client.SearchForGame(true);
     long result = 1;
     for (int i = 0; i < kTries && result != 0; ++i) {

@@ -209,6 +209,8 @@ TEST(HostMigration, AnUnreachableNewHostCountsAsGoneAndTheNextHumanIsPicked)
         EXPECT_EQ(slots, (std::vector<uint8_t>{kNone, kNone, kHost, kNone}));
         EXPECT_EQ(lines[0], "30608 Host");
         EXPECT_EQ(lines[1], "30611 Ann");
+        // The one that could not be reached is the host that left now.
+        EXPECT_EQ(lines[2], "30608 Ann");
         EXPECT_EQ(lines[3], c.hosted ? "30610 " : "30611 Bob");
     }
     NEDeleteAllProtocols();

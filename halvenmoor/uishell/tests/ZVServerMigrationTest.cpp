@@ -39,7 +39,10 @@ protected:
         ZVServerMigrationHooks& hooks = ZVGetServerMigrationHooks();
         hooks.world = [this] { return &mWorld; };
         hooks.localPlayer = [] { return 3u; };
-        hooks.steps.systemLine = [this](long id, const UWideString&) { mLines.push_back(id); };
+        hooks.steps.systemLine = [this](long id, const UWideString& argument) {
+            mLines.push_back(id);
+            mArguments.push_back(static_cast<const char*>(argument));
+        };
         hooks.steps.makeHost = [this](uint32_t, uint32_t) -> ZVServer* {
             ++mHostsMade;
             return nullptr;
@@ -56,6 +59,7 @@ protected:
     World mWorld;
     ZVClientGame mGame;
     std::vector<long> mLines;
+    std::vector<std::string> mArguments;
     int mHostsMade = 0;
 };
 
@@ -85,6 +89,33 @@ TEST_F(ServerMigrationAction, AClientPicksTheHostAndTellsWhenItCannotGoOn)
     ZVAServerMigration again(1);
     EXPECT_EQ(again.Execute(), 1);
     EXPECT_EQ(mLines, (std::vector<long>{10088}));
+}
+
+// The new host's game is nowhere to be found: it counts as gone at once,
+// this machine is told that it left, and the next human still in the game
+// (here this machine's own) hosts.
+TEST_F(ServerMigrationAction, ANewHostThatCannotBeReachedIsPassedOverAtOnce)
+{
+    auto* cora = mWorld.GetPlayer(2);
+    static_cast<ZVPlayer*>(cora)->SetHuman(true);
+    cora->SetControllingSlot(4);
+    std::vector<uint32_t> triedToReach;
+    ZVGetServerMigrationHooks().steps.connect = [&](ZVClient&, const ZVMigrationElection& election) {
+        triedToReach.push_back(election.mNewHost);
+        return 1L;
+    };
+    ZVClient client(mGame);
+    ZVGetCommunications().mObject = &client;
+    ZVAServerMigration action(1);
+    // (The host made here could not start.)
+    EXPECT_EQ(action.Execute(), 2);
+    EXPECT_EQ(triedToReach, (std::vector<uint32_t>{2}));
+    EXPECT_EQ(mHostsMade, 1);
+    EXPECT_EQ(mLines, (std::vector<long>{30608, 30611, 30608, 30610, 10088}));
+    EXPECT_EQ(mArguments, (std::vector<std::string>{"Host", "Cora", "Cora", "", ""}));
+    EXPECT_EQ(mWorld.GetPlayer(1)->GetControllingSlot(), 255);
+    EXPECT_EQ(mWorld.GetPlayer(2)->GetControllingSlot(), 255);
+    EXPECT_EQ(mWorld.GetPlayer(3)->GetControllingSlot(), 254);
 }
 
 } // namespace

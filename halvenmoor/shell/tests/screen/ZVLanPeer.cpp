@@ -89,7 +89,10 @@
 // With ZV_LAN_HOST_KILLED naming a file, the client writes it once in the
 // game; the test then kills the host's program, and the client waits for
 // the chat line of the wait for a new host with its seconds, writes the
-// game's chat lines ("client.waited" beside the file) and quits.
+// game's chat lines ("client.waited" beside the file); then, nobody else
+// being left, it waits until its game is decided and writes every chat line
+// it has drawn since, in the order they first showed, and its player's
+// result last ("client.alone"), and quits.
 //
 // With ZV_LAN_SCENARIO naming a scenario of the host's scenario folder (the
 // file's name without its extension; "Made In Editor" of MadeScenario.h),
@@ -1184,6 +1187,24 @@ int main(int argc, char** argv)
                     40);
                 WriteLines((std::filesystem::path(hostKilled).parent_path() / "client.waited").string(), seen);
                 if (!step(told, "told of the wait")) return;
+                // Nobody else is left: once the host counts as lost this
+                // machine hosts alone, is told so, and its game is decided.
+                std::vector<std::string> all;
+                auto note = [&] {
+                    for (const std::string& line : DrawnGameChat())
+                        if (std::find(all.begin(), all.end(), line) == all.end()) all.push_back(line);
+                };
+                const bool alone = WaitFor(
+                    [&] {
+                        note();
+                        return LocalQuitState() > 0;
+                    },
+                    75);
+                Sleep(1500);
+                note();
+                all.push_back("result " + std::to_string(LocalQuitState()));
+                WriteLines((std::filesystem::path(hostKilled).parent_path() / "client.alone").string(), all);
+                if (!step(alone, "game decided")) return;
                 quitAfterRound = true;
                 if (gUserInterface != nullptr) gUserInterface->PostQuit();
                 return;

@@ -751,8 +751,12 @@ TEST(LanPlay, AKilledMachinesPlayerIsNamedInTheHostsChat)
 }
 
 // The host's program is killed in the game: the joined machine's chat says
-// it looks for a new host and how many seconds it waits.
-TEST(LanPlay, AMachineWaitingForAKilledHostShowsTheWaitAndItsSeconds)
+// it looks for a new host and how many seconds it waits. When the host
+// counts as lost, the machine, the only one left, becomes the new host and
+// is told so in its chat: the host left, this machine hosts, the game goes
+// on. The old host's player has left the game, and the one player left
+// wins it.
+TEST(LanPlay, AMachineLeftAloneByAKilledHostIsToldOfTheWaitHostsAndWins)
 {
     std::string why;
     const fs::path peer = StagedPeer(why);
@@ -770,12 +774,31 @@ TEST(LanPlay, AMachineWaitingForAKilledHostShowsTheWaitAndItsSeconds)
     const auto [host, client] = SpawnBothUntilPlaying(peer, folder, env);
     kill(host, SIGKILL);
     ReapChildProcess(host, 30);
-    const int clientStatus = ReapChildProcess(client, 90);
+    const int clientStatus = ReapChildProcess(client, 180);
     EXPECT_EQ(ReadAll(folder / "client.result"), "main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\n"
-                                                 "in game\ntold of the wait\n")
+                                                 "in game\ntold of the wait\ngame decided\n")
         << ReadAll(folder / "client" / "trace.txt");
     const std::string waited = ReadAll(folder / "client.waited");
     EXPECT_NE(waited.find("The host has left. Looking for a new host...  ("), std::string::npos) << waited;
+    // After the wait, in this order (other lines may come between).
+    std::vector<std::string> alone;
+    {
+        std::istringstream lines(ReadAll(folder / "client.alone"));
+        for (std::string line; std::getline(lines, line);) alone.push_back(line);
+    }
+    const std::vector<std::string> told = {"The host has left. Looking for a new host...",
+                                           "Player, the host, has left the game.",
+                                           "This machine is the new host. Waiting for the other players...",
+                                           "The game goes on with a new host.", "result 1"};
+    auto at = alone.begin();
+    for (const std::string& line : told) {
+        at = std::find(at, alone.end(), line);
+        EXPECT_NE(at, alone.end()) << "missing or out of order: " << line << "\n" << ReadAll(folder / "client.alone");
+        if (at == alone.end()) break;
+        ++at;
+    }
+    // Nobody tells this machine that the game cannot go on.
+    EXPECT_EQ(std::find(alone.begin(), alone.end(), "The game cannot go on without its host."), alone.end());
     EXPECT_EQ(clientStatus, 0);
     if (!::testing::Test::HasFailure()) fs::remove_all(folder);
 }
