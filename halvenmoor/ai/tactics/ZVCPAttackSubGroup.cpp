@@ -291,14 +291,18 @@ void ZVCPAttackSubGroup::Refresh()
 
 void ZVCPAttackSubGroup::RankMembers()
 {
-    mHitsSpecialClass = 1;
     std::stable_sort(mMembers.begin(), mMembers.end(),
                      [](const ZVCPAttackSubGroupUnit* a, const ZVCPAttackSubGroupUnit* b) { return a->mValue > b->mValue; });
+    UpdateSpecialClassFlag();
     if (mMembers.empty()) return;
-    mHitsSpecialClass = 0;
     const size_t n = (mMembers.size() + 3) / 4;
     if (n > 0 && n < mMembers.size())
         for (size_t i = 0; i < n; ++i) mMembers[i]->mFrontLine = 1;
+}
+
+void ZVCPAttackSubGroup::UpdateSpecialClassFlag()
+{
+    mHitsSpecialClass = mMembers.empty() ? 1 : 0;
     for (size_t i = mMembers.size(); i-- > 0 && mHitsSpecialClass == 0;) {
         const ZVComplexUnit* unit = mMembers[i]->GetUnit();
         if (unit == nullptr || unit->GetClass() == nullptr || unit->GetClass()->mAmmunitionType < 0) continue;
@@ -599,11 +603,18 @@ long ZVCPAttackSubGroup::RepairPointers()
     // Then partners, among the members that stay.
     for (ZVCPAttackSubGroupUnit* member : mMembers) member->RepairPartner();
     for (ZVCPAttackSubGroupUnit* member : mMembers) member->OnAttached();
-    // The terrain the members can cross is not kept in the record: every
-    // change of the members worked it out again from their classes, so the
-    // members read back give it as the saved game had it. Without it the
-    // next route search would admit no terrain at all.
-    if (!mMembers.empty()) UpdatePassability();
+    // What the members' classes give is not kept in the record: every
+    // change of the members worked it out again, so the members read back
+    // give it as the saved game had it. Without it the next route search
+    // would admit no terrain at all, and a group with splash attackers
+    // would take up its targets without counting their neighbours. The
+    // members keep their saved order (no ranking again).
+    if (!mMembers.empty()) {
+        UpdatePassability();
+        UpdateSplashFlag();
+        UpdateCommonAbilities();
+        UpdateSpecialClassFlag();
+    }
     if (mStatsFromOlderRecord != 0) {
         RecountStats();
         mStatsFromOlderRecord = 0;

@@ -359,6 +359,9 @@ public:
     bool TestTaskSubSector();
     void UpdateSplashFlag();
     void UpdateCommonAbilities();
+    // Whether a member's ammunition hits the special armour (set when none
+    // is there).
+    void UpdateSpecialClassFlag();
     // A kind's derived state, refreshed with the members.
     virtual void UpdateKindState() {}
     // The statistics counted again from the members (every field).
