@@ -78,8 +78,9 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // units whose departure has run, the bodies still in the world, and those
 // whose keep-in-game mark a recount would not give); 2.54: a herd's region
 // (the tiles its members stood on when it was last set) and the players'
-// team players.
-inline constexpr uint32_t kzvSaveVersionMinor = 54;
+// team players; 2.55: the time a computer player's gathering attack
+// sub-group stops waiting for its members.
+inline constexpr uint32_t kzvSaveVersionMinor = 55;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

@@ -31,6 +31,9 @@ constexpr uint32_t kSubGroupTailMinor = 50;
 constexpr uint32_t kSubGroupRouteMinor = 51;
 // The first version whose record carries the statistics.
 constexpr uint32_t kSubGroupStatsMinor = 51;
+// The first version whose record carries the time a gathering sub-group
+// stops waiting for its members.
+constexpr uint32_t kSubGroupDeadlineMinor = 55;
 // The armour type whose hits the sub-group notes.
 constexpr size_t kSpecialArmourType = 44;
 // The mode a sub-group gathering its members is in, and the one it
@@ -526,6 +529,13 @@ void ZVCPAttackSubGroup::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
         for (uint32_t& timer : mCastTimers) a.U32("mCastTimers", timer);
     } else if (a.IsReading()) {
         mCastTimers.fill(0);
+    }
+    // The gathering's deadline from 2.55; an older record's gathering group
+    // is given ten seconds from the load by the repair.
+    if (major > 2 || (major == 2 && minor >= kSubGroupDeadlineMinor)) {
+        a.U32("mAssemblyDeadline", mAssemblyDeadline);
+    } else if (a.IsReading()) {
+        mAssemblyDeadline = 0;
     }
 }
 

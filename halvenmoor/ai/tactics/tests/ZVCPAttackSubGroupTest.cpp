@@ -401,6 +401,26 @@ TEST_F(SubGroupRecord, TheRepairGivesAGatheringSubGroupTenSecondsAndDropsAGoneRe
     EXPECT_EQ(loaded->GetUnitRequestID(), 12u);
 }
 
+// A group that began gathering before the save waits for its members
+// until the deadline it was given then; a record older than the saved
+// deadline gets ten seconds from the load.
+TEST_F(SubGroupRecord, AGatheringSubGroupKeepsItsDeadlineThroughASave)
+{
+    ZVTestLandSubGroup& s = WithSoldiers(1);
+    s.SetMode(1001, 2000);
+    ASSERT_EQ(s.mAssemblyDeadline, 32000u);
+    mTime = 5000;
+    for (const auto& [minor, deadline] : {std::pair<uint32_t, uint32_t>{kMinor, 32000u}, {54u, 15000u}}) {
+        SCOPED_TRACE(minor);
+        const std::vector<uint8_t> bytes = Save(s, minor);
+        long result = -1;
+        ZVTestLandSubGroup* loaded = Load(bytes, bytes.size(), result, kzvcpSubGroupLand, minor);
+        ASSERT_EQ(result, 0);
+        loaded->RepairPointers();
+        EXPECT_EQ(loaded->mAssemblyDeadline, deadline);
+    }
+}
+
 TEST_F(SubGroupRecord, KindValuesFollowTheVersion)
 {
     ZVTestLandSubGroup& s = WithSoldiers(1);
