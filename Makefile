@@ -11,8 +11,8 @@
 #                     (check-ai-cases) on the Release build
 # make check-ai-saves - two humans beside two computer players, saved twice,
 #                     each save loaded by fresh machines, on the Release build
-#                     check-builds makes (check-builds does not run it: some
-#                     runs of the match still part after a load)
+#                     check-builds makes (check-builds does not run it, for
+#                     its time; ZV_MATCH_EARLY_SAVE=S adds a save at second S)
 # make check-match-builds - that match comparison alone, on builds check-builds made
 # make check-late-saves - three games saved at ten steps each, every save
 #                     loaded by a fresh machine (check-builds runs it)

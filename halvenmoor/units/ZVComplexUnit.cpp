@@ -1781,23 +1781,48 @@ long ZVComplexUnit::RepairUnitPointers(ZVUnitLookup lookup, void* context)
         const bool loops = Reaches(leader, this, [](const ZVComplexUnit* u) { return u->mFollowedUnit.Get(); });
         if (listed && !loops) SetFollowedUnit(leader);
     }
-    // An animal's young, from the mother's side and in her order: a young
-    // one is a living animal other than the mother, listed once, whose own
-    // saved mother is she (each side must name the other).
+    // An animal's young, in the mother's order: a young one is a living
+    // animal other than the mother, listed once, whose own saved mother is
+    // she (each side must name the other). The units are repaired and
+    // finished one by one in their player's order, so a young one listed
+    // before its mother joins her at its own repair, while she still holds
+    // her saved list (its saved mother is gone once it is finished); her
+    // repair then puts her young in her order.
     auto animal = [](const ZVComplexUnit* u) {
         const ZVUnitClass* c = u->GetClass();
         return u->mHitPoints >= 1 && c != nullptr && (c->mTypeCode == 17 || c->mTypeCode == 18);
     };
-    if (animal(this))
+    if (ZVComplexUnit* mother = find(saved.mMother);
+        mother != nullptr && mother != this && mMother.Get() == nullptr && mother->mSavedRefs.mPending &&
+        !mother->mSavedRefs.mRepaired && animal(mother) && animal(this) &&
+        std::find(mother->mSavedRefs.mYoung.begin(), mother->mSavedRefs.mYoung.end(), myId) !=
+            mother->mSavedRefs.mYoung.end()) {
+        mMother.Set(mother);
+        Reference();
+        mother->mYoung.push_back(this);
+    }
+    if (animal(this)) {
+        std::vector<ZVComplexUnit*> ordered;
         for (uint32_t id : saved.mYoung) {
             ZVComplexUnit* young = find(id);
-            if (young == nullptr || young == this || !animal(young) || young->mMother.Get() != nullptr) continue;
+            if (young == nullptr || young == this) continue;
+            const bool joined = young->mMother.Get() == this;
+            if (joined) {
+                // Joined at its own repair: its reference is held.
+                if (std::find(ordered.begin(), ordered.end(), young) == ordered.end()) ordered.push_back(young);
+                continue;
+            }
+            if (!animal(young) || young->mMother.Get() != nullptr) continue;
             const uint32_t named = young->mSavedRefs.mPending ? young->mSavedRefs.mMother : krtsNoUnitID;
             if (named != myId) continue;
             young->mMother.Set(this);
             young->Reference();
-            mYoung.push_back(young);
+            ordered.push_back(young);
         }
+        for (ZVComplexUnit* young : mYoung)
+            if (std::find(ordered.begin(), ordered.end(), young) == ordered.end()) ordered.push_back(young);
+        mYoung.swap(ordered);
+    }
     // Goal queues: trimmed to the class's count; a queue whose goal cannot
     // resolve its references is cleared.
     if (mClass != nullptr) {

@@ -31,6 +31,9 @@ constexpr uint32_t kSubGroupTailMinor = 50;
 constexpr uint32_t kSubGroupRouteMinor = 51;
 // The first version whose record carries the statistics.
 constexpr uint32_t kSubGroupStatsMinor = 51;
+// The first version whose record carries the time a gathering sub-group
+// stops waiting for its members.
+constexpr uint32_t kSubGroupDeadlineMinor = 56;
 // The armour type whose hits the sub-group notes.
 constexpr size_t kSpecialArmourType = 44;
 // The mode a sub-group gathering its members is in, and the one it
@@ -291,14 +294,18 @@ void ZVCPAttackSubGroup::Refresh()
 
 void ZVCPAttackSubGroup::RankMembers()
 {
-    mHitsSpecialClass = 1;
     std::stable_sort(mMembers.begin(), mMembers.end(),
                      [](const ZVCPAttackSubGroupUnit* a, const ZVCPAttackSubGroupUnit* b) { return a->mValue > b->mValue; });
+    UpdateSpecialClassFlag();
     if (mMembers.empty()) return;
-    mHitsSpecialClass = 0;
     const size_t n = (mMembers.size() + 3) / 4;
     if (n > 0 && n < mMembers.size())
         for (size_t i = 0; i < n; ++i) mMembers[i]->mFrontLine = 1;
+}
+
+void ZVCPAttackSubGroup::UpdateSpecialClassFlag()
+{
+    mHitsSpecialClass = mMembers.empty() ? 1 : 0;
     for (size_t i = mMembers.size(); i-- > 0 && mHitsSpecialClass == 0;) {
         const ZVComplexUnit* unit = mMembers[i]->GetUnit();
         if (unit == nullptr || unit->GetClass() == nullptr || unit->GetClass()->mAmmunitionType < 0) continue;
@@ -523,6 +530,13 @@ void ZVCPAttackSubGroup::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
     } else if (a.IsReading()) {
         mCastTimers.fill(0);
     }
+    // The gathering's deadline from 2.56; an older record's gathering group
+    // is given ten seconds from the load by the repair.
+    if (major > 2 || (major == 2 && minor >= kSubGroupDeadlineMinor)) {
+        a.U32("mAssemblyDeadline", mAssemblyDeadline);
+    } else if (a.IsReading()) {
+        mAssemblyDeadline = 0;
+    }
 }
 
 void ZVCPAttackSubGroup::VisitPathRequest(ZVArchive& a, uint32_t major, uint32_t minor)
@@ -599,11 +613,18 @@ long ZVCPAttackSubGroup::RepairPointers()
     // Then partners, among the members that stay.
     for (ZVCPAttackSubGroupUnit* member : mMembers) member->RepairPartner();
     for (ZVCPAttackSubGroupUnit* member : mMembers) member->OnAttached();
-    // The terrain the members can cross is not kept in the record: every
-    // change of the members worked it out again from their classes, so the
-    // members read back give it as the saved game had it. Without it the
-    // next route search would admit no terrain at all.
-    if (!mMembers.empty()) UpdatePassability();
+    // What the members' classes give is not kept in the record: every
+    // change of the members worked it out again, so the members read back
+    // give it as the saved game had it. Without it the next route search
+    // would admit no terrain at all, and a group with splash attackers
+    // would take up its targets without counting their neighbours. The
+    // members keep their saved order (no ranking again).
+    if (!mMembers.empty()) {
+        UpdatePassability();
+        UpdateSplashFlag();
+        UpdateCommonAbilities();
+        UpdateSpecialClassFlag();
+    }
     if (mStatsFromOlderRecord != 0) {
         RecountStats();
         mStatsFromOlderRecord = 0;

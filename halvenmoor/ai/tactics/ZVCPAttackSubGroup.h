@@ -359,6 +359,9 @@ public:
     bool TestTaskSubSector();
     void UpdateSplashFlag();
     void UpdateCommonAbilities();
+    // Whether a member's ammunition hits the special armour (set when none
+    // is there).
+    void UpdateSpecialClassFlag();
     // A kind's derived state, refreshed with the members.
     virtual void UpdateKindState() {}
     // The statistics counted again from the members (every field).
@@ -370,8 +373,10 @@ public:
     // The record: members (behaviour kind and record each), route, bounds,
     // the two locations, the task, the unit request id, the times and
     // counters, the kinds' values; then from 2.50 on the targets (unit id,
-    // two counts), the target census and the route search state (0: none). A kind code unlike
-    // this sub-group's, or a member kind outside 0 to 16, fails the read.
+    // two counts), the target census and the route search state (0: none),
+    // from 2.51 the cast timers, from 2.56 the gathering's deadline. A kind
+    // code unlike this sub-group's, or a member kind outside 0 to 16, fails
+    // the read.
     virtual void Visit(ZVArchive& a, uint32_t major, uint32_t minor);
     // Installs the members' references (a member whose unit is gone, not
     // the player's or not a fighting unit is dropped, its partner first),

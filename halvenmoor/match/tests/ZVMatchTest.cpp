@@ -1786,10 +1786,16 @@ TEST(Match, TwoHumansAndTwoComputerPlayersStayInStepAndTheirSavesGoOnOnFreshMach
     if (std::getenv("ZV_AI_BUILDS") == nullptr) GTEST_SKIP() << "check-builds plays it (ZV_AI_BUILDS=1)";
     const uint32_t seconds = Seconds(1800);
     std::vector<uint32_t> at = {seconds / 3, 2 * seconds / 3};
-    // ZV_MATCH_EARLY_SAVE=S also saves at game second S (before the others):
+    // ZV_MATCH_EARLY_SAVE=S also saves at game second S, in its place
+    // among the others (the machines save at the listed seconds in turn):
     // a save that goes on as the unbroken game, to dump its state at the
-    // steps where a later save's game parts from it.
-    if (const char* early = std::getenv("ZV_MATCH_EARLY_SAVE")) at.insert(at.begin(), uint32_t(std::strtoul(early, nullptr, 10)));
+    // steps where a later save's game parts from it, or a save at another
+    // time of the game.
+    if (const char* early = std::getenv("ZV_MATCH_EARLY_SAVE")) {
+        const uint32_t second = uint32_t(std::strtoul(early, nullptr, 10));
+        if (second > 0 && second < seconds && std::find(at.begin(), at.end(), second) == at.end())
+            at.insert(std::upper_bound(at.begin(), at.end(), second), second);
+    }
     const std::string prefix = "aisaves-" + std::to_string(getpid());
     const fs::path saves = fs::path(std::getenv("CORVANE_GAME_DIR")) / "data" / "Saved Games";
     const fs::path folder = MatchFolder("aisaves");

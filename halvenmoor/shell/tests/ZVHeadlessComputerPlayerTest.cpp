@@ -27,6 +27,7 @@
 #include "halvenmoor/ai/tactics/ZVCPUnitSelectionGroup.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/ai/strategy/ZVCPResearchManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
@@ -763,4 +764,115 @@ TEST_F(HeadlessComputerPlayer, ALostCitizensAlarmRingsTheTownBuildingsBellAndIts
     const ZVUnitGoal* after = near->GetCurrentGoal();
     EXPECT_TRUE(after == nullptr || after->GetType() != kzvGoalLoadTransport) << "no longer called in";
     near->ReleaseReference();
+}
+
+// A town guard set to gathering while two of its members walk from far
+// away: a game saved while it gathers goes on as the unbroken game, the
+// guard waiting for its members as long as the unbroken one does (they
+// come more than ten seconds after the save, within the thirty seconds the
+// gathering began with).
+TEST_F(HeadlessComputerPlayer, AGuardSavedWhileItGathersWaitsForItsMembersAfterTheLoadAsTheUnbrokenOneDoes)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    constexpr int32_t kSpearmanClass = 20, kGathering = 1001;
+    const LandSubGroupsForTheTest land;
+    ZVComputerPlayer* cp = Begin(4242);
+    ASSERT_NE(cp, nullptr);
+    ZVCPParameters& p = cp->GetParameters();
+    p.mDifficultyLevel = 1;
+    p.mMaxMilitaryUnitsOnDefensePercent = 0.5f;
+    p.mCitizenTargetCountPopLimitPercentage = 0.5f;
+    p.mMinimumJeopardyLevelOfTown = 0.05f;
+    const ZVTown* town = cp->GetTownAt(0);
+    ASSERT_NE(town, nullptr);
+    const U2DPoint<long> centre = town->GetHull().GetCenter();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(Place(mPlayer, kSpearmanClass, int32_t(centre.x) + 5 + i, int32_t(centre.y) + 5), nullptr);
+    // The guard is given these spearmen, two beside the town centre, two
+    // far off.
+    std::vector<uint32_t> own;
+    const int32_t spots[][2] = {{-4, -4}, {-3, -4}, {-24, -20}, {-26, -22}};
+    for (const auto& s : spots) {
+        ZVComplexUnit* unit = Place(cp, kSpearmanClass, int32_t(centre.x) + s[0], int32_t(centre.y) + s[1]);
+        ASSERT_NE(unit, nullptr);
+        own.push_back(unit->GetID());
+    }
+    ZVCPAttackCommander& commander = cp->GetCombatManager().GetAttackCommander();
+    auto selector = commander.GetPeers().mSelectUnits;
+    commander.GetPeers().mSelectUnits = [selector, own](ZVCPUnitSelectionGroup& s) {
+        selector(s);
+        if (s.mSelectedUnitIDs.empty()) {
+            s.mSelectedClassIDs.clear();
+            s.mSelectedUnitIDs = own;
+        }
+    };
+    RunUntil([] { return false; }, 5);
+    ZVCPDefenseCommander& dc = *cp->GetCombatManager().GetDefenseCommander();
+    dc.mGuardTroopsEnabled = 1;
+    dc.Update(ZVGetComputerPlayerServices().GameTime());
+    const ZVCPMilitaryAidPackage* package = dc.GetAidPackage(uint32_t(town->GetTownID()));
+    ASSERT_NE(package, nullptr);
+    ASSERT_EQ(package->mSubGroupIDs.size(), 1u);
+    const uint32_t guard = package->mSubGroupIDs[0];
+    commander.GetPeers().mSelectUnits = selector;
+    const auto subGroup = [guard] { return Computer()->GetCombatManager().GetAttackCommander().FindSubGroupByID(guard); };
+    // Once the members set out, the guard gathers them.
+    RunUntil([&] { return subGroup() != nullptr && subGroup()->mMode == 2000; }, 100);
+    ASSERT_NE(subGroup(), nullptr);
+    ASSERT_EQ(subGroup()->mMode, 2000);
+    subGroup()->SetMode(kGathering, ZVGetComputerPlayerServices().GameTime());
+    // Saved between route searches: a loaded game starts a queued search
+    // again.
+    RunUntil([] { return false; }, 20);
+    const auto searching = [] { return gPathManager.GetQueuedGraphSearchCount() + gPathManager.GetQueuedTileSearchCount() != 0; };
+    RunUntil([&searching] { return !searching(); }, 50);
+    ASSERT_FALSE(searching());
+    ASSERT_EQ(gPathManager.GetQueuedGraphSearchCount() + gPathManager.GetQueuedTileSearchCount(), 0u);
+    ASSERT_EQ(subGroup()->mMode, kGathering) << "the far members are still on their way";
+    const auto line = [&subGroup] {
+        const ZVCPAttackSubGroup* s = subGroup();
+        return s != nullptr ? std::to_string(s->mMode) : std::string("gone");
+    };
+
+    ESChecksum atSave(true);
+    cp->GetChecksum(atSave);
+    ASSERT_EQ(ZVSaveGame(UWideString("gathering.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    constexpr uint32_t kTicks = 400;
+    std::vector<uint32_t> unbroken;
+    std::vector<std::string> unbrokenModes;
+    for (uint32_t t = 0; t < kTicks; ++t) {
+        unbroken.push_back(RunUntil([] { return false; }, 1).at(0));
+        unbrokenModes.push_back(line());
+    }
+    ASSERT_NE(unbrokenModes.front(), unbrokenModes.back()) << "the guard set out within the ticks";
+    End();
+
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("gathering.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    ASSERT_NE(Computer(), nullptr);
+    {
+        ESChecksum atLoad(true);
+        Computer()->GetChecksum(atLoad);
+        EXPECT_EQ(atLoad.GetTotalChecksum(), atSave.GetTotalChecksum());
+    }
+    std::vector<uint32_t> resumed;
+    std::vector<std::string> resumedModes;
+    for (uint32_t t = 0; t < kTicks; ++t) {
+        resumed.push_back(RunUntil([] { return false; }, 1).at(0));
+        resumedModes.push_back(line());
+    }
+    const auto split = std::mismatch(resumedModes.begin(), resumedModes.end(), unbrokenModes.begin());
+    EXPECT_TRUE(split.first == resumedModes.end())
+        << "at tick " << (split.first - resumedModes.begin()) << ": loaded " << *split.first << ", unbroken "
+        << *split.second;
+    const auto parting = std::mismatch(resumed.begin(), resumed.end(), unbroken.begin());
+    EXPECT_EQ(resumed, unbroken) << "they part at tick " << (parting.first - resumed.begin());
+    End();
+    gSaveLoadThreadManager.Stop();
 }

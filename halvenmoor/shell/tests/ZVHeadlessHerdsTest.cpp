@@ -263,6 +263,45 @@ TEST_F(HeadlessHerdsSaved, ANewbornDeerGrowsUpInItsMothersHerdAndASaveWhileItGro
     ExpectTheUnbrokenGame(unbroken);
 }
 
+// A player's units are listed by their ids' buckets, so a newborn whose id
+// has passed 128 may come before its mother in its player's list: a game
+// saved then loads the newborn with its mother and goes on as the unbroken
+// game.
+TEST_F(HeadlessHerdsSaved, ANewbornDeerListedBeforeItsMotherKeepsHerThroughASave)
+{
+    ASSERT_NO_FATAL_FAILURE(UseScratchSaves());
+    int32_t x = 0, y = 0;
+    ASSERT_NO_FATAL_FAILURE(BesideTheTown(x, y));
+    RTSPlayer* nature = gWorld.GetPlayer(0);
+    for (int32_t i = 0; i < 3; ++i) ASSERT_NE(Place(nature, kDeer, x + i, y), nullptr);
+    // The next id falls in the first bucket, beside nature's first unit.
+    nature->SetNextUnitID((nature->GetNextUnitID() / 128 + 1) * 128);
+    ZVComplexUnit* young = nullptr;
+    auto born = [&] {
+        for (ZVComplexUnit* d : Units(dynamic_cast<ZVPlayer*>(nature), kDeer))
+            if (d->mGrowthRate < 1.0f) young = d;
+        return young != nullptr;
+    };
+    RunUntil(born, 6000);
+    ASSERT_TRUE(born()) << "a deer is born within ten minutes";
+    ZVComplexUnit* mother = young->mMother.Get();
+    ASSERT_NE(mother, nullptr);
+    const uint32_t youngId = young->GetID(), motherId = mother->GetID();
+    bool before = false;
+    for (RTSUnit* u = nature->GetFirstUnit(); u != nullptr && u != mother; u = u->GetNextInPlayer())
+        before = before || u == young;
+    ASSERT_TRUE(before) << "the newborn is listed before its mother";
+    std::vector<uint32_t> unbroken;
+    ASSERT_NO_FATAL_FAILURE(SaveRunAndLoad("listed.zvs", unbroken));
+    auto* loaded = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(youngId));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->mMother.Get(), nullptr) << "the newborn keeps its mother";
+    EXPECT_EQ(loaded->mMother->GetID(), motherId);
+    const auto& siblings = loaded->mMother->mYoung;
+    EXPECT_NE(std::find(siblings.begin(), siblings.end(), loaded), siblings.end()) << "and she keeps it";
+    ExpectTheUnbrokenGame(unbroken);
+}
+
 // A mother and her young hold each other (her list of young, its mother):
 // a game that ends with both alive lets go of them all the same.
 TEST_F(HeadlessHerdsSaved, AGameEndingWithAMotherAndHerYoungAliveLetsGoOfBoth)

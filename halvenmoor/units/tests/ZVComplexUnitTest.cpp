@@ -2169,9 +2169,12 @@ TEST_F(FullUnits, TheScenariosSwitchesAndRememberedPlaceAreSavedFrom251)
 namespace {
 
 // Each unit's own record saved, the bytes changed by `patch`, loaded into a
-// blank of the same id, class and owner, then repaired among the blanks.
+// blank of the same id, class and owner, then repaired among the blanks
+// (with `oneByOne`, each repaired and finished in turn, as a player's units
+// are).
 std::vector<ZVComplexUnit*> ReloadFamily(const std::vector<ZVComplexUnit*>& units,
-                                         const std::function<void(size_t, std::vector<uint8_t>&)>& patch)
+                                         const std::function<void(size_t, std::vector<uint8_t>&)>& patch,
+                                         bool oneByOne = false)
 {
     std::vector<ZVComplexUnit*> loaded;
     std::map<uint32_t, ZVComplexUnit*> byId;
@@ -2197,6 +2200,14 @@ std::vector<ZVComplexUnit*> ReloadFamily(const std::vector<ZVComplexUnit*>& unit
         auto it = map.find(id);
         return it != map.end() ? it->second : nullptr;
     };
+    if (oneByOne) {
+        for (ZVComplexUnit* u : loaded)
+            if (u != nullptr) {
+                u->RepairUnitPointers(lookup, &byId);
+                u->FinishLoad();
+            }
+        return loaded;
+    }
     for (ZVComplexUnit* u : loaded)
         if (u != nullptr) u->RepairUnitPointers(lookup, &byId);
     for (ZVComplexUnit* u : loaded)
@@ -2210,6 +2221,54 @@ void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
 }
 
 } // namespace
+
+// A player's units are repaired and finished one by one in the player's
+// order: the family comes back whoever of it is listed first, the young in
+// the mother's order.
+TEST_F(FullUnits, AnAnimalsFamilyReloadsWhenHerYoungAreListedBeforeHer)
+{
+    mSoldier->mTypeCode = 17;
+    ZVComplexUnit* mother = Make(mSoldier, 0, 0, 0, 1);
+    ZVComplexUnit* first = Make(mSoldier, 1, 0, 0, 2);
+    ZVComplexUnit* second = Make(mSoldier, 2, 0, 0, 3);
+    for (ZVComplexUnit* u : {mother, first, second}) u->mHitPoints = 50;
+    for (ZVComplexUnit* young : {second, first}) {
+        young->Reference();
+        mother->mYoung.push_back(young);
+        young->mMother.Set(mother);
+    }
+    const std::vector<std::vector<ZVComplexUnit*>> orders = {
+        {mother, first, second}, {first, mother, second}, {second, first, mother}, {first, second, mother}};
+    std::map<uint32_t, unsigned long> held;
+    for (const auto& order : orders) {
+        std::string names;
+        for (ZVComplexUnit* u : order) names += std::to_string(u->GetID()) + " ";
+        SCOPED_TRACE(names);
+        std::vector<ZVComplexUnit*> loaded = ReloadFamily(order, [](size_t, std::vector<uint8_t>&) {}, true);
+        ASSERT_EQ(loaded.size(), 3u);
+        std::map<uint32_t, ZVComplexUnit*> byId;
+        for (ZVComplexUnit* u : loaded) {
+            ASSERT_NE(u, nullptr);
+            byId[u->GetID()] = u;
+        }
+        ZVComplexUnit* back = byId.at(mother->GetID());
+        std::vector<uint32_t> got;
+        for (ZVComplexUnit* y : back->mYoung) got.push_back(y->GetID());
+        EXPECT_EQ(got, (std::vector<uint32_t>{second->GetID(), first->GetID()}));
+        EXPECT_EQ(byId.at(first->GetID())->mMother.Get(), back);
+        EXPECT_EQ(byId.at(second->GetID())->mMother.Get(), back);
+        EXPECT_EQ(back->mMother.Get(), nullptr);
+        // The references held are those of the mother listed first.
+        std::map<uint32_t, unsigned long> counts;
+        for (ZVComplexUnit* u : loaded) counts[u->GetID()] = u->GetReferenceCount();
+        if (&order == &orders.front()) held = counts;
+        EXPECT_EQ(counts, held);
+        for (ZVComplexUnit* u : loaded) u->ReleaseUnitReferences();
+        for (ZVComplexUnit* u : loaded) u->ReleaseReference();
+    }
+    for (ZVComplexUnit* u : {mother, first, second}) u->ReleaseUnitReferences();
+    for (ZVComplexUnit* u : {mother, first, second}) u->ReleaseReference();
+}
 
 // An animal's mother, young (in order) and timers come back from the record;
 // damaged records keep no wrong link: a young count beyond what the record

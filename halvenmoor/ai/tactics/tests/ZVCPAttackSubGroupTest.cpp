@@ -308,6 +308,36 @@ TEST_F(SubGroupRecord, ALoadedAndRepairedSubGroupSavesTheSameBytesAndChecksum)
     EXPECT_EQ(other->GetMembers()[0]->GetUnit()->mWordBN, kzvcpNoSubGroupMode);
 }
 
+// What the members' classes give is worked out again by the repair, the
+// members in their saved order: a group with a splash attacker counts its
+// targets' neighbours after a load as the saved game did.
+TEST_F(SubGroupRecord, TheRepairWorksOutAgainWhatTheMembersClassesGiveInTheSavedOrder)
+{
+    ZVGetUnitClass(kArcher)->mAreaEffect = 2.0f;
+    ZVTestLandSubGroup& s = WithSoldiers(2);
+    s.AddUnit(Add(kArcher, 20.0f, 10.0f));
+    ASSERT_EQ(s.mHasSplashAttackers, 1);
+    // An order the ranking would not give.
+    std::swap(s.GetMembers()[0]->mValue, s.GetMembers()[2]->mValue);
+    const std::vector<uint8_t> bytes = Save(s);
+    long result = -1;
+    ZVTestLandSubGroup* loaded = Load(bytes, bytes.size(), result);
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(loaded->RepairPointers(), 0);
+    EXPECT_EQ(loaded->mHasSplashAttackers, 1);
+    EXPECT_EQ(loaded->mCommonAbilities, s.mCommonAbilities);
+    EXPECT_EQ(loaded->mHitsSpecialClass, s.mHitsSpecialClass);
+    ASSERT_EQ(loaded->GetMembers().size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(loaded->GetMembers()[i]->GetUnit(), s.GetMembers()[i]->GetUnit()) << i;
+    EXPECT_EQ(Save(*loaded), bytes);
+    for (ZVCPAttackSubGroupUnit* m : loaded->GetMembers()) m->GetUnit()->ClearGoalQueue(0);
+    loaded->mCandidates = {AddEnemy(kSoldier, 12, 12), AddEnemy(kSoldier, 13, 12)};
+    loaded->ScanForTargets(0);
+    ASSERT_EQ(loaded->mPrimaryTargets.size(), 2u);
+    EXPECT_EQ(loaded->mPrimaryTargets[0].mNeighbourCount, 1);
+    EXPECT_EQ(loaded->mPrimaryTargets[1].mNeighbourCount, 1);
+}
+
 TEST_F(SubGroupRecord, TheRepairDropsMembersWhoseUnitsNoLongerQualifyAndTheirPartners)
 {
     ZVTestLandSubGroup& s = Filled();
@@ -369,6 +399,26 @@ TEST_F(SubGroupRecord, TheRepairGivesAGatheringSubGroupTenSecondsAndDropsAGoneRe
     loaded->GetPeers().mRequestExists = [](uint32_t id) { return id == 12; };
     loaded->RepairPointers();
     EXPECT_EQ(loaded->GetUnitRequestID(), 12u);
+}
+
+// A group that began gathering before the save waits for its members
+// until the deadline it was given then; a record older than the saved
+// deadline gets ten seconds from the load.
+TEST_F(SubGroupRecord, AGatheringSubGroupKeepsItsDeadlineThroughASave)
+{
+    ZVTestLandSubGroup& s = WithSoldiers(1);
+    s.SetMode(1001, 2000);
+    ASSERT_EQ(s.mAssemblyDeadline, 32000u);
+    mTime = 5000;
+    for (const auto& [minor, deadline] : {std::pair<uint32_t, uint32_t>{kMinor, 32000u}, {54u, 15000u}}) {
+        SCOPED_TRACE(minor);
+        const std::vector<uint8_t> bytes = Save(s, minor);
+        long result = -1;
+        ZVTestLandSubGroup* loaded = Load(bytes, bytes.size(), result, kzvcpSubGroupLand, minor);
+        ASSERT_EQ(result, 0);
+        loaded->RepairPointers();
+        EXPECT_EQ(loaded->mAssemblyDeadline, deadline);
+    }
 }
 
 TEST_F(SubGroupRecord, KindValuesFollowTheVersion)
