@@ -79,8 +79,9 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // whose keep-in-game mark a recount would not give); 2.54: a herd's region
 // (the tiles its members stood on when it was last set) and the players'
 // team players; 2.55: the players' improvements bought before their items
-// were held, with the units they go to.
-inline constexpr uint32_t kzvSaveVersionMinor = 55;
+// were held, with the units they go to; 2.56: the players' queued unit
+// state changes (with the orders given with them).
+inline constexpr uint32_t kzvSaveVersionMinor = 56;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of
