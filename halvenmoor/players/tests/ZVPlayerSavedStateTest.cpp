@@ -1257,6 +1257,20 @@ TEST_F(SavedPlayers, TheQueuedUnitStateChangesTravelWithThePlayerFrom256)
     back.GetChecksum(after);
     EXPECT_EQ(after.GetTotalChecksum(), before.GetTotalChecksum());
     EXPECT_EQ(save(back, kCurrent), current);
+    // The out-of-sync dump shows each waiting change's fields by name.
+    std::string dump;
+    {
+        char* text = nullptr;
+        size_t size = 0;
+        std::FILE* out = open_memstream(&text, &size);
+        back.DumpOutOfSync(out, 0);
+        std::fclose(out);
+        dump.assign(text, size);
+        std::free(text);
+    }
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP:  Unit State Change state:      8000\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP:  Unit State Change goalValue:         7\n"), std::string::npos);
+
     // An older record: nothing waits.
     ASSERT_EQ(load(older, kOlder), 0);
     EXPECT_TRUE(mPlayers[0]->mUnitStateChanges.empty());
