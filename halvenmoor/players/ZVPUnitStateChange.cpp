@@ -26,7 +26,7 @@ ZVPUnitStateChange::ZVPUnitStateChange(int32_t kind, ZVComplexUnit* unit, int32_
 
 ZVPUnitStateChange::ZVPUnitStateChange(const ZVPUnitStateChange& other)
     : mGoal(other.mGoal), mState(other.mState), mKind(other.mKind), mGoalValue(other.mGoalValue),
-      mGoalFlag(other.mGoalFlag), mNotify(other.mNotify)
+      mGoalFlag(other.mGoalFlag), mNotify(other.mNotify), mSavedUnitID(other.mSavedUnitID)
 {
     SetUnit(other.mUnit);
 }
@@ -41,6 +41,7 @@ ZVPUnitStateChange& ZVPUnitStateChange::operator=(const ZVPUnitStateChange& othe
     mGoalValue = other.mGoalValue;
     mGoalFlag = other.mGoalFlag;
     mNotify = other.mNotify;
+    mSavedUnitID = other.mSavedUnitID;
     return *this;
 }
 

@@ -41,6 +41,9 @@ public:
     ZVComplexUnit* GetUnit() const { return mUnit; }
     // Deletes the order given with the change.
     void DropGoal();
+    // A change read from a saved game gets its unit back once every unit
+    // is loaded (it names it by mSavedUnitID until then).
+    void RestoreUnit(ZVComplexUnit* unit) { SetUnit(unit); }
 
     ZVPUnitStateChangeBaseScreen mScreen;
     ZVUnitGoal* mGoal = nullptr;
@@ -49,6 +52,7 @@ public:
     int32_t mGoalValue = 0;
     uint8_t mGoalFlag = 0;
     uint8_t mNotify = 0;
+    uint32_t mSavedUnitID = 0xFFFFFFFFu;
 
 private:
     void SetUnit(ZVComplexUnit* unit);

@@ -12,6 +12,7 @@
 #include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/players/ZVUnitImprovement.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -169,6 +170,11 @@ void ZVPlayer::GetChecksum(ESChecksum& checksum)
     if (!mImprovementAims.empty()) {
         ZVArchive sum = ZVArchive::Summer(checksum);
         VisitImprovementAims(sum);
+    }
+    // The unit state changes still waiting (nothing while none waits).
+    if (!mUnitStateChanges.empty()) {
+        ZVArchive sum = ZVArchive::Summer(checksum);
+        VisitUnitStateChanges(sum, kzvSaveVersionMajor, kzvSaveVersionMinor);
     }
     // The arrival exceptions (nothing while every listed unit is as a
     // recount takes it).

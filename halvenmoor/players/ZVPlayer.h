@@ -454,6 +454,14 @@ public:
     // Applies, in order, the changes queued before the pass began; changes
     // queued while it runs wait for the next pass.
     void ApplyUnitStateChanges();
+    // The queued changes as saved: those about units still listed by the
+    // player (or about none), with the orders given with them. Reading
+    // refuses a change of an unknown kind, of a unit outside the player's
+    // numbering or not among its loaded units; a change of a unit the load
+    // dropped goes with it. The units come back in RepairPointers.
+    void VisitUnitStateChanges(ZVArchive& a, uint32_t major, uint32_t minor);
+    // Drops every queued change with the orders given with them.
+    void ClearUnitStateChanges();
     // A unit's state changed (the computer player looks again).
     virtual void OnUnitStateChanged(ZVComplexUnit& unit) { (void)unit; }
     // The computer player's replanning; nothing for other players.

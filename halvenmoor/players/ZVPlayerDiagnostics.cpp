@@ -8,6 +8,7 @@
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 
@@ -90,6 +91,16 @@ void ZVPlayer::DumpOutOfSync(std::FILE* out, uint32_t tick) const
     for (const ZVPImprovementAim& aim : mImprovementAims)
         std::fprintf(out, "OUT OF SYNCH DUMP:  Improvement Aim: item %d unit %lu slot %d\n", int(aim.mItemID),
                      static_cast<unsigned long>(aim.mUnitID), int(aim.mSlot));
+    // The unit state changes still waiting, each field by its name (none
+    // between most steps: no lines then).
+    if (!mUnitStateChanges.empty()) {
+        ESChecksum changes(true);
+        ZVArchive visit = ZVArchive::Summer(changes);
+        const_cast<ZVPlayer*>(this)->VisitUnitStateChanges(visit, kzvSaveVersionMajor, kzvSaveVersionMinor);
+        for (const ESChecksumEntry& entry : changes.GetEntries())
+            std::fprintf(out, "OUT OF SYNCH DUMP:  Unit State Change %s:    %6lu\n",
+                         static_cast<const char*>(entry.GetDescription()), entry.GetChecksum());
+    }
     std::fprintf(out, "OUT OF SYNCH DUMP:  Default Behavior:    %6d\n", int(mDefaultBehavior));
 }
 

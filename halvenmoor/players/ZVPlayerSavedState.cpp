@@ -617,6 +617,20 @@ long PlayerRecord<A>::Visit()
         archived(&ZVPlayer::VisitImprovementAims);
     else if (kLoading)
         p.mImprovementAims.clear();
+    // The unit state changes still waiting (2.57 on; an older game has
+    // none waiting).
+    if (AtLeast(mMajor, mMinor, 2, 57) && Ok()) {
+        auto run = [&](ZVArchive& z) {
+            p.VisitUnitStateChanges(z, mMajor, mMinor);
+            return z.Result();
+        };
+        if (kLoading)
+            Nested(LoadArchived(mFile, run));
+        else
+            Nested(SaveArchived(mFile, run));
+    } else if (kLoading) {
+        p.ClearUnitStateChanges();
+    }
     int32_t end = kEndMarker;                                           // 62
     a(end);
     return a.GetResult();
@@ -745,6 +759,108 @@ void ZVPlayer::VisitImprovementAims(ZVArchive& a)
     if (a.IsReading() && !a.Failed()) mImprovementAims = std::move(aims);
 }
 
+// ---- the queued unit state changes (2.57) ----
+
+void ZVPlayer::ClearUnitStateChanges()
+{
+    std::vector<ZVPUnitStateChange> held;
+    held.swap(mUnitStateChanges);
+    for (ZVPUnitStateChange& change : held) change.DropGoal();
+}
+
+void ZVPlayer::VisitUnitStateChanges(ZVArchive& a, uint32_t major, uint32_t minor)
+{
+    constexpr uint8_t kNoGoal = 0;
+    if (!a.IsReading()) {
+        // A change about a unit that left the player's list (its reference
+        // alone keeps it) has nothing left to change.
+        std::vector<ZVPUnitStateChange*> kept;
+        for (ZVPUnitStateChange& change : mUnitStateChanges) {
+            const ZVComplexUnit* unit = change.GetUnit();
+            if (unit == nullptr || FindUnit(unit->GetID()) == unit) kept.push_back(&change);
+        }
+        uint32_t count = uint32_t(kept.size());
+        if (!a.Count("mUnitStateChanges", count, kMaxListEntries, 19)) return;
+        for (ZVPUnitStateChange* change : kept) {
+            uint32_t id = change->GetUnit() != nullptr ? change->GetUnit()->GetID() : krtsNoUnitID;
+            uint8_t type = change->mGoal != nullptr ? change->mGoal->GetType() : kNoGoal;
+            a.I32("kind", change->mKind);
+            a.U32("unitId", id);
+            a.I32("state", change->mState);
+            a.U8("goalFlag", change->mGoalFlag);
+            a.I32("goalValue", change->mGoalValue);
+            a.Bool("notify", change->mNotify);
+            a.U8("goalType", type);
+            if (change->mGoal == nullptr) continue;
+            if (a.GetMode() == ZVArchive::Mode::Checksum) {
+                // The order's own sum, as a unit's goals give theirs.
+                uint32_t sum = change->mGoal->GetChecksum();
+                a.U32("goal", sum);
+            } else if (const long result = change->mGoal->Save(major, minor, a); result != 0) {
+                a.Fail();
+                return;
+            }
+        }
+        return;
+    }
+    std::vector<ZVPUnitStateChange> read;
+    auto refuse = [&] {
+        for (ZVPUnitStateChange& change : read) change.DropGoal();
+        a.Fail();
+    };
+    uint32_t count = 0;
+    if (!a.Count("mUnitStateChanges", count, kMaxListEntries, 19)) return;
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t kind = 0, state = 0, goalValue = 0;
+        uint32_t id = krtsNoUnitID;
+        uint8_t goalFlag = 0, notify = 0, type = kNoGoal;
+        a.I32("kind", kind);
+        a.U32("unitId", id);
+        a.I32("state", state);
+        a.U8("goalFlag", goalFlag);
+        a.I32("goalValue", goalValue);
+        a.Bool("notify", notify);
+        a.U8("goalType", type);
+        // A kind beyond the four, or a unit of another player's numbering.
+        if (a.Failed() || kind < ZVPUnitStateChange::kSetState || kind > ZVPUnitStateChange::kRethink ||
+            (id != krtsNoUnitID && (id >> 24) != GetPlayerIndex())) {
+            refuse();
+            return;
+        }
+        ZVUnitGoal* goal = nullptr;
+        if (type != kNoGoal) {
+            goal = CreateUnitGoal(type);
+            if (goal == nullptr || goal->Load(major, minor, a) != 0 || a.Failed()) {
+                delete goal;
+                refuse();
+                return;
+            }
+        }
+        read.emplace_back(kind, nullptr, state, 0, goal, goalFlag, goalValue);
+        read.back().mNotify = notify;
+        read.back().mSavedUnitID = id;
+    }
+    // Each unit named must be one of the player's full units read before;
+    // one the load dropped (its class is gone) takes its changes with it.
+    std::vector<ZVPUnitStateChange> kept;
+    for (ZVPUnitStateChange& change : read) {
+        const uint32_t id = change.mSavedUnitID;
+        if (id != krtsNoUnitID &&
+            std::find(mDroppedUnitIds.begin(), mDroppedUnitIds.end(), id) != mDroppedUnitIds.end()) {
+            change.DropGoal();
+            continue;
+        }
+        if (id != krtsNoUnitID && dynamic_cast<ZVComplexUnit*>(FindUnit(id)) == nullptr) {
+            // The kept copies share their orders with the read ones.
+            refuse();
+            return;
+        }
+        kept.push_back(change);
+    }
+    ClearUnitStateChanges();
+    mUnitStateChanges = std::move(kept);
+}
+
 // ---- companions ----
 
 void ZVPlayer::CreateCompanions()
@@ -795,8 +911,7 @@ void ZVPlayer::ClearGameObjects()
     mHerds.clear();
     mTowns.clear();
     mTownIndex.clear();
-    for (ZVPUnitStateChange& change : mUnitStateChanges) change.DropGoal();
-    mUnitStateChanges.clear();
+    ClearUnitStateChanges();
     mLoadedArrivals.clear();
     SetSelectedObject(nullptr, false);
     SetLocalSelectedObject(nullptr);
@@ -1048,6 +1163,18 @@ long ZVPlayer::RepairPointers(uint32_t major, uint32_t minor)
     };
     players(mPendingReferences.mBuildingViewers, mBuildingViewers);
     players(mPendingReferences.mUnitViewers, mUnitViewers);
+    // 15. The queued unit state changes take their units back by id, and
+    // the orders given with them their references; an order whose unit is
+    // gone is dropped, as a unit's queue drops it.
+    for (ZVPUnitStateChange& change : mUnitStateChanges) {
+        if (change.mSavedUnitID == krtsNoUnitID) continue;
+        auto* unit = dynamic_cast<ZVComplexUnit*>(FindUnit(change.mSavedUnitID));
+        change.mSavedUnitID = krtsNoUnitID;
+        change.RestoreUnit(unit);
+        if (change.mGoal == nullptr) continue;
+        change.mGoal->SetUnit(unit);
+        if (unit == nullptr || change.mGoal->ResolveUnitReferences(major, minor) != 0) change.DropGoal();
+    }
     // The power bookkeeping that the record does not hold.
     RebuildPowerState();
     // 16. The next grant back to game time; without a power unit none.

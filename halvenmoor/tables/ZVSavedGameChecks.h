@@ -80,8 +80,9 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // (the tiles its members stood on when it was last set) and the players'
 // team players; 2.55: the players' improvements bought before their items
 // were held, with the units they go to; 2.56: the time a computer player's
-// gathering attack sub-group stops waiting for its members.
-inline constexpr uint32_t kzvSaveVersionMinor = 56;
+// gathering attack sub-group stops waiting for its members; 2.57: the
+// players' queued unit state changes (with the orders given with them).
+inline constexpr uint32_t kzvSaveVersionMinor = 57;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

@@ -1189,3 +1189,131 @@ TEST_F(SavedPlayers, TheArrivalExceptionsTravelWithThePlayerFrom253)
     EXPECT_NE(load(bad, 53), 0);
     EXPECT_EQ(mPlayers[0]->GetFirstUnit(), nullptr) << "nothing of the refused record stays";
 }
+
+TEST_F(SavedPlayers, TheQueuedUnitStateChangesTravelWithThePlayerFrom257)
+{
+    constexpr uint32_t kCurrent = 57, kOlder = 56;
+    ZVUGLocation::Register();
+    Populate();
+    ZVPlayer& one = *mPlayers[0];
+    std::vector<ZVComplexUnit*> soldiers;
+    for (RTSUnit* u = one.GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+        if (auto* full = dynamic_cast<ZVComplexUnit*>(u); full != nullptr && full->GetClass()->mId == 10)
+            soldiers.push_back(full);
+    ASSERT_GE(soldiers.size(), 2u);
+    const uint32_t walker = soldiers[0]->GetID(), noticed = soldiers[1]->GetID();
+    ESChecksum none(false);
+    one.GetChecksum(none);
+    auto* order = new ZVUGLocation(GE3DPoint(21.5f, 9.0f, 0.0f), true, false, false, 0.0f, false, 0, false, false, false);
+    one.AddUnitStateChange(ZVPUnitStateChange(ZVPUnitStateChange::kSetState, soldiers[0],
+                                              int32_t(kzvStatePrepareToMove), 0, order, 1, 7));
+    one.AddUnitStateChange(ZVPUnitStateChange(ZVPUnitStateChange::kNotify, soldiers[1], 0));
+    one.AddUnitStateChange(ZVPUnitStateChange(ZVPUnitStateChange::kRethink, nullptr, 0));
+    ESChecksum before(false);
+    one.GetChecksum(before);
+    EXPECT_NE(before.GetTotalChecksum(), none.GetTotalChecksum()) << "the checksum sees the waiting changes";
+
+    auto save = [](ZVPlayer& player, uint32_t minor) {
+        FSMemoryFile file;
+        EXPECT_EQ(player.Save(kMajor, minor, file), 0);
+        return Bytes(file);
+    };
+    auto load = [this](const std::vector<uint8_t>& bytes, uint32_t minor) {
+        gWorld.SetPlayer(1, nullptr);
+        auto* fresh = new ZVPlayer(UWideString("again"), 1); // the world's
+        fresh->Initialise(mTemplate);
+        gWorld.SetPlayer(1, fresh);
+        MemoryFile in(bytes);
+        const long result = fresh->Load(kMajor, minor, *in);
+        if (result == 0) fresh->RepairPointers(kMajor, minor);
+        mPlayers[0] = fresh;
+        return result;
+    };
+    const std::vector<uint8_t> current = save(one, kCurrent), older = save(one, kOlder);
+    EXPECT_GT(current.size(), older.size() + 3 * 19) << "three entries and their count";
+
+    ASSERT_EQ(load(current, kCurrent), 0);
+    ZVPlayer& back = *mPlayers[0];
+    ASSERT_EQ(back.mUnitStateChanges.size(), 3u);
+    const ZVPUnitStateChange& go = back.mUnitStateChanges[0];
+    ASSERT_NE(go.GetUnit(), nullptr);
+    EXPECT_EQ(go.GetUnit()->GetID(), walker);
+    EXPECT_EQ(go.GetUnit(), back.FindUnit(walker)) << "the unit is the loaded one";
+    EXPECT_EQ(go.mState, int32_t(kzvStatePrepareToMove));
+    EXPECT_EQ(go.mGoalFlag, 1);
+    EXPECT_EQ(go.mGoalValue, 7);
+    ASSERT_NE(go.mGoal, nullptr);
+    ASSERT_EQ(go.mGoal->GetType(), kzvGoalLocation);
+    GE3DPoint point;
+    go.mGoal->GetTargetPoint(point);
+    EXPECT_FLOAT_EQ(point.GetX(), 21.5f);
+    EXPECT_FLOAT_EQ(point.GetY(), 9.0f);
+    ASSERT_NE(back.mUnitStateChanges[1].GetUnit(), nullptr);
+    EXPECT_EQ(back.mUnitStateChanges[1].GetUnit()->GetID(), noticed);
+    EXPECT_EQ(back.mUnitStateChanges[1].mKind, int32_t(ZVPUnitStateChange::kNotify));
+    EXPECT_EQ(back.mUnitStateChanges[2].GetUnit(), nullptr);
+    EXPECT_EQ(back.mUnitStateChanges[2].mKind, int32_t(ZVPUnitStateChange::kRethink));
+    ESChecksum after(false);
+    back.GetChecksum(after);
+    EXPECT_EQ(after.GetTotalChecksum(), before.GetTotalChecksum());
+    EXPECT_EQ(save(back, kCurrent), current);
+    // The out-of-sync dump shows each waiting change's fields by name.
+    std::string dump;
+    {
+        char* text = nullptr;
+        size_t size = 0;
+        std::FILE* out = open_memstream(&text, &size);
+        back.DumpOutOfSync(out, 0);
+        std::fclose(out);
+        dump.assign(text, size);
+        std::free(text);
+    }
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP:  Unit State Change state:      8000\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP:  Unit State Change goalValue:         7\n"), std::string::npos);
+
+    // An older record: nothing waits.
+    ASSERT_EQ(load(older, kOlder), 0);
+    EXPECT_TRUE(mPlayers[0]->mUnitStateChanges.empty());
+
+    // Damaged entries are refused and leave nothing of the record: the
+    // words of the first two entries (kind, unit) found near the end.
+    auto find = [&](int32_t kind, uint32_t id) -> size_t {
+        for (size_t i = current.size() - 8; i-- > 0;) {
+            uint32_t k = 0, u = 0;
+            std::memcpy(&k, &current[i], 4);
+            std::memcpy(&u, &current[i + 4], 4);
+            if (k == uint32_t(kind) && u == id) return i;
+        }
+        return current.size();
+    };
+    const size_t first = find(ZVPUnitStateChange::kSetState, walker);
+    const size_t second = find(ZVPUnitStateChange::kNotify, noticed);
+    ASSERT_LT(first, current.size());
+    ASSERT_LT(second, current.size());
+    const uint32_t othersUnit = mPlayers[1]->GetFirstUnit()->GetID();
+    struct Case {
+        const char* what;
+        size_t at;
+        uint32_t word;
+        bool byte;
+    };
+    const Case cases[] = {
+        {"a kind beyond the four", second, 5, false},
+        {"a kind of none", second, 0, false},
+        {"a unit of another player's numbering", second + 4, othersUnit, false},
+        {"a unit the player never had", second + 4, (1u << 24) | 0xABCDEu, false},
+        {"an order of a type without a class", first + 18, 200, true},
+        {"a notice flag beyond one", first + 17, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bad = current;
+        if (c.byte)
+            bad[c.at] = uint8_t(c.word);
+        else
+            std::memcpy(&bad[c.at], &c.word, 4);
+        EXPECT_NE(load(bad, kCurrent), 0);
+        EXPECT_EQ(mPlayers[0]->GetFirstUnit(), nullptr) << "nothing of the refused record stays";
+        EXPECT_TRUE(mPlayers[0]->mUnitStateChanges.empty());
+    }
+}
