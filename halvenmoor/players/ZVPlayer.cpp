@@ -206,6 +206,7 @@ void ZVPlayer::Update()
         if (mTowns[i] != nullptr) mTowns[i]->RetryPendingRoads();
     UpdateAirTrafficControls();
     UpdateResearchQueue(elapsed);
+    DropUnmadeImprovementAims();
     mEvents.Update(elapsed);
     UpdateWatchedUnits(elapsed);
     UpdateImprovements(elapsed);
@@ -636,6 +637,32 @@ void ZVPlayer::AddCountedItem(int32_t id)
 void ZVPlayer::AimImprovementWhenHeld(int32_t itemId, uint32_t unitId, int32_t slot)
 {
     mImprovementAims.push_back({itemId, unitId, slot});
+}
+
+void ZVPlayer::DropUnmadeImprovementAims()
+{
+    if (mImprovementAims.empty()) return;
+    // The items aimed at, each once, in the order of their first aims.
+    std::vector<int32_t> items;
+    for (const ZVPImprovementAim& aim : mImprovementAims)
+        if (std::find(items.begin(), items.end(), aim.mItemID) == items.end()) items.push_back(aim.mItemID);
+    for (int32_t item : items) {
+        size_t making = 0;
+        for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+            const auto* full = dynamic_cast<const ZVComplexUnit*>(unit);
+            if (full == nullptr || full->mHitPoints <= 0 || full->GetIsQueuedForRemoval()) continue;
+            if (full->mProductionItemId == item) ++making;
+            for (const ZVProductionItem& queued : full->mProductionQueue)
+                if (int32_t(queued.mItemId) == item) ++making;
+        }
+        size_t aims = size_t(std::count_if(mImprovementAims.begin(), mImprovementAims.end(),
+                                           [item](const ZVPImprovementAim& a) { return a.mItemID == item; }));
+        for (size_t i = mImprovementAims.size(); i-- > 0 && aims > making;) {
+            if (mImprovementAims[i].mItemID != item) continue;
+            mImprovementAims.erase(mImprovementAims.begin() + std::ptrdiff_t(i));
+            --aims;
+        }
+    }
 }
 
 bool ZVPlayer::HasCountedItem(int32_t id) const

@@ -739,6 +739,12 @@ public:
     // (as the improvement order gives it), oldest aim first; an aim whose
     // unit is gone or cannot take the item then leaves the charge held.
     void AimImprovementWhenHeld(int32_t itemId, uint32_t unitId, int32_t slot);
+    // Drops the aims that no purchase is making any more: while an item has
+    // more aims than the player's standing units have it queued or in the
+    // making (a purchase cancelled, its building lost), its newest aims go,
+    // so that a later purchase of the item, aimed or not, is not taken by
+    // them.
+    void DropUnmadeImprovementAims();
     const std::vector<ZVPImprovementAim>& GetImprovementAims() const { return mImprovementAims; }
     // The aims waiting for their items, in the order they were made.
     void VisitImprovementAims(ZVArchive& a);

@@ -1,12 +1,15 @@
 #include "halvenmoor/ai/strategy/ZVCPOneTimeObjectAnalyzer.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "halvenmoor/ai/strategy/ZVAIFunctionObjects.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
 #include "halvenmoor/ai/strategy/ZVCPMilitaryAidPackage.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPSpecialPowersManager.h"
+#include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
@@ -15,8 +18,13 @@
 #include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/players/ZVPlayerStatistics.h"
 #include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/players/ZVUnitImprovement.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -348,7 +356,116 @@ void ZVCPOTOMedalAnalyzerBase::ResetScore()
     mMedalSlot = -1;
 }
 
-bool ZVCPOTOMedalAnalyzerBase::Execute() { return mUsedUp != 0; }
+bool ZVCPOTOMedalAnalyzerBase::Execute()
+{
+    // The medal goes to the target's class as the improvement order gives
+    // it: the slot filled, the class's units told, one use fewer.
+    ZVComplexUnit* target = mTargetUnit.Get();
+    if (mPlayer != nullptr && target != nullptr && mMedalSlot >= 0 && mMedalSlot < 2 &&
+        ZVGiveUnitImprovement(*mPlayer, *target, int32_t(mNodeID), mMedalSlot))
+        mUsedUp = 1;
+    return mUsedUp != 0;
+}
+
+int32_t ZVCPOTOMedalAnalyzerBase::FindFreeMedalSlot(int32_t classId) const
+{
+    const ZVUnitClassUpgrade* record = mPlayer != nullptr ? mPlayer->GetUnitClassUpgrade(classId) : nullptr;
+    if (record == nullptr || record->mUpgradeSlots.empty()) return -1;
+    const int32_t unitSet = ZVImprovementUnitSet(mPlayer->GetTechTree(), int32_t(mNodeID));
+    if (unitSet > 0 && !ZVIsUnitInUnitSet(uint32_t(classId), uint32_t(unitSet))) return -1;
+    std::array<int32_t, 2> slots{record->mUpgradeSlots[0],
+                                 record->mUpgradeSlots.size() > 1 ? record->mUpgradeSlots[1] : kEmptyMedalSlot};
+    return FindFreeMedalSlot(slots);
+}
+
+namespace {
+
+// The first unit of the player's census entry of the class (null when none).
+ZVComplexUnit* FirstCensusUnit(ZVComputerPlayer& player, int32_t classId)
+{
+    const ZVCPUnitList* units = player.GetUnitManager().GetUnits(uint32_t(classId));
+    return units != nullptr && !units->empty() ? units->front() : nullptr;
+}
+
+} // namespace
+
+bool ZVCPOTOMedalAnalyzerBase::FindUnitForMedal(uint32_t)
+{
+    if (mPlayer == nullptr) return false;
+    ZVComputerPlayer& player = *mPlayer;
+    const ZVCPServices& services = ZVGetComputerPlayerServices();
+    ZVCPUGatherMostPopularUnitsCount gatherer(&player, true, false);
+    gatherer.mAllowAir = mUseAirFavorite;
+    gatherer.mAllowLand = mUseLandFavorite;
+    gatherer.mAllowSea = mUseSeaFavorite;
+    ZVComplexUnit* target = nullptr;
+    int32_t slot = -1;
+    // A class tested as the favourites and the groups are: its record gives
+    // a slot, the gatherer's screen takes it, and it has a unit.
+    auto tryClass = [&](int32_t classId) {
+        if (classId <= 0 || classId > kzvMaxUnitClassId) return false;
+        const ZVUnitClass* unitClass = ZVGetUnitClass(classId);
+        if (unitClass == nullptr || player.GetUnitClassUpgrade(classId) == nullptr) return false;
+        if (!gatherer.PassesScreen(*unitClass)) return false;
+        const int32_t free = FindFreeMedalSlot(classId);
+        if (free < 0) return false;
+        ZVComplexUnit* unit = FirstCensusUnit(player, classId);
+        if (unit == nullptr) return false;
+        target = unit;
+        slot = free;
+        return true;
+    };
+    const ZVCPParameters& parameters = player.GetParameters();
+    if (services.RandomUnit() < double(mFavoriteChance)) {
+        std::vector<int32_t> favorites;
+        if (mUseAirFavorite != 0) favorites.push_back(parameters.mAirFavorite);
+        if (mUseSeaFavorite != 0) favorites.push_back(parameters.mSeaFavorite);
+        if (mUseLandFavorite != 0) favorites.push_back(parameters.mLandFavorite);
+        ZVCPOTOScrambleVector(favorites, uint32_t(std::floor(services.RandomUnit())));
+        for (auto it = favorites.rbegin(); it != favorites.rend() && target == nullptr; ++it) tryClass(*it);
+    }
+    if (target == nullptr && services.RandomUnit() < double(mGathererChance)) {
+        player.GetUnitManager().ForEachUnit(gatherer);
+        if (gatherer.mBestEntry != nullptr && !gatherer.mBestEntry->empty()) {
+            ZVComplexUnit* first = gatherer.mBestEntry->front();
+            const ZVUnitClass* unitClass = first != nullptr ? first->GetClass() : nullptr;
+            const int32_t free = unitClass != nullptr ? FindFreeMedalSlot(unitClass->mId) : -1;
+            if (free >= 0) {
+                target = first;
+                slot = free;
+            }
+        }
+    }
+    if (target == nullptr) {
+        // The favourite groups: the classes of the player's epoch that the
+        // screen takes, grouped by AI family in family order.
+        const ZVTechTree* tree = player.GetTechTree();
+        ZVAIFOFavoriteUnitScreener screen(&player, mUseAirFavorite != 0, mUseLandFavorite != 0,
+                                          mUseSeaFavorite != 0, tree != nullptr ? tree->mCurrentEpoch : 0, 0);
+        std::map<int32_t, std::vector<int32_t>> byFamily;
+        for (int32_t id = 0; id <= kzvMaxUnitClassId; ++id) {
+            const ZVUnitClass* c = ZVGetUnitClass(id);
+            if (c == nullptr || !screen.Screen(*c)) continue;
+            const int32_t family = zvcp::Family(*c);
+            if (family != 0) byFamily[family].push_back(id);
+        }
+        std::vector<std::vector<int32_t>> groups;
+        for (auto& [family, classes] : byFamily) groups.push_back(std::move(classes));
+        while (!groups.empty() && target == nullptr) {
+            const int32_t last = int32_t(groups.size()) - 1;
+            const size_t g = size_t(std::clamp(services.RandomBetween(0, last), 0, last));
+            std::vector<int32_t>& classes = groups[g];
+            ZVCPOTOScrambleVector(classes, uint32_t(std::floor(services.RandomUnit())));
+            const int32_t top = int32_t(classes.size()) - 1;
+            for (size_t k = 0; k < classes.size() && target == nullptr; ++k)
+                tryClass(classes[size_t(std::clamp(services.RandomBetween(0, top), 0, top))]);
+            groups.erase(groups.begin() + std::ptrdiff_t(g));
+        }
+    }
+    mTargetUnit.Set(target);
+    mMedalSlot = target != nullptr ? slot : -1;
+    return target != nullptr;
+}
 
 void ZVCPOTOMedalAnalyzerBase::Update(uint32_t now)
 {

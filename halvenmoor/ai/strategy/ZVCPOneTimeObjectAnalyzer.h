@@ -232,11 +232,20 @@ public:
     ZVCPOTOFamily GetFamily() const override { return ZVCPOTOFamily::Medal; }
     void Visit(ZVArchive& a) override;
     long RepairAfterLoad() override;
-    virtual bool FindUnitForMedal(uint32_t) { return false; }
+    // Looks for a class of the player's own that may wear the medal and a
+    // unit of it: a favourite class (now and then), else the most numerous
+    // combat class (now and then), else the classes of the favourite groups
+    // picked at random; the first class whose record gives a free slot and
+    // which has units gives the target (its first unit) and the slot.
+    virtual bool FindUnitForMedal(uint32_t now);
     // The slot of the two a medal of this power may take (-1: none): both
     // slots are made non-negative; slot 0 must be empty (100000), and a slot
     // holding this power already gives none.
     int32_t FindFreeMedalSlot(std::array<int32_t, 2>& slots) const;
+    // The same on the player's record of the class: -1 without a record or
+    // for a class outside the power's unit set (when it names one). The
+    // record is not changed.
+    int32_t FindFreeMedalSlot(int32_t classId) const;
 
     ZVCPOTOHeldUnit mTargetUnit;
     float mFavoriteChance = 0.35f;

@@ -27,6 +27,13 @@ uint32_t ZVCPCalamityOfNode(ZVComputerPlayer& player, int32_t nodeID)
 
 int32_t ZVCPOneTimeKindOfCalamityNode(ZVComputerPlayer& player, int32_t nodeID)
 {
+    // An improvement for one unit class is worn as a medal by a class of
+    // the player's own.
+    constexpr int32_t kClassImprovementSubKind = 51, kMedalKind = 38;
+    const ZVTechTree* tree = player.GetTechTree();
+    const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(nodeID) : nullptr;
+    if (node != nullptr && node->mData != nullptr && node->Data().mSubKind == kClassImprovementSubKind)
+        return kMedalKind;
     const uint32_t calamity = ZVCPCalamityOfNode(player, nodeID);
     const ZVCalamityClass* c = calamity != 0 ? ZVCalamityManager::GetSingleton().GetCalamityClass(calamity) : nullptr;
     return c != nullptr ? c->mKind : -1;

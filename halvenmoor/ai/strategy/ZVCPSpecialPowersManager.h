@@ -35,7 +35,8 @@ using ZVCPOneTimeAnalyzerFactory = std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase
                                                                                      uint32_t calamityID);
 extern ZVCPOneTimeAnalyzerFactory gZVCPOneTimeAnalyzerFactory;
 // The one-time-object kind of a power node (-1 none): the kind of the
-// calamity class the node's record names, unless a test puts its own in.
+// calamity class the node's record names (an improvement for one unit
+// class is a medal, kind 38), unless a test puts its own in.
 using ZVCPOneTimeKindOfNode = int32_t (*)(ZVComputerPlayer& player, int32_t nodeID);
 extern ZVCPOneTimeKindOfNode gZVCPOneTimeKindOfNode;
 int32_t ZVCPOneTimeKindOfCalamityNode(ZVComputerPlayer& player, int32_t nodeID);

@@ -203,3 +203,31 @@ TEST_F(HeadlessComputerImprovement, AnAimAtAUnitTheSenderMayNotBuyForChangesNoth
         }
     }
 }
+
+// An aim whose purchase is cancelled is dropped with it: the item bought
+// again, without an aim, is held once researched, and the towers' class is
+// not changed by the old aim.
+TEST_F(HeadlessComputerImprovement, AnAimWhosePurchaseIsCancelledDoesNotTakeALaterPurchase)
+{
+    BeginWithTowers();
+    ASSERT_FALSE(HasFatalFailure());
+    ZVComplexUnit* maker = ZVFindImprovementMaker(*mEnemy, *UnitOf(mTower), kReinforcement);
+    ASSERT_NE(maker, nullptr);
+    Aim(mTower);
+    ASSERT_EQ(mEnemy->GetImprovementAims().size(), 1u);
+    const uint32_t makerId = maker->GetID();
+
+    maker->CancelQueuedItemsOfTechnology(kReinforcement, true, true);
+    if (maker->mProductionItemId == kReinforcement) maker->CancelCurrentProductionItem();
+    ASSERT_FALSE(maker->IsInProductionQueue(kReinforcement) || maker->mProductionItemId == kReinforcement);
+    RunUntil([] { return false; }, 2);
+    EXPECT_TRUE(mEnemy->GetImprovementAims().empty()) << "the cancelled purchase takes its aim along";
+
+    maker = UnitOf(makerId);
+    ASSERT_NE(maker, nullptr);
+    maker->QueueProductionItem(kReinforcement, false, true);
+    ASSERT_TRUE(maker->IsInProductionQueue(kReinforcement) || maker->mProductionItemId == kReinforcement);
+    RunUntil([this] { return mEnemy->HasCountedItem(kReinforcement); }, kResearchTicks);
+    EXPECT_TRUE(mEnemy->HasCountedItem(kReinforcement)) << "the plain purchase's charge is held";
+    EXPECT_EQ(Slot(0), kzvEmptyTechSlot) << "no stale aim took the charge";
+}

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
 #include "halvenmoor/ai/strategy/ZVCPMilitaryAidPackage.h"
 #include "halvenmoor/ai/strategy/ZVCPOneTimeObjectAnalyzer.h"
+#include "halvenmoor/ai/strategy/ZVCPSpecialPowersManager.h"
 #include "halvenmoor/ai/strategy/tests/MilitaryFixture.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/units/ZVUnit.h"
 
 using namespace military;
 
@@ -232,4 +237,97 @@ TEST_F(Analyzers, TheChangingFieldsComeBackAndAForeignCasterOrMedalTargetIsDropp
         EXPECT_EQ(rb.Result(), kzvArchiveBadData) << c.kind;
         held->Set(nullptr);
     }
+}
+
+namespace {
+
+// The player's medals: the census's craft becomes an improvement for one
+// unit class that the player holds once; the player has soldiers (its
+// most numerous fighting class) and a scout that does not fight.
+class Medals : public Analyzers {
+protected:
+    static constexpr int32_t kMedal = census::kCraftNode;
+    void SetUp() override
+    {
+        Analyzers::SetUp();
+        if (HasFatalFailure()) return;
+        ZVTechTreeNode* node = Node(kMedal);
+        ASSERT_NE(node, nullptr);
+        auto data = std::make_shared<ZVTechTreeNodeData>(node->Data());
+        data->mKind = kzvTechKindCounted;
+        data->mSubKind = 51;
+        node->mData = data;
+        mPlayer->mCountedItems.push_back({kMedal, 0});
+        // The units wear their owner's copy of their class, as in a game.
+        mSavedUpgrade = ZVGetUnitServices().mGetUpgrade;
+        ZVGetUnitServices().mGetUpgrade = [](RTSPlayer* owner, int32_t classId) -> ZVUnitClassUpgrade* {
+            auto* player = dynamic_cast<ZVPlayer*>(owner);
+            return player != nullptr ? player->GetUnitClassUpgrade(classId) : nullptr;
+        };
+        // The soldiers' AI family makes a favourite group of them.
+        ZVGetUnitClass(census::kSoldier)->mUnitType = 4;
+        for (int i = 0; i < 3; ++i) Add(census::kSoldier, 5.0f + float(i), 5.0f);
+        Add(kScout, 9.0f, 9.0f);
+        mPlayer->GetParameters().mLandFavorite = census::kSoldier;
+        mPlayer->GetParameters().mSeaFavorite = 0;
+        mPlayer->GetParameters().mAirFavorite = 0;
+        mTime = 1000;
+    }
+    void TearDown() override
+    {
+        Analyzers::TearDown();
+        ZVGetUnitServices().mGetUpgrade = mSavedUpgrade;
+    }
+    int32_t Slot(int32_t classId, size_t slot) const
+    {
+        const ZVUnitClassUpgrade* record = mPlayer->GetUnitClassUpgrade(classId);
+        return record != nullptr && slot < record->mUpgradeSlots.size() ? record->mUpgradeSlots[slot] : -1;
+    }
+    void Draw(double g) { ZVGetComputerPlayerServices().mRandomUnit = [g] { return g; }; }
+    decltype(ZVUnitServices::mGetUpgrade) mSavedUpgrade;
+};
+
+} // namespace
+
+// The special-powers manager makes a medal analyzer for the held
+// improvement; its periodic step finds the soldiers by either way (the
+// favourite, the most numerous class, the favourite groups) and gives the
+// soldiers' class the medal in its free slot, spending the use.
+TEST_F(Medals, AHeldImprovementGoesToAClassOfThePlayersOwnOnItsOwn)
+{
+    struct Case {
+        const char* way;
+        double draw;
+    } cases[] = {{"the favourite", 0.0}, {"the most numerous class", 0.4}, {"the favourite groups", 0.9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        if (&c != cases) {
+            // Each way starts from the fixture's game afresh.
+            TearDown();
+            ASSERT_NO_FATAL_FAILURE(SetUp());
+        }
+        ASSERT_EQ(Slot(census::kSoldier, 0), kzvEmptyTechSlot);
+        Draw(c.draw);
+        ZVCPSpecialPowersManager& manager = mPlayer->GetSpecialPowersManager();
+        manager.Update(mTime);
+        EXPECT_EQ(Slot(census::kSoldier, 0), kMedal) << "the soldiers wear the medal";
+        EXPECT_NE(Slot(kScout, 0), kMedal) << "the scout does not fight";
+        EXPECT_FALSE(mPlayer->HasCountedItem(kMedal)) << "the use is spent";
+        EXPECT_TRUE(manager.GetCountedAnalyzers().empty()) << "the used analyzer goes";
+    }
+}
+
+// No class takes the medal while the soldiers' first slot holds another
+// one: the use is kept and looked at again after the recheck interval.
+TEST_F(Medals, AClassWearingAnotherMedalIsPassedAndTheUseKept)
+{
+    mPlayer->SetClassMedal(census::kSoldier, 0, census::kDrillNode, nullptr);
+    ASSERT_EQ(Slot(census::kSoldier, 0), census::kDrillNode);
+    Draw(0.0);
+    ZVCPSpecialPowersManager& manager = mPlayer->GetSpecialPowersManager();
+    manager.Update(mTime);
+    EXPECT_TRUE(mPlayer->HasCountedItem(kMedal));
+    ASSERT_EQ(manager.GetCountedAnalyzers().size(), 1u);
+    EXPECT_EQ(manager.GetCountedAnalyzers().front()->mNextAnalysisTime, mTime + 45000u);
+    EXPECT_NE(Slot(kScout, 0), kMedal);
 }
