@@ -112,7 +112,8 @@ bool ZVCPUnitManager::CanAffordLeavingReserve(const ZVTechTreeNode& node, uint32
     if (!CanAfford(node, type, count)) return false;
     if (!mPeers.mReservedResource || node.mData == nullptr) return true;
     for (int32_t t = 2; t <= 6; ++t) {
-        const int64_t price = int64_t(mComputerPlayer.AdjustCost(node.Data().mCosts[size_t(t)])) * std::max(count, 0);
+        const int64_t price =
+            int64_t(mComputerPlayer.AdjustCost(node.GetCost(t, int32_t(type), 1.0f))) * std::max(count, 0);
         if (price <= 0) continue;
         const int32_t kept = mPeers.mReservedResource(t);
         if (kept > 0 && int64_t(mComputerPlayer.GetResource(t)) - kept < price) return false;

@@ -290,7 +290,9 @@ void ZVComputerPlayer::ConnectManagers()
         const int32_t id = mResearchManager->GetWaitingEpochAdvance();
         const ZVTechTreeNode* node = id != 0 ? GetTechTree()->GetNode(id) : nullptr;
         if (node == nullptr || node->mData == nullptr || resource < 2 || resource > 6) return 0;
-        return std::max(0, AdjustCost(node->Data().mCosts[size_t(resource)]));
+        // Its price at the town centre, where it is researched.
+        constexpr uint32_t kDefineTownCentre = 4;
+        return std::max(0, AdjustCost(node->GetCost(resource, GetCivSpecificUnitClassID(kDefineTownCentre), 1.0f)));
     };
     census.mRequestBuilding = [this](uint32_t type, uint32_t evenWhenQueued, bool atFront) {
         mBuildManager->RequestBuilding(type, evenWhenQueued != 0, atFront);
