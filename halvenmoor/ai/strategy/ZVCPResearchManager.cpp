@@ -144,6 +144,19 @@ bool ZVCPResearchManager::HasRequestsBeyondCurrentEpoch() const
     return false;
 }
 
+int32_t ZVCPResearchManager::GetWaitingEpochAdvance() const
+{
+    // The player's epoch, also before the first update has caught up.
+    const ZVTechTree* tree = Tree();
+    const int32_t last = std::min(tree != nullptr ? tree->mCurrentEpoch : mCurrentEpoch, int32_t(kEpochLists) - 1);
+    for (int32_t e = 0; e <= last; ++e)
+        for (int32_t id : mResearchRequests[size_t(e)]) {
+            const ZVTechTreeNode* node = NodeOf(id);
+            if (node != nullptr && node->mData != nullptr && node->Data().mKind == kKindAdvance) return id;
+        }
+    return 0;
+}
+
 void ZVCPResearchManager::OnEpochAdvanced(int32_t epoch)
 {
     if (epoch < 0 || epoch > 13) return;

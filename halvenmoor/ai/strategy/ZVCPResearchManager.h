@@ -45,6 +45,9 @@ public:
     void RequestResearch(int32_t id);
     void SetNextRandomResearchTime(uint32_t time);
     bool HasRequestsBeyondCurrentEpoch() const;
+    // The epoch advance waiting for its producer or its price (the first
+    // advance request of the epochs so far), 0 when none waits.
+    int32_t GetWaitingEpochAdvance() const;
     void OnEpochAdvanced(int32_t epoch);
 
     // Whether the technology is worth researching for this player.

@@ -107,6 +107,20 @@ bool ZVCPUnitManager::CanAfford(const ZVTechTreeNode& node, uint32_t type, int32
     return mComputerPlayer.CanAfford(&node, int32_t(type), 1.0f, count, nullptr);
 }
 
+bool ZVCPUnitManager::CanAffordLeavingReserve(const ZVTechTreeNode& node, uint32_t type, int32_t count) const
+{
+    if (!CanAfford(node, type, count)) return false;
+    if (!mPeers.mReservedResource || node.mData == nullptr) return true;
+    for (int32_t t = 2; t <= 6; ++t) {
+        const int64_t price =
+            int64_t(mComputerPlayer.AdjustCost(node.GetCost(t, int32_t(type), 1.0f))) * std::max(count, 0);
+        if (price <= 0) continue;
+        const int32_t kept = mPeers.mReservedResource(t);
+        if (kept > 0 && int64_t(mComputerPlayer.GetResource(t)) - kept < price) return false;
+    }
+    return true;
+}
+
 uint32_t ZVCPUnitManager::TownOf(const ZVComplexUnit& unit) const
 {
     const ZVTown* town = mComputerPlayer.FindTownAtUnit(unit);
@@ -353,13 +367,14 @@ void ZVCPUnitManager::Update(uint32_t gameTime)
             const int32_t each = c != nullptr ? zvcp::PopulationCost(&p, *c) : 0;
             const bool fits = int64_t(room) >= int64_t(it->mCount) * each;
             uint32_t trained = 0;
-            if (fits && CanAfford(*node, it->mObjectType, int32_t(it->mCount))) {
+            // Ordinary training leaves what a plan under way saves for.
+            if (fits && CanAffordLeavingReserve(*node, it->mObjectType, int32_t(it->mCount))) {
                 if (TrainStorageUnitType(*it, trained)) {
                     room -= each * int32_t(trained);
                     it = list.erase(it);
                     continue;
                 }
-            } else if (CanAfford(*node, it->mObjectType, 1) && (fits || each < room)) {
+            } else if (CanAffordLeavingReserve(*node, it->mObjectType, 1) && (fits || each < room)) {
                 const bool passOver = fits && it->mObjectType != citizen && citizenRequested &&
                                       p.mPopulation - GetCitizenCount() > GetCitizenCount();
                 if (!passOver && TrainOne(*it, trained)) room -= each * int32_t(trained);

@@ -39,6 +39,10 @@ struct ZVCPUnitManagerPeers {
     std::function<void(const ZVTechTreeNode& node, int32_t count)> mReduceResourceDemand;
     // Whether the player can pay for the count of units of the node now.
     std::function<bool(const ZVTechTreeNode& node, uint32_t type, int32_t count)> mCanAfford;
+    // What the player keeps of a resource (2 food to 6 iron) for a plan
+    // under way that has not been paid yet (an epoch advance saved for):
+    // ordinary training leaves it in stock. Without it nothing is kept.
+    std::function<int32_t(int32_t resource)> mReservedResource;
     // The build manager's base location ((-10000, -10000) while unset):
     // buildings are listed nearest to it first.
     std::function<void(int32_t& x, int32_t& y)> mBaseLocation;
@@ -136,6 +140,8 @@ private:
     const ZVUnitClass* ClassOf(uint32_t type) const;
     void AddDemand(const ZVTechTreeNode& node, int32_t count) const;
     bool CanAfford(const ZVTechTreeNode& node, uint32_t type, int32_t count) const;
+    // CanAfford, and the price leaves the reserved resources in stock.
+    bool CanAffordLeavingReserve(const ZVTechTreeNode& node, uint32_t type, int32_t count) const;
     // Trains one unit of the request; its count drops by what went.
     bool TrainOne(ZVCPStorageUnitType& request, uint32_t& trained);
     void RequeueLostOrders(ZVComplexUnit& building);

@@ -282,6 +282,18 @@ void ZVComputerPlayer::ConnectManagers()
     census.mReduceResourceDemand = [this](const ZVTechTreeNode& node, int32_t count) {
         mCivilizationManager->GetResourceManager().SubtractCostFromNeeds(node, count);
     };
+    // While an epoch advance waits for its price, the census trains no
+    // unit with what the advance needs: else every citizen trained takes
+    // the food as it comes in and the advance is never paid.
+    census.mReservedResource = [this](int32_t resource) -> int32_t {
+        if (mCivilizationManager->GetRecord().mMeetingResourceRequirements == 0 || GetTechTree() == nullptr) return 0;
+        const int32_t id = mResearchManager->GetWaitingEpochAdvance();
+        const ZVTechTreeNode* node = id != 0 ? GetTechTree()->GetNode(id) : nullptr;
+        if (node == nullptr || node->mData == nullptr || resource < 2 || resource > 6) return 0;
+        // Its price at the town centre, where it is researched.
+        constexpr uint32_t kDefineTownCentre = 4;
+        return std::max(0, AdjustCost(node->GetCost(resource, GetCivSpecificUnitClassID(kDefineTownCentre), 1.0f)));
+    };
     census.mRequestBuilding = [this](uint32_t type, uint32_t evenWhenQueued, bool atFront) {
         mBuildManager->RequestBuilding(type, evenWhenQueued != 0, atFront);
     };

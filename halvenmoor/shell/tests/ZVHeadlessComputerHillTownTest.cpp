@@ -152,3 +152,24 @@ TEST_F(HeadlessComputerHillTown, ASearchIsMadeAgainOnTheTownsHillOnlyWhenItRefus
     }
     peers.mFindResourceCenterSite = kept;
 }
+
+
+// The hill town's food runs short once the forage near it is gone: its
+// citizens, trained as the food comes in, would eat the price of its epoch
+// advance for the whole hour. While the advance waits for its price the
+// citizens' training leaves it in stock, so the player reaches its next
+// epoch (some 17 game minutes into the game) with its food gathered that
+// slowly.
+TEST_F(HeadlessComputerHillTown, TheHillPlayerSavesTheFoodOfItsEpochAdvanceAndReachesTheNextEpoch)
+{
+    HeadlessDescriptors descriptors(mPath);
+    StartTheHillGame();
+    ASSERT_FALSE(HasFatalFailure());
+    auto* first = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->GetTechTree(), nullptr);
+    const int32_t start = first->GetTechTree()->mCurrentEpoch;
+    constexpr uint32_t kTwentyFiveMinutes = 15000;
+    RunUntil([&] { return first->GetTechTree()->mCurrentEpoch > start; }, kTwentyFiveMinutes);
+    EXPECT_GT(first->GetTechTree()->mCurrentEpoch, start) << "food " << first->GetResource(2);
+}

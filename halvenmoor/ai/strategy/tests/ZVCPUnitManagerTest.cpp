@@ -4,6 +4,8 @@
 
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/util/ESChecksum.h"
+#include "halvenmoor/ai/strategy/ZVCPCivilizationManager.h"
+#include "halvenmoor/ai/strategy/ZVCPResearchManager.h"
 #include "halvenmoor/ai/strategy/tests/CensusFixture.h"
 #include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
 #include "halvenmoor/units/ZVArchive.h"
@@ -402,6 +404,51 @@ TEST_F(Census, ALostProducerAsksForItsOrdersAgainUnlessAPersonTakesThePlayerOver
         EXPECT_EQ(Units().GetUnitCount(kTownCentre), replacing ? 0u : 1u) << "a taken-over census lets go of all";
         if (!replacing) {
             EXPECT_EQ(Units().GetRequests().mStorageUnitTypes[0].front().mCount, 2u);
+        }
+    }
+}
+
+// While an epoch advance waits for its price, ordinary training leaves that
+// price in stock: else each unit trained takes the food as it comes in and
+// the advance is never paid. The reserve holds only while the advance is
+// under way and waiting; what lies above it may still be spent.
+TEST_F(Census, WhileAnEpochAdvanceWaitsForItsPriceTrainingLeavesItInStock)
+{
+    auto advance = std::make_shared<ZVTechTreeNodeData>(Node(kAdvanceNode)->Data());
+    advance->mCosts[2] = 400;
+    Node(kAdvanceNode)->mData = advance;
+    ZVComplexUnit* barracks = Add(kBarracks);
+    mPlayer->mBasePopulationLimit = 20;
+    struct Case {
+        const char* what;
+        bool underWay, waiting;
+        int32_t food;
+        uint32_t queued;
+    };
+    // Soldiers cost 60 food each; three are asked for.
+    const Case cases[] = {
+        {"no advance under way", false, true, 420, 3},
+        {"under way, its request gone (taken or dropped)", true, false, 420, 3},
+        {"waiting, food for the advance only", true, true, 420, 0},
+        {"waiting, food for it and one soldier more", true, true, 460, 1},
+        {"waiting, food for it and all three", true, true, 580, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Units().Clear();
+        Units().RebuildUnitLists();
+        mPlayer->GetResearchManager().Clear();
+        if (c.waiting) mPlayer->GetResearchManager().RequestResearch(kAdvanceNode);
+        ASSERT_EQ(mPlayer->GetResearchManager().GetWaitingEpochAdvance(), c.waiting ? kAdvanceNode : 0);
+        mPlayer->GetCivilizationManager().SetMeetingResourceRequirements(c.underWay);
+        barracks->mProductionQueue.clear();
+        mPlayer->SetResource(2, c.food);
+        Units().SetCanSpendForCitizenMaintenance(false);
+        Units().RequestUnits(kSoldier, 3, 0, 0);
+        Units().Update(mTime);
+        EXPECT_EQ(barracks->mProductionQueue.size(), c.queued);
+        if (c.underWay && c.waiting) {
+            EXPECT_GE(mPlayer->GetResource(2), 400);
         }
     }
 }
