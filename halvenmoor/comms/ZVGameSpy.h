@@ -188,6 +188,11 @@ public:
         std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
         mSendDatagram = std::move(send);
     }
+    bool HasDatagramSender()
+    {
+        std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+        return bool(mSendDatagram);
+    }
     // The hosted game is listed in a group room: the lobby asks the game's
     // socket for its keys (the values below) from now on.
     void StartGameReporting(uint32_t room, const std::string& stagingRoom, uint16_t gamePort,
