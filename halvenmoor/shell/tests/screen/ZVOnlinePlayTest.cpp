@@ -350,7 +350,9 @@ TEST(OnlinePlay, AfterTheHostsProgramIsKilledTheOtherTwoNegotiateTheirWayBackAnd
     const fs::path peer = StagedPeer(why);
     if (peer.empty()) GTEST_SKIP() << why;
     ASSERT_TRUE(fs::exists(peer)) << peer;
-    online_test::OnlineServers servers;
+    // Every host counts as behind NAT: each first join's way is negotiated
+    // too, with the cookie that the way back uses again.
+    online_test::OnlineServers servers(true);
     ASSERT_TRUE(servers.Ok()) << servers.error;
     const fs::path folder = fs::temp_directory_path() / ("online-host-loss-" + std::to_string(getpid()));
     fs::remove_all(folder);
@@ -413,6 +415,15 @@ TEST(OnlinePlay, AfterTheHostsProgramIsKilledTheOtherTwoNegotiateTheirWayBackAnd
     // Its way back was negotiated: the connection went again to the
     // address the service's rendezvous found.
     EXPECT_NE(clientTrace.find("reconnecting at 127.0.0.1:"), std::string::npos) << clientTrace.substr(0, 4000);
+
+    // Every way was negotiated through the lobby's rendezvous: the two
+    // sides of each first join, and of the way back.
+    const std::string lobbyLog = ReadAll(servers.certs.dir + "/lobbyd.log");
+    size_t registered = 0;
+    for (size_t at = lobbyLog.find("asks nat.register"); at != std::string::npos;
+         at = lobbyLog.find("asks nat.register", at + 1))
+        ++registered;
+    EXPECT_GE(registered, 6u) << lobbyLog.substr(0, 4000);
 
     // Lock step on both sides of the loss: the same checksum at every tick
     // both machines computed, well beyond the loss on both.
