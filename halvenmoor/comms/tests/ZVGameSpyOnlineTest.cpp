@@ -584,10 +584,10 @@ TEST_F(ZVGameSpyOnlineTest, AStagingMembersCookieStartsTheHostsNatNegotiationAnd
     KitMeetsTheGluesHostSide(kit, cookie, nullptr);
 }
 
-// Two members joining at once tell their cookies one right after the
-// other: the host negotiates the first one's way, and the second's once
-// the first has ended (neither cookie is lost to the other).
-TEST_F(ZVGameSpyOnlineTest, TwoCookiesToldAtOnceAreEachNegotiatedInTurn)
+// Two members joining at once: the second tells its cookie while the
+// host negotiates the first one's way, and the host negotiates the
+// second's once the first has ended (neither cookie is lost).
+TEST_F(ZVGameSpyOnlineTest, ACookieToldWhileAnotherWayIsNegotiatedIsNegotiatedInTurn)
 {
     KitClient kit;
     MakeAccount(kit, "KitT", true);
@@ -622,8 +622,15 @@ TEST_F(ZVGameSpyOnlineTest, TwoCookiesToldAtOnceAreEachNegotiatedInTurn)
     ASSERT_NO_FATAL_FAILURE(RegisterNat(kit, first, 0));
     ASSERT_NO_FATAL_FAILURE(RegisterNat(kit, second, 0));
     ASSERT_TRUE(kit.chat->SendUtm("GlueT", "NNC", std::to_string(first)));
+    ASSERT_TRUE(Until([&] { return negotiating() == first; }, &kit)) << negotiating();
+    // The second joiner's cookie comes while the first one's way is open.
     ASSERT_TRUE(kit.chat->SendUtm("GlueT", "NNC", std::to_string(second)));
-    ASSERT_TRUE(Until([&] { return negotiating() == first; }, &kit));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until) {
+        kit.Think();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(negotiating(), first) << "the first way is negotiated to its end";
     ASSERT_NO_FATAL_FAILURE(KitMeetsTheGluesHostSide(kit, first, nullptr));
     ASSERT_TRUE(Until([&] { return negotiating() == second; }, &kit)) << "the second cookie's turn";
     ASSERT_NO_FATAL_FAILURE(KitMeetsTheGluesHostSide(kit, second, nullptr));
