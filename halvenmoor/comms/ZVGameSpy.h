@@ -188,6 +188,11 @@ public:
         std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
         mSendDatagram = std::move(send);
     }
+    bool HasDatagramSender()
+    {
+        std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+        return bool(mSendDatagram);
+    }
     // The hosted game is listed in a group room: the lobby asks the game's
     // socket for its keys (the values below) from now on.
     void StartGameReporting(uint32_t room, const std::string& stagingRoom, uint16_t gamePort,
@@ -379,7 +384,8 @@ public:
     void OnUnderTheTableMessage(const std::string& from, const std::string& command, const std::string& text);
     // The host's side of a NAT negotiation: the cookie is registered with
     // the lobby, then negotiated through its rendezvous port (pumped by the
-    // peer thread, at most 10 s).
+    // peer thread, at most 10 s). A cookie told while another negotiation
+    // is registered or runs waits until it has ended.
     void StartHostNegotiation(uint32_t cookie);
     // A new host after the old one was lost: its side of a NAT negotiation
     // with each returning player's cookie, each once its time (ms from now)
@@ -712,6 +718,12 @@ private:
     bool mNatOnGameSocket = false;
     bool mAwaitingJoinSocket = false;
     std::vector<std::pair<uint32_t, uint32_t>> mDueHostNegotiations;  // (time, cookie)
+    // When the lobby was asked to register the last negotiation's side (0:
+    // it has answered); while it has not, for some seconds at most, no
+    // other negotiation starts.
+    uint32_t mNatRegisterAskedAt = 0;
+    static constexpr uint32_t kNatRegisterWaitMs = 5000;
+    bool NatRegistrationPending() const;
     bool mReconnectDue = false;
     uint32_t mReconnectAt = 0;
     // What ScheduleHostNegotiations and ScheduleReconnect left for now.

@@ -315,7 +315,17 @@ void ZVGameSpy::OnUnderTheTableMessage(const std::string& from, const std::strin
 void ZVGameSpy::StartHostNegotiation(uint32_t cookie)
 {
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
-    if (cookie == 0 || NatNegotiationActive()) return;
+    if (cookie == 0) return;
+    // One negotiation at a time: a joiner's cookie told while another
+    // joiner's way is being registered or negotiated waits its turn (two
+    // joining at once both get their way).
+    if (NatNegotiationActive() || NatRegistrationPending()) {
+        const bool known = cookie == mNatNegotiationCookie ||
+                           std::any_of(mDueHostNegotiations.begin(), mDueHostNegotiations.end(),
+                                       [cookie](const auto& due) { return due.second == cookie; });
+        if (!known) mDueHostNegotiations.emplace_back(TMGetTime(), cookie);
+        return;
+    }
     mNatNegotiationCookie = cookie;
     // The negotiation runs out on its own.
     StartNatSide(cookie, 1, [this](int result, const std::string&) { mLastHostNegotiation = result; });
@@ -325,6 +335,7 @@ void ZVGameSpy::StartNatSide(uint32_t cookie, int role, std::function<void(int, 
 {
     auto answered = [this, cookie, role, done](const platform::online::LobbyMessage& answer) {
         std::lock_guard<std::recursive_mutex> own(mGameSpyLock);
+        mNatRegisterAskedAt = 0;
         if (cookie != mNatNegotiationCookie || NatNegotiationActive()) return;
         if (!answer.IsOk()) return done(platform::online::NatNegotiation::kNoPartner, {});
         mNatNegotiation = std::make_unique<platform::online::NatNegotiation>();
@@ -353,10 +364,14 @@ void ZVGameSpy::StartNatSide(uint32_t cookie, int role, std::function<void(int, 
             done(platform::online::NatNegotiation::kSocketError, {});
         }
     };
+    mNatRegisterAskedAt = TMGetTime() | 1u;
     const int64_t asked = mLobby->Request("nat.register", {{"cookie", cookie}, {"role", role}}, answered);
     // Without the lobby there is no partner to meet: said at once, never
     // left waiting.
-    if (asked == 0) done(platform::online::NatNegotiation::kNoPartner, {});
+    if (asked == 0) {
+        mNatRegisterAskedAt = 0;
+        done(platform::online::NatNegotiation::kNoPartner, {});
+    }
 }
 
 void ZVGameSpy::JoinSelectedGame(int32_t index)
@@ -414,6 +429,12 @@ std::string ZVGameSpy::JoinAddressOf(const ZVGameSpyListedGame& game) const
     if (!game.privateAddress.empty() && !mPublicAddress.empty() && HostOf(game.address) == HostOf(mPublicAddress))
         return game.privateAddress;
     return game.direct ? game.address : std::string();
+}
+
+bool ZVGameSpy::NatRegistrationPending() const
+{
+    // A lobby that never answers holds no negotiation back for long.
+    return mNatRegisterAskedAt != 0 && TMGetTime() - mNatRegisterAskedAt < kNatRegisterWaitMs;
 }
 
 uint32_t ZVGameSpy::NewCookie()
@@ -489,7 +510,7 @@ void ZVGameSpy::StartDueNegotiations(uint32_t now)
         JoinListedGame(true);
     }
     // One negotiation at a time: the next waits for the last to end.
-    if (mDueHostNegotiations.empty() || NatNegotiationActive()) return;
+    if (mDueHostNegotiations.empty() || NatNegotiationActive() || NatRegistrationPending()) return;
     if (int32_t(now - mDueHostNegotiations.front().first) < 0) return;
     const uint32_t cookie = mDueHostNegotiations.front().second;
     mDueHostNegotiations.erase(mDueHostNegotiations.begin());

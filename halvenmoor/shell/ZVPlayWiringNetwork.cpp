@@ -669,11 +669,22 @@ bool ZVReconnectAt(const std::string& address)
 
 namespace {
 
-void Publish(NESynchronousCommunications* current)
+} // namespace
+
+void ZVPublishCommunications(NESynchronousCommunications* current)
 {
-    // The old object's socket goes with it: nothing more is sent there.
-    if (current == nullptr)
-        if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) online->SetDatagramSender(nullptr);
+    // The old object's socket goes with it: nothing more is sent there. A
+    // host's game socket is where the online service's queries and NAT
+    // negotiations meet it (a migrated game's new host negotiates the way
+    // back of each returning machine there), so a host put in place takes
+    // the service's datagrams over at once.
+    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
+        auto* host = dynamic_cast<ZVServer*>(current);
+        if (current == nullptr)
+            online->SetDatagramSender(nullptr);
+        else if (host != nullptr && host->GetTheServerSocket() != 0)
+            online->SetDatagramSender(ZVDatagramSenderOn(int(host->GetTheServerSocket())));
+    }
     ZVUISetCommunications(current);
     ZVGameSession* session = ZVGetPlaySession();
     if (session == nullptr) return;
@@ -681,6 +692,8 @@ void Publish(NESynchronousCommunications* current)
     QueueHold hold;
     session->GetServices().SetCommunications(current);
 }
+
+namespace {
 
 // Each player's stock of resources 2 to 5 and what it holds for tribute,
 // traced at a checksum's tick whenever it changed (the simulation thread,
@@ -1056,7 +1069,7 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
         if (gUserInterface != nullptr) gUserInterface->PostSystemChatLine(line, 0);
     };
     ZVCommunications& c = ZVGetCommunications();
-    c.publish = Publish;
+    c.publish = ZVPublishCommunications;
     c.mStrings = ui.GetUIManager() != nullptr ? ui.GetUIManager()->GetStringTable() : nullptr;
     c.makeHost = [](const UWideString& gameName) -> NESynchronousCommunications* {
         {

@@ -14,6 +14,7 @@
 #include "corvane/util/UWideString.h"
 
 class NEMessage;
+class NESynchronousCommunications;
 class ZVServer;
 class ZVUserInterface;
 
@@ -24,6 +25,11 @@ class ZVUserInterface;
 // A host that takes a migrated game over starts at the game's ticks.
 ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published, uint32_t startingCT = 0,
                          uint32_t startingPT = 0);
+
+// The communications object put in place (null: the old one goes) made
+// known to the interface, the simulation and the online service (a host's
+// game socket carries the service's datagrams from then on).
+void ZVPublishCommunications(NESynchronousCommunications* current);
 
 // The folder a joining machine keeps the files its host sends in (their
 // kinds' folders below it): the start-up folder's data folder, whatever

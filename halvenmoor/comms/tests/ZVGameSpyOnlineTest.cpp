@@ -584,6 +584,58 @@ TEST_F(ZVGameSpyOnlineTest, AStagingMembersCookieStartsTheHostsNatNegotiationAnd
     KitMeetsTheGluesHostSide(kit, cookie, nullptr);
 }
 
+// Two members joining at once: the second tells its cookie while the
+// host negotiates the first one's way, and the host negotiates the
+// second's once the first has ended (neither cookie is lost).
+TEST_F(ZVGameSpyOnlineTest, ACookieToldWhileAnotherWayIsNegotiatedIsNegotiatedInTurn)
+{
+    KitClient kit;
+    MakeAccount(kit, "KitT", true);
+    SignInGlue("GlueT");
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        gs->SetGroupRoom(1, "#vg-1");
+        gs->CreateGame("Two ways", 3, "");
+    }
+    ASSERT_TRUE(Until([&] { return recorder.Has("action 0 GlueT Two ways  1"); }));
+    std::string gameRoom;
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        gameRoom = gs->StagingRoom();
+    }
+    ASSERT_EQ(JoinKit(kit, gameRoom), kJoinOk);
+    ASSERT_TRUE(Until(
+        [&] {
+            ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+            std::lock_guard<std::recursive_mutex> own(gs->Lock());
+            return gs->Chat().Members(gameRoom).size() == 2u;
+        },
+        &kit));
+    auto negotiating = [] {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        return gs->NatNegotiationCookie();
+    };
+    const uint32_t first = 0x0F1257u, second = 0x05EC0Du;
+    ASSERT_NO_FATAL_FAILURE(RegisterNat(kit, first, 0));
+    ASSERT_NO_FATAL_FAILURE(RegisterNat(kit, second, 0));
+    ASSERT_TRUE(kit.chat->SendUtm("GlueT", "NNC", std::to_string(first)));
+    ASSERT_TRUE(Until([&] { return negotiating() == first; }, &kit)) << negotiating();
+    // The second joiner's cookie comes while the first one's way is open.
+    ASSERT_TRUE(kit.chat->SendUtm("GlueT", "NNC", std::to_string(second)));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until) {
+        kit.Think();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(negotiating(), first) << "the first way is negotiated to its end";
+    ASSERT_NO_FATAL_FAILURE(KitMeetsTheGluesHostSide(kit, first, nullptr));
+    ASSERT_TRUE(Until([&] { return negotiating() == second; }, &kit)) << "the second cookie's turn";
+    ASSERT_NO_FATAL_FAILURE(KitMeetsTheGluesHostSide(kit, second, nullptr));
+}
+
 // A host that answers the lobby's first query is listed as direct; one
 // behind NAT is reached so: the joiner tells the host a cookie by "NNC",
 // both sides meet at the lobby's rendezvous port, the joiner's side on its

@@ -21,6 +21,7 @@
 #include "corvane/network/tests/NELanwardPlugin.h"
 #include "halvenmoor/comms/ZVClient.h"
 #include "halvenmoor/comms/ZVGameSpy.h"
+#include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/shell/ZVPlayWiringNetwork.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 
@@ -115,6 +116,24 @@ TEST_F(OnlineJoinSocket, TheJoinsSocketIsMadeFirstAndCarriesTheReconnectionToThe
     EXPECT_EQ(HeardFrom(5000), port) << "from the join's own socket";
     EXPECT_EQ(static_cast<int>(client->GetTheClientSocket()), socketFd);
     EXPECT_FALSE(ZVReconnectAt("not an address"));
+}
+
+// A host put in place, as a migrated game's new host is, takes the online
+// service's datagrams on its game socket at once: there the lobby's
+// queries reach it and the way back of each returning machine is
+// negotiated. Once it goes, nothing is sent on its socket.
+TEST_F(OnlineJoinSocket, AHostPutInPlaceCarriesTheServicesDatagramsOnItsGameSocket)
+{
+    ZVCommunications& c = ZVGetCommunications();
+    c.publish = ZVPublishCommunications;
+    ZVServer* host = ZVMakePlayHost(UWideString("Migrated Server"), true, 100, 100);
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(host->GetTheServerSocket(), 0u);
+    c.Replace(host);
+    EXPECT_TRUE(ZVGameSpy::Acquire()->HasDatagramSender());
+    c.Replace(nullptr);
+    EXPECT_FALSE(ZVGameSpy::Acquire()->HasDatagramSender());
+    c.publish = nullptr;
 }
 
 }  // namespace

@@ -56,7 +56,9 @@ inline bool Accepts(uint16_t port)
 
 class OnlineServers {
 public:
-    OnlineServers()
+    // assumeNat: the lobby takes every host to be behind NAT, so that each
+    // join's way is negotiated through its rendezvous.
+    explicit OnlineServers(bool natOnly = false) : assumeNat(natOnly)
     {
         if (!certs.ok) {
             error = "certtool failed";
@@ -88,6 +90,7 @@ public:
                               << "\nhttp_port = " << httpPort << "\nrendezvous_port = " << rendezvousPort
                               << "\nquery_port = " << queryPort << "\ncertificate = \"server.pem\"\n"
                               << "key = \"server.key\"\ndatabase = \"lobby.db\"\npassword_cost = \"minimum\"\n"
+                              << (assumeNat ? "assume_nat = true\n" : "")
                               << "[[rooms]]\nid = 1\nname = \"One\"\n[[rooms]]\nid = 2\nname = \"Two\"\n"
                               << "[[rooms]]\nid = 3\nname = \"Three\"\n";
         const std::string chatConfig = certs.dir + "/ngircd.conf";
@@ -168,6 +171,7 @@ public:
 
     TestCertificates certs;
     std::string lobbyd, config, error;
+    bool assumeNat = false;
     uint16_t controlPort = 0, chatPort = 0, httpPort = 0, rendezvousPort = 0, queryPort = 0;
     pid_t lobbyPid = -1, chatPid = -1;
 };

@@ -8,7 +8,10 @@
 // once; it chooses its one nickname, enters the first group room from the
 // welcome form and so reaches the chat lobby.
 //
-//   halvenmoor_online_peer A|B RESULT-FILE
+//   halvenmoor_online_peer A|B|D RESULT-FILE
+//
+// With ZV_ONLINE_HOST_LOSS set, three programs play a game whose host is
+// lost instead (see HostLossScript below); D is the third player.
 //
 // Player A then says a line in the room once B is there; B waits for the
 // line in its chat box. B whispers "hi" to A ("/w PeerAnna hi"), which A's
@@ -66,7 +69,10 @@
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/shell/ZVGameSetup.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/comms/ZVClient.h"
+#include "halvenmoor/comms/ZVServer.h"
 #include "ScreenHands.h"
 #include "ZVPeerProgram.h"
 
@@ -353,11 +359,24 @@ std::string Note()
     return note;
 }
 
+// What this machine's connection is once its game has gone on after the
+// host's loss: "host" for the new host, "client" for a machine that came
+// back to it, empty while neither (still migrating, or alone).
+std::string MigratedAs()
+{
+    ZVCommunications& c = ZVGetCommunications();
+    if (auto* host = dynamic_cast<ZVServer*>(c.mObject); host != nullptr && host->GetWasMigrated()) return "host";
+    if (auto* client = dynamic_cast<ZVClient*>(c.mObject);
+        client != nullptr && client->GetWasMigrated() && !client->GetIsMigrating() && !client->GetIsReconnecting())
+        return "client";
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const char* game = PeerProgramFolder(argc, "halvenmoor_online_peer A|B RESULT-FILE");
+    const char* game = PeerProgramFolder(argc, "halvenmoor_online_peer A|B|D RESULT-FILE");
     const char* exchangeDir = std::getenv("ZV_ONLINE_EXCHANGE");
     if (game == nullptr || exchangeDir == nullptr) return 1;
     const std::string role = argv[1];
@@ -365,9 +384,11 @@ int main(int argc, char** argv)
     const std::string exchange = exchangeDir;
     auto marked = [&](const std::string& name) { return std::ifstream(exchange + "/" + name).good(); };
     auto mark = [&](const std::string& name) { std::ofstream(exchange + "/" + name) << name << "\n"; };
-    const std::string nick = a ? "PeerAnna" : "PeerBodo";
-    const std::string email = a ? "anna@example.org" : "bodo@example.org";
-    const std::string password = a ? "Pass-A1" : "Pass-B2";
+    const bool d = role == "D";
+    const bool hostLoss = std::getenv("ZV_ONLINE_HOST_LOSS") != nullptr;
+    const std::string nick = a ? "PeerAnna" : d ? "PeerDora" : "PeerBodo";
+    const std::string email = a ? "anna@example.org" : d ? "dora@example.org" : "bodo@example.org";
+    const std::string password = a ? "Pass-A1" : d ? "Pass-D4" : "Pass-B2";
     const std::string said = "good day from Anna";
 
     std::vector<std::string> reached;
@@ -416,6 +437,76 @@ int main(int argc, char** argv)
                 return;
             if (!step(ClickInto(hands, kzvWelcomeJoinButton, kzvFormOnlineLobby, 40), "chat lobby")) return;
             mark(role + "-lobby");
+            // The game of three whose host is lost: A hosts it, B and D
+            // join it from the chat lobby's list (each join's way
+            // negotiated through the service), and all three play. Once
+            // B and D have played ten game seconds ("<role>-played"), the
+            // test kills A's program and says so ("A-killed"); B and D then
+            // wait until their game has gone on ten game seconds more, one
+            // hosting it, the other back in it as its client, and write
+            // which they are to "<role>.migrated". Each quits once both are
+            // done ("<role>-done").
+            if (hostLoss) {
+                if (a) {
+                    if (!step(WaitUntil([&] { return marked("B-lobby") && marked("D-lobby"); }, 200), "B and D in the lobby"))
+                        return;
+                    if (!step(ClickInto(hands, kzvLobbyHostButton, kzvFormOnlineCreateGame, 40), "create-game form")) return;
+                    if (TextOf(kzvCreateGameName).empty() &&
+                        !step(TypeInto(hands, kzvCreateGameName, "Anna's game"), "game named"))
+                        return;
+                    // The lines offer 8 players down to 2.
+                    if (!step(ChooseLine(hands, kzvCreateGameMaxPlayers, 5), "three players")) return;
+                    if (!step(ClickInto(hands, kzvCreateGameCreate, kLobby, 60), "game lobby")) return;
+                    mark("A-hosting");
+                    if (!step(WaitUntil([] { return LobbyHumans() >= 3; }, 200), "B and D joined")) return;
+                    Sleep(1500);
+                    if (!step(ClickInto(hands, kLobbyStart, kInGame, 120), "in game")) return;
+                    mark("A-in-game");
+                    // Played until the test kills this program.
+                    WaitUntil([&] { return marked("A-killed"); }, 400);
+                    return;
+                }
+                if (!step(WaitUntil([&] { return marked("A-hosting"); }, 300), "A hosting")) return;
+                if (!step(WaitUntil([] { return LineCount(kzvLobbyGameList) >= 1; }, 60) &&
+                              SelectFirstLine(hands, kzvLobbyGameList),
+                          "game selected"))
+                    return;
+                if (!step(ClickInto(hands, kzvLobbyJoinButton, kLobby, 60), "game lobby")) return;
+                if (!step(WaitForForm(kInGame, 200), "in game")) return;
+                mark(role + "-in-game");
+                if (!step(WaitUntil([] { return GameMs() >= kPlayedMs; }, 120), "played a while")) return;
+                mark(role + "-played");
+                if (!step(WaitUntil([&] { return marked("A-killed"); }, 120), "A killed")) return;
+                const uint32_t atLoss = GameMs();
+                // The loss is noticed after the host's silence, the way
+                // back is negotiated, and the game goes on.
+                int noted = 0;
+                if (!step(WaitUntil(
+                              [&] {
+                                  // What the connection is meanwhile, once every five seconds.
+                                  if (++noted % 50 == 0) {
+                                      ZVCommunications& c = ZVGetCommunications();
+                                      auto* host = dynamic_cast<ZVServer*>(c.mObject);
+                                      auto* client = dynamic_cast<ZVClient*>(c.mObject);
+                                      std::fprintf(stderr, "!at %u ms: %s%s%s\n", GameMs(),
+                                                   host != nullptr ? "host" : client != nullptr ? "client" : "none",
+                                                   client != nullptr && client->GetIsMigrating() ? " migrating" : "",
+                                                   client != nullptr && client->GetIsReconnecting() ? " reconnecting" : "");
+                                  }
+                                  return GameMs() >= atLoss + kPlayedMs;
+                              },
+                              240),
+                          "played on"))
+                    return;
+                std::string as;
+                if (!step(WaitUntil([&] { return !(as = MigratedAs()).empty(); }, 30), "migrated")) return;
+                std::ofstream(exchange + "/" + role + ".migrated") << as << "\n";
+                mark(role + "-done");
+                const std::string other = d ? "B" : "D";
+                WaitUntil([&] { return marked(other + "-done"); }, 120);
+                Sleep(2000);
+                return;
+            }
             if (a) {
                 if (!step(WaitUntil([&] { return marked("B-lobby"); }, 120), "B in the lobby")) return;
                 // B's program has joined the room: its name is listed here.
@@ -556,5 +647,5 @@ int main(int argc, char** argv)
         if (!failure.empty()) std::fprintf(stderr, "!failed: %s\n", failure.c_str());
         if (gUserInterface != nullptr) gUserInterface->PostQuit();
     };
-    return RunPeer(game, argv[2], 200, keepFocus, script, reached, failure);
+    return RunPeer(game, argv[2], hostLoss ? 600 : 200, keepFocus, script, reached, failure);
 }

@@ -19,9 +19,14 @@
 // 984 for B), which its ladder page lists.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <functional>
+#include <initializer_list>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -112,9 +117,9 @@ std::map<std::string, std::string> PeerEnvironment(const fs::path& folder, const
 
 // Notes start with "!"; any other line of a program's log is an error it
 // reported.
-void ExpectNothingReported(const fs::path& folder)
+void ExpectNothingReported(const fs::path& folder, std::initializer_list<const char*> roles = {"A", "B"})
 {
-    for (const char* role : {"A", "B"}) {
+    for (const char* role : roles) {
         std::istringstream lines(ReadAll(folder / (std::string(role) + ".log")));
         for (std::string line; std::getline(lines, line);)
             if (!line.empty() && line[0] != '!') ADD_FAILURE() << role << " reported: " << line;
@@ -309,6 +314,134 @@ TEST(OnlinePlay, TwoProgramsSignUpTalkAndStartAPasswordGameOfTwo)
     const std::string ladder = LobbyPage(servers, "/ladder");
     EXPECT_EQ(ladder.rfind("rank\tnick\trating\tgames\n1\tPeerAnna\t1016\t1\n2\t", 0), 0u) << ladder;
     EXPECT_NE(ladder.find("\tPeerBodo\t984\t1\n"), std::string::npos) << ladder;
+    if (!HasFailure()) fs::remove_all(folder);
+}
+
+// The checksums a program's trace holds, by tick (the last one told for a
+// tick that came twice).
+std::map<uint32_t, uint32_t> Checksums(const fs::path& trace)
+{
+    std::map<uint32_t, uint32_t> sums;
+    std::istringstream lines(ReadAll(trace));
+    for (std::string line; std::getline(lines, line);) {
+        unsigned long tick = 0, sum = 0;
+        if (std::sscanf(line.c_str(), "checksum %lu %lu", &tick, &sum) == 2) sums[uint32_t(tick)] = uint32_t(sum);
+    }
+    return sums;
+}
+
+uint32_t LastTick(const fs::path& trace)
+{
+    const std::map<uint32_t, uint32_t> sums = Checksums(trace);
+    return sums.empty() ? 0 : sums.rbegin()->first;
+}
+
+// Three programs in one online game, its host's program killed mid-game:
+// A hosts a game of three from the chat lobby, B and D join it from the
+// list, and once both have played ten game seconds the test kills A. The
+// two left notice the host's silence, one hosts the game on, and the other
+// comes back to it through a negotiation of the service with the cookie of
+// its first join, from its game socket; the game then goes on ten game
+// seconds more in lock step, the two machines' checksums equal at every
+// tick both computed.
+TEST(OnlinePlay, AfterTheHostsProgramIsKilledTheOtherTwoNegotiateTheirWayBackAndPlayOn)
+{
+    std::string why;
+    const fs::path peer = StagedPeer(why);
+    if (peer.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(fs::exists(peer)) << peer;
+    // Every host counts as behind NAT: each first join's way is negotiated
+    // too, with the cookie that the way back uses again.
+    online_test::OnlineServers servers(true);
+    ASSERT_TRUE(servers.Ok()) << servers.error;
+    const fs::path folder = fs::temp_directory_path() / ("online-host-loss-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const uint16_t port = netest::FreePorts(2);
+    auto environment = [&](const char* role) {
+        std::map<std::string, std::string> env = PeerEnvironment(folder, role, servers, port);
+        env["ZV_ONLINE_HOST_LOSS"] = "1";
+        return env;
+    };
+    auto waitFor = [&](const std::function<bool()>& done, int seconds) {
+        for (int waited = 0; waited < seconds * 10 && !done(); ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return done();
+    };
+    // One after the other, each once the last is in the chat lobby (one
+    // program's window coming up takes the pointer from the other's).
+    const pid_t a = SpawnChildProcess({peer.string(), "A", (folder / "A.result").string()}, environment("A"),
+                                      (folder / "A.log").string());
+    waitFor([&] { return Marked(folder, "A-lobby") || Marked(folder, "A.result"); }, 90);
+    const pid_t b = SpawnChildProcess({peer.string(), "B", (folder / "B.result").string()}, environment("B"),
+                                      (folder / "B.log").string());
+    waitFor([&] { return Marked(folder, "B-lobby") || Marked(folder, "B.result"); }, 90);
+    const pid_t d = SpawnChildProcess({peer.string(), "D", (folder / "D.result").string()}, environment("D"),
+                                      (folder / "D.log").string());
+    const bool played = waitFor(
+        [&] {
+            return (Marked(folder, "B-played") && Marked(folder, "D-played")) || Marked(folder, "B.result") ||
+                   Marked(folder, "D.result") || Marked(folder, "A.result");
+        },
+        420);
+    // The host's program goes at once, saying nothing to anybody.
+    uint32_t tickAtLoss = 0;
+    if (played) {
+        kill(a, SIGKILL);
+        tickAtLoss = std::max(LastTick(folder / "B" / "trace.txt"), LastTick(folder / "D" / "trace.txt"));
+    }
+    std::ofstream(folder / "A-killed") << "killed\n";
+    const int aStatus = ReapChildProcess(a, 60);
+    const int bStatus = ReapChildProcess(b, 300);
+    const int dStatus = ReapChildProcess(d, 60);
+
+    const std::string signIn = "main menu\nmultiplayer\nlog-on form\naccount form\naccount typed\nagreement ticked\n"
+                               "signed in\nnickname selected\nwelcome form\nroom selected\nchat lobby\n";
+    const std::string joined = signIn + "A hosting\ngame selected\ngame lobby\nin game\nplayed a while\nA killed\n"
+                                        "played on\nmigrated\n";
+    EXPECT_TRUE(played);
+    EXPECT_EQ(ReadAll(folder / "B.result"), joined) << ReadAll(folder / "B.log");
+    EXPECT_EQ(ReadAll(folder / "D.result"), joined) << ReadAll(folder / "D.log");
+    EXPECT_NE(aStatus, 0);
+    EXPECT_EQ(bStatus, 0);
+    EXPECT_EQ(dStatus, 0);
+    ExpectNothingReported(folder, {"B", "D"});
+
+    // One hosts the game on, the other is its client again.
+    const std::string bAs = ReadAll(folder / "B.migrated"), dAs = ReadAll(folder / "D.migrated");
+    EXPECT_TRUE((bAs == "host\n" && dAs == "client\n") || (bAs == "client\n" && dAs == "host\n")) << bAs << dAs;
+    const std::string client = bAs == "client\n" ? "B" : "D";
+    const std::string clientTrace = ReadAll(folder / client / "trace.txt");
+    // Its way back was negotiated: the connection went again to the
+    // address the service's rendezvous found.
+    EXPECT_NE(clientTrace.find("reconnecting at 127.0.0.1:"), std::string::npos) << clientTrace.substr(0, 4000);
+
+    // Every way was negotiated through the lobby's rendezvous: the two
+    // sides of each first join, and of the way back.
+    const std::string lobbyLog = ReadAll(servers.certs.dir + "/lobbyd.log");
+    size_t registered = 0;
+    for (size_t at = lobbyLog.find("asks nat.register"); at != std::string::npos;
+         at = lobbyLog.find("asks nat.register", at + 1))
+        ++registered;
+    EXPECT_GE(registered, 6u) << lobbyLog.substr(0, 4000);
+
+    // Lock step on both sides of the loss: the same checksum at every tick
+    // both machines computed, well beyond the loss on both.
+    const std::map<uint32_t, uint32_t> bSums = Checksums(folder / "B" / "trace.txt");
+    const std::map<uint32_t, uint32_t> dSums = Checksums(folder / "D" / "trace.txt");
+    uint32_t common = 0, after = 0;
+    for (const auto& [tick, sum] : bSums) {
+        const auto other = dSums.find(tick);
+        if (other == dSums.end()) continue;
+        ++common;
+        after += tick > tickAtLoss ? 1 : 0;
+        EXPECT_EQ(sum, other->second) << "tick " << tick;
+        if (sum != other->second) break;
+    }
+    EXPECT_GT(tickAtLoss, 0u);
+    EXPECT_GE(common, 15u);
+    EXPECT_GE(after, 8u) << "ticks after the loss: " << after << " of " << common;
+    if (HasFailure()) fs::copy_file(servers.certs.dir + "/lobbyd.log", folder / "lobbyd.log", fs::copy_options::overwrite_existing);
     if (!HasFailure()) fs::remove_all(folder);
 }
 
