@@ -7,10 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
+#include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
+#include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
+#include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
+#include "halvenmoor/ai/tactics/ZVCPUnitSelectionGroup.h"
 #include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/randommap/ZVRandomMapDriver.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
@@ -127,6 +134,37 @@ protected:
         End();
         gArtificialIntelligence = nullptr;
         Stop();
+    }
+
+    // A town's guard raised from the given units: where the attack
+    // commander's selector would have a guard trained it is given these
+    // units (each selection counted in *selections), then the defence
+    // commander takes its turn with guard troops on. The selector as it was
+    // comes back, for the test to put back once the guard has formed.
+    struct RaisedGuard {
+        std::function<void(ZVCPUnitSelectionGroup&)> mSelector;
+        const ZVCPMilitaryAidPackage* mPackage = nullptr;
+    };
+    RaisedGuard RaiseTownGuard(ZVComputerPlayer& cp, const ZVTown& town, const std::vector<uint32_t>& own,
+                               int* selections = nullptr)
+    {
+        ZVCPAttackCommander& commander = cp.GetCombatManager().GetAttackCommander();
+        RaisedGuard raised;
+        raised.mSelector = commander.GetPeers().mSelectUnits;
+        commander.GetPeers().mSelectUnits = [selections, selector = raised.mSelector, own](ZVCPUnitSelectionGroup& s) {
+            if (selections != nullptr) ++*selections;
+            selector(s);
+            if (s.mSelectedUnitIDs.empty()) {
+                s.mSelectedClassIDs.clear();
+                s.mSelectedUnitIDs = own;
+            }
+        };
+        RunUntil([] { return false; }, 5);
+        ZVCPDefenseCommander& dc = *cp.GetCombatManager().GetDefenseCommander();
+        dc.mGuardTroopsEnabled = 1;
+        dc.Update(ZVGetComputerPlayerServices().GameTime());
+        raised.mPackage = dc.GetAidPackage(uint32_t(town.GetTownID()));
+        return raised;
     }
 
     ZVArtificialIntelligence mScheduler;

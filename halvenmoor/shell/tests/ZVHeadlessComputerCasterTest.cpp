@@ -99,19 +99,9 @@ TEST_F(HeadlessComputerCaster, ItsSeerInATownGuardCastsFireAtTheEnemyAndTheCastI
 
     // The selector would have a guard trained: it is given these units.
     ZVCPAttackCommander& commander = cp->GetCombatManager().GetAttackCommander();
-    auto selector = commander.GetPeers().mSelectUnits;
-    commander.GetPeers().mSelectUnits = [selector, own](ZVCPUnitSelectionGroup& s) {
-        selector(s);
-        if (s.mSelectedUnitIDs.empty()) {
-            s.mSelectedClassIDs.clear();
-            s.mSelectedUnitIDs = own;
-        }
-    };
-    RunUntil([] { return false; }, 5);
-    ZVCPDefenseCommander& dc = *cp->GetCombatManager().GetDefenseCommander();
-    dc.mGuardTroopsEnabled = 1;
-    dc.Update(ZVGetComputerPlayerServices().GameTime());
-    const ZVCPMilitaryAidPackage* package = dc.GetAidPackage(uint32_t(town->GetTownID()));
+    const RaisedGuard raised = RaiseTownGuard(*cp, *town, own);
+    const auto& selector = raised.mSelector;
+    const ZVCPMilitaryAidPackage* package = raised.mPackage;
     ASSERT_NE(package, nullptr);
     ASSERT_EQ(package->mSubGroupIDs.size(), 1u);
     const ZVCPAttackSubGroup* guard = commander.FindSubGroupByID(package->mSubGroupIDs[0]);

@@ -358,21 +358,10 @@ TEST_F(HeadlessComputerPlayer, ItsPowersGetAnalyzersAndADefenceCallReachesTheAtt
     }
     ZVCPAttackCommander& commander = cp->GetCombatManager().GetAttackCommander();
     int selections = 0;
-    auto selector = commander.GetPeers().mSelectUnits;
-    commander.GetPeers().mSelectUnits = [&selections, selector, own](ZVCPUnitSelectionGroup& s) {
-        ++selections;
-        selector(s);
-        if (s.mSelectedUnitIDs.empty()) {
-            s.mSelectedClassIDs.clear();
-            s.mSelectedUnitIDs = own;
-        }
-    };
-    RunUntil([] { return false; }, 5);
-    ZVCPDefenseCommander& dc = *cp->GetCombatManager().GetDefenseCommander();
-    dc.mGuardTroopsEnabled = 1;
-    dc.Update(ZVGetComputerPlayerServices().GameTime());
+    const RaisedGuard raised = RaiseTownGuard(*cp, *town, own, &selections);
+    const auto& selector = raised.mSelector;
     EXPECT_EQ(selections, 1);
-    const ZVCPMilitaryAidPackage* package = dc.GetAidPackage(uint32_t(town->GetTownID()));
+    const ZVCPMilitaryAidPackage* package = raised.mPackage;
     ASSERT_NE(package, nullptr);
     ASSERT_EQ(package->mSubGroupIDs.size(), 1u);
     const uint32_t guard = package->mSubGroupIDs[0];
@@ -802,19 +791,9 @@ TEST_F(HeadlessComputerPlayer, AGuardSavedWhileItGathersWaitsForItsMembersAfterT
         own.push_back(unit->GetID());
     }
     ZVCPAttackCommander& commander = cp->GetCombatManager().GetAttackCommander();
-    auto selector = commander.GetPeers().mSelectUnits;
-    commander.GetPeers().mSelectUnits = [selector, own](ZVCPUnitSelectionGroup& s) {
-        selector(s);
-        if (s.mSelectedUnitIDs.empty()) {
-            s.mSelectedClassIDs.clear();
-            s.mSelectedUnitIDs = own;
-        }
-    };
-    RunUntil([] { return false; }, 5);
-    ZVCPDefenseCommander& dc = *cp->GetCombatManager().GetDefenseCommander();
-    dc.mGuardTroopsEnabled = 1;
-    dc.Update(ZVGetComputerPlayerServices().GameTime());
-    const ZVCPMilitaryAidPackage* package = dc.GetAidPackage(uint32_t(town->GetTownID()));
+    const RaisedGuard raised = RaiseTownGuard(*cp, *town, own);
+    const auto& selector = raised.mSelector;
+    const ZVCPMilitaryAidPackage* package = raised.mPackage;
     ASSERT_NE(package, nullptr);
     ASSERT_EQ(package->mSubGroupIDs.size(), 1u);
     const uint32_t guard = package->mSubGroupIDs[0];
