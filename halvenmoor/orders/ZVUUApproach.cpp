@@ -1,4 +1,5 @@
 #include "halvenmoor/orders/ZVUUApproach.h"
+#include "halvenmoor/orders/ZVUUUnitCollectors.h"
 
 #include <algorithm>
 #include <array>
@@ -154,14 +155,7 @@ constexpr int32_t kGateKind = 25;
 // Whether the tile holds a wall piece of the class and owner.
 bool HoldsWallPiece(int32_t x, int32_t y, const RTSPlayer* owner, int32_t wallClassId)
 {
-    const RTSTile* tile = TileAt(x, y);
-    for (RTSTUnitList* node = tile != nullptr ? tile->GetUnitList() : nullptr; node != nullptr; node = node->mNext) {
-        const auto* simple = dynamic_cast<const ZVUnit*>(node->mUnit);
-        const ZVComplexUnit* u = simple != nullptr ? simple->GetComplexUnit() : nullptr;
-        if (u != nullptr && u->GetClass() != nullptr && u->GetClass()->mId == wallClassId && u->GetOwner() == owner)
-            return true;
-    }
-    return false;
+    return ZVUUFindPlayerUnitOfClassOnTile(ZVTilePoint(x, y), owner, wallClassId) != nullptr;
 }
 
 // The pieces one step after another from the tile in a direction, not
