@@ -204,6 +204,7 @@ public:
     void SetReportedPlayers(int32_t numPlayers, int32_t maxPlayers, const std::string& hostName);
     static constexpr size_t kMaxQueuedDatagrams = 64;
     static constexpr size_t kMaxListedGames = 1000;
+    static constexpr size_t kMaxWaitingNegotiations = 16;
 
     // The host's game socket is up (its port and this machine's private
     // address): a hosted online game is registered for listing.
@@ -389,7 +390,9 @@ public:
     void StartHostNegotiation(uint32_t cookie);
     // A new host after the old one was lost: its side of a NAT negotiation
     // with each returning player's cookie, each once its time (ms from now)
-    // has come and no other runs; cookies of 0 are skipped.
+    // has come and no other runs; cookies of 0 are skipped. At most
+    // kMaxWaitingNegotiations cookies wait (one per player a game can hold);
+    // a cookie already waiting, and any past the bound, is not queued again.
     void ScheduleHostNegotiations(const std::vector<std::pair<uint32_t, uint32_t>>& delayAndCookie);
     size_t ScheduledHostNegotiations() const { return mDueHostNegotiations.size(); }
     // A client after its host was lost: the way to the new host is
@@ -718,6 +721,9 @@ private:
     bool mNatOnGameSocket = false;
     bool mAwaitingJoinSocket = false;
     std::vector<std::pair<uint32_t, uint32_t>> mDueHostNegotiations;  // (time, cookie)
+    // Queues a host negotiation due at the time unless its cookie waits
+    // already or the queue is full; true when queued.
+    bool QueueHostNegotiation(uint32_t due, uint32_t cookie);
     // When the lobby was asked to register the last negotiation's side (0:
     // it has answered); while it has not, for some seconds at most, no
     // other negotiation starts.

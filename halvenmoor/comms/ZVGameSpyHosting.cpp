@@ -320,10 +320,7 @@ void ZVGameSpy::StartHostNegotiation(uint32_t cookie)
     // joiner's way is being registered or negotiated waits its turn (two
     // joining at once both get their way).
     if (NatNegotiationActive() || NatRegistrationPending()) {
-        const bool known = cookie == mNatNegotiationCookie ||
-                           std::any_of(mDueHostNegotiations.begin(), mDueHostNegotiations.end(),
-                                       [cookie](const auto& due) { return due.second == cookie; });
-        if (!known) mDueHostNegotiations.emplace_back(TMGetTime(), cookie);
+        if (cookie != mNatNegotiationCookie) QueueHostNegotiation(TMGetTime(), cookie);
         return;
     }
     mNatNegotiationCookie = cookie;
@@ -484,12 +481,24 @@ bool ZVGameSpy::JoinListedGame(bool reconnect)
     return true;
 }
 
+bool ZVGameSpy::QueueHostNegotiation(uint32_t due, uint32_t cookie)
+{
+    // The room's members relay the cookies: a member repeating cookies of
+    // its own making must not grow the queue without end.
+    if (mDueHostNegotiations.size() >= kMaxWaitingNegotiations) return false;
+    if (std::any_of(mDueHostNegotiations.begin(), mDueHostNegotiations.end(),
+                    [cookie](const auto& waiting) { return waiting.second == cookie; }))
+        return false;
+    mDueHostNegotiations.emplace_back(due, cookie);
+    return true;
+}
+
 void ZVGameSpy::ScheduleHostNegotiations(const std::vector<std::pair<uint32_t, uint32_t>>& delayAndCookie)
 {
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
     const uint32_t now = TMGetTime();
     for (const auto& [delay, cookie] : delayAndCookie)
-        if (cookie != 0) mDueHostNegotiations.emplace_back(now + delay, cookie);
+        if (cookie != 0) QueueHostNegotiation(now + delay, cookie);
     std::stable_sort(mDueHostNegotiations.begin(), mDueHostNegotiations.end(),
                      [now](const auto& a, const auto& b) { return int32_t(a.first - now) < int32_t(b.first - now); });
 }

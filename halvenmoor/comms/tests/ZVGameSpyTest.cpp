@@ -716,6 +716,17 @@ TEST_F(ZVGameSpyListingTest, ScheduledNegotiationsStartWhenTheirTimeHasCome)
         EXPECT_EQ(host.LastHostNegotiationResult(), expected.second) << time;
     }
     EXPECT_EQ(host.ScheduledHostNegotiations(), 0u);
+
+    // A cookie waits once, and the queue holds one per player a game can
+    // hold however many cookies come.
+    ZVGameSpy flooded(settings);
+    std::vector<std::pair<uint32_t, uint32_t>> many;
+    for (uint32_t cookie = 1; cookie <= 40; ++cookie) many.emplace_back(1000, cookie);
+    many.emplace_back(500, 3);
+    flooded.ScheduleHostNegotiations(many);
+    EXPECT_EQ(flooded.ScheduledHostNegotiations(), ZVGameSpy::kMaxWaitingNegotiations);
+    flooded.ScheduleHostNegotiations({{10, 99}});
+    EXPECT_EQ(flooded.ScheduledHostNegotiations(), ZVGameSpy::kMaxWaitingNegotiations);
 }
 
 TEST_F(ZVGameSpyListingTest, BadNamesAndIndexesChangeNothing)
