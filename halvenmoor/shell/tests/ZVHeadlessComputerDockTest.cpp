@@ -9,10 +9,12 @@
 
 #include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/orders/ZVUUTilePlacement.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/tests/HeadlessComputerGame.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSMap.h"
 
@@ -82,18 +84,21 @@ protected:
 
 } // namespace
 
-// The shore tiles are land tiles beside the seas of the home continent,
+// The shore tiles are water tiles beside the seas of the home continent,
 // nearest to the town first, made again the same, and the first free one
 // is the dock's site. A continent whose banks are all cliffs (the middle
 // map of seed 102: its river runs between cliffs) borders no sea and has
-// no shore.
+// no shore. The seas of these maps are narrow rivers whose banks slope:
+// where no shore tile starts a dock's square of level ground (the smallest
+// map of seed 103, the middle one of seed 100) there is no site.
 TEST_F(HeadlessComputerDock, TheShoresOfTheSeasBorderingTheHomeContinentGiveADockSite)
 {
     struct Case {
         uint32_t seed, size;
-        bool shore;
+        bool shore, site;
     };
-    for (const Case& c : {Case{107, 1, true}, Case{102, 0, true}, Case{102, 1, false}}) {
+    for (const Case& c : {Case{107, 1, true, true}, Case{102, 0, true, true}, Case{109, 0, true, true},
+                          Case{103, 0, true, false}, Case{100, 1, true, false}, Case{102, 1, false, false}}) {
         SCOPED_TRACE(testing::Message() << "seed " << c.seed << " size " << c.size);
         StartContinental(c.seed, c.size);
         ASSERT_FALSE(HasFatalFailure());
@@ -129,6 +134,21 @@ TEST_F(HeadlessComputerDock, TheShoresOfTheSeasBorderingTheHomeContinentGiveADoc
         // Made again (as after a load) the list is the same.
         builds.CreateShoreTiles();
         EXPECT_EQ(builds.GetShoreTiles(), tiles);
+        if (!c.site) {
+            // Every square a shore tile starts holds a tile on the sloping bank.
+            const int32_t side = ZVGetUnitClass(int32_t(mDock))->mTileSize;
+            for (const ZVCPSite t : tiles) {
+                bool level = true;
+                for (int32_t x = t.mX; x < t.mX + side; ++x)
+                    for (int32_t y = t.mY; y < t.mY + side; ++y)
+                        level = level && map->IsFlatOrOneStep((unsigned long)x, (unsigned long)y,
+                                                              kzvPlacementSlopeTolerance);
+                EXPECT_FALSE(level) << t.mX << " " << t.mY;
+            }
+            EXPECT_FALSE(builds.FindBuildLocation(mDock, site)) << site.mX << " " << site.mY;
+            ClearWorld();
+            continue;
+        }
         ASSERT_TRUE(builds.FindBuildLocation(mDock, site));
         EXPECT_NE(std::find(tiles.begin(), tiles.end(), site), tiles.end()) << site.mX << " " << site.mY;
         ClearWorld();
