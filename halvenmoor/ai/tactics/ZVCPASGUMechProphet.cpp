@@ -5,7 +5,10 @@
 #include <map>
 #include <vector>
 
+#include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupHelpers.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
@@ -77,6 +80,15 @@ int32_t LargestCluster(const ZVCPASGUProphetCalamityAnalyzerBase& a)
         if (u != nullptr && a.IsInTargetSet(*u) && r.mNeighbourCount > n) n = r.mNeighbourCount;
     }
     return n;
+}
+
+// The unit is a member of the sub-group or of another sub-group of the
+// computer player's attack commander.
+bool IsInSomeSubGroup(const ZVCPAttackSubGroup& s, const ZVComplexUnit& unit)
+{
+    if (s.FindMember(&unit) != nullptr) return true;
+    ZVComputerPlayer* player = s.GetPlayer();
+    return player != nullptr && player->GetCombatManager().GetAttackCommander().FindSubGroupOfUnit(&unit) != nullptr;
 }
 
 bool CasterHurt(const ZVCPASGUProphetCalamityAnalyzerBase& a, float fraction)
@@ -180,8 +192,7 @@ ZVCPASGUMPEnemyCounters ZVCPCountMechEnemies(const ZVCPAttackSubGroup& s)
 // ---- the enemy pick ----
 ZVComplexUnit* ZVCPASGUProphetCalamityAnalyzerEnemyPickBase::FindTarget()
 {
-    FindBestEnemy();
-    return GetTargetUnit();
+    return FindBestEnemy() != 0.0f ? GetTargetUnit() : nullptr;
 }
 
 float ZVCPASGUProphetCalamityAnalyzerEnemyPickBase::FindBestEnemy()
@@ -362,7 +373,7 @@ float ZVCPASGUProphetCalamityAnalyzerShieldBattery::ScoreEnemy(const ZVComplexUn
     const ZVComplexUnit* aimed = u.GetFirstRealGoal() != nullptr ? AttackedBy(u) : nullptr;
     // No member carries a key-unit mark yet: the extra for one is never
     // added.
-    if (aimed != nullptr && aimed->GetOwner() == me->GetOwner() && s->FindMemberTargetedBy(&u) != nullptr) v += 0.05f;
+    if (aimed != nullptr && aimed->GetOwner() == me->GetOwner() && IsInSomeSubGroup(*s, *aimed)) v += 0.05f;
     return v;
 }
 
