@@ -502,6 +502,19 @@ TEST_F(MechCasters, ASaveAndLoadKeepsTheAnalyzersFields)
     c.mCommandItemIds = savedCommands;
 }
 
+// The attack and conversion states.
+class ConvertStates : public ZVBehaviorStateMap {
+public:
+    const ZVBehaviorState* FindState(int32_t code) const override
+    {
+        return code == 2016 || code == 2004 ? &mRecord : nullptr;
+    }
+
+private:
+    ZVBehaviorState mRecord;
+};
+ConvertStates sConvertStates;
+
 // A power rated as told at the unit.
 class FixedAnalyzer : public ZVCPASGUProphetCalamityAnalyzerBase {
 public:
@@ -545,6 +558,29 @@ TEST_F(MechCasters, APriestProphetDrawsOnceToCastFirstOrConvertFirst)
         EXPECT_EQ(mUnitDraws, 1) << draw;
     }
     EXPECT_FALSE(pp.CanConvertTarget(s.mPrimaryTargets[0]));
+
+    // Once it may convert the enemy: at or below 0.6 it converts and rates
+    // no power; above 0.6 it still casts first.
+    sUpgrades[kSoldier]->mConversionRate = 0.5f;
+    ZVGetUnitClass(kSoldier)->mBehaviourStates = &sConvertStates;
+    ASSERT_TRUE(pp.CanConvertTarget(s.mPrimaryTargets[0]));
+    for (const auto& [draw, casts] : {std::pair{0.6, false}, std::pair{0.9, true}}) {
+        pp.GetUnit()->ClearGoalQueue(0);
+        pp.ClearTarget();
+        mScript = {draw};
+        pp.AttackBestTarget(mNow);
+        const ZVUnitGoal* g = pp.GetUnit()->GetFrontGoal(0);
+        ASSERT_NE(g, nullptr) << draw;
+        EXPECT_EQ(dynamic_cast<const ZVUGCastCalamity*>(g) != nullptr, casts) << draw;
+        if (!casts) {
+            const auto* convert = dynamic_cast<const ZVUGAttackUnit*>(g);
+            ASSERT_NE(convert, nullptr);
+            EXPECT_EQ(convert->GetTarget(), e);
+            EXPECT_EQ(pp.GetTarget(), e);
+        }
+    }
+    ZVGetUnitClass(kSoldier)->mBehaviourStates = nullptr;
+    sUpgrades[kSoldier]->mConversionRate = 0.0f;
     // Nothing castable and nothing to convert: a class without attack
     // does not fight.
     pp.GetUnit()->ClearGoalQueue(0);
