@@ -209,6 +209,8 @@ float Settle(ZVCPASGUProphetCalamityAnalyzerBase& a, float total, float threshol
 
 } // namespace
 
+uint32_t ZVCPPowerCalamityID(const ZVComplexUnit* unit, uint32_t powerID) { return NodeCalamity(unit, powerID); }
+
 // ---- towns ----
 bool ZVCPCasterInOwnTown(const ZVComplexUnit& unit)
 {

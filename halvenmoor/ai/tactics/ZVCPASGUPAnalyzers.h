@@ -307,6 +307,10 @@ public:
     float Evaluate() override { return 0.0f; }
 };
 
+// The calamity a power's tech-tree node starts for the unit's owner (0 when
+// none).
+uint32_t ZVCPPowerCalamityID(const ZVComplexUnit* unit, uint32_t powerID);
+
 // The analyzer the caster's factory builds for the calamity (resolved from
 // the power's node when 0), or null for a calamity without one or one the
 // calamity manager does not know.

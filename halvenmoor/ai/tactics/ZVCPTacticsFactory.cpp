@@ -4,7 +4,10 @@
 #include <set>
 
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
+#include "halvenmoor/ai/tactics/ZVCPASGUMechProphet.h"
+#include "halvenmoor/ai/tactics/ZVCPASGUPriestProphet.h"
 #include "halvenmoor/ai/tactics/ZVCPASGUProphet.h"
+#include "halvenmoor/ai/tactics/ZVCPASGUSpecialOps.h"
 #include "halvenmoor/ai/tactics/ZVCPASGUnitKinds.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
@@ -82,12 +85,15 @@ uint32_t GetTacticsType(const ZVUnitClass* unitClass)
 
 ZVCPAttackSubGroupUnit* CreateTacticsObject(ZVComplexUnit* unit, ZVCPAttackSubGroup* subGroup, uint32_t code)
 {
-    // The vehicles' and the prophet's behaviours are in the game; every
+    // The vehicles' and the casters' behaviours are in the game; every
     // other code makes the base member, whose behaviour kind is 0.
     if (ZVCPAttackSubGroupUnit* vehicle = ZVCPCreateVehicleTactics(unit, subGroup, code)) return vehicle;
     if (code == kzvcpBehaviourProphet) return new ZVCPASGUProphet(unit, subGroup);
     if (code == kzvcpBehaviourHero) return new ZVCPASGUHero(unit, subGroup);
     if (code == kzvcpBehaviourMilitaryMagician) return new ZVCPASGUMilitaryMagician(unit, subGroup);
+    if (code == kzvcpBehaviourMechProphet) return new ZVCPASGUMechProphet(unit, subGroup);
+    if (code == kzvcpBehaviourSpecialOps) return new ZVCPASGUSpecialOps(unit, subGroup);
+    if (code == kzvcpBehaviourPriestProphet) return new ZVCPASGUPriestProphet(unit, subGroup);
     return new ZVCPAttackSubGroupUnit(unit, subGroup);
 }
 

@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
+#include "halvenmoor/ai/tactics/ZVCPASGUMechProphet.h"
+#include "halvenmoor/ai/tactics/ZVCPASGUPriestProphet.h"
+#include "halvenmoor/ai/tactics/ZVCPASGUSpecialOps.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "halvenmoor/ai/tactics/ZVTownOrder.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -210,7 +214,7 @@ TEST_F(TacticsType, EveryRuleInItsOrder)
 TEST_F(TacticsType, EveryCodeMakesTheBaseMemberUntilItsBehaviourExists)
 {
     ZVTestLandSubGroup& s = NewSubGroup();
-    for (uint32_t code : {0u, 6u, 16u, 17u}) {
+    for (uint32_t code : {0u, 6u, 17u}) {
         ZVCPAttackSubGroupUnit* m = CreateTacticsObject(nullptr, &s, code);
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->mBehaviourKind, 0u);
@@ -222,6 +226,27 @@ TEST_F(TacticsType, EveryCodeMakesTheBaseMemberUntilItsBehaviourExists)
         ZVCPAttackSubGroupUnit* m = CreateTacticsObject(nullptr, &s, code);
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->mBehaviourKind, code);
+        m->Dereference();
+    }
+    // So do the casters': each code makes its own class.
+    struct Caster {
+        uint32_t code;
+        bool (*is)(ZVCPAttackSubGroupUnit*);
+    };
+    const Caster casters[] = {
+        {8, [](ZVCPAttackSubGroupUnit* m) { return typeid(*m) == typeid(ZVCPASGUProphet); }},
+        {9, [](ZVCPAttackSubGroupUnit* m) { return typeid(*m) == typeid(ZVCPASGUHero); }},
+        {10, [](ZVCPAttackSubGroupUnit* m) { return typeid(*m) == typeid(ZVCPASGUMechProphet); }},
+        {12, [](ZVCPAttackSubGroupUnit* m) { return typeid(*m) == typeid(ZVCPASGUSpecialOps); }},
+        {14, [](ZVCPAttackSubGroupUnit* m) { return typeid(*m) == typeid(ZVCPASGUMilitaryMagician); }},
+        {16, [](ZVCPAttackSubGroupUnit* m) { return typeid(*m) == typeid(ZVCPASGUPriestProphet); }},
+    };
+    for (const Caster& c : casters) {
+        ZVCPAttackSubGroupUnit* m = CreateTacticsObject(nullptr, &s, c.code);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->mBehaviourKind, c.code);
+        EXPECT_TRUE(c.is(m)) << c.code;
+        EXPECT_EQ(m->GetSubGroup(), &s);
         m->Dereference();
     }
 }
