@@ -1,10 +1,14 @@
 #include "halvenmoor/shell/ZVGameSessionSeamHooks.h"
 
+#include <algorithm>
+
 #include "corvane/network/NESynchronousCommunications.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/orders/ZVAutoCastHandler.h"
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/orders/ZVUUBonusUnits.h"
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGGather.h"
@@ -21,6 +25,7 @@
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/tables/ZVMedia.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/tables/ZVUnitTables.h"
@@ -75,6 +80,34 @@ bool NodeKind4(const ZVComplexUnit& building)
 {
     const ZVTechTreeNode* node = OwnersNode(building);
     return node != nullptr && node->Data().mKind == 4;
+}
+
+// The grants of an item that grants units: so many bonus unit lists, each
+// chosen worth the item's grant value, wait for the item's use.
+constexpr int32_t kMostGrantsAtOnce = 64;
+
+void GrantUnits(RTSPlayer* owner, const ZVTechTreeNode& node)
+{
+    auto* player = dynamic_cast<ZVPlayer*>(owner);
+    if (player == nullptr) return;
+    const int32_t count = std::min(node.GetGrantCount(), kMostGrantsAtOnce);
+    for (int32_t k = 0; k < count; ++k) ZVUUChooseBonusUnitClasses(*player, node.GetGrantValue());
+}
+
+// A cancelled grant item takes back as many lists as its start granted.
+void WithdrawGrant(RTSPlayer* owner, const ZVTechTreeNode* node)
+{
+    auto* player = dynamic_cast<ZVPlayer*>(owner);
+    if (player == nullptr) return;
+    const int32_t count = node != nullptr ? std::clamp(node->GetGrantCount(), 0, kMostGrantsAtOnce) : 1;
+    for (int32_t k = 0; k < count; ++k) player->WithdrawGrant(0);
+}
+
+// A step of construction adds what the build order's rule gives: the
+// builder's rate over the building's build time, shared among the builders.
+int32_t ConstructionAmount(ZVComplexUnit& builder, ZVComplexUnit& target)
+{
+    return ZVUUComputeBuildIncrement(builder, target, ZVGetSimulationClock().mStepRate, false);
 }
 
 // Only a full game unit hides.
@@ -302,6 +335,9 @@ void ZVInstallSeamHooks()
     gPlayerServices.mClassNeedsMedia = &ClassNeedsMedia;
     gPlayerServices.mProcessUnitRemovals = &ProcessUnitRemovals;
     ZVGetProductionServices().mInvalidateMainGame = &InvalidateMainGame;
+    ZVGetProductionServices().mGrantUnits = &GrantUnits;
+    ZVGetProductionServices().mWithdrawGrant = &WithdrawGrant;
+    ZVGetEconomyServices().mConstructionAmount = &ConstructionAmount;
     ZVGetOneShotInterface().mRefreshGameScreen = &InvalidateMainGame;
     ZVGroupInterfaceHooks& groups = ZVGetGroupInterfaceHooks();
     groups.mPostInvalidateMainGame = &InvalidateMainGame;
@@ -330,6 +366,9 @@ void ZVRemoveSeamHooks()
     gPlayerServices.mClassNeedsMedia = nullptr;
     gPlayerServices.mProcessUnitRemovals = nullptr;
     ZVGetProductionServices().mInvalidateMainGame = nullptr;
+    ZVGetProductionServices().mGrantUnits = nullptr;
+    ZVGetProductionServices().mWithdrawGrant = nullptr;
+    ZVGetEconomyServices().mConstructionAmount = nullptr;
     ZVGetOneShotInterface().mRefreshGameScreen = nullptr;
     ZVGroupInterfaceHooks& groups = ZVGetGroupInterfaceHooks();
     groups.mPostInvalidateMainGame = nullptr;
