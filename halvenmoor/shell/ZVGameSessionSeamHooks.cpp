@@ -121,6 +121,9 @@ bool LineClear(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, const ZVC
     return !ZVUUFindWallBetweenTiles(fromX, fromY, toX, toY, wall, x, y);
 }
 
+// The attacker's own test, its class's rule for the target included.
+bool CanAttack(const ZVComplexUnit& attacker, const ZVComplexUnit& target) { return attacker.CanAttack(target); }
+
 // Only a full game unit hides.
 bool IsStealthedFrom(const ZVUnit* unit, const RTSPlayer* player)
 {
@@ -341,6 +344,7 @@ void ZVInstallSeamHooks()
     ZVTown::sBuildingCost = &BuildingCost;
     ZVTown::sNodeKind4 = &NodeKind4;
     ZVGetTargetAroundTileHooks().mTechNodeKind = &TechNodeKind;
+    ZVGetTargetAroundTileHooks().mCanAttack = &CanAttack;
     gDoppelgangerManager.mServices.mIsStealthedFrom = &IsStealthedFrom;
     ZVGetGatherServices().mQueueState = &QueueGatherState;
     gPlayerServices.mClassNeedsMedia = &ClassNeedsMedia;
@@ -373,6 +377,7 @@ void ZVRemoveSeamHooks()
     ZVTown::sBuildingCost = nullptr;
     ZVTown::sNodeKind4 = nullptr;
     ZVGetTargetAroundTileHooks().mTechNodeKind = nullptr;
+    ZVGetTargetAroundTileHooks().mCanAttack = nullptr;
     gDoppelgangerManager.mServices.mIsStealthedFrom = nullptr;
     ZVGetGatherServices().mQueueState = nullptr;
     gPlayerServices.mClassNeedsMedia = nullptr;
