@@ -8,9 +8,7 @@
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/orders/ZVAutoCastHandler.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
-#include "halvenmoor/orders/ZVUUAttackGeometry.h"
 #include "halvenmoor/orders/ZVUUBonusUnits.h"
-#include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGGather.h"
@@ -110,15 +108,6 @@ void WithdrawGrant(RTSPlayer* owner, const ZVTechTreeNode* node)
 int32_t ConstructionAmount(ZVComplexUnit& builder, ZVComplexUnit& target)
 {
     return ZVUUComputeBuildIncrement(builder, target, ZVGetSimulationClock().mStepRate, false);
-}
-
-// A unit placed near another needs the straight line between their tiles
-// free of walls, taken at the first tile's ground.
-bool LineClear(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, const ZVComplexUnit* /*unit*/)
-{
-    ZVUnit* wall = nullptr;
-    int32_t x = 0, y = 0;
-    return !ZVUUFindWallBetweenTiles(fromX, fromY, toX, toY, wall, x, y);
 }
 
 // The attacker's own test, its class's rule for the target included.
@@ -353,7 +342,6 @@ void ZVInstallSeamHooks()
     ZVGetProductionServices().mGrantUnits = &GrantUnits;
     ZVGetProductionServices().mWithdrawGrant = &WithdrawGrant;
     ZVGetEconomyServices().mConstructionAmount = &ConstructionAmount;
-    ZVGetCreationHooks().mLineClear = &LineClear;
     ZVGetOneShotInterface().mRefreshGameScreen = &InvalidateMainGame;
     ZVGroupInterfaceHooks& groups = ZVGetGroupInterfaceHooks();
     groups.mPostInvalidateMainGame = &InvalidateMainGame;
@@ -386,7 +374,6 @@ void ZVRemoveSeamHooks()
     ZVGetProductionServices().mGrantUnits = nullptr;
     ZVGetProductionServices().mWithdrawGrant = nullptr;
     ZVGetEconomyServices().mConstructionAmount = nullptr;
-    ZVGetCreationHooks().mLineClear = nullptr;
     ZVGetOneShotInterface().mRefreshGameScreen = nullptr;
     ZVGroupInterfaceHooks& groups = ZVGetGroupInterfaceHooks();
     groups.mPostInvalidateMainGame = nullptr;
