@@ -607,18 +607,23 @@ public:
 
     // Bonus unit lists (class ids), first in, first out: each choice of
     // bonus units appends one list, each spawn takes the oldest and drops it.
-    void QueueBonusUnitClasses(std::vector<int32_t> classes) { mBonusUnitClasses.push_back(std::move(classes)); }
+    // They are the preload lists: the classes chosen stay loaded until their
+    // units are made, and the lists are saved with the player.
+    void QueueBonusUnitClasses(std::vector<int32_t> classes) { mPreloadGroups.push_back(std::move(classes)); }
     // A copy of the oldest list; false (and empty) when none is queued.
     bool GetNextBonusUnitClasses(std::vector<int32_t>& classes) const
     {
-        classes = mBonusUnitClasses.empty() ? std::vector<int32_t>() : mBonusUnitClasses.front();
-        return !mBonusUnitClasses.empty();
+        classes = mPreloadGroups.empty() ? std::vector<int32_t>() : mPreloadGroups.front();
+        return !mPreloadGroups.empty();
     }
     void DropBonusUnitClasses()
     {
-        if (!mBonusUnitClasses.empty()) mBonusUnitClasses.pop_front();
+        if (!mPreloadGroups.empty()) mPreloadGroups.erase(mPreloadGroups.begin());
     }
-    size_t GetBonusUnitListCount() const { return mBonusUnitClasses.size(); }
+    size_t GetBonusUnitListCount() const { return mPreloadGroups.size(); }
+    // Takes a grant back: the last list (fromFront 0) or the first, its
+    // classes released.
+    void WithdrawGrant(uint8_t fromFront) { ReleasePreloadGroups(fromFront != 0); }
 
     // The class that plays a role (define index 0 to 28) for the player's
     // civilisation: the first class of the define's unit set whose node the
@@ -1094,7 +1099,6 @@ public:
     std::map<uint32_t, uint32_t> mPowerTimers;
 
     ZVPlayerStatistics mStatistics;
-    std::deque<std::vector<int32_t>> mBonusUnitClasses;
     ZVPPlayerEventList mEvents;
     std::unique_ptr<ZVTechTree> mTechTree;
     bool mReplayingLoadedTree = false;

@@ -1,6 +1,7 @@
 #include "halvenmoor/players/ZVTechTree.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -511,6 +512,13 @@ int32_t ZVTechTreeEpoch::GetResearchTime() const
     return owner == nullptr || owner->IsHuman() ? Data().mResearchTime : Data().mResearchTime / 2;
 }
 
+int32_t ZVTechTreeNode::GetGrantCount() const
+{
+    const int64_t base = gPlayerServices.mRules.mItemCount;
+    const int64_t factor = mData != nullptr ? mData->mCountFactor : 0;
+    return int32_t(std::clamp<int64_t>(factor > 0 ? base * factor : base, INT32_MIN, INT32_MAX));
+}
+
 int32_t ZVTechTreeNode::GetTotalCost(int32_t classID) const
 {
     int32_t total = 0;
@@ -872,8 +880,7 @@ long ZVTechTreeNode::Research(RTSUnit* researcher)
             ZVTechnologyEffects::FireEvent(d.mResearchEvent, tree.GetPlayerNumber(), id, owner, researcher);
             tree.RefreshUserInterface(false);
         } else if (!gPlayerServices.SaveLoadInProgress() && owner != nullptr) {
-            const int32_t base = gPlayerServices.mRules.mItemCount;
-            const int32_t n = d.mCountFactor > 0 ? base * d.mCountFactor : base;
+            const int32_t n = GetGrantCount();
             for (int32_t k = 0; k < n; ++k) owner->AddCountedItem(id);
         }
         tree.ReportResearch(id);

@@ -115,6 +115,11 @@ public:
 
     bool CanResearchInCivView() const;
     int32_t GetTotalCost(int32_t classID) const;
+    // How many grants the item makes when it starts: the record's count
+    // times the game's item count, or the item count alone when the record
+    // gives none. The worth of one grant is the record's item value.
+    int32_t GetGrantCount() const;
+    int32_t GetGrantValue() const { return mData != nullptr ? mData->mItemValue : 0; }
     bool IsBelowMaxLevel(bool checkCivilisation, int32_t level) const;
     bool IsOpenToCivilisation(int32_t civilisation) const;
     bool RequiresTechnology(int32_t id) const;

@@ -1,10 +1,14 @@
 #include "halvenmoor/shell/ZVGameSessionSeamHooks.h"
 
+#include <algorithm>
+
 #include "corvane/network/NESynchronousCommunications.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/orders/ZVAutoCastHandler.h"
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/orders/ZVUUBonusUnits.h"
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGGather.h"
@@ -21,6 +25,7 @@
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/tables/ZVMedia.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/tables/ZVUnitTables.h"
@@ -76,6 +81,37 @@ bool NodeKind4(const ZVComplexUnit& building)
     const ZVTechTreeNode* node = OwnersNode(building);
     return node != nullptr && node->Data().mKind == 4;
 }
+
+// The grants of an item that grants units: so many bonus unit lists, each
+// chosen worth the item's grant value, wait for the item's use.
+constexpr int32_t kMostGrantsAtOnce = 64;
+
+void GrantUnits(RTSPlayer* owner, const ZVTechTreeNode& node)
+{
+    auto* player = dynamic_cast<ZVPlayer*>(owner);
+    if (player == nullptr) return;
+    const int32_t count = std::min(node.GetGrantCount(), kMostGrantsAtOnce);
+    for (int32_t k = 0; k < count; ++k) ZVUUChooseBonusUnitClasses(*player, node.GetGrantValue());
+}
+
+// A cancelled grant item takes back as many lists as its start granted.
+void WithdrawGrant(RTSPlayer* owner, const ZVTechTreeNode* node)
+{
+    auto* player = dynamic_cast<ZVPlayer*>(owner);
+    if (player == nullptr) return;
+    const int32_t count = node != nullptr ? std::clamp(node->GetGrantCount(), 0, kMostGrantsAtOnce) : 1;
+    for (int32_t k = 0; k < count; ++k) player->WithdrawGrant(0);
+}
+
+// A step of construction adds what the build order's rule gives: the
+// builder's rate over the building's build time, shared among the builders.
+int32_t ConstructionAmount(ZVComplexUnit& builder, ZVComplexUnit& target)
+{
+    return ZVUUComputeBuildIncrement(builder, target, ZVGetSimulationClock().mStepRate, false);
+}
+
+// The attacker's own test, its class's rule for the target included.
+bool CanAttack(const ZVComplexUnit& attacker, const ZVComplexUnit& target) { return attacker.CanAttack(target); }
 
 // Only a full game unit hides.
 bool IsStealthedFrom(const ZVUnit* unit, const RTSPlayer* player)
@@ -297,11 +333,15 @@ void ZVInstallSeamHooks()
     ZVTown::sBuildingCost = &BuildingCost;
     ZVTown::sNodeKind4 = &NodeKind4;
     ZVGetTargetAroundTileHooks().mTechNodeKind = &TechNodeKind;
+    ZVGetTargetAroundTileHooks().mCanAttack = &CanAttack;
     gDoppelgangerManager.mServices.mIsStealthedFrom = &IsStealthedFrom;
     ZVGetGatherServices().mQueueState = &QueueGatherState;
     gPlayerServices.mClassNeedsMedia = &ClassNeedsMedia;
     gPlayerServices.mProcessUnitRemovals = &ProcessUnitRemovals;
     ZVGetProductionServices().mInvalidateMainGame = &InvalidateMainGame;
+    ZVGetProductionServices().mGrantUnits = &GrantUnits;
+    ZVGetProductionServices().mWithdrawGrant = &WithdrawGrant;
+    ZVGetEconomyServices().mConstructionAmount = &ConstructionAmount;
     ZVGetOneShotInterface().mRefreshGameScreen = &InvalidateMainGame;
     ZVGroupInterfaceHooks& groups = ZVGetGroupInterfaceHooks();
     groups.mPostInvalidateMainGame = &InvalidateMainGame;
@@ -325,11 +365,15 @@ void ZVRemoveSeamHooks()
     ZVTown::sBuildingCost = nullptr;
     ZVTown::sNodeKind4 = nullptr;
     ZVGetTargetAroundTileHooks().mTechNodeKind = nullptr;
+    ZVGetTargetAroundTileHooks().mCanAttack = nullptr;
     gDoppelgangerManager.mServices.mIsStealthedFrom = nullptr;
     ZVGetGatherServices().mQueueState = nullptr;
     gPlayerServices.mClassNeedsMedia = nullptr;
     gPlayerServices.mProcessUnitRemovals = nullptr;
     ZVGetProductionServices().mInvalidateMainGame = nullptr;
+    ZVGetProductionServices().mGrantUnits = nullptr;
+    ZVGetProductionServices().mWithdrawGrant = nullptr;
+    ZVGetEconomyServices().mConstructionAmount = nullptr;
     ZVGetOneShotInterface().mRefreshGameScreen = nullptr;
     ZVGroupInterfaceHooks& groups = ZVGetGroupInterfaceHooks();
     groups.mPostInvalidateMainGame = nullptr;

@@ -129,6 +129,15 @@ int32_t ZVUCNaval::HasReachedWaypoint(const ZVComplexUnit& u, float d) const
     return d <= radius ? 1 : 0;
 }
 
+bool ZVUCSubmergedNaval::CanAttackUnit(const ZVComplexUnit& target) const
+{
+    constexpr size_t kAbilityFlagByte = 144;
+    if (target.GetTile() == nullptr) return true;
+    const ZVUnitClass* c = target.GetClass();
+    if (c == nullptr || !c->mSpecialAbility || (*c->mSpecialAbility)[kAbilityFlagByte] == 0) return true;
+    return target.IsSubmerged();
+}
+
 int32_t ZVUCSubmergedNaval::HasReachedWaypoint(const ZVComplexUnit& u, float d) const
 {
     if (u.mCollisionState == 8) return 1;

@@ -156,6 +156,13 @@ public:
 
     // Virtual operations that need no unit (the slots of this name).
     virtual bool CanAttackMove() const { return mConversionAbility <= 0; }
+    // Whether a unit of the class may attack the target (every class may,
+    // but those that fight under water).
+    virtual bool CanAttackUnit(const ZVComplexUnit& target) const
+    {
+        (void)target;
+        return true;
+    }
     virtual bool IsHelicopter() const { return false; }
     virtual bool CanBeSelectedInRectangle(bool editorOpen) const
     {

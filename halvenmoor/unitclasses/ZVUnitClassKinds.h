@@ -558,6 +558,9 @@ public:
         : ZVUnitClass(true, record, model, sources) {}
     ZV_KIND_NAME(ZVUCSubmergedNaval)
     void Update(ZVComplexUnit& unit, uint32_t tickMs) override { UpdateNavalUnit(unit, tickMs, false); }
+    // A target off the map, one whose class keeps no special-ability flag
+    // byte, or one under water too.
+    bool CanAttackUnit(const ZVComplexUnit& target) const override;
     int32_t HasReachedWaypoint(const ZVComplexUnit& unit, float distance) const override;
     void BeginDying(ZVComplexUnit& unit) override;
     // A height below the sea floor is raised to it.

@@ -746,6 +746,9 @@ public:
     bool CrossesWaterEdge(const RTSTile* oldTile, const RTSTile* newTile) const;
     // A swimming unit at (or below) its class's submerged height.
     bool IsSubmerged() const;
+    // Whether the unit can attack the target: it has an attack value and
+    // its class lets it attack that target.
+    bool CanAttack(const ZVComplexUnit& target) const;
     void SetBlockingUnit(ZVComplexUnit* unit) { mBlockingUnit.Set(unit); }
     ZVComplexUnit* GetBlockingUnit() const { return mBlockingUnit.Get(); }
     // The tile of a coordinate: floor(v + 0.5) in single precision.

@@ -46,6 +46,12 @@ bool ZVComplexUnit::IsSubmerged() const
     return h < 0.0f && mLocation.GetZ() <= h;
 }
 
+bool ZVComplexUnit::CanAttack(const ZVComplexUnit& target) const
+{
+    if (!(GetAttack() > 0.0f)) return false;
+    return mClass == nullptr || mClass->CanAttackUnit(target);
+}
+
 bool ZVComplexUnit::CrossesWaterEdge(const RTSTile* oldTile, const RTSTile* newTile) const
 {
     if (oldTile == nullptr || newTile == nullptr || oldTile == newTile) return false;

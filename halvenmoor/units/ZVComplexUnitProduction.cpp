@@ -448,7 +448,7 @@ void ZVComplexUnit::CancelCurrentProductionItem()
     ZVTechTreeNode* node = FindOwnerNode(mProductionItemId);
     // The special-unit count is lowered once, by the switch below.
     if (node != nullptr) node->SetAvailable(true);
-    if (IsGrantItem(mProductionItemId) && s.mWithdrawGrant != nullptr) s.mWithdrawGrant(GetOwner());
+    if (IsGrantItem(mProductionItemId) && s.mWithdrawGrant != nullptr) s.mWithdrawGrant(GetOwner(), node);
     const bool selfBuilt = own->mTechNodeId == mProductionItemId && GetStats() != nullptr && GetStats()->mSelfBuild != 0;
     if (!selfBuilt) Refund(GetOwner(), mProductionCosts);
     SetProductionItem(kzvNoProduction);

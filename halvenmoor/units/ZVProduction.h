@@ -46,10 +46,13 @@ struct ZVProductionServices {
     bool mNoSpecialUnitLimit = false;
     // The alternative class that a coin-flip item may make (default none).
     ZVUnitClass* (*mAlternativeClass)() = nullptr;
-    // Starts the grants of a grant item for the owner (default nothing).
+    // Starts the grants of a grant item for the owner: the node's grant
+    // count of bonus unit lists, each worth its grant value (default
+    // nothing).
     void (*mGrantUnits)(RTSPlayer* owner, const ZVTechTreeNode& node) = nullptr;
-    // Takes the last grant batch back (default nothing).
-    void (*mWithdrawGrant)(RTSPlayer* owner) = nullptr;
+    // Takes back what the last start of the grant item granted (the node
+    // is null when the owner's tree no longer holds it: one list goes).
+    void (*mWithdrawGrant)(RTSPlayer* owner, const ZVTechTreeNode* node) = nullptr;
     // Makes a unit of the class for the owner at the place, the producer as
     // its parent; null when it could not.
     ZVComplexUnit* (*mCreateUnit)(ZVUnitClass& unitClass, const GETransformation& where, RTSPlayer* owner,

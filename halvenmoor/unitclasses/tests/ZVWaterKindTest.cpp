@@ -180,3 +180,44 @@ TEST_F(WaterKinds, AFishRotsOneUnitForEachFullFourSecondsExactlyFourIncluded)
 }
 
 } // namespace
+
+namespace {
+
+// A submarine attacks a target whose class carries the special-ability flag
+// byte only while that target is under water; anything else it may attack,
+// as every other class may; without an attack value nothing attacks.
+TEST_F(WaterKinds, ASubmarineAttacksAFlaggedTargetOnlyWhileItIsUnderWater)
+{
+    constexpr size_t kAbilityFlagByte = 144;
+    ZVUnitClass* sub = MakeClass(975, 10);
+    ZVUnitClass* ship = MakeClass(976, 4);
+    ZVUnitClass* unarmed = MakeClass(977, 10, 100, 0.0f);
+    ZVUnitClass* diver = MakeClass(978, 10);
+    diver->mSubmergeHeight = -1.0f;
+    diver->mSpecialAbility.emplace();
+    (*diver->mSpecialAbility)[kAbilityFlagByte] = 1;
+    ZVUnitClass* plain = MakeClass(979, 10);
+    plain->mSubmergeHeight = -1.0f;
+    struct Case {
+        ZVUnitClass *attacker, *target;
+        float depth;
+        bool attacks;
+    } cases[] = {
+        {sub, plain, 0.0f, true},
+        {sub, diver, 0.0f, false},
+        {sub, diver, -1.0f, true},
+        {sub, diver, -2.5f, true},
+        {ship, diver, 0.0f, true},
+        {unarmed, plain, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.attacker->mId) + " at " + std::to_string(c.target->mId) + " " +
+                     std::to_string(c.depth));
+        ZVComplexUnit* attacker = Make(c.attacker, 0, 0, 1);
+        ZVComplexUnit* target = Make(c.target, 2, 0, 2, c.depth);
+        ASSERT_NE(target->GetTile(), nullptr);
+        EXPECT_EQ(attacker->CanAttack(*target), c.attacks);
+    }
+}
+
+} // namespace
