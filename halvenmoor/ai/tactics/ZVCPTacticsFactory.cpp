@@ -4,6 +4,8 @@
 #include <set>
 
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
+#include "halvenmoor/ai/tactics/ZVCPASGUCommisar.h"
+#include "halvenmoor/ai/tactics/ZVCPASGUPriest.h"
 #include "halvenmoor/ai/tactics/ZVCPASGUProphet.h"
 #include "halvenmoor/ai/tactics/ZVCPASGUnitKinds.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
@@ -82,12 +84,17 @@ uint32_t GetTacticsType(const ZVUnitClass* unitClass)
 
 ZVCPAttackSubGroupUnit* CreateTacticsObject(ZVComplexUnit* unit, ZVCPAttackSubGroup* subGroup, uint32_t code)
 {
-    // The vehicles' and the prophet's behaviours are in the game; every
-    // other code makes the base member, whose behaviour kind is 0.
+    // The vehicles', the casters', the converters' and the commisar's
+    // behaviours are in the game; every other code makes the base member,
+    // whose behaviour kind is 0.
     if (ZVCPAttackSubGroupUnit* vehicle = ZVCPCreateVehicleTactics(unit, subGroup, code)) return vehicle;
     if (code == kzvcpBehaviourProphet) return new ZVCPASGUProphet(unit, subGroup);
     if (code == kzvcpBehaviourHero) return new ZVCPASGUHero(unit, subGroup);
     if (code == kzvcpBehaviourMilitaryMagician) return new ZVCPASGUMilitaryMagician(unit, subGroup);
+    if (code == kzvcpBehaviourPriest) return new ZVCPASGUPriest(unit, subGroup);
+    if (code == kzvcpBehaviourMechPriest) return new ZVCPASGUMechPriest(unit, subGroup);
+    if (code == kzvcpBehaviourCrusader) return new ZVCPASGUCrusader(unit, subGroup);
+    if (code == kzvcpBehaviourCommisar) return new ZVCPASGUCommisar(unit, subGroup);
     return new ZVCPAttackSubGroupUnit(unit, subGroup);
 }
 
