@@ -8,6 +8,8 @@
 #include "halvenmoor/calamities/ZVCCAreaOfEffect.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGCastCalamity.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 
@@ -231,6 +233,46 @@ TEST_F(CommisarTactics, InspiringWithoutThePowerOrdersNothingAndEndsWhenTheAllyI
     commisar.SetAction(0, 3000);
     EXPECT_EQ(commisar.GetPartner(), nullptr);
     EXPECT_EQ(commisar.mAllyCheckTime, 0u);
+}
+
+TEST_F(CommisarTactics, TheLastNodeOfThePowerIsCastOnTheAlly)
+{
+    // Two of the class's nodes start the power, one another calamity.
+    const auto power = [this](int32_t id, int32_t calamity) {
+        ZVTechTreeNode* node = Node(id);
+        ASSERT_NE(node, nullptr);
+        auto data = std::make_shared<ZVTechTreeNodeData>(node->Data());
+        data->mSubKind = 41;
+        data->mItemValue = calamity;
+        node->mData = data;
+    };
+    power(census::kDrillNode, int32_t(kzvcpInspireCalamity));
+    power(census::kCraftNode, int32_t(kzvcpInspireCalamity));
+    power(census::kAdvanceNode, 10);
+    ZVGetUnitClass(kArcher)->mCommandItemIds = {census::kDrillNode, census::kCraftNode, census::kAdvanceNode};
+    Group& s = NewGroup();
+    ZVCPASGUCommisar& commisar = NewCommisar(s);
+    ZVCPAttackSubGroupUnit& ally = Join(s, kSoldier, 20.0f, 20.0f, 0);
+    // Without an ally nothing is cast.
+    commisar.CastOnAlly();
+    EXPECT_EQ(commisar.GetUnit()->GetFrontGoal(0), nullptr);
+    commisar.SetPartner(&ally);
+    commisar.SetAction(203, 1000);
+    EXPECT_EQ(commisar.mAction, 203u);
+    const auto* cast = dynamic_cast<const ZVUGCastCalamity*>(commisar.GetUnit()->GetFrontGoal(0));
+    ASSERT_NE(cast, nullptr);
+    EXPECT_EQ(cast->GetTarget(), ally.GetUnit());
+    EXPECT_EQ(cast->GetTileX(), 20);
+    EXPECT_EQ(cast->GetTileY(), 20);
+    EXPECT_EQ(cast->GetTechID(), uint32_t(census::kCraftNode));
+    EXPECT_TRUE(cast->IsCommanded());
+    EXPECT_EQ(commisar.GetUnit()->GetStateCode(), 8000);
+    // While the cast runs on a living ally the inspiring goes on.
+    commisar.GetUnit()->RefreshGoalPointers();
+    ASSERT_EQ(commisar.GetUnit()->GetCurrentGoal(), cast);
+    EXPECT_FALSE(commisar.TestCondition(202, 2000));
+    ally.GetUnit()->mHitPoints = 0;
+    EXPECT_TRUE(commisar.TestCondition(202, 2000));
 }
 
 TEST_F(CommisarTactics, TheSearchTimeIsSavedAndTheReloadedCommisarGoesOnAlike)
