@@ -314,7 +314,7 @@ void ZVCPAttackSubGroupUnit::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
             if (a.IsReading() && !a.Failed()) mPrejudices.push_back(p);
         }
     }
-    if ((major > 2 || minor >= kKindRecordMinor) && !a.Failed()) VisitKindRecord(a);
+    if ((major > 2 || minor >= kKindRecordMinor) && !a.Failed()) VisitKindRecordAt(a, major, minor);
     if (!a.IsReading() || a.Failed()) return;
     const auto trait = [](float v) { return v >= 0.0f && v <= 1.0f; };
     if (kind != mBehaviourKind || !trait(mSteadiness) || !trait(mIndependence) || !trait(mCourage) ||

@@ -272,6 +272,10 @@ public:
     // The fields a member's kind adds to the record (from save minor 2.51
     // on; the base adds none).
     virtual void VisitKindRecord(ZVArchive&) {}
+    // The kind's fields at the record's version: a kind whose fields came
+    // after the kind record itself gates them here (the kind record by
+    // default).
+    virtual void VisitKindRecordAt(ZVArchive& a, uint32_t, uint32_t) { VisitKindRecord(a); }
     // Installs the loaded ids: units that are complex units, the partner as
     // the sub-group's member that holds the partner's unit (none when no
     // member does). Always 0.

@@ -4,7 +4,9 @@
 #include <set>
 
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
+#include "halvenmoor/ai/tactics/ZVCPASGUCommisar.h"
 #include "halvenmoor/ai/tactics/ZVCPASGUMechProphet.h"
+#include "halvenmoor/ai/tactics/ZVCPASGUPriest.h"
 #include "halvenmoor/ai/tactics/ZVCPASGUPriestProphet.h"
 #include "halvenmoor/ai/tactics/ZVCPASGUProphet.h"
 #include "halvenmoor/ai/tactics/ZVCPASGUSpecialOps.h"
@@ -85,8 +87,9 @@ uint32_t GetTacticsType(const ZVUnitClass* unitClass)
 
 ZVCPAttackSubGroupUnit* CreateTacticsObject(ZVComplexUnit* unit, ZVCPAttackSubGroup* subGroup, uint32_t code)
 {
-    // The vehicles' and the casters' behaviours are in the game; every
-    // other code makes the base member, whose behaviour kind is 0.
+    // The vehicles', the casters', the converters' and the commisar's
+    // behaviours are in the game; every other code makes the base member,
+    // whose behaviour kind is 0.
     if (ZVCPAttackSubGroupUnit* vehicle = ZVCPCreateVehicleTactics(unit, subGroup, code)) return vehicle;
     if (code == kzvcpBehaviourProphet) return new ZVCPASGUProphet(unit, subGroup);
     if (code == kzvcpBehaviourHero) return new ZVCPASGUHero(unit, subGroup);
@@ -94,6 +97,10 @@ ZVCPAttackSubGroupUnit* CreateTacticsObject(ZVComplexUnit* unit, ZVCPAttackSubGr
     if (code == kzvcpBehaviourMechProphet) return new ZVCPASGUMechProphet(unit, subGroup);
     if (code == kzvcpBehaviourSpecialOps) return new ZVCPASGUSpecialOps(unit, subGroup);
     if (code == kzvcpBehaviourPriestProphet) return new ZVCPASGUPriestProphet(unit, subGroup);
+    if (code == kzvcpBehaviourPriest) return new ZVCPASGUPriest(unit, subGroup);
+    if (code == kzvcpBehaviourMechPriest) return new ZVCPASGUMechPriest(unit, subGroup);
+    if (code == kzvcpBehaviourCrusader) return new ZVCPASGUCrusader(unit, subGroup);
+    if (code == kzvcpBehaviourCommisar) return new ZVCPASGUCommisar(unit, subGroup);
     return new ZVCPAttackSubGroupUnit(unit, subGroup);
 }
 

@@ -214,15 +214,16 @@ TEST_F(TacticsType, EveryRuleInItsOrder)
 TEST_F(TacticsType, EveryCodeMakesTheBaseMemberUntilItsBehaviourExists)
 {
     ZVTestLandSubGroup& s = NewSubGroup();
-    for (uint32_t code : {0u, 6u, 17u}) {
+    for (uint32_t code : {0u, 17u}) {
         ZVCPAttackSubGroupUnit* m = CreateTacticsObject(nullptr, &s, code);
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->mBehaviourKind, 0u);
         EXPECT_EQ(m->GetSubGroup(), &s);
         m->Dereference();
     }
-    // The vehicles' behaviours exist: each code makes its own kind.
-    for (uint32_t code : {1u, 2u, 3u, 4u, 5u, 11u}) {
+    // The vehicles', the converters' and the commisar's behaviours exist:
+    // each code makes its own kind.
+    for (uint32_t code : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 11u, 13u, 15u}) {
         ZVCPAttackSubGroupUnit* m = CreateTacticsObject(nullptr, &s, code);
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->mBehaviourKind, code);
