@@ -59,7 +59,10 @@ bool ZVCPCanUsePowerOn(const ZVComplexUnit& unit, const ZVComplexUnit* target)
 {
     const ZVUnitClass* c = unit.GetClass();
     if (target == nullptr || c == nullptr) return false;
-    if (c->mConversionRate == 0.0f && c->mHasPowerAbility == 0) return false;
+    // The unit's current stats carry its conversion power.
+    const ZVUnitClassUpgrade* stats = unit.GetStats();
+    const float rate = stats != nullptr ? stats->mConversionRate : 0.0f;
+    if (rate == 0.0f && c->mHasPowerAbility == 0) return false;
     bool busy = false;
     return c->CanConvertUnit(unit, *target, busy);
 }
@@ -67,7 +70,8 @@ bool ZVCPCanUsePowerOn(const ZVComplexUnit& unit, const ZVComplexUnit* target)
 bool ZVCPCanConvert(const ZVComplexUnit& unit, const ZVComplexUnit* target)
 {
     const ZVUnitClass* c = unit.GetClass();
-    if (target == nullptr || c == nullptr || c->mConversionRate == 0.0f) return false;
+    const ZVUnitClassUpgrade* stats = unit.GetStats();
+    if (target == nullptr || c == nullptr || stats == nullptr || stats->mConversionRate == 0.0f) return false;
     const RTSPlayer* mine = unit.GetOwner();
     const RTSPlayer* theirs = target->GetOwner();
     if (theirs == nullptr || theirs == mine || ZVGetStance(mine, theirs) == 0) return false;

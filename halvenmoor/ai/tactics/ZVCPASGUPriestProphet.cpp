@@ -21,24 +21,6 @@ ZVComplexUnit* UnitOf(uint32_t id) { return id != 0 ? dynamic_cast<ZVComplexUnit
 
 } // namespace
 
-bool ZVCPCanUsePowerOn(const ZVComplexUnit& converter, const ZVComplexUnit* target)
-{
-    if (target == nullptr || converter.GetClass() == nullptr) return false;
-    bool busy = false;
-    return converter.GetClass()->CanConvertUnit(converter, *target, busy);
-}
-
-bool ZVCPCanConvert(const ZVComplexUnit& converter, const ZVComplexUnit* target)
-{
-    if (target == nullptr || converter.GetClass() == nullptr) return false;
-    const RTSPlayer* mine = converter.GetOwner();
-    const RTSPlayer* theirs = target->GetOwner();
-    if (mine == nullptr || theirs == nullptr || mine == theirs) return false;
-    const auto* player = dynamic_cast<const ZVPlayer*>(mine);
-    if (player == nullptr || player->GetStance(theirs->GetPlayerNumber()) == 0) return false;
-    return ZVCPCanUsePowerOn(converter, target);
-}
-
 ZVCPASGUPriestProphet::ZVCPASGUPriestProphet(ZVComplexUnit* unit, ZVCPAttackSubGroup* subGroup)
     : ZVCPASGUMilitaryMagician(unit, subGroup)
 {

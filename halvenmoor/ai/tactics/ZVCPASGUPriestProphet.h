@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "halvenmoor/ai/tactics/ZVCPASGUPriest.h"
 #include "halvenmoor/ai/tactics/ZVCPASGUProphet.h"
 
 inline constexpr uint32_t kzvcpBehaviourPriestProphet = 16;
@@ -26,8 +27,3 @@ public:
     virtual bool CanConvertTarget(const ZVCPASTargetUnit& record) const;
 };
 
-// Whether the converter may convert the target: an enemy of another player
-// it is at war with, and the class's own conversion test.
-bool ZVCPCanConvert(const ZVComplexUnit& converter, const ZVComplexUnit* target);
-// The class's conversion test alone (the power used on any unit).
-bool ZVCPCanUsePowerOn(const ZVComplexUnit& converter, const ZVComplexUnit* target);
