@@ -625,6 +625,13 @@ void ZVPMAirplane::Impact(ZVComplexUnit& u, const RTSTile* tile)
     if (tile != nullptr && tile->GetElevation() < 0.0f) u.CreateEvent(5, 0, nullptr, false, false);
 }
 
+float ZVPMAirplane::GetCrashSpinRate(const ZVComplexUnit& u, float yawVelocity)
+{
+    if (!std::isfinite(yawVelocity)) return 0.0f;
+    const float limit = std::fabs(GetMaxAngularVelocity(u) * 1.01f);
+    return std::isfinite(limit) ? std::clamp(yawVelocity, -limit, limit) : 0.0f;
+}
+
 void ZVPMAirplane::StartFall(ZVComplexUnit& u, float& pitch, float& roll)
 {
     pitch = u.mOrientation.GetPitch();

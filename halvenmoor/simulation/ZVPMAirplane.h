@@ -62,6 +62,10 @@ public:
     void UpdateStopping(ZVComplexUnit& unit) override;
 
     // ---- the airplane's own slots ----
+    // The spin a crash starts with for the yaw velocity it had: that
+    // velocity, at most the roll limit of a crash near the ground (1.01
+    // times the turn rate) either way; 0 for a non-finite velocity.
+    virtual float GetCrashSpinRate(const ZVComplexUnit& unit, float yawVelocity);
     // The height needed to pass over the tile under (x, y): the terrain, at
     // least minimum, and what stands there (other than `ignore`).
     virtual float GetClearanceHeight(float x, float y, float minimum, const ZVComplexUnit* ignore);

@@ -4,14 +4,19 @@
 #include <cmath>
 #include <cstdint>
 
+#include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/util/URandom.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUConvert.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
+#include "halvenmoor/orders/ZVUUTileCollectors.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/simulation/ZVPMAirplane.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVWeaponServices.h"
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -83,6 +88,31 @@ ZVComplexUnit* FirstAirport(const ZVComplexUnit& u)
 {
     const ZVAirTrafficControl* control = ControlOf(u);
     return control != nullptr && !control->GetAirports().empty() ? control->GetAirports().front().mUnit : nullptr;
+}
+
+// The front waypoint, once the leg to it is flown.
+bool LegFlown(const ZVComplexUnit& u, GE3DPoint& front) { return u.GetFrontWaypoint(front) == 0 && u.mReachedWaypoint != 0; }
+
+// The ground under a point: its tile's height, 0 over water and off the map.
+float GroundUnder(float x, float y)
+{
+    const ZVMap* map = ZVGetUnitServices().mMap;
+    const int32_t tx = ZVComplexUnit::TileOf(x), ty = ZVComplexUnit::TileOf(y);
+    if (map == nullptr || tx < 0 || ty < 0) return 0.0f;
+    const RTSTile* tile = map->GetTileAt((unsigned long)tx, (unsigned long)ty);
+    return tile != nullptr ? std::max(tile->GetElevation(), 0.0f) : 0.0f;
+}
+
+// The drops one run makes: the class's count, and for a plane of chosen
+// cargo (unit set 418) at most the cargo it took on, which its ammunition
+// counts. A bomber carries no cargo list, and its run is its drops alone.
+constexpr uint32_t kSetChosenCargo = 418;
+int32_t DropsPerRun(const ZVComplexUnit& u)
+{
+    const ZVUnitClass* c = u.GetClass();
+    if (c == nullptr) return 0;
+    const int32_t drops = std::max(c->mDropsPerBombingRun, 0);
+    return c->IsInUnitSet(kSetChosenCargo) ? std::min(drops, std::max(u.mAmmunition, 0)) : drops;
 }
 
 bool EngagesEnemies(const ZVComplexUnit& u)
@@ -165,7 +195,65 @@ ZVUnitClass::ConditionTest ZVUCAirplane::GetAirplaneConditionTest(uint32_t code)
         const ZVComplexUnit* target = attack != nullptr && attack->GetType() == kzvGoalAttackUnit ? attack->GetTarget() : nullptr;
         return target != nullptr && target->mHitPoints > 0;
     };
+    case 1000: return [](ZVComplexUnit* u, ZVUnitGoal*) { // flight time alarm: out of time in the air
+        const RTSTile* tile = u->GetTile();
+        return u->mPosition.GetZ() != (tile != nullptr ? tile->GetElevation() : 0.0f) && u->mFlightTime == 0;
+    };
+    case 1001: return [](ZVComplexUnit* u, ZVUnitGoal*) { return u->mClearanceGranted != 0; };
+    case 1002: return [](ZVComplexUnit*, ZVUnitGoal*) { return true; };
+    case 1007: return [](ZVComplexUnit* u, ZVUnitGoal*) { // the runway airport moved off the order's point
+        const ZVComplexUnit* airport = u->mRefC.Get();
+        const ZVUnitGoal* goal = u->GetCurrentGoal();
+        if (airport == nullptr || airport->GetClass() == nullptr || airport->GetClass()->mCategory != 2) return false;
+        if (goal == nullptr || goal->GetType() != kzvGoalLocation) return false;
+        GE3DPoint start, end, to;
+        ZVPMAirplane::GetDeck(*airport, start, end);
+        goal->GetTargetPoint(to);
+        const float dx = start.GetX() - to.GetX(), dy = start.GetY() - to.GetY(), dz = start.GetZ() - to.GetZ();
+        return dx * dx + dy * dy + dz * dz > 0.35f;
+    };
+    case 1008: return [](ZVComplexUnit* u, ZVUnitGoal*) {
+        const ZVAirTrafficControl* control = ControlOf(*u);
+        return control != nullptr && (control->HasRequest(u, true) || control->HasRequest(u, false));
+    };
+    case 2068: return [](ZVComplexUnit* u, ZVUnitGoal*) { return u->mDropCounter == DropsPerRun(*u); };
+    case 6000: return [](ZVComplexUnit* u, ZVUnitGoal*) { return u->mVelocity == 0.0f; };
+    case 8000: return [](ZVComplexUnit* u, ZVUnitGoal*) { return !u->mWaypoints.empty(); };
+    case 8017: return [](ZVComplexUnit*, ZVUnitGoal*) { return false; };
+    case 9008: case 9009: case 9010: case 9011: case 9012: return WaypointHeightTest(code);
     default: return ZVUnitClass::GetConditionTest(int32_t(code));
+    }
+}
+
+ZVUnitClass::ConditionTest ZVUCAirplane::WaypointHeightTest(uint32_t code)
+{
+    // Each needs a front waypoint; the runway plane's "same" and "lower"
+    // only count waypoints, the others wait for the leg to be flown.
+    switch (code) {
+    case 9008: return [](ZVComplexUnit* u, ZVUnitGoal*) {
+        GE3DPoint f;
+        return LegFlown(*u, f) && f.GetZ() == GroundUnder(f.GetX(), f.GetY());
+    };
+    case 9009: return [](ZVComplexUnit* u, ZVUnitGoal*) {
+        GE3DPoint f;
+        return LegFlown(*u, f) && f.GetZ() > GroundUnder(f.GetX(), f.GetY());
+    };
+    case 9010: return [](ZVComplexUnit* u, ZVUnitGoal*) {
+        GE3DPoint f;
+        return LegFlown(*u, f) && f.GetZ() > u->mPosition.GetZ();
+    };
+    case 9011: return [](ZVComplexUnit* u, ZVUnitGoal*) {
+        GE3DPoint f;
+        if (u->GetFrontWaypoint(f) != 0) return false;
+        if (u->GetClass()->mCategory == 2) return u->mWaypoints.size() < 2;
+        return LegFlown(*u, f) && f.GetZ() == u->mPosition.GetZ();
+    };
+    default: return [](ZVComplexUnit* u, ZVUnitGoal*) {
+        GE3DPoint f;
+        if (u->GetFrontWaypoint(f) != 0) return false;
+        if (u->GetClass()->mCategory == 2) return true;
+        return LegFlown(*u, f) && f.GetZ() < u->mPosition.GetZ();
+    };
     }
 }
 
@@ -187,6 +275,7 @@ void ZVUCAirplane::ReAim(ZVComplexUnit& u) const
 void ZVUCAirplane::Takeoff(ZVComplexUnit& u)
 {
     SetOrder(u, kOrderFlyToWaypoint);
+    if (u.mDropCounter != 0) u.mDropCounter = 0;
     if (u.mRefC.Get() == nullptr) {
         const ZVAirTrafficControl* control = ControlOf(u);
         if (control == nullptr || control->GetAirports().empty()) {
@@ -369,6 +458,7 @@ void ZVUCAirplane::EnterState(ZVComplexUnit& u)
         const GE3DPoint over(float(airport.GetTileX()) + 1.5f, float(airport.GetTileY()) + 1.5f, mCruiseHeight);
         AddWaypointsAlongLine(u, u.mPosition.GetX(), u.mPosition.GetY(), over, true, false);
         SetOrder(u, RandomCircle());
+        if (u.mBoarded != 0) u.mBoarded = 0;
         ReAim(u);
         return;
     }
@@ -393,6 +483,7 @@ void ZVUCAirplane::EnterState(ZVComplexUnit& u)
         if (economy.mCancelRequests != nullptr) economy.mCancelRequests(u.GetOwner(), mCategory, u);
         airport->LoadUnit(&u, true, true);
         u.SetHomeAirport(nullptr);
+        if (u.mBoarded != 1) u.mBoarded = 1;
         if (u.mCruiseAltitude != 0.0f) u.mCruiseAltitude = 0.0f;
         airport->ReleaseReference();
         return;
@@ -419,12 +510,20 @@ void ZVUCAirplane::EnterState(ZVComplexUnit& u)
         if (u.mCruiseAltitude < mCruiseHeight) u.mCruiseAltitude = mCruiseHeight;
         ZVUnitClass::EnterState(u);
         return;
+    case 1023: SendOffMap(u); return;
+    case 2035: // a drop of the bombing run
+        DropBomb(u);
+        ZVUnitClass::EnterState(u);
+        return;
     case 2036: return; // loading a bomb
+    case 6000: BeginCrash(u); return;
+    case 8000: PrepareToMove(u); return;
     case 6002: // rotting, on land
         if (const RTSTile* tile = u.GetTile(); tile != nullptr && tile->GetElevation() >= 0.0f)
             u.CreateEvent(4, 0, nullptr, false, false);
         return;
     case 2037: // the bombing run is over
+        if (u.mDropCounter != 0) u.mDropCounter = 0;
         u.mFlags.Clear(kStatusBombingRun);
         if (!mClassFlags.Test(kFlagPassengers) && u.mBombBayCountdown != kBombBayMs) u.mBombBayCountdown = kBombBayMs;
         return;
@@ -446,4 +545,208 @@ void ZVUCAirplane::EnterState(ZVComplexUnit& u)
         if (const auto defer = ZVGetCombatServices().mDeferStateChange) defer(u.GetOwner(), u, kStateRequestLanding, nullptr);
     }
     u.mCombat.mInitialContactHeading = -10000.0f;
+}
+
+// ---- the crash, the bombing run, leaving the map, the move preparation ----
+
+namespace {
+
+constexpr int32_t kActionDying = 2;
+constexpr int32_t kStateFly = 1006;
+// A unit this close (squared, in x and y) to the plane counts for its height.
+constexpr float kNearUnitSquared = 6.25f;
+constexpr float kMaxTravelHeight = 12.0f;
+// A plane leaving the map heads this far out from the map's corner.
+constexpr float kOffMapReach = 1000.0f;
+constexpr int32_t kOffMapFlightMs = 1000000;
+
+float TurnRate(const ZVComplexUnit& u)
+{
+    const ZVUnitClassUpgrade* stats = u.GetStats();
+    return stats != nullptr ? stats->mMaxAngularVelocity : 0.0f;
+}
+
+float TurningRadius(const ZVComplexUnit& u) { return ZVUCAirplane::GetTurningRadius(u.GetMaxVelocity(), TurnRate(u)); }
+
+// The aim point on a target (its position without the weapon hook).
+GE3DPoint AimPointOn(ZVComplexUnit& u, ZVComplexUnit* target)
+{
+    GE3DPoint point = target != nullptr ? target->GetPosition3D() : u.GetPosition3D();
+    if (const auto aim = ZVGetWeaponServices().mGetAimPoint; aim != nullptr && target != nullptr) aim(u, target, point, false);
+    return point;
+}
+
+bool TileExists(float x, float y)
+{
+    const ZVMap* map = ZVGetUnitServices().mMap;
+    const int32_t tx = ZVComplexUnit::TileOf(x), ty = ZVComplexUnit::TileOf(y);
+    return map != nullptr && tx >= 0 && ty >= 0 && map->GetTileAt((unsigned long)tx, (unsigned long)ty) != nullptr;
+}
+
+} // namespace
+
+void ZVUCAirplane::BeginCrash(ZVComplexUnit& u) const
+{
+    SetAction(u, kActionDying);
+    PlayDeathAnimation(u);
+    u.ClearWaypoints();
+    const float yaw = u.mAngularVelocity.GetYaw();
+    auto* model = dynamic_cast<ZVPMAirplane*>(mMovementModel);
+    const float spin = model != nullptr ? model->GetCrashSpinRate(u, yaw) : 0.0f;
+    if (u.mCrashSpinRate != spin) u.mCrashSpinRate = spin;
+    u.mAngularVelocity = GEOrientation(yaw, u.mAngularVelocity.GetPitch(), yaw);
+}
+
+void ZVUCAirplane::DropBomb(ZVComplexUnit& u) const
+{
+    SetOrder(u, kOrderFlyToWaypoint);
+    u.mFlags.Set(kStatusBombingRun);
+    ZVUnitGoal* goal = u.GetCurrentGoal();
+    if (goal != nullptr && goal->GetType() != kzvGoalAttackGround) {
+        const GE3DPoint aim = AimPointOn(u, ZVGetGoalTargetUnit(goal));
+        u.AssignGoal(new ZVUGAttackGround(aim, goal->IsCommanded()), true, 0);
+    }
+    if (mClassFlags.Test(kFlagPassengers) && u.mBoarded != 0) u.mBoarded = 0;
+    ++u.mDropCounter;
+}
+
+void ZVUCAirplane::SendOffMap(ZVComplexUnit& u) const
+{
+    // Straight away from the map's corner, to a point past its edge.
+    float dx = u.mPosition.GetX(), dy = u.mPosition.GetY();
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (length > 0.0001f) {
+        dx = dx / length * kOffMapReach;
+        dy = dy / length * kOffMapReach;
+    } else {
+        dx = dy = kOffMapReach * 0.70710678f;
+    }
+    const GE3DPoint target = TileExists(dx, dy) ? GE3DPoint(-10000.0f, -10000.0f, 0.0f) : GE3DPoint(dx, dy, 0.0f);
+    // Handed to nature, so that no player steers it back; a plane nature
+    // already owns flies off itself.
+    ZVComplexUnit* plane = ZVUUConvertUnit(&u, 0, false, 1, 0);
+    if (plane == nullptr) plane = &u;
+    plane->mFlightTime = kOffMapFlightMs;
+    auto* move = new ZVUGLocation(target, true, true, false, 0.0f, false, 0, false, false, false);
+    plane->AssignGoal(move, false, 0);
+    plane->SetState(kStateFly);
+    if (ZVUnitClass* c = plane->GetClass()) c->EnterState(*plane);
+}
+
+void ZVUCAirplane::PrepareToMove(ZVComplexUnit& u) const
+{
+    SetAction(u, 0);
+    SetOrder(u, kOrderFlyToWaypoint);
+    u.ClearWaypoints();
+    u.mFlags.Clear(kStatusBombingRun);
+    if (u.mCombat.mInitialContactHeading == float(kUnsetHeading)) {
+        u.mCombat.mInitialContact[0] = u.mPosition.GetX();
+        u.mCombat.mInitialContact[1] = u.mPosition.GetY();
+        u.mCombat.mInitialContact[2] = u.mPosition.GetZ();
+        u.mCombat.mInitialContactHeading = 0.0f;
+    }
+    ZVUnitGoal* goal = u.GetCurrentGoal();
+    if (goal != nullptr) {
+        GE3DPoint p;
+        if (goal->GetType() == kzvGoalAttackUnit) {
+            auto* attack = dynamic_cast<ZVUGAttackUnit*>(goal);
+            ZVComplexUnit* target = ZVGetGoalTargetUnit(goal);
+            p = AimPointOn(u, target);
+            if (attack != nullptr && attack->mReposition != 0) {
+                // The goal clears its re-aim mark as it gives the point.
+                goal->GetDestination(&u, p);
+            } else if (target != nullptr) {
+                const bool moving = target->mVelocity < -0.0001f || target->mVelocity > 0.0001f;
+                const float dx = u.mPosition.GetX() - p.GetX(), dy = u.mPosition.GetY() - p.GetY();
+                const float dz = u.mPosition.GetZ() - p.GetZ();
+                const float range = u.GetRange();
+                if (moving && dx * dx + dy * dy + dz * dz > range * range) goal->GetDestination(&u, p);
+            }
+        } else {
+            goal->GetDestination(&u, p);
+            if (goal->GetType() == kzvGoalExplore) p = GE3DPoint(p.GetX(), p.GetY(), mCruiseHeight);
+        }
+        AddWaypointsAlongLine(u, u.mPosition.GetX(), u.mPosition.GetY(), p, true, false);
+    }
+    // A plane low and far from its first waypoint climbs out ahead first.
+    GE3DPoint front;
+    const float z = u.mPosition.GetZ();
+    if (mCruiseHeight != 0.0f && u.GetFrontWaypoint(front) == 0 && z < 0.725f * mCruiseHeight) {
+        const float dx = front.GetX() - u.mPosition.GetX(), dy = front.GetY() - u.mPosition.GetY();
+        const float dz = front.GetZ() - z;
+        if (dx * dx + dy * dy + dz * dz > 72.25f) {
+            GE3DPoint ahead;
+            u.mLocation.Apply(GE3DPoint(0.0f, (1.0f - z / mCruiseHeight) * 5.0f + 1.5f, 0.0f), ahead);
+            const float raised = std::max(ahead.GetZ(), mCruiseHeight);
+            const float h = GetTravelHeight(&u, ahead.GetX(), ahead.GetY(), raised, true);
+            if (TileExists(ahead.GetX(), ahead.GetY())) u.InsertWaypointFront(GE3DPoint(ahead.GetX(), ahead.GetY(), h));
+        }
+    }
+    u.SetAnimation(kAnimationFly, -1, 0, false);
+    ReAim(u);
+}
+
+float ZVUCAirplane::GetTravelHeight(const ZVUnit* unit, float x, float y, float pointHeight, bool includeUnits) const
+{
+    const ZVMap* map = ZVGetUnitServices().mMap;
+    float h = pointHeight;
+    if (map == nullptr || map->GetTerrainMesh() == nullptr) return std::min(h, kMaxTravelHeight);
+    float clearance = pointHeight;
+    if (const int32_t tx = ZVComplexUnit::TileOf(x), ty = ZVComplexUnit::TileOf(y); tx >= 0 && ty >= 0)
+        if (const RTSTile* tile = map->GetTileAt((unsigned long)tx, (unsigned long)ty); tile != nullptr && tile->GetElevation() >= 0.0f)
+            clearance = pointHeight - tile->GetElevation();
+    const ZVComplexUnit* full = unit != nullptr ? unit->GetComplexUnit() : nullptr;
+    const GE3DPoint at = unit != nullptr ? unit->GetPosition3D() : GE3DPoint(x, y, pointHeight);
+    ZVTileList tiles;
+    const int32_t order = full != nullptr ? full->mCurrentPhysicsOrder : kOrderFlyToWaypoint;
+    const float turnRate = full != nullptr ? TurnRate(*full) : 0.0f;
+    if ((order == 0 || order == 1) && full != nullptr && turnRate > 0.0f) {
+        // The circle being flown: its centre lies the turning radius out on
+        // the side the plane turns to.
+        const float r = full->GetMaxVelocity() / turnRate;
+        GE3DPoint centre;
+        full->mLocation.Apply(GE3DPoint(order == 0 ? r : -r, 0.0f, 0.0f), centre);
+        ZVUUCollectTilesInRadius(centre.GetX(), centre.GetY(), 2.0f + r, tiles);
+    } else {
+        const ZVTilePoint from = ZVUUTileOfPoint(at.GetX(), at.GetY()), to = ZVUUTileOfPoint(x, y);
+        ZVUUCollectTilesOnLine(from.x, from.y, to.x, to.y, tiles, true, false);
+    }
+    const GETerrainMesh* mesh = map->GetTerrainMesh();
+    for (const ZVTilePoint& t : tiles) {
+        if (t.x < 0 || t.y < 0) continue;
+        const RTSTile* tile = map->GetTileAt((unsigned long)t.x, (unsigned long)t.y);
+        if (tile == nullptr) continue;
+        for (int32_t cy = 0; cy <= 1; ++cy)
+            for (int32_t cx = 0; cx <= 1; ++cx)
+                h = std::max(h, mesh->GetMeshZ(float(t.x + cx), float(t.y + cy)) + clearance);
+        if (!includeUnits) continue;
+        for (const RTSTUnitList* n = tile->GetUnitList(); n != nullptr; n = n->mNext) {
+            const auto* other = dynamic_cast<const ZVUnit*>(n->mUnit);
+            if (other == nullptr || other == unit || (full != nullptr && other->GetComplexUnit() == full)) continue;
+            float top = 0.0f;
+            if (const ZVComplexUnit* o = other->GetComplexUnit()) {
+                const float dx = o->mPosition.GetX() - at.GetX(), dy = o->mPosition.GetY() - at.GetY();
+                if (dx * dx + dy * dy > kNearUnitSquared) continue;
+                top = o->mLocation.GetZ() + o->GetVerticalExtent(true) + 0.2f;
+            } else if (other->GetClass() != nullptr && other->GetClass()->mIsWood != 0) {
+                top = 0.95f;
+            }
+            h = std::max(h, top);
+        }
+    }
+    return std::min(h, kMaxTravelHeight);
+}
+
+int32_t ZVUCAirplane::HasReachedWaypoint(const ZVComplexUnit& u, float distance) const
+{
+    GE3DPoint front;
+    if (u.GetFrontWaypoint(front) != 0) return -1;
+    const float dx = front.GetX() - u.mPosition.GetX(), dy = front.GetY() - u.mPosition.GetY();
+    const float d2 = dx * dx + dy * dy;
+    if (u.GetStateCode() == 1014) {
+        if (u.mWaypoints.size() > 1 || mCategory == 2) return d2 <= 0.25f ? 1 : 0;
+        return distance <= 0.05f ? 1 : 0;
+    }
+    // The squared distance against the turning radius itself.
+    return d2 <= TurningRadius(u) ? 1 : 0;
 }

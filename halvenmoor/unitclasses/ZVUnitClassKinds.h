@@ -153,9 +153,31 @@ public:
     // map) when the airplane engages, else a flight to the target's tile,
     // else the orders end.
     void SearchForSecondaryTarget(ZVComplexUnit& unit) const;
-    // The airplane's conditions ("AirportDestroyed", "SecondaryTargetFound");
+    // The airplane's conditions (flight time, clearance, airport, request,
+    // bombing load, crash, move preparation, the front waypoint's height);
     // the rest are the base's.
     static ConditionTest GetAirplaneConditionTest(uint32_t code);
+    // The front waypoint's height against the ground and the plane.
+    static ConditionTest WaypointHeightTest(uint32_t code);
+    // The crash: the death animation, no waypoints, the spin its movement
+    // model gives for its yaw velocity, rolling as fast as it yawed.
+    void BeginCrash(ZVComplexUnit& unit) const;
+    // A drop of a bombing run: a ground attack at the aim point on the
+    // order's target goes in front of it, and the drop is counted.
+    void DropBomb(ZVComplexUnit& unit) const;
+    // A paratrooper plane leaves: handed over, it flies straight out
+    // across the map's edge away from the map's corner.
+    void SendOffMap(ZVComplexUnit& unit) const;
+    // The flight to the order's point at travel height, with a climb-out
+    // point first for a plane low and far from its first waypoint.
+    void PrepareToMove(ZVComplexUnit& unit) const;
+    // Over the terrain of the tiles flown (the circle while circling, else
+    // the line to the point), and what stands close on them, at most 12.
+    float GetTravelHeight(const ZVUnit* unit, float x, float y, float pointHeight, bool includeUnits) const override;
+    // Braking: within 0.5 of the front waypoint (a runway plane, or more
+    // than one waypoint left), else when at most 0.05 is left to go; any
+    // other state: within the square root of the turning radius.
+    int32_t HasReachedWaypoint(const ZVComplexUnit& unit, float distance) const override;
     // Draws cargo (class id, weight) with the lock-step generator until the
     // lightest candidate no longer fits. A candidate of weight 0 or less
     // ends the choice at once, and at most 1,000 draws are made.
