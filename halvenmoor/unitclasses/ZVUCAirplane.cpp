@@ -219,10 +219,59 @@ ZVUnitClass::ConditionTest ZVUCAirplane::GetAirplaneConditionTest(uint32_t code)
     case 2068: return [](ZVComplexUnit* u, ZVUnitGoal*) { return u->mDropCounter == DropsPerRun(*u); };
     case 6000: return [](ZVComplexUnit* u, ZVUnitGoal*) { return u->mVelocity == 0.0f; };
     case 8000: return [](ZVComplexUnit* u, ZVUnitGoal*) { return !u->mWaypoints.empty(); };
+    case 8016: return ShouldStopFlying;
     case 8017: return [](ZVComplexUnit*, ZVUnitGoal*) { return false; };
     case 9008: case 9009: case 9010: case 9011: case 9012: return WaypointHeightTest(code);
     default: return ZVUnitClass::GetConditionTest(int32_t(code));
     }
+}
+
+namespace {
+
+void RequestState(ZVComplexUnit& u, int32_t code)
+{
+    if (const auto defer = ZVGetCombatServices().mDeferStateChange) defer(u.GetOwner(), u, code, nullptr);
+}
+
+// On with the flight: the next leg once this one is flown, or the landing
+// request when the plane is out of time in the air.
+bool FlyOnOrLand(ZVComplexUnit& u)
+{
+    const RTSTile* tile = u.GetTile();
+    const bool grounded = u.mPosition.GetZ() == (tile != nullptr ? tile->GetElevation() : 0.0f);
+    if (grounded || u.mFlightTime > 0) {
+        if (u.mReachedWaypoint == 0) return false;
+        RequestState(u, 1007);
+        return true;
+    }
+    RequestState(u, kStateRequestLanding);
+    return true;
+}
+
+} // namespace
+
+bool ZVUCAirplane::ShouldStopFlying(ZVComplexUnit* u, ZVUnitGoal* goal)
+{
+    ZVUnitClass* c = u->GetClass();
+    auto* attack = goal != nullptr && goal->GetType() == kzvGoalAttackUnit ? dynamic_cast<ZVUGAttackUnit*>(goal) : nullptr;
+    // A target met on the way: an attack-move, or an order of the plane's
+    // own while it engages.
+    const bool looks = c->IsAttackMoving(*u, true) || (goal != nullptr && !goal->IsCommanded() && EngagesEnemies(*u));
+    if (looks && c->AcquireTarget(*u, u->GetCurrentGoal())) {
+        RequestState(*u, 2013);
+        return true;
+    }
+    if (attack == nullptr) return FlyOnOrLand(*u);
+    const ZVComplexUnit* target = attack->GetTarget();
+    if (target == nullptr || target->mHitPoints <= 0 || !attack->IsValid()) {
+        RequestState(*u, kStateSearchForSecondaryTarget);
+        return true;
+    }
+    if (u->mWaypoints.empty()) {
+        RequestState(*u, 2013);
+        return true;
+    }
+    return FlyOnOrLand(*u);
 }
 
 ZVUnitClass::ConditionTest ZVUCAirplane::WaypointHeightTest(uint32_t code)

@@ -159,6 +159,11 @@ public:
     static ConditionTest GetAirplaneConditionTest(uint32_t code);
     // The front waypoint's height against the ground and the plane.
     static ConditionTest WaypointHeightTest(uint32_t code);
+    // "ShouldStopFlying": asks the owner for the state the flight goes on
+    // in (attack a target met on the way, seek another target for a lost
+    // one, check the range at the end of the way, the next leg, the
+    // landing request) and is true when it asked.
+    static bool ShouldStopFlying(ZVComplexUnit* unit, ZVUnitGoal* goal);
     // The crash: the death animation, no waypoints, the spin its movement
     // model gives for its yaw velocity, rolling as fast as it yawed.
     void BeginCrash(ZVComplexUnit& unit) const;
