@@ -14,6 +14,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/simulation/ZVPMAirplane.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/tables/ZVMedia.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVWeaponServices.h"
@@ -798,4 +799,73 @@ int32_t ZVUCAirplane::HasReachedWaypoint(const ZVComplexUnit& u, float distance)
     }
     // The squared distance against the turning radius itself.
     return d2 <= TurningRadius(u) ? 1 : 0;
+}
+
+// ---- how a plane sounds ----
+
+namespace {
+
+constexpr float kSpeedOfSound = 20.0f;
+
+// The direction, or nothing for a vector that is all but zero.
+GE3DPoint Direction(const GE3DPoint& v)
+{
+    constexpr float kZero = 0.0001f;
+    if (std::fabs(v.GetX()) <= kZero && std::fabs(v.GetY()) <= kZero && std::fabs(v.GetZ()) <= kZero)
+        return GE3DPoint(0.0f, 0.0f, 0.0f);
+    const float length = std::sqrt(v.GetX() * v.GetX() + v.GetY() * v.GetY() + v.GetZ() * v.GetZ());
+    return GE3DPoint(v.GetX() / length, v.GetY() / length, v.GetZ() / length);
+}
+
+void ApplyDoppler(const ZVUnit& unit, const float volume, float& pitch)
+{
+    const ZVComplexUnit* u = unit.GetComplexUnit();
+    if (u == nullptr || !(volume > 0.0f) || !(u->mVelocity > 0.0f)) return;
+    GE3DPoint listener;
+    if (!ZVSoundObjectMedia::GetListener(listener)) return;
+    const GE3DPoint at = u->GetPosition3D();
+    GE3DPoint ahead;
+    u->mLocation.Apply(GE3DPoint(0.0f, 1.0f, 0.0f), ahead);
+    const GE3DPoint toListener(listener.GetX() - at.GetX(), listener.GetY() - at.GetY(), listener.GetZ() - at.GetZ());
+    const GE3DPoint heading(ahead.GetX() - at.GetX(), ahead.GetY() - at.GetY(), ahead.GetZ() - at.GetZ());
+    pitch = ZVUCAirplane::GetDopplerPitch(toListener, heading, u->mVelocity, pitch);
+}
+
+} // namespace
+
+float ZVUCAirplane::GetDopplerPitch(const GE3DPoint& toListener, const GE3DPoint& heading, float v, float pitch)
+{
+    if (!(v > 0.0f)) return pitch;
+    const GE3DPoint d = Direction(toListener), f = Direction(heading);
+    const float c = d.GetX() * f.GetX() + d.GetY() * f.GetY() + d.GetZ() * f.GetZ();
+    const float s = 0.05f * v;
+    // At the speed of sound and beyond the factor has no value (a root of
+    // a negative number, or a division by nothing): the pitch stays.
+    const float shrink = 1.0f - v * v * 0.0025f;
+    const float closing = 1.0f - s * c;
+    if (v >= kSpeedOfSound || !(shrink > 0.0f) || closing == 0.0f) return pitch;
+    const float below = 1.0f - ((s + c) / closing) * s;
+    const float factor = std::sqrt(shrink) / below;
+    return std::isfinite(factor) && factor > 0.0f ? factor : pitch;
+}
+
+void ZVUCAirplane::GetViewPlacement(const ZVUnit& unit, float baseVolume, float& volume, float& pan, float& pitch) const
+{
+    ZVUnitClass::GetViewPlacement(unit, baseVolume, volume, pan, pitch);
+    ApplyDoppler(unit, volume, pitch);
+    // Falling, it grows louder and higher the nearer the ground it comes.
+    const ZVComplexUnit* u = unit.GetComplexUnit();
+    if (u == nullptr || u->GetStateCode() != 6000 || !(u->mCruiseAltitude > 0.0f)) return;
+    const float share = u->GetPosition3D().GetZ() / u->mCruiseAltitude;
+    pitch *= 1.3f - 0.3f * share;
+    volume = std::clamp(volume * (1.5f - 0.5f * share), 0.0f, 1.0f);
+}
+
+void ZVUCAirplane::GetViewPlacementClamped(const ZVUnit& unit, float baseVolume, float& volume, float& pan,
+                                           float& pitch) const
+{
+    ZVUnitClass::GetViewPlacement(unit, baseVolume, volume, pan, pitch);
+    volume = std::max(volume, 0.0f);
+    pitch = 1.0f;
+    ApplyDoppler(unit, volume, pitch);
 }

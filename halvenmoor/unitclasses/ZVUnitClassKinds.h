@@ -183,6 +183,18 @@ public:
     // than one waypoint left), else when at most 0.05 is left to go; any
     // other state: within the square root of the turning radius.
     int32_t HasReachedWaypoint(const ZVComplexUnit& unit, float distance) const override;
+    // A flying plane's sounds rise and fall in pitch as it comes and goes
+    // (the Doppler factor of its speed along the line to the listener); a
+    // crashing plane's grow louder and higher as it falls. The clamped form
+    // takes the Doppler factor only.
+    void GetViewPlacement(const ZVUnit& unit, float baseVolume, float& volume, float& pan, float& pitch) const override;
+    void GetViewPlacementClamped(const ZVUnit& unit, float baseVolume, float& volume, float& pan,
+                                 float& pitch) const override;
+    // The Doppler factor for a sound of a unit at speed v heard from the
+    // listener (both from the unit's position): the pitch unchanged for a
+    // unit at rest or a speed at or beyond the speed of sound (20), where
+    // the factor has no value.
+    static float GetDopplerPitch(const GE3DPoint& toListener, const GE3DPoint& heading, float v, float pitch);
     // Draws cargo (class id, weight) with the lock-step generator until the
     // lightest candidate no longer fits. A candidate of weight 0 or less
     // ends the choice at once, and at most 1,000 draws are made.

@@ -9,6 +9,7 @@
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/simulation/ZVPMAirplane.h"
+#include "halvenmoor/tables/ZVMedia.h"
 #include "halvenmoor/unitclasses/tests/EconomyFixture.h"
 
 namespace {
@@ -401,6 +402,54 @@ TEST_F(AirFlightTest, AWaypointIsReachedWithinTheTurningRadiusOrWhenBrakingClose
     }
     ZVComplexUnit* none = Plane(5, 5, 3.0f);
     EXPECT_EQ(mPlane->HasReachedWaypoint(*none, 0.0f), -1) << "no waypoint: the model decides";
+}
+
+TEST_F(AirFlightTest, APlanesPitchRisesAsItComesAndFallsAsItGoes)
+{
+    const GE3DPoint ahead(0.0f, 1.0f, 0.0f), behind(0.0f, -1.0f, 0.0f), aside(1.0f, 0.0f, 0.0f), none(0, 0, 0);
+    struct Case {
+        const char* what;
+        GE3DPoint toListener;
+        float v, pitch;
+    } const cases[] = {
+        {"at rest", ahead, 0.0f, 1.0f},
+        {"going away", behind, 10.0f, 0.74230748f},
+        {"coming slowly", ahead, 5.0f, 1.6598500f},
+        {"passing by", aside, 10.0f, 1.1547005f},
+        {"heard from where it is", none, 10.0f, 1.1547005f},
+        // Coming fast the factor passes through infinity to below 0, and
+        // beyond the speed of sound it has no value: the pitch stays.
+        {"coming fast", ahead, 10.0f, 1.0f},
+        {"faster than sound", behind, 25.0f, 1.0f},
+        {"at the speed of sound", aside, 20.0f, 1.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(ZVUCAirplane::GetDopplerPitch(c.toListener, ahead, c.v, 1.0f), c.pitch, 1e-5f) << c.what;
+
+    // A crashing plane half way down: louder (at most full) and higher; the
+    // clamped form leaves the crash out.
+    ZVSoundObjectMedia::SetListener(GE3DPoint(kOrigin, kOrigin + 10.0f, 0.0f), GE3DPoint(1.0f, 0.0f, 0.0f));
+    ZVComplexUnit* u = Plane(0, 0, 2.0f);
+    u->SetState(6000);
+    u->mCruiseAltitude = 4.0f;
+    u->SetVelocity(0.0f);
+    float volume = 0.0f, pan = 0.0f, pitch = 0.0f;
+    mPlane->GetViewPlacement(*u, 0.6f, volume, pan, pitch);
+    EXPECT_FLOAT_EQ(volume, 0.75f);
+    EXPECT_FLOAT_EQ(pitch, 1.15f);
+    mPlane->GetViewPlacement(*u, 0.9f, volume, pan, pitch);
+    EXPECT_EQ(volume, 1.0f);
+    mPlane->GetViewPlacementClamped(*u, 0.6f, volume, pan, pitch);
+    EXPECT_EQ(volume, 0.6f);
+    EXPECT_EQ(pitch, 1.0f);
+    // Flying on toward the listener at 5, the clamped form takes the factor.
+    u->SetState(1006);
+    Stats(mPlane).mMaxVelocity = 5.0f;
+    u->SetVelocity(5.0f);
+    mPlane->GetViewPlacementClamped(*u, 0.6f, volume, pan, pitch);
+    EXPECT_NEAR(pitch, ZVUCAirplane::GetDopplerPitch(GE3DPoint(0.0f, 10.0f, -2.0f), ahead, 5.0f, 1.0f), 1e-6f);
+    EXPECT_GT(pitch, 1.0f);
+    ZVSoundObjectMedia::ClearListener();
 }
 
 // Mid-run and mid-crash, a saved and loaded plane carries on as the unbroken
