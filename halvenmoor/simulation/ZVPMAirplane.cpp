@@ -166,11 +166,12 @@ const ZVComplexUnit* ZVPMAirplane::GetDeckHome(const ZVComplexUnit& u)
     return home != nullptr && home->GetIsValid() ? home : nullptr;
 }
 
-void ZVPMAirplane::GetDeck(const ZVComplexUnit& home, GE3DPoint& start, GE3DPoint& end)
+bool ZVPMAirplane::GetDeck(const ZVComplexUnit& home, GE3DPoint& start, GE3DPoint& end)
 {
-    if (gDeck != nullptr && gDeck(home, start, end)) return;
+    if (gDeck != nullptr && gDeck(home, start, end)) return true;
     end = GE3DPoint(home.mLocation.GetX(), home.mLocation.GetY(), 1.0f);
     start = end;
+    return false;
 }
 
 bool ZVPMAirplane::HasDeckPointMoved(const ZVComplexUnit& u, const GE3DPoint& end)

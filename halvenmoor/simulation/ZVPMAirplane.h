@@ -102,8 +102,9 @@ public:
     // its valid home base, rides along with that base: the home (null when
     // the airplane does not follow a deck).
     static const ZVComplexUnit* GetDeckHome(const ZVComplexUnit& unit);
-    // The home's deck start and end in the world (see SetDeckReader).
-    static void GetDeck(const ZVComplexUnit& home, GE3DPoint& start, GE3DPoint& end);
+    // The home's deck start and end in the world (see SetDeckReader): true
+    // when its model has a deck.
+    static bool GetDeck(const ZVComplexUnit& home, GE3DPoint& start, GE3DPoint& end);
     // Whether the deck's end has left the end of the airplane's path (when
     // braking, a rise or fall below 1.0 does not count); false without a
     // path.

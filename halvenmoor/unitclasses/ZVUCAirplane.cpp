@@ -13,6 +13,7 @@
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/simulation/ZVPMAirplane.h"
+#include "halvenmoor/simulation/ZVPhysicsModelMath.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/tables/ZVMedia.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
@@ -340,6 +341,8 @@ void ZVUCAirplane::Takeoff(ZVComplexUnit& u)
                 if (a.mUnit == carrier) airport = carrier;
         u.SetHomeAirport(airport);
         FlyOutFrom(u, u.mLocation, 0.0f, true);
+    } else if (mCategory == 2) {
+        RunwayTakeoff(u);
     } else {
         // Straight up from the airport, facing its way.
         const ZVComplexUnit& airport = *u.mRefC.Get();
@@ -367,6 +370,11 @@ void ZVUCAirplane::FlyOutFrom(ZVComplexUnit& u, const GETransformation& frame, f
     }
     AddWaypointAtHeight(u, near.GetX(), near.GetY(), firstHeight, true);
     AddWaypointAtHeight(u, far.GetX(), far.GetY(), std::max(0.75f * mCruiseHeight, ground), true);
+    AddGoalLeg(u, far);
+}
+
+void ZVUCAirplane::AddGoalLeg(ZVComplexUnit& u, const GE3DPoint& far) const
+{
     // The leg on to the order's point, at cruise height.
     GE3DPoint end;
     ZVUnitGoal* goal = u.GetCurrentGoal();
@@ -453,6 +461,7 @@ void ZVUCAirplane::EnterState(ZVComplexUnit& u)
     case 1003: // continue to taxi
         if (mCategory == 2) {
             if (u.mClearanceGranted != 1) return;
+            RunwayTakeoff(u);
             SetAction(u, 0);
             SetOrder(u, kOrderFlyToWaypoint);
             Settle(u);
@@ -476,15 +485,17 @@ void ZVUCAirplane::EnterState(ZVComplexUnit& u)
         return;
     }
     case 1011: case 1019: // land, recalculate the landing
-        // The runway approach of category 2 is not flown yet: such a plane
-        // keeps its waypoints.
-        if (mCategory == 1) LandVertically(u);
+        if (mCategory == 1)
+            LandVertically(u);
+        else
+            RunwayLanding(u, u.GetStateCode() == 1011);
         SetAction(u, 0);
         SetOrder(u, kOrderFlyToWaypoint);
         u.SetAnimation(kAnimationFly, -1, 0, false);
         ReAim(u);
         return;
     case 1014: // brake
+        if (mCategory == 2) RunwayLanding(u, false);
         SetAction(u, 0);
         SetOrder(u, kOrderFlyToWaypoint);
         Settle(u);
@@ -868,4 +879,104 @@ void ZVUCAirplane::GetViewPlacementClamped(const ZVUnit& unit, float baseVolume,
     volume = std::max(volume, 0.0f);
     pitch = 1.0f;
     ApplyDoppler(unit, volume, pitch);
+}
+
+// ---- runways ----
+
+namespace {
+
+constexpr float kTan30 = 0.57735026f;
+
+GE3DPoint Along(const GETransformation& frame, float y)
+{
+    GE3DPoint p;
+    frame.Apply(GE3DPoint(0.0f, y, 0.0f), p);
+    return p;
+}
+
+// The airport's frame moved to a point of its runway.
+GETransformation FrameAt(const ZVComplexUnit& airport, const GE3DPoint& at)
+{
+    GETransformation f = airport.mLocation;
+    f.SetPosition(at.GetX(), at.GetY(), at.GetZ());
+    return f;
+}
+
+} // namespace
+
+void ZVUCAirplane::RunwayTakeoff(ZVComplexUnit& u) const
+{
+    u.ClearWaypoints();
+    const ZVComplexUnit* airport = u.mRefC.Get();
+    if (airport == nullptr) return;
+    GE3DPoint start, end;
+    ZVPMAirplane::GetDeck(*airport, start, end);
+    if (u.GetStateCode() == kStateTakeoff) {
+        // On the runway's start, as it faces, drawn smaller the lower the
+        // deck lies under its cruise height; then the roll to the end.
+        GETransformation t = u.mLocation;
+        t.SetPosition(start.GetX(), start.GetY(), start.GetZ());
+        u.SetTransformation(t, true);
+        const ZVUnitClassUpgrade* stats = u.GetStats();
+        float scale = stats != nullptr && stats->mUnitScale > 0.0f ? stats->mUnitScale : (mUnitScale > 0.0f ? mUnitScale : 1.0f);
+        if (mCruiseHeight > 0.0f && start.GetZ() < mCruiseHeight) scale *= 0.5f + 0.5f * start.GetZ() / mCruiseHeight;
+        if (u.mModelScale != scale) u.mModelScale = scale;
+        AddRunwayRollWaypoint(u, end);
+        return;
+    }
+    // Off the runway's end and up, then on to the order.
+    const GE3DPoint off = Along(FrameAt(*airport, end), 10.0f);
+    AddWaypointAtHeight(u, off.GetX(), off.GetY(), 0.7f * mCruiseHeight, true);
+    AddGoalLeg(u, off);
+}
+
+void ZVUCAirplane::AddRunwayRollWaypoint(ZVComplexUnit& u, const GE3DPoint& end) { u.AddWaypoint(end, true); }
+
+void ZVUCAirplane::RunwayLanding(ZVComplexUnit& u, bool fromLand) const
+{
+    u.ClearWaypoints();
+    const ZVComplexUnit* airport = u.mRefC.Get();
+    if (airport == nullptr) return;
+    GE3DPoint start, end;
+    if (!ZVPMAirplane::GetDeck(*airport, start, end)) return;
+    GE3DPoint t = start;
+    if (u.GetStateCode() == 1014) {
+        // The roll-out: to the runway's end, facing the airport's way.
+        AddRunwayRollWaypoint(u, end);
+        u.SetOrientation(GEOrientation(ZVPMForwardYaw(airport->mLocation), u.mOrientation.GetPitch(),
+                                       u.mOrientation.GetRoll()),
+                         true);
+        t = end;
+    } else {
+        const float r = TurningRadius(u);
+        const float approach = 1.5f * r / kTan30 + 1.5f * r;
+        const GETransformation f = FrameAt(*airport, start);
+        GE3DPoint p = u.GetPosition3D();
+        const float h = start.GetZ() + 0.3f * (mCruiseHeight - start.GetZ());
+        // Close behind the runway's start: out to it first, to turn in.
+        const float bx = p.GetX() - (start.GetX() - approach), by = p.GetY() - start.GetY();
+        if (bx * bx + by * by <= 2.5f * r) {
+            const GE3DPoint over(start.GetX(), start.GetY(), 0.7f * mCruiseHeight);
+            AddWaypointsAlongLine(u, p.GetX(), p.GetY(), over, true, false);
+            p = over;
+        }
+        if (fromLand || p.GetZ() >= mCruiseHeight) {
+            const GE3DPoint out = Along(f, -approach);
+            AddWaypointsAlongLine(u, p.GetX(), p.GetY(), GE3DPoint(out.GetX(), out.GetY(), start.GetZ()), true, true);
+        }
+        if (fromLand || !(h > p.GetZ())) {
+            const GE3DPoint in = Along(f, -1.5f * r);
+            AddWaypointAtHeight(u, in.GetX(), in.GetY(), h, true);
+        }
+        AddWaypointAtHeight(u, start.GetX(), start.GetY(), start.GetZ(), true);
+        AddWaypointAtHeight(u, airport->mPosition.GetX(), airport->mPosition.GetY(), airport->mPosition.GetZ(), true);
+    }
+    // The move order ends on the runway.
+    if (auto* move = dynamic_cast<ZVUGLocation*>(u.GetCurrentGoal()); move != nullptr && move->GetType() == kzvGoalLocation) {
+        move->mPoint = t;
+        return;
+    }
+    auto* move = new ZVUGLocation(t, false, true, false, 0.0f, false, 0, false, false, false);
+    u.StopAllGoals();
+    u.AppendGoal(move, 0);
 }

@@ -145,6 +145,20 @@ public:
     // first at the height given (the tile's with tileHeight), the second at
     // three quarters of cruise height, then the leg to the order's point.
     void FlyOutFrom(ZVComplexUnit& unit, const GETransformation& frame, float firstHeight, bool tileHeight) const;
+    // The leg from a take-off path's last point to the order's point (a
+    // move's, a ground attack's, an explore order's chosen one, an attack's
+    // target) at cruise height.
+    void AddGoalLeg(ZVComplexUnit& unit, const GE3DPoint& from) const;
+    // A runway airport's take-off: in "Takeoff" the plane is put on the
+    // runway's start and rolls to its end; later (cleared to go on) it
+    // climbs away off the end and on to the order.
+    void RunwayTakeoff(ZVComplexUnit& unit) const;
+    static void AddRunwayRollWaypoint(ZVComplexUnit& unit, const GE3DPoint& end);
+    // A runway airport's landing: around behind the runway's start, down
+    // onto it and to the airport, or in "Brake" the roll-out to the
+    // runway's end; the move order then ends on the runway. An airport
+    // whose model has no runway gives no path.
+    void RunwayLanding(ZVComplexUnit& unit, bool fromLand) const;
     // The base's, then the aircraft's weight joins its owner's control and
     // a negative cruise altitude becomes 0.
     void InitializeNewUnit(ZVComplexUnit& unit) override;

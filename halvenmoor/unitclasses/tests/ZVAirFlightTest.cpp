@@ -452,6 +452,101 @@ TEST_F(AirFlightTest, APlanesPitchRisesAsItComesAndFallsAsItGoes)
     ZVSoundObjectMedia::ClearListener();
 }
 
+// A runway airport whose model's runway runs 2 behind to 2 ahead of it, a
+// deck 1.0 high; or one whose model has none.
+bool gHasRunway = true;
+bool RunwayOf(const ZVComplexUnit& home, GE3DPoint& start, GE3DPoint& end)
+{
+    if (!gHasRunway) return false;
+    home.mLocation.Apply(GE3DPoint(0.0f, -2.0f, 0.0f), start);
+    home.mLocation.Apply(GE3DPoint(0.0f, 2.0f, 0.0f), end);
+    start = GE3DPoint(start.GetX(), start.GetY(), 1.0f);
+    end = GE3DPoint(end.GetX(), end.GetY(), 1.0f);
+    return true;
+}
+
+TEST_F(AirFlightTest, ARunwayPlaneRollsDownTheRunwayClimbsAwayAndLandsOntoIt)
+{
+    mPlane->mCategory = 2;
+    Stats(mPlane).mMaxVelocity = 2.0f;
+    gHasRunway = true;
+    ZVPMAirplane::SetDeckReader(RunwayOf);
+    ZVComplexUnit* field = Make(mField, 0, 0, 0);
+    const float fx = field->mPosition.GetX(), fy = field->mPosition.GetY();
+    auto order = [](ZVComplexUnit& u) {
+        u.AppendGoal(new ZVUGLocation(30.0f, 36.0f, 0.0f, true, false, false, 0.0f, false, 0, false, false, false), 0);
+    };
+
+    // Takeoff: on the runway's start, drawn at (0.5 + 0.5 * 1 / 6) of its
+    // size, one waypoint: the runway's end.
+    ZVComplexUnit* u = Plane(3, 3, 0.0f);
+    u->SetHomeAirport(field);
+    order(*u);
+    Enter(*u, 1000);
+    EXPECT_EQ(u->mPosition.GetX(), fx);
+    EXPECT_EQ(u->mPosition.GetY(), fy - 2.0f);
+    EXPECT_FLOAT_EQ(u->mModelScale, 0.5f + 0.5f / 6.0f);
+    ASSERT_EQ(u->mWaypoints.size(), 1u);
+    EXPECT_EQ(u->mWaypoints.front().mPoint.GetY(), fy + 2.0f);
+    EXPECT_EQ(u->mFlightTime, 9000);
+
+    // Waiting for clearance it stays; cleared, it climbs away off the end.
+    Enter(*u, 1003);
+    EXPECT_EQ(u->mWaypoints.size(), 1u);
+    u->mClearanceGranted = 1;
+    Enter(*u, 1003);
+    ASSERT_GE(u->mWaypoints.size(), 2u);
+    const GE3DPoint off = u->mWaypoints.front().mPoint;
+    EXPECT_EQ(off.GetX(), fx);
+    EXPECT_EQ(off.GetY(), fy + 12.0f);
+    EXPECT_FLOAT_EQ(off.GetZ(), 0.7f * 6.0f + Ground());
+    EXPECT_EQ(u->mWaypoints.back().mPoint.GetX(), 30.0f) << "and on to the order";
+
+    // Landing from far out: around behind the start, down onto it and to
+    // the airport; the order makes way for a move onto the runway.
+    ZVComplexUnit* lander = Plane(8, 8, 6.0f);
+    lander->SetHomeAirport(field);
+    ZVComplexUnit* enemy = Make(mTarget, 9, 9, 1);
+    lander->AssignGoal(new ZVUGAttackUnit(lander, enemy, true), false, 0);
+    Enter(*lander, 1011);
+    ASSERT_GE(lander->mWaypoints.size(), 3u);
+    const GE3DPoint last = lander->mWaypoints.back().mPoint, before = lander->mWaypoints[lander->mWaypoints.size() - 2].mPoint;
+    EXPECT_EQ(last.GetX(), fx);
+    EXPECT_EQ(last.GetY(), fy);
+    EXPECT_EQ(before.GetY(), fy - 2.0f);
+    ZVUnitGoal* move = lander->GetCurrentGoal();
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->GetType(), kzvGoalLocation);
+    GE3DPoint to;
+    move->GetTargetPoint(to);
+    EXPECT_EQ(to.GetY(), fy - 2.0f);
+    EXPECT_EQ(lander->GetGoalQueue(0)->GetGoals().size(), 1u);
+
+    // Braking: the roll-out to the runway's end, facing the airport's way,
+    // and the move now ends there.
+    lander->SetOrientation(GEOrientation(1.0f, 0.0f, 0.0f), true);
+    Enter(*lander, 1014);
+    ASSERT_EQ(lander->mWaypoints.size(), 1u);
+    EXPECT_EQ(lander->mWaypoints.front().mPoint.GetY(), fy + 2.0f);
+    EXPECT_NEAR(lander->mOrientation.GetYaw(), 0.0f, 1e-6f);
+    lander->GetCurrentGoal()->GetTargetPoint(to);
+    EXPECT_EQ(to.GetY(), fy + 2.0f);
+
+    // An airport whose model has no runway gives no landing path, and the
+    // order stays.
+    gHasRunway = false;
+    ZVComplexUnit* lost = Plane(6, 0, 6.0f);
+    lost->SetHomeAirport(field);
+    order(*lost);
+    Waypoints(*lost, 2, 6.0f);
+    Enter(*lost, 1011);
+    EXPECT_TRUE(lost->mWaypoints.empty());
+    lost->GetCurrentGoal()->GetTargetPoint(to);
+    EXPECT_EQ(to.GetX(), 30.0f);
+    ZVPMAirplane::SetDeckReader(nullptr);
+    gHasRunway = true;
+}
+
 // Mid-run and mid-crash, a saved and loaded plane carries on as the unbroken
 // one does, with the same checksums; an older file gives the defaults, and a
 // record out of range is refused.
