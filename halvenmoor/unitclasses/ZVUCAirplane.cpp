@@ -749,6 +749,12 @@ void ZVUCAirplane::PrepareToMove(ZVComplexUnit& u) const
 
 float ZVUCAirplane::GetTravelHeight(const ZVUnit* unit, float x, float y, float pointHeight, bool includeUnits) const
 {
+    return ComputeTravelHeight(unit, x, y, pointHeight, includeUnits, false);
+}
+
+float ZVUCAirplane::ComputeTravelHeight(const ZVUnit* unit, float x, float y, float pointHeight, bool includeUnits,
+                                        bool everyGroundUnit) const
+{
     const ZVMap* map = ZVGetUnitServices().mMap;
     float h = pointHeight;
     if (map == nullptr || map->GetTerrainMesh() == nullptr) return std::min(h, kMaxTravelHeight);
@@ -785,9 +791,11 @@ float ZVUCAirplane::GetTravelHeight(const ZVUnit* unit, float x, float y, float 
             const auto* other = dynamic_cast<const ZVUnit*>(n->mUnit);
             if (other == nullptr || other == unit || (full != nullptr && other->GetComplexUnit() == full)) continue;
             float top = 0.0f;
+            if (everyGroundUnit && other->GetClass() != nullptr && (other->GetClass()->mMovementDomain & kzvDomainAir) != 0)
+                continue;
             if (const ZVComplexUnit* o = other->GetComplexUnit()) {
                 const float dx = o->mPosition.GetX() - at.GetX(), dy = o->mPosition.GetY() - at.GetY();
-                if (dx * dx + dy * dy > kNearUnitSquared) continue;
+                if (!everyGroundUnit && dx * dx + dy * dy > kNearUnitSquared) continue;
                 top = o->mLocation.GetZ() + o->GetVerticalExtent(true) + 0.2f;
             } else if (other->GetClass() != nullptr && other->GetClass()->mIsWood != 0) {
                 top = 0.95f;
@@ -979,4 +987,117 @@ void ZVUCAirplane::RunwayLanding(ZVComplexUnit& u, bool fromLand) const
     auto* move = new ZVUGLocation(t, false, true, false, 0.0f, false, 0, false, false, false);
     u.StopAllGoals();
     u.AppendGoal(move, 0);
+}
+
+// ---- flying animals ----
+
+void ZVUCAirAnimal::InitializeNewUnit(ZVComplexUnit& u)
+{
+    // No air traffic control counts an animal.
+    ZVUnitClass::InitializeNewUnit(u);
+    if (mId == kPerchingAnimal) {
+        if (u.mCruiseAltitude != mCruiseHeight) u.mCruiseAltitude = mCruiseHeight;
+    } else if (u.mCruiseAltitude < 0.0f) {
+        u.mCruiseAltitude = 0.0f;
+    }
+}
+
+float ZVUCAirAnimal::GetTravelHeight(const ZVUnit* unit, float x, float y, float pointHeight, bool includeUnits) const
+{
+    return ComputeTravelHeight(unit, x, y, pointHeight, includeUnits, true);
+}
+
+int32_t ZVUCAirAnimal::HasReachedWaypoint(const ZVComplexUnit& u, float distance) const
+{
+    GE3DPoint front;
+    if (u.GetFrontWaypoint(front) != 0) return -1;
+    if (u.GetStateCode() == 1014 && u.mWaypoints.size() < 2 && mCategory != 2) return distance == 0.0f ? 1 : 0;
+    const float dx = front.GetX() - u.mPosition.GetX(), dy = front.GetY() - u.mPosition.GetY();
+    return dx * dx + dy * dy <= TurningRadius(u) ? 1 : 0;
+}
+
+void ZVUCAirAnimal::AddFlightWaypoints(ZVComplexUnit& u, const GE3DPoint& from, const GE3DPoint& to, bool flag) const
+{
+    const float top = mMovementModel != nullptr ? mMovementModel->GetMaximumSpeed(u) : 0.0f;
+    float step = top > 0.0f ? 2.0f * u.GetMaxVelocity() / top : 0.0f;
+    if (!std::isfinite(step) || step < 2.0f) step = 2.0f;
+    const float dx = to.GetX() - from.GetX(), dy = to.GetY() - from.GetY();
+    if (dx * dx + dy * dy <= 0.0001f) {
+        u.AddWaypoint(to, flag);
+        return;
+    }
+    std::vector<GE3DPoint> points;
+    GE3DPoint(from.GetX(), from.GetY(), to.GetZ()).InterpolateTo(GE3DPoint(to.GetX(), to.GetY(), to.GetZ()), step, points);
+    for (size_t i = 1; i < points.size(); ++i) u.AddWaypoint(GE3DPoint(points[i].GetX(), points[i].GetY(), mCruiseHeight), flag);
+}
+
+void ZVUCAirAnimal::EnterState(ZVComplexUnit& u)
+{
+    switch (u.GetStateCode()) {
+    case kStateTakeoff: {
+        SetOrder(u, kOrderFlyToWaypoint);
+        FlyOutFrom(u, u.mLocation, 0.0f, true);
+        const ZVUnitClassUpgrade* stats = u.GetStats();
+        const int32_t flight = stats != nullptr ? stats->mFlightTime : mFlightTimeMs;
+        if (u.mFlightTime != flight) u.mFlightTime = flight;
+        if (u.mAmmunition != mAmmunition) u.mAmmunition = mAmmunition;
+        u.SetAnimation(kAnimationFly, -1, 0, false);
+        ReAim(u);
+        return;
+    }
+    case 1002: case 1004: case 1006: case 1012: case 1014:
+        SetAction(u, 0);
+        SetOrder(u, kOrderFlyToWaypoint);
+        Settle(u);
+        return;
+    case 1003: case 1005: case 1007: case 1013: case 1015: case 1020:
+        SetOrder(u, kOrderFlyToWaypoint);
+        u.PopWaypoint();
+        return;
+    case kStateCircle: {
+        SetAction(u, 0);
+        Settle(u);
+        if (const ZVUnitGoal* goal = u.GetCurrentGoal(); goal != nullptr && goal->GetType() != kzvGoalExplore)
+            u.ClearGoalQueue(0);
+        SetOrder(u, RandomCircle());
+        const float h = GetTravelHeight(&u, u.mPosition.GetX(), u.mPosition.GetY(), mCruiseHeight, false);
+        if (u.mCruiseAltitude != h) u.mCruiseAltitude = h;
+        return;
+    }
+    case 1011: case 1019:
+        SetAction(u, 0);
+        SetOrder(u, kOrderFlyToWaypoint);
+        u.SetAnimation(kAnimationFly, -1, 0, false);
+        ReAim(u);
+        return;
+    case 6000: BeginCrash(u); return;
+    case 8000: PrepareToFly(u); return;
+    default: ZVUnitClass::EnterState(u); return;
+    }
+}
+
+void ZVUCAirAnimal::PrepareToFly(ZVComplexUnit& u) const
+{
+    SetAction(u, 0);
+    SetOrder(u, kOrderFlyToWaypoint);
+    u.ClearWaypoints();
+    if (ZVUnitGoal* goal = u.GetCurrentGoal()) {
+        GE3DPoint p;
+        goal->GetDestination(&u, p);
+        if (goal->GetType() == kzvGoalAttackUnit) {
+            // At the target itself once within reach of it.
+            if (ZVComplexUnit* target = ZVGetGoalTargetUnit(goal)) {
+                const GE3DPoint aim = AimPointOn(u, target);
+                const float dx = u.mPosition.GetX() - aim.GetX(), dy = u.mPosition.GetY() - aim.GetY();
+                const float dz = u.mPosition.GetZ() - aim.GetZ();
+                const float range = u.GetRange();
+                if (dx * dx + dy * dy + dz * dz <= range * range) p = aim;
+            }
+        } else if (goal->GetType() == kzvGoalExplore) {
+            p = GE3DPoint(p.GetX(), p.GetY(), mCruiseHeight);
+        }
+        AddFlightWaypoints(u, u.GetPosition3D(), p, true);
+    }
+    u.SetAnimation(kAnimationFly, -1, 0, false);
+    ReAim(u);
 }

@@ -193,6 +193,10 @@ public:
     // Over the terrain of the tiles flown (the circle while circling, else
     // the line to the point), and what stands close on them, at most 12.
     float GetTravelHeight(const ZVUnit* unit, float x, float y, float pointHeight, bool includeUnits) const override;
+    // The travel height; everyGroundUnit counts every unit on the tiles that
+    // does not fly, however far (the animals' rule).
+    float ComputeTravelHeight(const ZVUnit* unit, float x, float y, float pointHeight, bool includeUnits,
+                              bool everyGroundUnit) const;
     // Braking: within 0.5 of the front waypoint (a runway plane, or more
     // than one waypoint left), else when at most 0.05 is left to go; any
     // other state: within the square root of the turning radius.
@@ -237,6 +241,26 @@ public:
     ZVUCAirAnimal(const ZVTableRecord& record, const ZVUnitClassSources& sources)
         : ZVUCAirplane(record, ZVGetMovementModel(ZVMovementModelId::AirAnimal), sources) {}
     ZV_KIND_NAME(ZVUCAirAnimal)
+
+    // The flight states of an animal: no airport, no landing pattern; it
+    // takes off from where it stands and flies its moves cut into legs.
+    void EnterState(ZVComplexUnit& unit) override;
+    // The base's, at cruise height for the perching animal, else never
+    // below the ground; no air traffic control counts it.
+    void InitializeNewUnit(ZVComplexUnit& unit) override;
+    // As an airplane's, over every unit on the tiles flown that does not
+    // fly itself, however far from the animal.
+    float GetTravelHeight(const ZVUnit* unit, float x, float y, float pointHeight, bool includeUnits) const override;
+    // Braking onto the last waypoint: once nothing is left to go; else
+    // within the square root of the turning radius.
+    int32_t HasReachedWaypoint(const ZVComplexUnit& unit, float distance) const override;
+    // Waypoints at cruise height cut from the line every 2 * speed over the
+    // model's top speed (at least 2); a point on the spot is one waypoint.
+    void AddFlightWaypoints(ZVComplexUnit& unit, const GE3DPoint& from, const GE3DPoint& to, bool flag) const;
+    // The move preparation: at the target once within its range, else at
+    // the order's point.
+    void PrepareToFly(ZVComplexUnit& unit) const;
+    static constexpr int32_t kPerchingAnimal = 781;
 };
 
 class ZVUCHelicopter : public ZVUnitClass {

@@ -547,6 +547,64 @@ TEST_F(AirFlightTest, ARunwayPlaneRollsDownTheRunwayClimbsAwayAndLandsOntoIt)
     gHasRunway = true;
 }
 
+TEST_F(AirFlightTest, AFlyingAnimalFliesFromWhereItStandsWithoutAirports)
+{
+    ZVUnitClass* bird = MakeRegistered(63, 28, 20);
+    ZVPMAirplane animalModel;
+    bird->mMovementModel = &animalModel;
+    bird->mCruiseHeight = 5.0f;
+    Stats(bird).mMaxAngularVelocity = 0.5f;
+    Stats(bird).mMaxVelocity = 2.0f;
+    Stats(bird).mFlightTime = 4000;
+    ZVComplexUnit* u = Make(bird, 0, 0, 0, 0.0f);
+    EXPECT_EQ(gCombatLog.mDeferred.size(), 0u);
+
+    // Takeoff needs no airport: two waypoints ahead and on to the order.
+    u->AppendGoal(new ZVUGLocation(32.0f, 20.0f, 0.0f, true, false, false, 0.0f, false, 0, false, false, false), 0);
+    Enter(*u, 1000);
+    EXPECT_GT(u->mHitPoints, 0);
+    EXPECT_EQ(u->mFlightTime, 4000);
+    EXPECT_GE(u->mWaypoints.size(), 3u);
+
+    // The move preparation cuts the line by a step of 2 * speed over the
+    // model's top speed (at least 2; the engine's interpolation puts its
+    // points step times step apart): 12 away, that many waypoints at
+    // cruise height, the last at the order's point.
+    const float step = std::max(2.0f, 2.0f * u->GetMaxVelocity() / animalModel.GetMaximumSpeed(*u));
+    Enter(*u, 8000);
+    ASSERT_EQ(u->mWaypoints.size(), size_t(std::ceil(12.0f / (step * step) - 1e-4f)));
+    EXPECT_GE(u->mWaypoints.size(), 2u);
+    for (const ZVWaypoint& w : u->mWaypoints) EXPECT_EQ(w.mPoint.GetZ(), 5.0f);
+    EXPECT_EQ(u->mWaypoints.back().mPoint.GetX(), 32.0f);
+    // On the spot: one waypoint at the point's own height.
+    u->ClearWaypoints();
+    static_cast<ZVUCAirAnimal*>(bird)->AddFlightWaypoints(*u, u->GetPosition3D(), u->GetPosition3D(), true);
+    ASSERT_EQ(u->mWaypoints.size(), 1u);
+    EXPECT_EQ(u->mWaypoints.front().mPoint.GetZ(), 0.0f);
+
+    // Braking onto its last waypoint it arrives only with nothing left.
+    u->SetState(1014);
+    EXPECT_EQ(bird->HasReachedWaypoint(*u, 0.01f), 0);
+    EXPECT_EQ(bird->HasReachedWaypoint(*u, 0.0f), 1);
+
+    // Over every ground unit on its way, however far from it; not over
+    // another flyer.
+    ZVComplexUnit* tall = Make(mTarget, 6, 0, 1, 3.0f);
+    const float px = kOrigin + 6.0f, py = kOrigin;
+    u->mCurrentPhysicsOrder = 5;
+    EXPECT_GE(bird->GetTravelHeight(u, px, py, 0.5f, true), 3.2f);
+    EXPECT_EQ(mPlane->GetTravelHeight(u, px, py, 0.5f, true), 0.5f) << "an airplane minds only units close by";
+    mTarget->mMovementDomain |= kzvDomainAir;
+    EXPECT_EQ(bird->GetTravelHeight(u, px, py, 0.5f, true), 0.5f);
+    (void)tall;
+
+    // A new animal: the perching kind at cruise height, no other below 0.
+    ZVComplexUnit* made = Make(bird, 2, 2, 0, 0.0f);
+    made->mCruiseAltitude = -1.0f;
+    bird->InitializeNewUnit(*made);
+    EXPECT_EQ(made->mCruiseAltitude, 0.0f);
+}
+
 // Mid-run and mid-crash, a saved and loaded plane carries on as the unbroken
 // one does, with the same checksums; an older file gives the defaults, and a
 // record out of range is refused.
