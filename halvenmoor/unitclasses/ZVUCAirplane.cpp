@@ -34,6 +34,7 @@ constexpr float kSecondaryTargetReach = 3.0f;
 constexpr size_t kEngageEnemiesByte = 5;
 
 constexpr int32_t kStateTakeoff = 1000;
+constexpr uint32_t kStateFindUnexploredArea = 11002;
 constexpr int32_t kStateCircle = 1008;
 constexpr int32_t kUnsetHeading = -10000;
 // Fly to the front waypoint; circle with the centre on the local +x side.
@@ -384,15 +385,28 @@ void ZVUCAirplane::AddGoalLeg(ZVComplexUnit& u, const GE3DPoint& far) const
     case kzvGoalAttackGround:
     case kzvGoalExplore: goal->GetTargetPoint(end); break;
     case kzvGoalAttackUnit: {
-        const ZVComplexUnit* t = ZVGetGoalTargetUnit(goal);
+        ZVComplexUnit* t = ZVGetGoalTargetUnit(goal);
         if (t == nullptr) return;
         end = t->GetPosition3D();
+        // A plane with a payload heads for where it aims on the target.
+        if (const auto aim = ZVGetWeaponServices().mGetAimPoint; aim != nullptr && mProjectileClass != nullptr)
+            aim(u, t, end, false);
         break;
     }
     default: return;
     }
-    // An explore order without a chosen point yet has no leg.
-    if (goal->GetType() == kzvGoalExplore && end.GetX() <= 0.5f && end.GetY() <= 0.5f) return;
+    // An explore order without a chosen point yet chooses one now, as the
+    // search state of the order does; the take-off state is then the
+    // plane's again.
+    if (goal->GetType() == kzvGoalExplore && end.GetX() <= 0.5f && end.GetY() <= 0.5f) {
+        u.SetState(kStateFindUnexploredArea);
+        goal->PerformState(&u);
+        const bool kept = u.GetCurrentGoal() == goal;
+        if (kept) goal->GetTargetPoint(end);
+        u.SetState(mCategory == 2 ? 1003u : uint32_t(kStateTakeoff));
+        // Still none: no leg into the map's corner.
+        if (!kept || (end.GetX() <= 0.5f && end.GetY() <= 0.5f)) return;
+    }
     AddWaypointsAlongLine(u, far.GetX(), far.GetY(), GE3DPoint(end.GetX(), end.GetY(), mCruiseHeight), true, false);
 }
 

@@ -7,6 +7,7 @@
 
 #include "corvane/graphics/GETerrainMesh.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGExplore.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/simulation/ZVPMAirplane.h"
 #include "halvenmoor/tables/ZVMedia.h"
@@ -463,6 +464,24 @@ bool RunwayOf(const ZVComplexUnit& home, GE3DPoint& start, GE3DPoint& end)
     start = GE3DPoint(start.GetX(), start.GetY(), 1.0f);
     end = GE3DPoint(end.GetX(), end.GetY(), 1.0f);
     return true;
+}
+
+// An explore order with no area chosen yet searches for one as the plane
+// takes off (the fixture's owner has none to find), the plane is still
+// taking off afterwards, and no leg leads into the map's corner.
+TEST_F(AirFlightTest, ATakeoffOnAnExploreOrderSearchesForItsAreaFirst)
+{
+    ZVComplexUnit* field = Make(mField, 0, 0, 0);
+    ZVComplexUnit* u = Plane(1, 1, 0.0f);
+    u->SetHomeAirport(field);
+    auto* explore = new ZVUGExplore(true);
+    u->AppendGoal(explore, 0);
+    explore->SetRetryCount(2);
+    Enter(*u, 1000);
+    EXPECT_EQ(explore->GetRetryCount(), 0u) << "the order's search ran";
+    EXPECT_EQ(u->GetStateCode(), 1000u);
+    EXPECT_GT(u->mHitPoints, 0);
+    EXPECT_EQ(u->mWaypoints.size(), 2u) << "the climb-out only";
 }
 
 TEST_F(AirFlightTest, ARunwayPlaneRollsDownTheRunwayClimbsAwayAndLandsOntoIt)
