@@ -5,8 +5,11 @@
 #include <cstdint>
 
 #include "corvane/graphics/GETerrainMesh.h"
+#include "corvane/util/UMFastMath.h"
 #include "corvane/util/URandom.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGCastCalamity.h"
+#include "halvenmoor/orders/ZVUUAttackApproach.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUConvert.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
@@ -251,12 +254,52 @@ bool FlyOnOrLand(ZVComplexUnit& u)
     return true;
 }
 
+// Whether the plane is lined up on its target: a unit that does not fly
+// always is; a flyer needs the target in range, a way still to fly, and a
+// heading within 1.335177 of the target's bearing.
+bool FacesTarget(ZVComplexUnit& u, ZVComplexUnit& target)
+{
+    const ZVUnitClass* c = u.GetClass();
+    if (c == nullptr || (c->mMovementDomain & kzvDomainAir) == 0) return true;
+    const float range = u.GetRange();
+    if (ZVUUGetDistanceToTargetSquared(u, target) > range * range || u.mWaypoints.empty()) return false;
+    const float dx = target.mPosition.GetX() - u.mPosition.GetX(), dy = target.mPosition.GetY() - u.mPosition.GetY();
+    float turn = UMArcTan2(-dx, dy) - u.mOrientation.GetYaw();
+    constexpr float kPi = 3.14159265f;
+    while (turn > kPi) turn -= 2.0f * kPi;
+    while (turn < -kPi) turn += 2.0f * kPi;
+    return std::fabs(turn) < 1.335177f;
+}
+
+bool TargetGone(const ZVComplexUnit* target)
+{
+    return target == nullptr || target->mHitPoints < 1 || target->GetTileX() == krtsNoTile ||
+           target->GetTileY() == krtsNoTile;
+}
+
 } // namespace
 
 bool ZVUCAirplane::ShouldStopFlying(ZVComplexUnit* u, ZVUnitGoal* goal)
 {
     ZVUnitClass* c = u->GetClass();
     auto* attack = goal != nullptr && goal->GetType() == kzvGoalAttackUnit ? dynamic_cast<ZVUGAttackUnit*>(goal) : nullptr;
+    // A caster in reach casts.
+    if (const auto* cast = dynamic_cast<const ZVUGCastCalamity*>(goal);
+        cast != nullptr && goal->GetType() == kzvGoalCastCalamity && cast->IsInCastingRange(*u)) {
+        RequestState(*u, 2030);
+        return true;
+    }
+    // A target that moved off the tile the attack last saw it on, while the
+    // plane is lined up on it: the range is checked anew.
+    if (attack != nullptr && attack->GetTarget() != nullptr) {
+        ZVComplexUnit& t = *attack->GetTarget();
+        const bool left = attack->mLastTargetTileX != -10000 &&
+                          (t.GetTileX() != attack->mLastTargetTileX || t.GetTileY() != attack->mLastTargetTileY);
+        if (left && FacesTarget(*u, t)) {
+            RequestState(*u, 2013);
+            return true;
+        }
+    }
     // A target met on the way: an attack-move, or an order of the plane's
     // own while it engages.
     const bool looks = c->IsAttackMoving(*u, true) || (goal != nullptr && !goal->IsCommanded() && EngagesEnemies(*u));
@@ -265,9 +308,17 @@ bool ZVUCAirplane::ShouldStopFlying(ZVComplexUnit* u, ZVUnitGoal* goal)
         return true;
     }
     if (attack == nullptr) return FlyOnOrLand(*u);
-    const ZVComplexUnit* target = attack->GetTarget();
-    if (target == nullptr || target->mHitPoints <= 0 || !attack->IsValid()) {
+    ZVComplexUnit* target = attack->GetTarget();
+    if (TargetGone(target) || !attack->IsValid() || ZVIsFriendly(u->GetOwner(), target->GetOwner())) {
         RequestState(*u, kStateSearchForSecondaryTarget);
+        return true;
+    }
+    // In reach and lined up: face it and fire.
+    const float range = u->GetRange();
+    const bool inReach = (u->GetAttack() > 0.0f && ZVUUGetDistanceToTargetSquared(*u, *target) <= range * range) ||
+                         u->mFlags.Test(9);
+    if (inReach && FacesTarget(*u, *target)) {
+        RequestState(*u, 2012);
         return true;
     }
     if (u->mWaypoints.empty()) {
@@ -644,10 +695,10 @@ float TurnRate(const ZVComplexUnit& u)
 float TurningRadius(const ZVComplexUnit& u) { return ZVUCAirplane::GetTurningRadius(u.GetMaxVelocity(), TurnRate(u)); }
 
 // The aim point on a target (its position without the weapon hook).
-GE3DPoint AimPointOn(ZVComplexUnit& u, ZVComplexUnit* target)
+GE3DPoint AimPointOn(ZVComplexUnit& u, ZVComplexUnit* target, bool special = false)
 {
     GE3DPoint point = target != nullptr ? target->GetPosition3D() : u.GetPosition3D();
-    if (const auto aim = ZVGetWeaponServices().mGetAimPoint; aim != nullptr && target != nullptr) aim(u, target, point, false);
+    if (const auto aim = ZVGetWeaponServices().mGetAimPoint; aim != nullptr && target != nullptr) aim(u, target, point, special);
     return point;
 }
 
@@ -678,7 +729,9 @@ void ZVUCAirplane::DropBomb(ZVComplexUnit& u) const
     u.mFlags.Set(kStatusBombingRun);
     ZVUnitGoal* goal = u.GetCurrentGoal();
     if (goal != nullptr && goal->GetType() != kzvGoalAttackGround) {
-        const GE3DPoint aim = AimPointOn(u, ZVGetGoalTargetUnit(goal));
+        // The special aim of the class's current values (its elevated aim).
+        const bool special = u.GetStats() != nullptr && u.GetStats()->mSecondAttackHold != 0;
+        const GE3DPoint aim = AimPointOn(u, ZVGetGoalTargetUnit(goal), special);
         u.AssignGoal(new ZVUGAttackGround(aim, goal->IsCommanded()), true, 0);
     }
     if (mClassFlags.Test(kFlagPassengers) && u.mBoarded != 0) u.mBoarded = 0;

@@ -315,7 +315,46 @@ TEST_F(AirFlightTest, ShouldStopFlyingAsksForTheNextLegTheLandingOrAnotherTarget
              u.AssignGoal(new ZVUGAttackUnit(&u, enemy, true), false, 0);
              return u.GetCurrentGoal();
          }, true, {2013}},
+        {"a target of its own side is no target", [this](ZVComplexUnit& u) -> ZVUnitGoal* {
+             ZVComplexUnit* own = Make(mTarget, 9, 9, 0);
+             u.AssignGoal(new ZVUGAttackUnit(&u, own, true), false, 0);
+             return u.GetCurrentGoal();
+         }, true, {1017}},
+        {"in reach and lined up: it faces the target", [this](ZVComplexUnit& u) -> ZVUnitGoal* {
+             ZVComplexUnit* enemy = Make(mTarget, u.mPosition.GetX() - kOrigin, u.mPosition.GetY() - kOrigin + 3.0f, 1);
+             u.AssignGoal(new ZVUGAttackUnit(&u, enemy, true), false, 0);
+             Waypoints(u, 1, 3.0f);
+             return u.GetCurrentGoal();
+         }, true, {2012}},
+        {"lined up on a target that moved: the range is checked anew", [this](ZVComplexUnit& u) -> ZVUnitGoal* {
+             ZVComplexUnit* enemy = Make(mTarget, u.mPosition.GetX() - kOrigin, u.mPosition.GetY() - kOrigin + 3.0f, 1);
+             auto* attack = new ZVUGAttackUnit(&u, enemy, true);
+             attack->mLastTargetTileX = enemy->GetTileX() - 1;
+             attack->mLastTargetTileY = enemy->GetTileY();
+             u.AssignGoal(attack, false, 0);
+             Waypoints(u, 1, 3.0f);
+             return u.GetCurrentGoal();
+         }, true, {2013}},
+        {"in reach but turned away: on with the leg", [this](ZVComplexUnit& u) -> ZVUnitGoal* {
+             ZVComplexUnit* enemy = Make(mTarget, u.mPosition.GetX() - kOrigin, u.mPosition.GetY() - kOrigin - 3.0f, 1);
+             u.AssignGoal(new ZVUGAttackUnit(&u, enemy, true), false, 0);
+             Waypoints(u, 1, 3.0f);
+             u.mReachedWaypoint = 1;
+             return u.GetCurrentGoal();
+         }, true, {1007}},
+        {"out of reach on the way: the next leg", [this](ZVComplexUnit& u) -> ZVUnitGoal* {
+             ZVComplexUnit* enemy = Make(mTarget, u.mPosition.GetX() - kOrigin, u.mPosition.GetY() - kOrigin + 9.0f, 1);
+             u.AssignGoal(new ZVUGAttackUnit(&u, enemy, true), false, 0);
+             Waypoints(u, 1, 3.0f);
+             u.mReachedWaypoint = 1;
+             return u.GetCurrentGoal();
+         }, true, {1007}},
     };
+    // A flyer with a reach of 5, lined up when it heads within 1.34 of the
+    // target's bearing.
+    mPlane->mMovementDomain |= kzvDomainAir;
+    Stats(mPlane).mRangeBonus = 5.0f;
+    Stats(mPlane).mAttack = 10.0f;
     float x = 0.0f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
