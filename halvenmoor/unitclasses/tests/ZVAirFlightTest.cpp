@@ -698,6 +698,16 @@ TEST_F(AirFlightTest, AFlightSavedMidDropOrMidCrashGoesOnTheSame)
                 c->DropBomb(*x);
             }
             EXPECT_EQ(loaded->mDropCounter, 2);
+        } else {
+            // The fall goes on alike, tick by tick, once the loaded plane
+            // stands where the engine-level record (not saved here) puts it.
+            loaded->mPosition = u->mPosition;
+            loaded->SetTilePosition(u->GetTileX(), u->GetTileY());
+            loaded->SetHitPoints(u->mHitPoints, false);
+            const auto falling = u->GetStateChecksumParts();
+            for (int tick = 0; tick < 5; ++tick)
+                for (ZVComplexUnit* x : {u, loaded}) mPlane->Update(*x, 100);
+            EXPECT_NE(u->GetStateChecksumParts(), falling) << "it fell on";
         }
         EXPECT_EQ(loaded->GetStateChecksumParts(), u->GetStateChecksumParts());
 
