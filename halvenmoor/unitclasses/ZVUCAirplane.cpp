@@ -1058,6 +1058,12 @@ void ZVUCAirplane::RunwayLanding(ZVComplexUnit& u, bool fromLand) const
 
 // ---- flying animals ----
 
+void ZVUCAirAnimal::GetViewPlacement(const ZVUnit& unit, float baseVolume, float& volume, float& pan, float& pitch) const
+{
+    ZVUnitClass::GetViewPlacement(unit, baseVolume, volume, pan, pitch);
+    ApplyDoppler(unit, volume, pitch);
+}
+
 void ZVUCAirAnimal::InitializeNewUnit(ZVComplexUnit& u)
 {
     // No air traffic control counts an animal.

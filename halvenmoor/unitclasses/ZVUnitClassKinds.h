@@ -260,6 +260,9 @@ public:
     // The move preparation: at the target once within its range, else at
     // the order's point.
     void PrepareToFly(ZVComplexUnit& unit) const;
+    // Its sounds take the Doppler factor only: a falling animal is no
+    // crashing plane.
+    void GetViewPlacement(const ZVUnit& unit, float baseVolume, float& volume, float& pan, float& pitch) const override;
     static constexpr int32_t kPerchingAnimal = 781;
 };
 

@@ -656,6 +656,16 @@ TEST_F(AirFlightTest, AFlyingAnimalFliesFromWhereItStandsWithoutAirports)
     EXPECT_EQ(bird->GetTravelHeight(u, px, py, 0.5f, true), 0.5f);
     (void)tall;
 
+    // Falling, an animal sounds as it did.
+    u->SetState(6000);
+    u->mCruiseAltitude = 4.0f;
+    u->mPosition = GE3DPoint(u->mPosition.GetX(), u->mPosition.GetY(), 2.0f);
+    u->SetVelocity(0.0f);
+    float volume = 0.0f, pan = 0.0f, pitch = 0.0f;
+    bird->GetViewPlacement(*u, 0.6f, volume, pan, pitch);
+    EXPECT_EQ(volume, 0.6f);
+    EXPECT_EQ(pitch, 1.0f);
+
     // A new animal: the perching kind at cruise height, no other below 0.
     ZVComplexUnit* made = Make(bird, 2, 2, 0, 0.0f);
     made->mCruiseAltitude = -1.0f;
