@@ -391,6 +391,10 @@ TEST_F(AirFlightTest, TheTravelHeightClearsTheTerrainFlownOverAndNeverPasses12)
     u->mCurrentPhysicsOrder = 1;
     EXPECT_GT(mPlane->GetTravelHeight(u, px, py, 3.0f, false), 3.0f);
     EXPECT_LE(mPlane->GetTravelHeight(u, px, py, 30.0f, true), 12.0f);
+    // A plane that cannot turn has no circle (an endless one would take in
+    // every tile there is): it looks along its line.
+    Stats(mPlane).mMaxAngularVelocity = 0.0f;
+    EXPECT_EQ(mPlane->GetTravelHeight(u, px, py, 3.0f, false), 3.0f);
 }
 
 TEST_F(AirFlightTest, TheTravelHeightClimbsOverUnitsCloseByOnly)
