@@ -85,7 +85,7 @@ TEST_F(AirFlightTest, ACrashSpinsAsItsModelGivesAndRollsAsFastAsItYawed)
     EXPECT_EQ(mModel.GetCrashSpinRate(*Plane(), std::numeric_limits<float>::quiet_NaN()), 0.0f);
 }
 
-TEST_F(AirFlightTest, EachDropOfARunIsCountedAndTheRunsEndsClearIt)
+TEST_F(AirFlightTest, EachDropOfARunIsCountedAndTheRunsEndClearsTheCount)
 {
     ZVComplexUnit* enemy = Make(mTarget, 6, 6, 1);
     ZVComplexUnit* u = Plane();
