@@ -166,11 +166,12 @@ const ZVComplexUnit* ZVPMAirplane::GetDeckHome(const ZVComplexUnit& u)
     return home != nullptr && home->GetIsValid() ? home : nullptr;
 }
 
-void ZVPMAirplane::GetDeck(const ZVComplexUnit& home, GE3DPoint& start, GE3DPoint& end)
+bool ZVPMAirplane::GetDeck(const ZVComplexUnit& home, GE3DPoint& start, GE3DPoint& end)
 {
-    if (gDeck != nullptr && gDeck(home, start, end)) return;
+    if (gDeck != nullptr && gDeck(home, start, end)) return true;
     end = GE3DPoint(home.mLocation.GetX(), home.mLocation.GetY(), 1.0f);
     start = end;
+    return false;
 }
 
 bool ZVPMAirplane::HasDeckPointMoved(const ZVComplexUnit& u, const GE3DPoint& end)
@@ -623,6 +624,13 @@ void ZVPMAirplane::Impact(ZVComplexUnit& u, const RTSTile* tile)
     if (gCrashAnimation != nullptr) u.mAnimation = gCrashAnimation(u, draw);
     u.CreateEvent(121, 0, nullptr, false, false);
     if (tile != nullptr && tile->GetElevation() < 0.0f) u.CreateEvent(5, 0, nullptr, false, false);
+}
+
+float ZVPMAirplane::GetCrashSpinRate(const ZVComplexUnit& u, float yawVelocity)
+{
+    if (!std::isfinite(yawVelocity)) return 0.0f;
+    const float limit = std::fabs(GetMaxAngularVelocity(u) * 1.01f);
+    return std::isfinite(limit) ? std::clamp(yawVelocity, -limit, limit) : 0.0f;
 }
 
 void ZVPMAirplane::StartFall(ZVComplexUnit& u, float& pitch, float& roll)

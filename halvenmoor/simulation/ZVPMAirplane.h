@@ -62,6 +62,10 @@ public:
     void UpdateStopping(ZVComplexUnit& unit) override;
 
     // ---- the airplane's own slots ----
+    // The spin a crash starts with for the yaw velocity it had: that
+    // velocity, at most the roll limit of a crash near the ground (1.01
+    // times the turn rate) either way; 0 for a non-finite velocity.
+    virtual float GetCrashSpinRate(const ZVComplexUnit& unit, float yawVelocity);
     // The height needed to pass over the tile under (x, y): the terrain, at
     // least minimum, and what stands there (other than `ignore`).
     virtual float GetClearanceHeight(float x, float y, float minimum, const ZVComplexUnit* ignore);
@@ -98,8 +102,9 @@ public:
     // its valid home base, rides along with that base: the home (null when
     // the airplane does not follow a deck).
     static const ZVComplexUnit* GetDeckHome(const ZVComplexUnit& unit);
-    // The home's deck start and end in the world (see SetDeckReader).
-    static void GetDeck(const ZVComplexUnit& home, GE3DPoint& start, GE3DPoint& end);
+    // The home's deck start and end in the world (see SetDeckReader): true
+    // when its model has a deck.
+    static bool GetDeck(const ZVComplexUnit& home, GE3DPoint& start, GE3DPoint& end);
     // Whether the deck's end has left the end of the airplane's path (when
     // braking, a rise or fall below 1.0 does not count); false without a
     // path.

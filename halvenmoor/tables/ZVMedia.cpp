@@ -213,6 +213,14 @@ void ZVSoundObjectMedia::SetListener(const GE3DPoint& position, const GE3DPoint&
                                      : GE3DPoint(1.0f, 0.0f, 0.0f);
 }
 
+bool ZVSoundObjectMedia::GetListener(GE3DPoint& position)
+{
+    std::lock_guard<std::mutex> lock(gListenerLock);
+    if (!gListener.mSet) return false;
+    position = gListener.mPosition;
+    return true;
+}
+
 void ZVSoundObjectMedia::ClearListener()
 {
     std::lock_guard<std::mutex> lock(gListenerLock);

@@ -105,6 +105,8 @@ public:
     // the middle.
     static void SetListener(const GE3DPoint& position, const GE3DPoint& right);
     static void ClearListener();
+    // Where the listener is; false (and the point untouched) until set.
+    static bool GetListener(GE3DPoint& position);
     // The volume (0 to 1) and pan (-1 left to 1 right) of a sound at a world
     // position, and its distance from the listener (map units, on the
     // ground). A sound fades out linearly over factor x 10 units; the pan

@@ -82,7 +82,9 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // were held, with the units they go to; 2.56: the time a computer player's
 // gathering attack sub-group stops waiting for its members; 2.57: the
 // players' queued unit state changes (with the orders given with them);
-// 2.59: a computer player's commisar member's next ally search time.
+// 2.58: a computer player's commisar member's next ally search time; 2.59:
+// an aircraft's drop counter, boarded flag, crash spin rate and bomb bay
+// countdown.
 inline constexpr uint32_t kzvSaveVersionMinor = 59;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except

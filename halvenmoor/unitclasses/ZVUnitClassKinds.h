@@ -145,6 +145,20 @@ public:
     // first at the height given (the tile's with tileHeight), the second at
     // three quarters of cruise height, then the leg to the order's point.
     void FlyOutFrom(ZVComplexUnit& unit, const GETransformation& frame, float firstHeight, bool tileHeight) const;
+    // The leg from a take-off path's last point to the order's point (a
+    // move's, a ground attack's, an explore order's chosen one, an attack's
+    // target) at cruise height.
+    void AddGoalLeg(ZVComplexUnit& unit, const GE3DPoint& from) const;
+    // A runway airport's take-off: in "Takeoff" the plane is put on the
+    // runway's start and rolls to its end; later (cleared to go on) it
+    // climbs away off the end and on to the order.
+    void RunwayTakeoff(ZVComplexUnit& unit) const;
+    static void AddRunwayRollWaypoint(ZVComplexUnit& unit, const GE3DPoint& end);
+    // A runway airport's landing: around behind the runway's start, down
+    // onto it and to the airport, or in "Brake" the roll-out to the
+    // runway's end; the move order then ends on the runway. An airport
+    // whose model has no runway gives no path.
+    void RunwayLanding(ZVComplexUnit& unit, bool fromLand) const;
     // The base's, then the aircraft's weight joins its owner's control and
     // a negative cruise altitude becomes 0.
     void InitializeNewUnit(ZVComplexUnit& unit) override;
@@ -153,9 +167,52 @@ public:
     // map) when the airplane engages, else a flight to the target's tile,
     // else the orders end.
     void SearchForSecondaryTarget(ZVComplexUnit& unit) const;
-    // The airplane's conditions ("AirportDestroyed", "SecondaryTargetFound");
+    // The airplane's conditions (flight time, clearance, airport, request,
+    // bombing load, crash, move preparation, the front waypoint's height);
     // the rest are the base's.
     static ConditionTest GetAirplaneConditionTest(uint32_t code);
+    // The front waypoint's height against the ground and the plane.
+    static ConditionTest WaypointHeightTest(uint32_t code);
+    // "ShouldStopFlying": asks the owner for the state the flight goes on
+    // in (attack a target met on the way, seek another target for a lost
+    // one, check the range at the end of the way, the next leg, the
+    // landing request) and is true when it asked.
+    static bool ShouldStopFlying(ZVComplexUnit* unit, ZVUnitGoal* goal);
+    // The crash: the death animation, no waypoints, the spin its movement
+    // model gives for its yaw velocity, rolling as fast as it yawed.
+    void BeginCrash(ZVComplexUnit& unit) const;
+    // A drop of a bombing run: a ground attack at the aim point on the
+    // order's target goes in front of it, and the drop is counted.
+    void DropBomb(ZVComplexUnit& unit) const;
+    // A paratrooper plane leaves: handed over, it flies straight out
+    // across the map's edge away from the map's corner.
+    void SendOffMap(ZVComplexUnit& unit) const;
+    // The flight to the order's point at travel height, with a climb-out
+    // point first for a plane low and far from its first waypoint.
+    void PrepareToMove(ZVComplexUnit& unit) const;
+    // Over the terrain of the tiles flown (the circle while circling, else
+    // the line to the point), and what stands close on them, at most 12.
+    float GetTravelHeight(const ZVUnit* unit, float x, float y, float pointHeight, bool includeUnits) const override;
+    // The travel height; everyGroundUnit counts every unit on the tiles that
+    // does not fly, however far (the animals' rule).
+    float ComputeTravelHeight(const ZVUnit* unit, float x, float y, float pointHeight, bool includeUnits,
+                              bool everyGroundUnit) const;
+    // Braking: within 0.5 of the front waypoint (a runway plane, or more
+    // than one waypoint left), else when at most 0.05 is left to go; any
+    // other state: within the square root of the turning radius.
+    int32_t HasReachedWaypoint(const ZVComplexUnit& unit, float distance) const override;
+    // A flying plane's sounds rise and fall in pitch as it comes and goes
+    // (the Doppler factor of its speed along the line to the listener); a
+    // crashing plane's grow louder and higher as it falls. The clamped form
+    // takes the Doppler factor only.
+    void GetViewPlacement(const ZVUnit& unit, float baseVolume, float& volume, float& pan, float& pitch) const override;
+    void GetViewPlacementClamped(const ZVUnit& unit, float baseVolume, float& volume, float& pan,
+                                 float& pitch) const override;
+    // The Doppler factor for a sound of a unit at speed v heard from the
+    // listener (both from the unit's position): the pitch unchanged for a
+    // unit at rest or a speed at or beyond the speed of sound (20), where
+    // the factor has no value.
+    static float GetDopplerPitch(const GE3DPoint& toListener, const GE3DPoint& heading, float v, float pitch);
     // Draws cargo (class id, weight) with the lock-step generator until the
     // lightest candidate no longer fits. A candidate of weight 0 or less
     // ends the choice at once, and at most 1,000 draws are made.
@@ -184,6 +241,29 @@ public:
     ZVUCAirAnimal(const ZVTableRecord& record, const ZVUnitClassSources& sources)
         : ZVUCAirplane(record, ZVGetMovementModel(ZVMovementModelId::AirAnimal), sources) {}
     ZV_KIND_NAME(ZVUCAirAnimal)
+
+    // The flight states of an animal: no airport, no landing pattern; it
+    // takes off from where it stands and flies its moves cut into legs.
+    void EnterState(ZVComplexUnit& unit) override;
+    // The base's, at cruise height for the perching animal, else never
+    // below the ground; no air traffic control counts it.
+    void InitializeNewUnit(ZVComplexUnit& unit) override;
+    // As an airplane's, over every unit on the tiles flown that does not
+    // fly itself, however far from the animal.
+    float GetTravelHeight(const ZVUnit* unit, float x, float y, float pointHeight, bool includeUnits) const override;
+    // Braking onto the last waypoint: once nothing is left to go; else
+    // within the square root of the turning radius.
+    int32_t HasReachedWaypoint(const ZVComplexUnit& unit, float distance) const override;
+    // Waypoints at cruise height cut from the line every 2 * speed over the
+    // model's top speed (at least 2); a point on the spot is one waypoint.
+    void AddFlightWaypoints(ZVComplexUnit& unit, const GE3DPoint& from, const GE3DPoint& to, bool flag) const;
+    // The move preparation: at the target once within its range, else at
+    // the order's point.
+    void PrepareToFly(ZVComplexUnit& unit) const;
+    // Its sounds take the Doppler factor only: a falling animal is no
+    // crashing plane.
+    void GetViewPlacement(const ZVUnit& unit, float baseVolume, float& volume, float& pan, float& pitch) const override;
+    static constexpr int32_t kPerchingAnimal = 781;
 };
 
 class ZVUCHelicopter : public ZVUnitClass {

@@ -481,6 +481,9 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mArrivedAtTarget = 0;
     mCountdownTimeFactor = 1.0f;
     mBombBayCountdown = 0;
+    mDropCounter = 0;
+    mBoarded = 0;
+    mCrashSpinRate = 0.0f;
     mTurretYaws.clear();
     mCompletionTime = 0;
     mHasCompletionTime = 0;
@@ -1312,8 +1315,29 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         mScenarioHidden = mPlacedByScenario = mScenarioControlled = 0;
         mRememberedPosition = GE3DPoint();
     }
+    // An aircraft's bombing run, boarding and crash; an older file's
+    // aircraft starts its run afresh with an empty bomb bay.
+    if (AtLeast(major, minor, 2, 59)) {
+        VisitFlight(a);
+    } else if (reading) {
+        mDropCounter = 0;
+        mBoarded = 0;
+        mCrashSpinRate = 0.0f;
+        mBombBayCountdown = 0;
+    }
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
+}
+
+void ZVComplexUnit::VisitFlight(ZVArchive& a)
+{
+    a.I32("Drop Counter", mDropCounter);
+    a.Bool("Boarded", mBoarded);
+    a.F32("Crash Spin Rate", mCrashSpinRate);
+    a.I32("Bomb Bay Countdown", mBombBayCountdown);
+    // A run counts its drops up from 0 and the bay counts down to 0; the
+    // spin is a finite rate.
+    if (a.IsReading() && (mDropCounter < 0 || mBombBayCountdown < 0 || !std::isfinite(mCrashSpinRate))) a.Fail();
 }
 
 void ZVComplexUnit::VisitScenarioHold(ZVArchive& a)
@@ -1616,6 +1640,8 @@ std::vector<std::pair<const char*, uint32_t>> ZVComplexUnit::GetStateChecksumPar
     // And only for a unit the scenario holds, placed or controls.
     if (r.mScenarioHidden != 0 || r.mPlacedByScenario != 0 || r.mScenarioControlled != 0)
         visited("scenario hold", [&](ZVArchive& a) { w.VisitScenarioHold(a); });
+    // And only for an aircraft in a bombing run, boarded or crashing.
+    if (r.HasFlightState()) visited("flight", [&](ZVArchive& a) { w.VisitFlight(a); });
     return parts;
 }
 

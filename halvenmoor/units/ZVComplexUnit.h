@@ -151,7 +151,8 @@ inline constexpr int32_t kzvNoProduction = 100000;
 // modes, 2.43 the turrets' yaws, 2.44 the completion time and the gate-site
 // mark, 2.45 the activity code and the place held at a simple resource,
 // 2.50 the affliction flags, 2.51 the meteorology state, the
-// remembered unreachable targets and the scenario's switches.
+// remembered unreachable targets and the scenario's switches, 2.64 an
+// aircraft's drop counter, boarded flag, crash spin and bomb bay.
 inline constexpr uint32_t kzvUnitRecordMajor = 2;
 inline constexpr uint32_t kzvUnitRecordMinor = 50;
 // The most turrets a unit aims (and a record may hold yaws for).
@@ -1119,6 +1120,17 @@ public:
     // bay, and the bomb bay's countdown (ms).
     float mCountdownTimeFactor = 1.0f;
     int32_t mBombBayCountdown = 0;
+    // Aircraft: the drops made in the current bombing run, whether the
+    // airplane has boarded its airport, and the spin it took on when it
+    // began to crash (radians per second); saved from 2.64.
+    int32_t mDropCounter = 0;
+    uint8_t mBoarded = 0;
+    float mCrashSpinRate = 0.0f;
+    void VisitFlight(ZVArchive& a);
+    bool HasFlightState() const
+    {
+        return mDropCounter != 0 || mBoarded != 0 || mCrashSpinRate != 0.0f || mBombBayCountdown != 0;
+    }
     // The turrets' yaws (radians in [-pi, pi), one per turret of the
     // descriptor's turret layout): where the turrets point, for their
     // shots and facing, and how they are drawn (saved from 2.43).

@@ -11,7 +11,7 @@ inline constexpr uint32_t kzvcpBehaviourCommisar = 15;
 // The calamity the commisar casts on its ally.
 inline constexpr uint32_t kzvcpInspireCalamity = 43;
 // The first save minor whose commisar members carry their next ally search.
-inline constexpr uint32_t kzvcpCommisarRecordMinor = 59;
+inline constexpr uint32_t kzvcpCommisarRecordMinor = 58;
 
 class ZVCPASGUCommisar : public ZVCPAttackSubGroupUnit {
 public:

@@ -101,7 +101,7 @@ TEST_F(AirModels, CirclingKeepsToTwentyDegreesASecondExceptFacingAnEnemy)
         u->mCurrentPhysicsOrder = k.order;
         u->SetVelocity(3.0f);
         // A waypoint straight ahead does not draw a circling airplane.
-        u->AddWaypoint(GE3DPoint(mX, mY + 12.0f, 4.0f), true);
+        u->AddWaypoint(GE3DPoint(mX, mY + 16.0f, 4.0f), true);
         float biggest = 0.0f;
         for (int i = 0; i < 200; ++i) {
             mPlane.Update(*u);
@@ -154,10 +154,19 @@ TEST_F(AirModels, AnAirplaneTakesOffCirclesAndLandsOnItsAirport)
     u->mCurrentPhysicsAction = kzvPhysicsFollowPath;
     u->mCurrentPhysicsOrder = 5;
 
-    // Take-off: the runway ahead, then the climb to the cruise altitude.
+    // Take-off: the runway ahead, then the climb to the cruise altitude. The
+    // class counts a waypoint reached within the square root of the turning
+    // radius, while the plane still climbs; the next leg, at cruise
+    // altitude, is flown level.
     u->mStateCode = 1002;
     u->mCruiseAltitude = 4.0f;
     u->AddWaypoint(GE3DPoint(mX, mY + 8.0f, 4.0f), true);
+    for (int i = 0; i < 400 && !u->mReachedWaypoint; ++i) mPlane.Update(*u);
+    ASSERT_TRUE(u->mReachedWaypoint);
+    EXPECT_GT(u->mLocation.GetZ(), 1.0f) << "climbing";
+    u->mWaypoints.clear();
+    u->AddWaypoint(GE3DPoint(mX, mY + 24.0f, 4.0f), true);
+    for (int i = 0; i < 400 && u->mReachedWaypoint; ++i) mPlane.Update(*u);
     for (int i = 0; i < 400 && !u->mReachedWaypoint; ++i) mPlane.Update(*u);
     ASSERT_TRUE(u->mReachedWaypoint);
     EXPECT_NEAR(u->mLocation.GetZ(), 4.0f, 0.2f);
