@@ -993,7 +993,9 @@ void ZVCPBuildManager::VisitRecord(ZVArchive& a)
     a.U32("mResourceCenterIndex", mResourceCenterIndex);
 }
 
-void ZVCPBuildManager::RepairAfterLoad()
+void ZVCPBuildManager::RepairAfterLoad() { RebuildShoreTiles(); }
+
+void ZVCPBuildManager::RebuildShoreTiles()
 {
     if (mShoreTilesCreated == 1) {
         mShoreTiles.clear();

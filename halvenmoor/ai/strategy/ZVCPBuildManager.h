@@ -158,6 +158,10 @@ public:
     void VisitRecord(ZVArchive& a);
     // After the whole game is loaded: the shore tiles are built again.
     void RepairAfterLoad();
+    // A loaded game's shore tiles built again once the map analysis they
+    // come from is in place (the repair runs before the start analyses the
+    // loaded map); nothing when none had been made.
+    void RebuildShoreTiles();
     uint32_t GetChecksum() const;
     void WriteOutOfSynchDump(std::FILE* out) const;
 

@@ -1252,6 +1252,9 @@ void ZVComputerPlayer::FinishStartOfGame()
     mUnitManager->ClearUnits();
     if (IsActive()) mUnitManager->RebuildUnitLists();
     if (!mCountsLoaded) mBuildingCounts->Recount();
+    // A loaded player's shore tiles come from the loaded map's analysis,
+    // which is made after the players' records are repaired.
+    if (mRecordLoaded) mBuildManager->RebuildShoreTiles();
     // A new game's player takes the difficulty of the game's options (they
     // are the world's from now on, not when the player was made) and the
     // parameters of its civilisation (a scenario's preset players keep

@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/orders/ZVUUTilePlacement.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/tests/HeadlessComputerGame.h"
+#include "halvenmoor/shell/tests/TestFiles.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -176,4 +180,43 @@ TEST_F(HeadlessComputerDock, ADockAskedForGoesUpOnTheShore)
     RunUntil([&] { return Dock() == nullptr || Dock()->mConstructionComplete != 0; }, kFiveMinutes);
     ASSERT_NE(Dock(), nullptr);
     EXPECT_NE(Dock()->mConstructionComplete, 0);
+}
+
+// A loaded game's shore tiles are those of the saved one: they are made
+// again from the loaded map's analysis, not from the none there is while
+// the players' records are repaired, so the loaded game's checksums are the
+// unbroken one's from the first step on.
+TEST_F(HeadlessComputerDock, ALoadedGameMakesTheSameShoreTilesAndGoesOnAsTheUnbrokenOne)
+{
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    HeadlessDescriptors descriptors(mPath);
+    StartContinental(107, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    // The games are saved in a folder of the test's own.
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    Builds().CreateShoreTiles();
+    RunUntil([] { return false; }, 20);
+    const std::vector<ZVCPSite> tiles = Builds().GetShoreTiles();
+    ASSERT_FALSE(tiles.empty());
+    const uint32_t sum = Builds().GetChecksum();
+    ASSERT_EQ(ZVSaveGame(UWideString("shores.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    constexpr uint32_t kSteps = 60;
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, kSteps);
+    End();
+    // As in a fresh process, no analysis of the map is left over.
+    gAIContinentManager.Clear();
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("shores.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mSecond = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(3));
+    ASSERT_NE(mSecond, nullptr);
+    ASSERT_NE(mSecond->GetComputerPlayer(), nullptr);
+    EXPECT_EQ(Builds().GetShoreTiles(), tiles);
+    EXPECT_EQ(Builds().GetChecksum(), sum);
+    const std::vector<uint32_t> resumed = RunUntil([] { return false; }, kSteps);
+    EXPECT_EQ(resumed, unbroken) << Parting(resumed, unbroken);
+    End();
 }
