@@ -195,6 +195,8 @@ void ZVCPIntelligencePlayerFile::CountUnit(const ZVUnitClass& c)
     }
 }
 
+bool ZVCPIntelligencePlayerFile::IsMilitaryCategory(int32_t category) { return ::IsMilitaryCategory(category); }
+
 void ZVCPIntelligencePlayerFile::CountMilitaryUnit(const ZVUnitClass& c)
 {
     const uint32_t type = uint32_t(c.mId);

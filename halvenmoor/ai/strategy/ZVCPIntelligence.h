@@ -70,6 +70,10 @@ public:
     // Appends the ordered target list (out is not emptied).
     void GetAttackTargetLocations(std::vector<ZVCPILocation>& out) const;
     int32_t GetInfluenceAround(long x, long y, long r) const;
+    // Whether a class of that category code is counted among the observed
+    // player's military units (citizens are counted apart, whatever their
+    // code).
+    static bool IsMilitaryCategory(int32_t category);
 
     std::vector<std::unique_ptr<ZVCPIArmy>> mArmies;
     std::vector<ZVCPIntelligencePlayerUnit> mPlayerUnits;
