@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "halvenmoor/shell/tests/HeadlessScratchSaves.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/world/ZVTeam.h"
 
 namespace {
@@ -149,6 +151,39 @@ TEST_F(HeadlessWonders, ASaveWhileTheCountdownRunsGoesOnAsTheUnbrokenGame)
     ASSERT_EQ(lines.size(), 30u);
     EXPECT_EQ(lines.back().rfind("running ", 0), 0u) << lines.back();
     ExpectSavesGoOnAsTheUnbrokenGame("wonder", {10}, 30, lines, sums, tick);
+}
+
+// A game saved before wonders carried their countdown start held nothing
+// there: its wonders start their countdown when it is loaded, not at the
+// game's first moment (which would end the countdown at once).
+TEST_F(HeadlessWonders, AnOlderSavesWondersStartTheirCountdownAtTheLoad)
+{
+    ASSERT_NO_FATAL_FAILURE(UseScratchSaves());
+    RunUntil([] { return false; }, 5);
+    ASSERT_NE(BuildShrine(), nullptr);
+    const uint32_t completed = mPlayer->GetPowerUnitTime(0);
+    RunUntil([] { return false; }, 20);
+    const uint32_t savedAt = ZVGetSimulationClock().mNowMs;
+    ASSERT_GT(savedAt, completed);
+    {
+        const ZVOlderSaveFormat older(57);
+        ASSERT_EQ(ZVSaveGame(UWideString("older wonder.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+    }
+    ASSERT_EQ(ZVSaveGame(UWideString("wonder.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0);
+    for (const auto& [name, start] : {std::pair<const char*, uint32_t>{"older wonder.zvs", savedAt},
+                                      std::pair<const char*, uint32_t>{"wonder.zvs", completed}}) {
+        SCOPED_TRACE(name);
+        End();
+        AttachFreshSimulation();
+        ASSERT_EQ(ZVLoadGame(UWideString(name), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+        ASSERT_NE(player, nullptr);
+        ASSERT_EQ(player->mPowerUnits.size(), 1u);
+        EXPECT_EQ(ZVGetSimulationClock().mNowMs, savedAt);
+        EXPECT_EQ(player->GetPowerUnitTime(0), start);
+    }
 }
 
 // Booby traps (power 44) let a computer player keep its behaviour's count of
