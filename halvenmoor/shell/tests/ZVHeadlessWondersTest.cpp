@@ -2,15 +2,20 @@
 // a player's wonder (the sample's shrine, the building of its one item of
 // kind 4) starts its team's countdown when it is completed; the computer
 // player's intelligence sees how much of it is left; the team wins when it
-// has run out; the start time is the wonder's own and survives a save.
+// has run out; the start time is the wonder's own and survives a save. And
+// the computer player's booby-trap power sets the most of that building its
+// civilisation manager keeps.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <utility>
 #include <string>
 #include <vector>
 
+#include "halvenmoor/ai/strategy/ZVCPCivilizationManager.h"
 #include "halvenmoor/ai/strategy/ZVCPIntelligence.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
@@ -24,6 +29,7 @@ namespace {
 
 constexpr int32_t kShrineItem = 7110; // the sample's one item of kind 4
 constexpr size_t kCountdownEntry = 34;
+constexpr int32_t kBoobyTrapClass = 670; // what power 44 lets a computer player build
 
 class HeadlessWonders : public HeadlessSampleGame, protected HeadlessScratchSaves {
 protected:
@@ -180,5 +186,24 @@ TEST_F(HeadlessWonders, AnOlderSavesWondersStartTheirCountdownAtTheLoad)
     }
 }
 
-} // namespace
+// Booby traps (power 44) let a computer player keep its behaviour's count of
+// them; taken back, the entry is 0 again. A human player keeps no such entry.
+TEST_F(HeadlessWonders, TheBoobyTrapPowerSetsTheComputerPlayersMostBoobyTraps)
+{
+    ZVComputerPlayer* computer = mEnemy->GetComputerPlayer();
+    ASSERT_NE(computer, nullptr);
+    computer->GetParameters().mMaximumBoobyTrapCount = 3;
+    std::map<int32_t, int32_t>& most = computer->GetCivilizationManager().GetMaximumBuildingMap();
+    most.erase(kBoobyTrapClass);
+    ZVCivPowersManager::GrantCivPower(*mEnemy, 44);
+    ASSERT_EQ(most.count(kBoobyTrapClass), 1u) << "the power was granted (none pending)";
+    EXPECT_EQ(most[kBoobyTrapClass], 3);
+    ZVCivPowersManager::RevokeCivPower(*mEnemy, 44);
+    EXPECT_EQ(most[kBoobyTrapClass], 0);
 
+    ASSERT_EQ(mPlayer->GetComputerPlayer(), nullptr);
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 44);
+    EXPECT_TRUE(mPlayer->mAbilityFlags.Test(44 - ZVCivPowersManager::kFirstPower)) << "the human holds the power";
+}
+
+} // namespace
