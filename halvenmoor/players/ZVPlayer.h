@@ -389,9 +389,15 @@ public:
     void RemovePowerKindOfUnit(RTSUnit& unit);
     void RemovePowerKind(int32_t kind);
     // The time stamp (game time, ms) of power unit n, 0 past the list; every
-    // stamp moved by the delta.
+    // stamp moved by the delta. A power unit is a wonder: its stamp is the
+    // start of its countdown, kept on the unit (saved with it) as it is
+    // completed, restamped when the player's relations change.
     uint32_t GetPowerUnitTime(size_t index) const;
+    // The stamps of every power unit, in list order (the wonder list).
+    std::vector<uint32_t> GetPowerUnitTimes() const;
     void ShiftPowerUnitTimes(int32_t delta);
+    // Sets the stamp a power unit carries (nothing for a unit without one).
+    static void StampPowerUnit(RTSUnit* unit, uint32_t time);
     // The unit joins the units held in the player's fortresses (one
     // reference) when the housing left takes its population cost; 7 (and
     // no change) when it does not.
@@ -1095,8 +1101,6 @@ public:
     bool RemoveMedia(int32_t kind, int32_t id);
     uint8_t mRegenerationEnabled = 0;
     int32_t mRegeneratingClasses = -1; // a unit set, -1 none
-    // The power timer of power units, by unit id.
-    std::map<uint32_t, uint32_t> mPowerTimers;
 
     ZVPlayerStatistics mStatistics;
     ZVPPlayerEventList mEvents;

@@ -29,6 +29,14 @@ ZVPowerTraits ZVGetPowerTraits(const ZVUnitClass* unitClass)
 
 namespace {
 
+// The power time stamp a power unit carries (its full unit's wonder word);
+// null for a unit without a full part.
+uint32_t* PowerStamp(RTSUnit* unit)
+{
+    auto* full = dynamic_cast<ZVComplexUnit*>(unit);
+    return full != nullptr ? &full->mWordAW : nullptr;
+}
+
 const ZVUnitClass* ClassOf(const RTSUnit& unit)
 {
     const auto* simple = dynamic_cast<const ZVUnit*>(&unit);
@@ -87,13 +95,26 @@ void RaiseSetHitPoints(ZVPlayer& player, int32_t unitSet, float sign)
 uint32_t ZVPlayer::GetPowerUnitTime(size_t index) const
 {
     if (index >= mPowerUnits.size()) return 0;
-    const auto found = mPowerTimers.find(mPowerUnits[index]->GetID());
-    return found != mPowerTimers.end() ? found->second : 0;
+    const uint32_t* stamp = PowerStamp(mPowerUnits[index]);
+    return stamp != nullptr ? *stamp : 0;
+}
+
+std::vector<uint32_t> ZVPlayer::GetPowerUnitTimes() const
+{
+    std::vector<uint32_t> times;
+    for (size_t i = 0; i < mPowerUnits.size(); ++i) times.push_back(GetPowerUnitTime(i));
+    return times;
 }
 
 void ZVPlayer::ShiftPowerUnitTimes(int32_t delta)
 {
-    for (auto& [id, time] : mPowerTimers) time = uint32_t(int64_t(time) + delta);
+    for (RTSUnit* unit : mPowerUnits)
+        if (uint32_t* stamp = PowerStamp(unit)) *stamp = uint32_t(int64_t(*stamp) + delta);
+}
+
+void ZVPlayer::StampPowerUnit(RTSUnit* unit, uint32_t time)
+{
+    if (uint32_t* stamp = PowerStamp(unit)) *stamp = time;
 }
 
 void ZVPlayer::AddPowerUnit(RTSUnit* unit, bool alreadyListed)
@@ -102,7 +123,7 @@ void ZVPlayer::AddPowerUnit(RTSUnit* unit, bool alreadyListed)
     if (!alreadyListed) {
         unit->Reference();
         mPowerUnits.push_back(unit);
-        mPowerTimers[unit->GetID()] = gPlayerServices.GameTime();
+        StampPowerUnit(unit, gPlayerServices.GameTime());
         mStatistics.IncreaseStatistic(kzvStatPowerUnits, 1);
     }
     const ZVUnitClass* unitClass = ClassOf(*unit);
@@ -171,7 +192,7 @@ void ZVPlayer::RemovePowerUnit(RTSUnit* unit)
     auto listed = std::find(mPowerUnits.begin(), mPowerUnits.end(), unit);
     const bool held = listed != mPowerUnits.end();
     if (held) mPowerUnits.erase(listed);
-    mPowerTimers.erase(unit->GetID());
+    StampPowerUnit(unit, 0);
     mStatistics.DecreaseStatistic(kzvStatPowerUnits, 1);
     const ZVUnitClass* unitClass = ClassOf(*unit);
     const int32_t classId = unitClass != nullptr ? unitClass->mId : -1;

@@ -329,8 +329,8 @@ void ZVPlayer::RestampPrimaryUnits(ZVPlayer* other)
 {
     const uint32_t now = gPlayerServices.GameTime();
     if (other != nullptr)
-        for (RTSUnit* unit : other->mPowerUnits) other->mPowerTimers[unit->GetID()] = now;
-    for (RTSUnit* unit : mPowerUnits) mPowerTimers[unit->GetID()] = now;
+        for (RTSUnit* unit : other->mPowerUnits) StampPowerUnit(unit, now);
+    for (RTSUnit* unit : mPowerUnits) StampPowerUnit(unit, now);
 }
 
 void ZVPlayer::SetTeamVisionSharing(uint8_t flag)

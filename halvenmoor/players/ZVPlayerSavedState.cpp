@@ -1177,6 +1177,11 @@ long ZVPlayer::RepairPointers(uint32_t major, uint32_t minor)
     }
     // The power bookkeeping that the record does not hold.
     RebuildPowerState();
+    // A power unit carries its wonder countdown's start from 2.60 on; in an
+    // older game the word was never set, so its wonders start counting down
+    // when the game is loaded (not from the game's first moment).
+    if (!AtLeast(major, minor, 2, 60))
+        for (RTSUnit* unit : mPowerUnits) StampPowerUnit(unit, gPlayerServices.GameTime());
     // 16. The next grant back to game time; without a power unit none.
     if (mNextGrantTime != -1) {
         if (mPowerUnits.empty())

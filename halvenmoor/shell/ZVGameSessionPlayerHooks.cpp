@@ -1,5 +1,9 @@
 #include "halvenmoor/shell/ZVGameSessionPlayerHooks.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "halvenmoor/ai/strategy/ZVCPIntelligence.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/orders/ZVUUConvert.h"
 #include "halvenmoor/orders/ZVUUWorkOrders.h"
@@ -9,10 +13,13 @@
 #include "halvenmoor/scenario/ZVSMArea.h"
 #include "halvenmoor/scenario/ZVSMObject.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVTeam.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -77,6 +84,41 @@ bool ScenarioObjectIs(int32_t object, const RTSUnit* unit)
     return found != nullptr && found->MatchesUnit(*scenario, unit);
 }
 
+// The wonder list of the player at the table index: the countdown start of
+// each of its power units, in list order; none for an empty entry.
+void WonderStartTimes(uint32_t index, std::vector<uint32_t>& times)
+{
+    const auto* player = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(index));
+    times = player != nullptr ? player->GetPowerUnitTimes() : std::vector<uint32_t>();
+}
+
+uint32_t SimulationNow() { return ZVGetSimulationClock().mNowMs; }
+
+// The most seconds left of a running wonder countdown among the teams that
+// hold the player (one that has run out counts, with 0); false when none of
+// them runs one.
+bool WonderCountdownLeft(uint32_t index, uint32_t& secondsLeft)
+{
+    secondsLeft = 0;
+    bool running = false;
+    for (const ZVTeam& team : gWorld.mTeams) {
+        if (!team.HasPlayer(index)) continue;
+        const auto* wonder = dynamic_cast<const ZVVCWonder*>(team.GetVictoryCondition());
+        uint32_t left = 0;
+        if (wonder == nullptr || wonder->GetWonderCountdownPlayer(left) < 0) continue;
+        secondsLeft = running ? std::max(secondsLeft, left) : left;
+        running = true;
+    }
+    return running;
+}
+
+// The countdown's whole length: the world table's integer 34, in seconds.
+int32_t WonderCountdownLength()
+{
+    constexpr size_t kCountdownEntry = 34;
+    return ZVWorldTable::GetCount() > kCountdownEntry ? ZVWorldTable::GetInteger(kCountdownEntry) : 0;
+}
+
 } // namespace
 
 void ZVInstallUnitGifts(ZVWorldExecution& execution) { execution.mGiveUnit = &GiveUnit; }
@@ -92,6 +134,13 @@ void ZVInstallPlayerHooks()
     gPlayerServices.mGameRunning = [] { return gWorld.mGameRunning != 0; };
     gPlayerServices.mScenarioAreaHolds = &ScenarioAreaHolds;
     gPlayerServices.mScenarioObjectIs = &ScenarioObjectIs;
+    // The wonder victory reads the players' wonder lists against the
+    // simulation's clock; the computer players' intelligence reads the
+    // countdown of each observed player's team.
+    gWonderSource.mStartTimes = &WonderStartTimes;
+    gWonderSource.mNow = &SimulationNow;
+    ZVGetIntelligencePeers().mWonderCountdownLeft = &WonderCountdownLeft;
+    ZVGetIntelligencePeers().mWonderCountdownLength = &WonderCountdownLength;
 }
 
 void ZVRemovePlayerHooks()
@@ -105,4 +154,6 @@ void ZVRemovePlayerHooks()
     gPlayerServices.mGameRunning = nullptr;
     gPlayerServices.mScenarioAreaHolds = nullptr;
     gPlayerServices.mScenarioObjectIs = nullptr;
+    gWonderSource = ZVWonderSource();
+    ZVGetIntelligencePeers() = ZVCPIntelligencePeers();
 }

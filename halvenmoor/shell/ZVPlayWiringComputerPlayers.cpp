@@ -1,6 +1,7 @@
 #include "halvenmoor/shell/ZVPlayWiringComputerPlayers.h"
 
 #include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
+#include "halvenmoor/ai/strategy/ZVCPCivilizationManager.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPWallManager.h"
@@ -57,6 +58,21 @@ void InstallScenarioComputerPlayers()
     };
 }
 
+// The powers that let a computer player build booby traps (44) and missile
+// bases (57) set its civilisation manager's most buildings of the class: its
+// behaviour's count of that kind on a grant, 0 on a revoke. A player without
+// a computer player (a human) keeps nothing.
+void SetComputerBuildingMaximum(ZVPlayer& player, int32_t unitClass, int32_t power, bool grant)
+{
+    ZVComputerPlayer* computer = player.GetComputerPlayer();
+    if (computer == nullptr) return;
+    const ZVCPParameters& p = computer->GetParameters();
+    int32_t most = 0;
+    if (grant && power == 44) most = p.mMaximumBoobyTrapCount;
+    if (grant && power == 57) most = p.mMaximumMissileBaseCount;
+    computer->GetCivilizationManager().GetMaximumBuildingMap()[unitClass] = most;
+}
+
 } // namespace
 
 void ZVInstallComputerPlayerServices(ZVWorld& world)
@@ -73,6 +89,7 @@ void ZVInstallComputerPlayerServices(ZVWorld& world)
     // A banzai cast on a computer player's unit, or its end, changes the
     // unit's speed: its attack sub-group counts its statistics again.
     ZVGetCalamityServices().mRecountSubGroupOfUnit = &ZVCPRecountSubGroupOfUnit;
+    ZVGetCalamityServices().mSetComputerBuildingMaximum = &SetComputerBuildingMaximum;
     ZVCPServices& services = ZVGetComputerPlayerServices();
     ZVWorld* game = &world;
     services.mGameOptions = [game] {
@@ -132,6 +149,7 @@ void ZVRemoveComputerPlayerServices()
     ZVGetScenarioComputerPlayers() = ZVSMComputerPlayers{};
     ZVGetComputerPlayerServices() = ZVCPServices{};
     ZVGetCalamityServices().mRecountSubGroupOfUnit = nullptr;
+    ZVGetCalamityServices().mSetComputerBuildingMaximum = nullptr;
     for (int32_t kind : {kzvcpSubGroupLand, kzvcpSubGroupHelicopter, kzvcpSubGroupSecondHelicopter,
                          kzvcpSubGroupSea, kzvcpSubGroupSecondSea})
         ZVCPSetSubGroupMaker(kind, {});

@@ -84,8 +84,10 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // players' queued unit state changes (with the orders given with them);
 // 2.58: a computer player's commisar member's next ally search time; 2.59:
 // an aircraft's drop counter, boarded flag, crash spin rate and bomb bay
-// countdown.
-inline constexpr uint32_t kzvSaveVersionMinor = 59;
+// countdown; 2.60: the power units' wonder countdown starts (carried in a
+// word every full unit already saved; an older game's wonders start theirs at
+// the load).
+inline constexpr uint32_t kzvSaveVersionMinor = 60;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

@@ -2444,6 +2444,10 @@ ZVGameOptions MatchOptions(const Settings& s, bool host)
             entry.mLocalFlag = 0;
         }
         options.mVictoryAllowed = true;
+        // Won by conquest: the computer players raise the sample's shrine,
+        // a wonder, as a matter of course, and its countdown would end
+        // every long match.
+        options.mWondersForVictory = 0;
     }
     if (s.difficulty != 0) {
         options.mDifficultySlider = s.difficulty;

@@ -95,6 +95,9 @@ protected:
             entry.mTeam = 1 + k;
         }
         options.mVictoryAllowed = true;
+        // Won by conquest only, as the match plays it (the computer players
+        // raise the sample's shrine, a wonder, as a matter of course).
+        options.mWondersForVictory = 0;
         return options;
     }
 
@@ -106,6 +109,9 @@ protected:
         options.mDifficultySlider = slider;
         options.mPlayerOptions[0].mTeam = 1;
         options.mPlayerOptions[1].mTeam = 2;
+        // The shrine the computer player raises is a wonder: no wonder
+        // victory ends these games.
+        options.mWondersForVictory = 0;
         StartOnRandomMap(seed, options);
         if (HasFatalFailure()) return;
         AdoptStartedGame();
