@@ -259,6 +259,7 @@ void ZVUCTransport::Update(ZVComplexUnit& u, uint32_t tickMs)
     if (u.mConstructionComplete == 0) {
         const ZVUnitClassUpgrade* stats = u.GetStats();
         if (stats != nullptr && stats->mSelfBuild != 0) UpdateProducingBuilding(u, tickMs);
+        UpdateCamouflage(u, tickMs);
         if (state == 6000 && onMap && mMovementModel != nullptr) mMovementModel->Update(u);
         if (state == 6002) CountDownRotting(u, tickMs);
         return;
@@ -270,9 +271,11 @@ void ZVUCTransport::Update(ZVComplexUnit& u, uint32_t tickMs)
         FollowPreparedPath(u, true);
     }
     if (armed) AimTurrets(u, tickMs);
+    UpdateCamouflage(u, tickMs);
     if (armed) CountDownCooldown(u, tickMs);
     const uint32_t before = u.mGraphicsFrame;
     const uint32_t steps = AdvanceAnimation(u, tickMs);
+    UpdateLoopingSound(u, tickMs);
     if (state == 6002) {
         CountDownRotting(u, tickMs);
     } else if (armed && (state == 2001 || state == 2002 || state == 2021 || state == 2027)) {

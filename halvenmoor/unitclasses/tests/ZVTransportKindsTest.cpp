@@ -136,6 +136,33 @@ TEST_F(TransportKinds, ALandTransportUnloadsOnlyInItsOwnRegion)
     }
 }
 
+// A cart's step fades a camouflaged cart, built or still being built; its
+// idle passengers heal aboard while it stands idle.
+TEST_F(TransportKinds, ALandTransportsStepHidesItAndHealsItsPassengers)
+{
+    Stats(mCart).mHealingPoints = 5;
+    Stats(mWalker).mHealingPoints = 5;
+    for (const uint8_t built : {uint8_t(1), uint8_t(0)}) {
+        SCOPED_TRACE(built != 0 ? "built" : "being built");
+        ZVComplexUnit* cart = Make(mCart, 0, float(built) * 2.0f, 1);
+        cart->mConstructionComplete = built;
+        cart->mCamouflageCapability = 4;
+        mCart->Update(*cart, 250);
+        EXPECT_EQ(cart->mCamouflaged, 1);
+        EXPECT_NEAR(cart->mOpacity, 0.8f, 1e-6f);
+    }
+    ZVComplexUnit* cart = Make(mCart, 0, 6, 1);
+    ZVComplexUnit* rider = Make(mWalker, 1, 6, 1);
+    mWalker->RemoveFromTile(*rider);
+    ASSERT_EQ(cart->LoadUnit(rider, true, false), 0);
+    rider->mHitPoints = 50;
+    ZVUnitClass::GoToState(*cart, 5000);
+    ZVUnitClass::GoToState(*rider, 5000);
+    for (int i = 0; i < 40; ++i) mCart->Update(*cart, 250);
+    EXPECT_GT(rider->mHitPoints, 50);
+    cart->RemoveCargo(rider);
+}
+
 TEST_F(TransportKinds, AHelicopterTransportLandsOnlyOnDryGround)
 {
     ZVComplexUnit* heli = Make(mHeli, 0, 0, 1, 3.0f);
