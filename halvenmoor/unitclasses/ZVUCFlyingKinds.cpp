@@ -281,7 +281,8 @@ void ZVUCHelicopterTransport::InitializeNewUnit(ZVComplexUnit& unit)
 bool ZVUCHelicopterTransport::CanUnloadAtTile(const ZVComplexUnit& transport, int32_t x, int32_t y) const
 {
     const ZVMap* map = Map();
-    const RTSTile* tile = map != nullptr && x >= 0 && y >= 0 ? map->GetTileAt((unsigned long)x, (unsigned long)y) : nullptr;
+    const RTSTile* tile =
+        map != nullptr && x >= 0 && y >= 0 ? map->GetTileAt((unsigned long)x, (unsigned long)y) : nullptr;
     if (tile == nullptr || tile->GetTerrainKind() == 1 || tile->GetTerrainKind() == 9) return false;
     return ZVUCTransport::CanUnloadAtTile(transport, x, y);
 }

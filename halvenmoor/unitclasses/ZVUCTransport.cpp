@@ -702,8 +702,8 @@ bool ZVUCLandTransport::CanCarry(const ZVComplexUnit& transport, const ZVComplex
 
 bool ZVUCLandTransport::CanUnloadAtTile(const ZVComplexUnit& transport, int32_t x, int32_t y) const
 {
-    if (gAIContinentManager.HasContinents() && RegionAt({x, y}) != RegionAt({transport.GetTileX(), transport.GetTileY()}))
-        return false;
+    const uint16_t own = RegionAt({transport.GetTileX(), transport.GetTileY()});
+    if (gAIContinentManager.HasContinents() && RegionAt({x, y}) != own) return false;
     return ZVUCTransport::CanUnloadAtTile(transport, x, y);
 }
 

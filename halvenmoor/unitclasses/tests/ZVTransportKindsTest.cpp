@@ -59,7 +59,8 @@ protected:
         for (int32_t x = 10 + kShift; x <= 16 + kShift; ++x)
             for (int32_t y = 0; y < 64; ++y) {
                 mField.Water(x, y);
-                if (RTSTile* t = mMap->GetTileAt((unsigned long)x, (unsigned long)y)) t->SetTerrainKind(1, x, y, mMap.get());
+                if (RTSTile* t = mMap->GetTileAt((unsigned long)x, (unsigned long)y))
+                    t->SetTerrainKind(1, x, y, mMap.get());
             }
         gAIContinentManager.AnalyzeTerrainOnly(mField);
         gAIContinentManager.Analyze(mField);
