@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/util/UMFastMath.h"
+#include "halvenmoor/orders/ZVUUBallistics.h"
 #include "halvenmoor/orders/ZVUnitScript.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
@@ -233,6 +235,107 @@ void ZVUCHelicopterPriest::InitializeNewSimpleUnit(ZVUnit& unit)
     LiftToTravelHeight(*this, unit);
 }
 
+// ---- helicopter transports ----
+
+float ZVUCHelicopterTransport::GetTravelHeight(const ZVUnit* unit, float x, float y, float pointHeight,
+                                               bool includeUnits) const
+{
+    return ZVUCHelicopter::GetRawTravelHeight(*this, unit, x, y, pointHeight, includeUnits);
+}
+
+void ZVUCHelicopterTransport::GetViewPlacementClamped(const ZVUnit& unit, float baseVolume, float& volume, float& pan,
+                                                      float& pitch) const
+{
+    ZVUnitClass::GetViewPlacementClamped(unit, baseVolume, volume, pan, pitch);
+    if (const U* full = unit.GetComplexUnit())
+        ZVUUGetDopplerFactor(*full, ZVGetLocalSoundView().mListener, volume, pitch);
+}
+
+void ZVUCHelicopterTransport::EnterState(ZVComplexUnit& u)
+{
+    switch (u.GetStateCode()) {
+    case 5000:
+        ZVUnitClass::EnterState(u);
+        Hover(u);
+        break;
+    case 6000:
+        u.mCurrentPhysicsAction = 2;
+        u.SetAnimation(4, -1, 0, false);
+        u.ClearWaypoints();
+        break;
+    case 8000: PrepareToMove(u); break;
+    case 10006:
+        u.mCurrentPhysicsAction = 4;
+        Hover(u);
+        break;
+    default: ZVUnitClass::EnterState(u); break;
+    }
+}
+
+void ZVUCHelicopterTransport::InitializeNewUnit(ZVComplexUnit& unit)
+{
+    ZVUCTransport::InitializeNewUnit(unit);
+    LiftToTravelHeight(*this, unit);
+}
+
+bool ZVUCHelicopterTransport::CanUnloadAtTile(const ZVComplexUnit& transport, int32_t x, int32_t y) const
+{
+    const ZVMap* map = Map();
+    const RTSTile* tile =
+        map != nullptr && x >= 0 && y >= 0 ? map->GetTileAt((unsigned long)x, (unsigned long)y) : nullptr;
+    if (tile == nullptr || tile->GetTerrainKind() == 1 || tile->GetTerrainKind() == 9) return false;
+    return ZVUCTransport::CanUnloadAtTile(transport, x, y);
+}
+
+void ZVUCHelicopterTransport::PrepareToMove(ZVComplexUnit& u)
+{
+    u.mCurrentPhysicsAction = 6;
+    u.ClearWaypoints();
+    const G* goal = u.GetCurrentGoal();
+    if (goal == nullptr) {
+        Hover(u);
+        return;
+    }
+    GE3DPoint p;
+    goal->GetTargetPoint(p);
+    const GE3DPoint at = u.mLocation.GetPosition();
+    const uint8_t type = goal->GetType();
+    const bool landing = type == kzvGoalLoadTransport || type == kzvGoalUnloadTransport;
+    bool descent = false;
+    if (type == kzvGoalLoadTransport) {
+        // Down to its passengers.
+        p.SetZ(p.GetZ() + 0.4f);
+        descent = p.GetZ() < at.GetZ();
+    } else if (type == kzvGoalUnloadTransport) {
+        p.SetZ(p.GetZ() + 0.4f);
+        const float dx = p.GetX() - at.GetX(), dy = p.GetY() - at.GetY();
+        descent = (p.GetZ() < at.GetZ() && dx * dx + dy * dy <= 25.0f) || p.GetZ() > at.GetZ();
+    } else {
+        p.SetZ(mCruiseHeight);
+        descent = mCruiseHeight < at.GetZ();
+    }
+    AddWaypointsAlongLine(u, at.GetX(), at.GetY(), p, false, descent);
+    if (landing) {
+        // Waypoints were laid above the ground under them: to load and to
+        // unload the flight keeps the line's own heights instead.
+        // Set again, so that the lengths along the path follow.
+        const ZVMap* map = Map();
+        std::vector<GE3DPoint> points;
+        for (const ZVWaypoint& w : u.mWaypoints) {
+            GE3DPoint q = w.mPoint;
+            const int32_t tx = ZVComplexUnit::TileOf(q.GetX()), ty = ZVComplexUnit::TileOf(q.GetY());
+            const RTSTile* tile =
+                map != nullptr && tx >= 0 && ty >= 0 ? map->GetTileAt((unsigned long)tx, (unsigned long)ty) : nullptr;
+            if (tile != nullptr && tile->GetElevation() >= 0.0f) q.SetZ(q.GetZ() - tile->GetElevation());
+            points.push_back(q);
+        }
+        u.ClearWaypoints();
+        for (const GE3DPoint& q : points) u.AddWaypoint(q, true);
+        if (type == kzvGoalUnloadTransport && !descent) u.AddWaypoint(p, true);
+    }
+    Hover(u);
+}
+
 // ---- land priests ----
 
 void ZVUCLandPriest::InitializeNewSimpleUnit(ZVUnit& unit)
@@ -250,6 +353,7 @@ void ZVRegisterFlyingKindConditions()
         return ZVUCHelicopter::GetHelicopterConditionTest(code);
     };
     ZVSetKindConditionFinder(7, helicopter);
+    ZVSetKindConditionFinder(17, helicopter);
     ZVSetKindConditionFinder(26, helicopter);
     const ZVConditionFinder airplane = [](uint32_t code) -> ZVConditionTest {
         return ZVUCAirplane::GetAirplaneConditionTest(code);

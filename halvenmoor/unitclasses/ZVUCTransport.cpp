@@ -229,9 +229,9 @@ void ZVUCTransport::OnCargoRemoved(ZVComplexUnit& holder, ZVComplexUnit&) const 
 void ZVUCTransport::OnUnitLoaded(ZVComplexUnit& holder, ZVComplexUnit&) const { UpdateCargoEffects(holder, true); }
 void ZVUCTransport::OnUnitUnloaded(ZVComplexUnit& holder, ZVComplexUnit&) const { UpdateCargoEffects(holder, false); }
 
-void ZVUCTransport::InitializeNewSimpleUnit(ZVUnit& unit)
+void ZVUCTransport::InitializeNewUnit(ZVComplexUnit& unit)
 {
-    ZVUnitClass::InitializeNewSimpleUnit(unit);
+    ZVUnitClass::InitializeNewUnit(unit);
     unit.mResourceType = mResourceType;
     if (mResourceType != 0) unit.mResourceAmount = mResourceAmount;
 }
@@ -259,6 +259,7 @@ void ZVUCTransport::Update(ZVComplexUnit& u, uint32_t tickMs)
     if (u.mConstructionComplete == 0) {
         const ZVUnitClassUpgrade* stats = u.GetStats();
         if (stats != nullptr && stats->mSelfBuild != 0) UpdateProducingBuilding(u, tickMs);
+        UpdateCamouflage(u, tickMs);
         if (state == 6000 && onMap && mMovementModel != nullptr) mMovementModel->Update(u);
         if (state == 6002) CountDownRotting(u, tickMs);
         return;
@@ -270,9 +271,11 @@ void ZVUCTransport::Update(ZVComplexUnit& u, uint32_t tickMs)
         FollowPreparedPath(u, true);
     }
     if (armed) AimTurrets(u, tickMs);
+    UpdateCamouflage(u, tickMs);
     if (armed) CountDownCooldown(u, tickMs);
     const uint32_t before = u.mGraphicsFrame;
     const uint32_t steps = AdvanceAnimation(u, tickMs);
+    UpdateLoopingSound(u, tickMs);
     if (state == 6002) {
         CountDownRotting(u, tickMs);
     } else if (armed && (state == 2001 || state == 2002 || state == 2021 || state == 2027)) {
@@ -681,6 +684,27 @@ void ZVUCNavalTransport::GetUnloadPoints(const ZVComplexUnit& transport, Tile ta
             break;
         passengersTo = at;
     }
+}
+
+bool ZVUCLandTransport::CanCarry(const ZVComplexUnit& transport, const ZVComplexUnit& unit) const
+{
+    if (transport.GetTileX() == krtsNoTile || unit.GetTileX() == krtsNoTile) return false;
+    // Before the map is analysed there are no regions to tell apart.
+    if (gAIContinentManager.HasContinents()) {
+        const uint16_t own = RegionAt({transport.GetTileX(), transport.GetTileY()});
+        const uint16_t there = RegionAt({unit.GetTileX(), unit.GetTileY()});
+        const ZVUnitClass* c = unit.GetClass();
+        const bool crossesNine = c != nullptr && c->CanTraverseTerrainType(&unit, int32_t(kNineTerrain));
+        if (crossesNine ? !Links(own, there) : own != there) return false;
+    }
+    return ZVUCTransport::CanCarry(transport, unit);
+}
+
+bool ZVUCLandTransport::CanUnloadAtTile(const ZVComplexUnit& transport, int32_t x, int32_t y) const
+{
+    const uint16_t own = RegionAt({transport.GetTileX(), transport.GetTileY()});
+    if (gAIContinentManager.HasContinents() && RegionAt({x, y}) != own) return false;
+    return ZVUCTransport::CanUnloadAtTile(transport, x, y);
 }
 
 void ZVUCLandTransport::ReleaseCargo(ZVComplexUnit& holder) const

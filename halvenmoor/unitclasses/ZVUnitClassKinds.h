@@ -840,7 +840,9 @@ public:
     void OnCargoRemoved(ZVComplexUnit& holder, ZVComplexUnit& unit) const override;
     void OnUnitLoaded(ZVComplexUnit& holder, ZVComplexUnit& unit) const override;
     void OnUnitUnloaded(ZVComplexUnit& holder, ZVComplexUnit& unit) const override;
-    void InitializeNewSimpleUnit(ZVUnit& unit) override;
+    // The unit's start (slot 39), then the class's resource: its type, and
+    // its amount when it has one.
+    void InitializeNewUnit(ZVComplexUnit& unit) override;
     // The transport, then each held unit from the last to the first.
     void RegenerateHitPoints(ZVComplexUnit& unit, uint32_t tickMs) override;
     void RegenerateMana(ZVComplexUnit& unit, uint32_t tickMs) override;
@@ -875,6 +877,14 @@ public:
     // Dying, it lets every living unit it holds out beside it (where the
     // unit went in when there is no room), the last first.
     void ReleaseCargo(ZVComplexUnit& holder) const override;
+    // Both on the map; a unit that may not cross terrain 9 must stand in
+    // the transport's region, one that may in that region or one the
+    // region reaches; then the cargo bits.
+    bool CanCarry(const ZVComplexUnit& transport, const ZVComplexUnit& unit) const override;
+    // Only in the transport's own region, then the base test.
+    bool CanUnloadAtTile(const ZVComplexUnit& transport, int32_t tileX, int32_t tileY) const override;
+    // The wheels and treads need nothing here: the screen turns them from
+    // the distance the unit travelled, so the transport's step is all.
 
     // The tiles on the line between two tiles at a step (the from tile
     // first, the to tile last).
@@ -896,6 +906,24 @@ public:
     void GetLoadRendezvous(const std::vector<ZVComplexUnit*>& units, const ZVComplexUnit& transport,
                            std::pair<int32_t, int32_t>& transportTile,
                            std::pair<int32_t, int32_t>& passengerTile) const override;
+    // Above the ground and what stands on the tiles to the point, at most
+    // 12; unlike a helicopter's, never raised to the cruise height.
+    float GetTravelHeight(const ZVUnit* unit, float x, float y, float pointHeight, bool includeUnits) const override;
+    // The heard placement, then the pitch of a moving source.
+    void GetViewPlacementClamped(const ZVUnit& unit, float baseVolume, float& volume, float& pan,
+                                 float& pitch) const override;
+    // Idle and Stop hover (animation 13); dying it falls (animation 4).
+    void EnterState(ZVComplexUnit& unit) override;
+    // The transport's start, then lifted to its travel height.
+    void InitializeNewUnit(ZVComplexUnit& unit) override;
+    // Neither water nor terrain 9, then the base test.
+    bool CanUnloadAtTile(const ZVComplexUnit& transport, int32_t tileX, int32_t tileY) const override;
+    // Waypoints towards the goal's point: down to just above it to load,
+    // and to unload near or above it; at the cruise height for any other
+    // goal.
+    void PrepareToMove(ZVComplexUnit& unit) override;
+    // The rotors need nothing here: the screen turns them with time, so the
+    // transport's step is all.
 };
 
 class ZVUCNavalTransport : public ZVUCTransport {

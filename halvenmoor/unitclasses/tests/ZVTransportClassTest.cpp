@@ -205,13 +205,13 @@ TEST_F(TransportClass, ANewTransportTakesItsClassResource)
     mShip->mResourceType = 4;
     mShip->mResourceAmount = 300;
     ZVComplexUnit* a = Make(mShip, 0, 0, 1);
-    mShip->InitializeNewSimpleUnit(*a);
+    mShip->InitializeNewUnit(*a);
     EXPECT_EQ(a->mResourceAmount, 300);
     EXPECT_EQ(a->mHitPoints, a->GetMaxHitPoints());
     mShip->mResourceType = 0;
     ZVComplexUnit* b = Make(mShip, 1, 0, 1);
     b->mResourceAmount = 0;
-    mShip->InitializeNewSimpleUnit(*b);
+    mShip->InitializeNewUnit(*b);
     EXPECT_EQ(b->mResourceAmount, 0) << "no resource type, no amount";
 }
 
