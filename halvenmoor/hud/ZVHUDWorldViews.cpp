@@ -133,6 +133,13 @@ void ZVInstallHUDWorldViews(ZVHUDWorldSources sources)
         out.mAlive = u->GetIsValid() && u->mHitPoints > 0;
         out.mLocal = u->GetComplexUnit() != nullptr && u->GetOwner() != nullptr && u->GetOwner() == player();
         out.mButtonIndex = PortraitButtonOf(*u);
+        // What a full unit produces: the item, its time and the time left.
+        if (const ZVComplexUnit* full = u->GetComplexUnit(); full != nullptr && full->mProductionItemId != kzvNoProduction) {
+            out.mItem = full->mProductionItemId;
+            out.mRemainingTime = float(full->mProductionTimeLeft);
+            if (const ZVTechTreeNode* node = full->FindOwnerNode(full->mProductionItemId))
+                out.mProductionTime = float(full->GetProductionTime(*node));
+        }
     };
     s.describeCommand = [selection](int32_t, uint32_t code, ZVHUDCommandView& out) {
         const ZVSelectedGroup* group = selection();
