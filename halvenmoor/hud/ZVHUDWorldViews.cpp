@@ -9,7 +9,9 @@
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnit.h"
 
 namespace {
 
@@ -19,6 +21,14 @@ const ZVTechTreeNode* NodeOf(RTSPlayer* owner, int32_t id)
     ZVTechTree* tree = player != nullptr ? player->GetTechTree() : nullptr;
     const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(id) : nullptr;
     return node != nullptr && node->mData != nullptr ? node : nullptr;
+}
+
+// The button-table entry of a unit's picture: its owner's current stats of
+// the class name it (an upgrade may change it), else the class itself.
+int32_t PortraitButtonOf(const ZVUnit& unit)
+{
+    if (const ZVUnitClassUpgrade* stats = unit.GetStats()) return stats->mButton;
+    return unit.GetClass() != nullptr ? unit.GetClass()->mButton : -1;
 }
 
 int32_t IndexOf(const ZVSelectedGroup* selection, const ZVComplexUnit* unit)
@@ -112,6 +122,23 @@ void ZVInstallHUDWorldViews(ZVHUDWorldSources sources)
                 m.mRallyBuilding = c->IsBuildingOfCategory1();
             }
             out.mUnits.push_back(m);
+        }
+    };
+    // The unit a portrait shows: which it is, whether it lives and is the
+    // local player's, and the picture of its class.
+    s.describePortrait = [player](RTSUnit* unit, ZVHUDPortraitView& out) {
+        const auto* u = dynamic_cast<const ZVUnit*>(unit);
+        if (u == nullptr) return;
+        out.mUnitId = u->GetID();
+        out.mAlive = u->GetIsValid() && u->mHitPoints > 0;
+        out.mLocal = u->GetComplexUnit() != nullptr && u->GetOwner() != nullptr && u->GetOwner() == player();
+        out.mButtonIndex = PortraitButtonOf(*u);
+        // What a full unit produces: the item, its time and the time left.
+        if (const ZVComplexUnit* full = u->GetComplexUnit(); full != nullptr && full->mProductionItemId != kzvNoProduction) {
+            out.mItem = full->mProductionItemId;
+            out.mRemainingTime = float(full->mProductionTimeLeft);
+            if (const ZVTechTreeNode* node = full->FindOwnerNode(full->mProductionItemId))
+                out.mProductionTime = float(full->GetProductionTime(*node));
         }
     };
     s.describeCommand = [selection](int32_t, uint32_t code, ZVHUDCommandView& out) {

@@ -20,5 +20,6 @@ struct ZVHUDWorldSources {
 };
 
 // Installs describeTechnology, describeProductionNode, describeSelection,
-// describeCommand, canResearch, findUnitForCommand and findUnitForAbility.
+// describePortrait (the unit, whether it lives and is the local player's,
+// its class's picture), describeCommand, canResearch, findUnitForCommand and findUnitForAbility.
 void ZVInstallHUDWorldViews(ZVHUDWorldSources sources);

@@ -488,6 +488,9 @@ void ZVShutdownDisplay(bool)
         gRasterizer->Deactivate();
         gRasterizer = nullptr;
     }
+    // The buttons still in use (a class's portrait, a panel's picture) hold
+    // the manager's textures: they give them back before it goes.
+    ZVButtonObjectMedia::ReleaseAllTextures();
     delete gTextureManager;
     gTextureManager = nullptr;
     delete gGameWindow;

@@ -131,6 +131,15 @@ long ZVButtonObjectMedia::ReloadAllTextures()
     return 0;
 }
 
+void ZVButtonObjectMedia::ReleaseAllTextures()
+{
+    std::lock_guard<std::mutex> table(gButtonTableLock);
+    std::lock_guard<std::mutex> counts(gButtonsGuard.mLock);
+    for (const auto& entry : gButtons)
+        if (entry) entry->ReleaseTextures();
+    gSource.manager = nullptr;
+}
+
 namespace {
 void SetupIcon(const ZVButtonObjectMedia& entry, GEBitmap& bitmap, const GERectangle& rectangle, float from)
 {

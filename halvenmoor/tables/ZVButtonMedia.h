@@ -50,6 +50,10 @@ public:
     // its icon, up, down, dithered and embargo textures again; the first
     // failure ends it with its result.
     static long ReloadAllTextures();
+    // Before the texture manager goes: every entry gives its textures back
+    // and no more are loaded from it. Use counts stay as they are, so that
+    // the users' later unloads still balance (and release nothing).
+    static void ReleaseAllTextures();
     // The icon on the bitmap, fitted into the rectangle from the icon's
     // (0, 0)-(64, 64), or (1, 1)-(65, 65) for the inset form; nothing while
     // the icon is not loaded.

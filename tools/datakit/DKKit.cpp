@@ -23,6 +23,7 @@
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/tables/ZVTableFile.h"
 #include "halvenmoor/tables/ZVTerrainColorTable.h"
+#include "tools/datakit/DKButtonArt.h"
 #include "tools/datakit/DKEffects.h"
 #include "tools/datakit/DKEnvironments.h"
 #include "tools/datakit/DKUnitLooks.h"
@@ -1195,6 +1196,7 @@ bool DKBuildFiles(const std::string& sourceFolder, DKFiles& files, std::string& 
     if (!DKBuildEnvironments(sourceFolder, built, error)) return false;
     // The scenes name effect classes: these are built first.
     if (!DKBuildEffects(sourceFolder, built, error)) return false;
+    if (!DKBuildButtonArt(sourceFolder, built, error)) return false;
     if (!DKBuildMusic(sourceFolder, built, error)) return false;
     // The units' own models and textures, once every other source is in.
     if (!DKBuildUnitLooks(sourceFolder, built, error)) return false;

@@ -86,3 +86,44 @@ TEST_F(WorldViewsTest, MembersCarryTheirChargeAndWhetherTheyCastTheTechnology)
 }
 
 } // namespace
+
+// The portrait's unit: its class's picture (its owner's current stats of the
+// class when it has them), whether it lives and is the local player's, and
+// what it produces.
+TEST_F(WorldViewsTest, ThePortraitShowsTheClasssPictureOfTheUnit)
+{
+    ZVUnitClass* houses = MakeClass(43, 3);
+    houses->mButton = 7;
+    ZVUnitClassUpgrade stats(*houses);
+    stats.mButton = 9;
+    ZVComplexUnit* own = Make(houses, 4.0f, 6.0f);
+    ZVComplexUnit* other = Make(houses, 8.0f, 6.0f, 2, 0);
+    ZVComplexUnit* upgraded = Make(houses, 12.0f, 6.0f);
+    upgraded->SetStats(&stats);
+    own->mProductionItemId = 1005;
+    own->mProductionTimeLeft = 12;
+    ZVInstallHUDWorldViews({[this] { return static_cast<RTSPlayer*>(mPlayers[1].get()); }, nullptr});
+
+    struct Case {
+        ZVComplexUnit* unit;
+        int32_t button;
+        bool alive, local;
+        int32_t item;
+    };
+    for (const Case& c : {Case{own, 7, true, true, 1005}, Case{other, 7, false, false, kzvNoTechnology},
+                          Case{upgraded, 9, true, true, kzvNoTechnology}}) {
+        ZVHUDPortraitView view;
+        ZVHUDDescribePortrait(c.unit, view);
+        EXPECT_EQ(view.mUnitId, c.unit->GetID());
+        EXPECT_EQ(view.mButtonIndex, c.button) << c.unit->GetID();
+        EXPECT_EQ(view.mAlive, c.alive) << c.unit->GetID();
+        EXPECT_EQ(view.mLocal, c.local) << c.unit->GetID();
+        EXPECT_EQ(view.mItem, c.item) << c.unit->GetID();
+    }
+    ZVHUDPortraitView view;
+    ZVHUDDescribePortrait(own, view);
+    EXPECT_EQ(view.mRemainingTime, 12.0f);
+    ZVHUDPortraitView none;
+    ZVHUDDescribePortrait(nullptr, none);
+    EXPECT_EQ(none.mButtonIndex, -1);
+}

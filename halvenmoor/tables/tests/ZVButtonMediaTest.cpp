@@ -134,4 +134,28 @@ TEST_F(ButtonTextures, MissingTexturesLeaveTheEntryUnusedButAutoCastIsOptional)
     EXPECT_EQ(ZVButtonObjectMedia::Get(0)->LoadTextures(), 3);
 }
 
+// The texture manager going while buttons are in use: they give their
+// textures back first, load none afterwards, and their users' unloads still
+// balance.
+TEST_F(ButtonTextures, TexturesInUseAreGivenBackBeforeTheManagerGoes)
+{
+    ZVButtonObjectMedia& a = *ZVButtonObjectMedia::Get(0);
+    ZVButtonObjectMedia& b = *ZVButtonObjectMedia::Get(2);
+    ASSERT_EQ(a.LoadTextures(), 0);
+    ASSERT_EQ(a.LoadTextures(), 0);
+    ASSERT_EQ(b.LoadTextures(), 0);
+    ZVButtonObjectMedia::ReleaseAllTextures();
+    manager.reset();
+    for (const ZVButtonObjectMedia* e : {&a, &b})
+        for (uint32_t t = 0; t < ZVButtonObjectMedia::kTextureCount; ++t)
+            EXPECT_EQ(e->GetTexture(ZVButtonObjectMedia::Texture(t)), nullptr) << e->GetName() << " " << t;
+    EXPECT_EQ(a.GetUseCount(), 2);
+    EXPECT_EQ(ZVButtonObjectMedia::Get(3)->LoadTextures(), 3) << "nothing loads from a manager that is gone";
+    EXPECT_EQ(a.UnloadTextures(), 0);
+    EXPECT_EQ(a.UnloadTextures(), 0);
+    EXPECT_EQ(b.UnloadTextures(), 0);
+    EXPECT_EQ(a.GetUseCount(), 0);
+    EXPECT_EQ(b.GetUseCount(), 0);
+}
+
 } // namespace

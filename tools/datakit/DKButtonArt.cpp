@@ -1,0 +1,681 @@
+#include "tools/datakit/DKButtonArt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include <cairo.h>
+#include <toml++/toml.h>
+
+#include "corvane/graphics/GEImageFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Fault {
+    std::string text;
+};
+
+// Drawing over a 64-unit square whatever the picture's size.
+class Pen {
+public:
+    explicit Pen(cairo_t* cr) : mCr(cr) {}
+
+    void Colour(uint32_t rgb, double alpha = 1.0)
+    {
+        cairo_set_source_rgba(mCr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0,
+                              alpha);
+    }
+    // The current path filled in the colour, then outlined in dark.
+    void Fill(uint32_t rgb, double outline = 1.4)
+    {
+        Colour(rgb);
+        if (outline <= 0.0) {
+            cairo_fill(mCr);
+            return;
+        }
+        cairo_fill_preserve(mCr);
+        Colour(0x141210u, 0.85);
+        cairo_set_line_width(mCr, outline);
+        cairo_set_line_join(mCr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke(mCr);
+    }
+    void Stroke(uint32_t rgb, double width, bool roundCaps = true)
+    {
+        Colour(rgb);
+        cairo_set_line_width(mCr, width);
+        cairo_set_line_cap(mCr, roundCaps ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(mCr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke(mCr);
+    }
+    // A line drawn with a dark edge under it, so that it reads on any ground.
+    void Line(double x0, double y0, double x1, double y1, uint32_t rgb, double width)
+    {
+        for (int pass = 0; pass < 2; ++pass) {
+            cairo_move_to(mCr, x0, y0);
+            cairo_line_to(mCr, x1, y1);
+            if (pass == 0) {
+                Colour(0x141210u, 0.85);
+                cairo_set_line_width(mCr, width + 1.6);
+                cairo_set_line_cap(mCr, CAIRO_LINE_CAP_ROUND);
+                cairo_stroke(mCr);
+            } else {
+                Stroke(rgb, width);
+            }
+        }
+    }
+    void Box(double x, double y, double w, double h, uint32_t rgb, double outline = 1.4)
+    {
+        cairo_rectangle(mCr, x, y, w, h);
+        Fill(rgb, outline);
+    }
+    void Disc(double x, double y, double r, uint32_t rgb, double outline = 1.4)
+    {
+        cairo_new_sub_path(mCr);
+        cairo_arc(mCr, x, y, r, 0.0, 2.0 * kPi);
+        Fill(rgb, outline);
+    }
+    void Ellipse(double x, double y, double rx, double ry, uint32_t rgb, double outline = 1.4)
+    {
+        cairo_save(mCr);
+        cairo_translate(mCr, x, y);
+        cairo_scale(mCr, rx, ry);
+        cairo_new_sub_path(mCr);
+        cairo_arc(mCr, 0.0, 0.0, 1.0, 0.0, 2.0 * kPi);
+        cairo_restore(mCr);
+        Fill(rgb, outline);
+    }
+    void Polygon(std::initializer_list<std::pair<double, double>> points, uint32_t rgb, double outline = 1.4)
+    {
+        bool first = true;
+        for (const auto& [x, y] : points) {
+            if (first) cairo_move_to(mCr, x, y);
+            else cairo_line_to(mCr, x, y);
+            first = false;
+        }
+        cairo_close_path(mCr);
+        Fill(rgb, outline);
+    }
+    void Arc(double x, double y, double r, double from, double to, uint32_t rgb, double width)
+    {
+        cairo_new_sub_path(mCr);
+        cairo_arc(mCr, x, y, r, from, to);
+        Stroke(rgb, width);
+    }
+    cairo_t* Context() const { return mCr; }
+
+private:
+    cairo_t* mCr;
+};
+
+constexpr uint32_t kSkin = 0xE0B890u;
+constexpr uint32_t kDark = 0x2A2018u;
+constexpr uint32_t kWood = 0x8A5A2Au;
+constexpr uint32_t kSteel = 0xD4D6DEu;
+constexpr uint32_t kWater = 0x2A5A8Au;
+constexpr uint32_t kFoam = 0x8CC0E0u;
+
+uint32_t Shade(uint32_t rgb, double f)
+{
+    const auto c = [&](int shift) {
+        return uint32_t(std::clamp(std::lround(((rgb >> shift) & 0xFF) * f), 0L, 255L)) << shift;
+    };
+    return c(16) | c(8) | c(0);
+}
+
+// A standing figure at x: head, tunic in the body colour, legs.
+void Figure(Pen& p, double x, uint32_t body)
+{
+    p.Box(x - 7.5, 42, 6, 14, kDark);
+    p.Box(x + 1.5, 42, 6, 14, kDark);
+    cairo_t* cr = p.Context();
+    cairo_move_to(cr, x - 9, 44);
+    cairo_line_to(cr, x - 7, 22);
+    cairo_line_to(cr, x + 7, 22);
+    cairo_line_to(cr, x + 9, 44);
+    cairo_close_path(cr);
+    p.Fill(body);
+    p.Disc(x, 15, 6.5, kSkin);
+}
+
+// A robed figure at x: a long robe to the ground and a hood in the trim.
+void Robed(Pen& p, double x, uint32_t body, uint32_t trim)
+{
+    p.Polygon({{x - 13, 57}, {x + 13, 57}, {x + 6, 22}, {x - 6, 22}}, body);
+    p.Line(x - 4, 30, x - 4, 56, trim, 2.2);
+    p.Disc(x, 16, 6.5, kSkin);
+    p.Arc(x, 16, 7.5, kPi, 2.0 * kPi, trim, 3.0);
+}
+
+void Water(Pen& p, double top)
+{
+    p.Box(0, top, 64, 64 - top, kWater, 0.0);
+    for (double x = 4; x < 64; x += 14) p.Arc(x + 4, top + 9, 4, kPi * 1.1, kPi * 1.9, kFoam, 1.4);
+}
+
+void Hull(Pen& p, double left, double right, double deck, double keel, uint32_t body)
+{
+    p.Polygon({{left, deck}, {right, deck}, {right - 8, keel}, {left + 6, keel}}, body);
+}
+
+using Drawer = std::function<void(Pen&, const DKArtSubject&)>;
+
+const std::map<std::string, Drawer>& Drawers()
+{
+    static const std::map<std::string, Drawer> drawers = {
+        // People.
+        {"villager",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Line(44, 10, 24, 56, s.mTrim, 3.0); // the hoe's handle
+             p.Polygon({{42, 8}, {52, 10}, {50, 18}}, kSteel);
+             Figure(p, 26, s.mBody);
+             p.Ellipse(26, 10, 11, 3.2, 0xD8C070u); // straw hat
+             p.Line(20, 26, 36, 30, kSkin, 3.0);
+         }},
+        {"soldier",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Line(46, 14, 46, 60, kWood, 2.6);
+             p.Polygon({{46, 2}, {50, 14}, {42, 14}}, kSteel);
+             Figure(p, 30, s.mBody);
+             p.Arc(30, 15, 7, kPi, 2.0 * kPi, s.mTrim, 4.0); // helmet
+             p.Line(34, 30, 46, 30, kSkin, 3.0);
+             p.Disc(19, 33, 9.5, s.mTrim); // shield
+             p.Disc(19, 33, 2.5, kSteel, 1.0);
+         }},
+        {"archer",
+         [](Pen& p, const DKArtSubject& s) {
+             Figure(p, 26, s.mBody);
+             p.Arc(30, 32, 18, -kPi * 0.42, kPi * 0.42, s.mTrim, 3.2); // bow
+             cairo_t* cr = p.Context();
+             cairo_move_to(cr, 30 + 18 * std::cos(-kPi * 0.42), 32 + 18 * std::sin(-kPi * 0.42));
+             cairo_line_to(cr, 30 + 18 * std::cos(kPi * 0.42), 32 + 18 * std::sin(kPi * 0.42));
+             p.Stroke(0xF0F0E0u, 1.0);
+             p.Line(22, 31, 52, 31, kWood, 1.8); // arrow
+             p.Polygon({{56, 31}, {50, 28}, {50, 34}}, kSteel, 0.8);
+             p.Line(26, 28, 48, 30, kSkin, 2.6);
+         }},
+        {"horseman",
+         [](Pen& p, const DKArtSubject& s) {
+             for (const double x : {18.0, 24.0, 38.0, 44.0}) p.Line(x, 42, x, 58, Shade(s.mBody, 0.7), 3.0);
+             p.Ellipse(31, 40, 16, 8, s.mBody);
+             p.Polygon({{40, 36}, {48, 20}, {56, 22}, {58, 28}, {50, 30}, {46, 40}}, s.mBody);
+             p.Line(15, 36, 9, 48, Shade(s.mBody, 0.6), 3.0); // tail
+             p.Polygon({{26, 34}, {23, 16}, {35, 16}, {34, 34}}, s.mTrim); // the rider
+             p.Disc(29, 11, 5.5, kSkin);
+             p.Line(20, 6, 40, 30, kWood, 2.0);
+         }},
+        {"robed",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Line(44, 12, 44, 58, kWood, 2.6);
+             p.Disc(44, 10, 4.5, s.mTrim);
+             Robed(p, 28, s.mBody, s.mTrim);
+             p.Line(32, 30, 44, 32, kSkin, 3.0);
+         }},
+        {"scout",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Line(42, 6, 42, 58, kWood, 2.4);
+             p.Polygon({{42, 6}, {58, 10}, {42, 16}}, s.mTrim);
+             Figure(p, 26, s.mBody);
+             p.Polygon({{18, 11}, {34, 11}, {30, 5}, {22, 5}}, s.mTrim); // cap
+             p.Line(30, 28, 42, 26, kSkin, 3.0);
+         }},
+        // Boats.
+        {"boat",
+         [](Pen& p, const DKArtSubject& s) {
+             Water(p, 46);
+             p.Line(32, 40, 32, 12, kWood, 2.2);
+             p.Polygon({{33, 14}, {33, 36}, {48, 36}}, s.mTrim);
+             p.Line(46, 40, 58, 24, kWood, 1.6);
+             cairo_t* cr = p.Context();
+             cairo_move_to(cr, 58, 24);
+             cairo_line_to(cr, 58, 50);
+             p.Stroke(0xF0F0E0u, 0.8);
+             Hull(p, 8, 54, 40, 51, s.mBody);
+         }},
+        {"ship",
+         [](Pen& p, const DKArtSubject& s) {
+             Water(p, 48);
+             p.Line(32, 38, 32, 6, kWood, 2.4);
+             p.Box(18, 10, 28, 20, s.mTrim);
+             p.Line(18, 20, 46, 20, Shade(s.mTrim, 0.7), 1.0);
+             p.Box(12, 32, 8, 7, 0xB08850u, 1.0); // cargo
+             p.Box(44, 32, 8, 7, 0xB08850u, 1.0);
+             Hull(p, 4, 60, 38, 53, s.mBody);
+         }},
+        {"galley",
+         [](Pen& p, const DKArtSubject& s) {
+             Water(p, 46);
+             for (double x = 14; x <= 46; x += 8) p.Line(x, 46, x - 6, 58, kWood, 1.8);
+             p.Line(30, 42, 30, 8, kWood, 2.2);
+             p.Polygon({{31, 8}, {31, 36}, {50, 36}}, s.mTrim);
+             p.Polygon({{2, 42}, {62, 40}, {54, 49}, {10, 49}}, s.mBody);
+             p.Polygon({{62, 40}, {62, 46}, {56, 46}}, kSteel, 0.8); // the ram
+         }},
+        {"catapult",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Line(20, 40, 50, 12, s.mBody, 4.0);
+             p.Disc(50, 11, 5, s.mTrim);
+             p.Polygon({{24, 40}, {30, 24}, {36, 40}}, s.mBody);
+             p.Box(8, 38, 44, 8, s.mBody);
+             p.Disc(16, 50, 7, s.mTrim);
+             p.Disc(44, 50, 7, s.mTrim);
+             p.Disc(16, 50, 2, kDark, 0.0);
+             p.Disc(44, 50, 2, kDark, 0.0);
+         }},
+        // Buildings.
+        {"house",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Box(15, 30, 32, 26, s.mBody);
+             p.Polygon({{10, 32}, {31, 10}, {52, 32}}, s.mTrim);
+             p.Box(26, 40, 9, 16, kDark);
+             p.Box(38, 36, 6, 6, 0xF0D890u, 1.0);
+         }},
+        {"barracks",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Box(4, 30, 46, 26, s.mBody);
+             p.Polygon({{2, 32}, {12, 20}, {42, 20}, {52, 32}}, s.mTrim);
+             cairo_t* cr = p.Context();
+             cairo_move_to(cr, 20, 56);
+             cairo_line_to(cr, 20, 44);
+             cairo_arc(cr, 27, 44, 7, kPi, 2.0 * kPi);
+             cairo_line_to(cr, 34, 56);
+             cairo_close_path(cr);
+             p.Fill(kDark);
+             p.Line(56, 6, 56, 56, kWood, 2.2);
+             p.Polygon({{56, 6}, {44, 10}, {56, 15}}, 0xC03020u);
+             p.Line(10, 36, 14, 48, kSteel, 1.8); // crossed swords on the wall
+             p.Line(14, 36, 10, 48, kSteel, 1.8);
+         }},
+        {"town_centre",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Box(4, 34, 56, 22, s.mBody);
+             p.Polygon({{2, 36}, {10, 28}, {54, 28}, {62, 36}}, s.mTrim);
+             p.Box(22, 16, 20, 20, s.mBody);
+             p.Polygon({{19, 18}, {32, 3}, {45, 18}}, s.mTrim);
+             p.Box(27, 42, 10, 14, kDark);
+             p.Box(10, 40, 6, 6, 0xF0D890u, 1.0);
+             p.Box(48, 40, 6, 6, 0xF0D890u, 1.0);
+         }},
+        {"tower",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Box(21, 16, 22, 42, s.mBody);
+             for (double x = 19; x < 44; x += 9) p.Box(x, 8, 6, 9, s.mBody);
+             p.Box(19, 16, 26, 4, s.mTrim);
+             p.Box(30, 26, 4, 10, kDark, 0.0);
+             p.Box(27, 46, 10, 12, kDark);
+         }},
+        {"wall",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Box(4, 26, 56, 30, s.mBody);
+             for (double x = 4; x < 60; x += 12) p.Box(x, 18, 7, 9, s.mBody);
+             for (double y = 33; y < 56; y += 7) p.Line(5, y, 59, y, Shade(s.mTrim, 0.9), 1.0);
+             for (double y = 26, row = 0; y < 50; y += 7, ++row)
+                 for (double x = 10 + (int(row) % 2) * 6; x < 58; x += 12) p.Line(x, y + 1, x, y + 6, s.mTrim, 1.0);
+         }},
+        {"gate",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Box(4, 22, 56, 34, s.mBody);
+             for (double x = 4; x < 60; x += 12) p.Box(x, 14, 7, 9, s.mBody);
+             cairo_t* cr = p.Context();
+             cairo_move_to(cr, 22, 56);
+             cairo_line_to(cr, 22, 40);
+             cairo_arc(cr, 32, 40, 10, kPi, 2.0 * kPi);
+             cairo_line_to(cr, 42, 56);
+             cairo_close_path(cr);
+             p.Fill(kDark);
+             for (double x = 25; x < 42; x += 4) p.Line(x, 34, x, 55, s.mTrim, 1.2); // portcullis
+             p.Line(23, 44, 41, 44, s.mTrim, 1.2);
+         }},
+        {"dock",
+         [](Pen& p, const DKArtSubject& s) {
+             Water(p, 40);
+             for (double x = 10; x < 56; x += 12) p.Box(x, 38, 4, 20, s.mTrim);
+             p.Box(2, 32, 58, 7, s.mBody);
+             for (double x = 8; x < 60; x += 8) p.Line(x, 33, x, 38, Shade(s.mBody, 0.6), 1.0);
+             p.Box(8, 18, 18, 14, s.mBody);
+             p.Polygon({{6, 19}, {17, 10}, {28, 19}}, s.mTrim);
+             p.Line(44, 32, 44, 8, kWood, 2.0); // a crane
+             p.Line(44, 8, 58, 12, kWood, 2.0);
+         }},
+        {"shrine",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Box(8, 50, 48, 7, s.mTrim);
+             for (double x = 13; x < 52; x += 11) p.Box(x, 26, 6, 24, s.mBody);
+             p.Box(10, 22, 44, 5, s.mTrim);
+             p.Polygon({{8, 23}, {32, 8}, {56, 23}}, s.mTrim);
+             p.Disc(32, 17, 3, 0xF0D070u, 1.0);
+         }},
+        {"farm",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Polygon({{2, 58}, {62, 58}, {52, 22}, {12, 22}}, s.mBody);
+             for (int i = 1; i < 6; ++i) {
+                 const double t = i / 6.0;
+                 p.Line(12 - 10 * t + 3, 22 + 36 * t, 52 + 10 * t - 3, 22 + 36 * t, s.mTrim, 1.6);
+             }
+             for (double x = 18; x < 50; x += 8) p.Line(x, 20, x, 12, 0x70B040u, 2.0); // shoots on the far edge
+         }},
+        // Commands and researches.
+        {"arrow",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Polygon({{8, 26}, {34, 26}, {34, 14}, {56, 32}, {34, 50}, {34, 38}, {8, 38}}, s.mBody);
+             p.Line(12, 32, 30, 32, s.mTrim, 2.0);
+         }},
+        {"stop",
+         [](Pen& p, const DKArtSubject& s) {
+             cairo_t* cr = p.Context();
+             for (int i = 0; i < 8; ++i) {
+                 const double a = kPi / 8.0 + i * kPi / 4.0;
+                 if (i == 0) cairo_move_to(cr, 32 + 24 * std::cos(a), 32 + 24 * std::sin(a));
+                 else cairo_line_to(cr, 32 + 24 * std::cos(a), 32 + 24 * std::sin(a));
+             }
+             cairo_close_path(cr);
+             p.Fill(s.mBody);
+             p.Box(16, 28, 32, 8, s.mTrim, 1.0);
+         }},
+        {"patrol",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Arc(32, 32, 18, kPi * 1.1, kPi * 1.9, s.mBody, 5.0);
+             p.Arc(32, 32, 18, kPi * 0.1, kPi * 0.9, s.mTrim, 5.0);
+             p.Polygon({{50, 26}, {56, 38}, {44, 36}}, s.mBody, 1.0);
+             p.Polygon({{14, 38}, {8, 26}, {20, 28}}, s.mTrim, 1.0);
+         }},
+        {"shield",
+         [](Pen& p, const DKArtSubject& s) {
+             cairo_t* cr = p.Context();
+             cairo_move_to(cr, 12, 10);
+             cairo_line_to(cr, 52, 10);
+             cairo_curve_to(cr, 52, 36, 44, 50, 32, 58);
+             cairo_curve_to(cr, 20, 50, 12, 36, 12, 10);
+             cairo_close_path(cr);
+             p.Fill(s.mBody);
+             p.Polygon({{18, 20}, {32, 32}, {46, 20}, {46, 28}, {32, 40}, {18, 28}}, s.mTrim, 1.0);
+         }},
+        {"formation",
+         [](Pen& p, const DKArtSubject& s) {
+             for (int row = 0; row < 3; ++row)
+                 for (int col = 0; col < 3; ++col) {
+                     const double x = 14 + col * 18, y = 14 + row * 18;
+                     p.Box(x - 4, y, 8, 8, s.mBody, 1.0);
+                     p.Disc(x, y - 2, 3.5, s.mTrim, 1.0);
+                 }
+         }},
+        {"bell",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Line(32, 6, 32, 12, kWood, 3.0);
+             cairo_t* cr = p.Context();
+             cairo_move_to(cr, 12, 48);
+             cairo_curve_to(cr, 18, 44, 18, 12, 32, 12);
+             cairo_curve_to(cr, 46, 12, 46, 44, 52, 48);
+             cairo_close_path(cr);
+             p.Fill(s.mBody);
+             p.Disc(32, 52, 5, s.mTrim);
+         }},
+        {"spearhead",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Line(14, 58, 34, 26, s.mTrim, 4.0);
+             p.Polygon({{50, 4}, {44, 32}, {36, 36}, {30, 28}}, s.mBody);
+             p.Line(28, 30, 38, 38, kDark, 2.0);
+         }},
+        {"fletching",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Line(12, 52, 50, 14, kWood, 3.0);
+             p.Polygon({{56, 8}, {52, 20}, {44, 12}}, kSteel);
+             p.Polygon({{12, 52}, {6, 42}, {18, 38}, {22, 42}}, s.mBody);
+             p.Polygon({{12, 52}, {22, 58}, {26, 46}, {22, 42}}, s.mTrim);
+         }},
+        {"boot",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Polygon({{18, 6}, {34, 6}, {34, 38}, {54, 44}, {56, 54}, {16, 54}}, s.mBody);
+             p.Box(14, 52, 44, 6, s.mTrim);
+             p.Line(20, 14, 32, 14, s.mTrim, 2.0);
+         }},
+        {"tunic",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Polygon({{22, 8}, {42, 8}, {56, 20}, {50, 28}, {44, 24}, {46, 58}, {18, 58}, {20, 24}, {14, 28}, {8, 20}},
+                       s.mBody);
+             for (double y = 30; y < 58; y += 8) p.Line(20, y, 44, y, s.mTrim, 1.4);
+             p.Line(32, 12, 32, 56, s.mTrim, 1.4);
+         }},
+        {"hull",
+         [](Pen& p, const DKArtSubject& s) {
+             Water(p, 44);
+             cairo_t* cr = p.Context();
+             cairo_move_to(cr, 6, 16);
+             cairo_line_to(cr, 58, 16);
+             cairo_curve_to(cr, 58, 44, 44, 54, 32, 56);
+             cairo_curve_to(cr, 20, 54, 6, 44, 6, 16);
+             cairo_close_path(cr);
+             p.Fill(s.mBody);
+             for (double y = 24; y < 52; y += 8) p.Line(10, y, 54, y, s.mTrim, 1.4);
+         }},
+        {"basket",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Disc(24, 24, 6, 0xC02030u);
+             p.Disc(36, 22, 6, 0xE0C040u);
+             p.Disc(30, 18, 6, 0x70B040u);
+             p.Polygon({{10, 28}, {54, 28}, {46, 56}, {18, 56}}, s.mBody);
+             for (double y = 34; y < 56; y += 6) p.Line(14, y, 50, y, s.mTrim, 1.4);
+         }},
+        {"sun",
+         [](Pen& p, const DKArtSubject& s) {
+             for (int i = 0; i < 12; ++i) {
+                 const double a = i * kPi / 6.0;
+                 p.Line(32 + 16 * std::cos(a), 32 + 16 * std::sin(a), 32 + 26 * std::cos(a), 32 + 26 * std::sin(a),
+                        s.mTrim, 3.0);
+             }
+             p.Disc(32, 32, 14, s.mBody);
+         }},
+    };
+    return drawers;
+}
+
+// The emblem in the picture's top right corner, over a dark disc.
+void Emblem(Pen& p, const DKArtPicture& picture)
+{
+    const std::string& e = picture.mEmblem;
+    const uint32_t c = picture.mEmblemColour;
+    if (e == "none") return;
+    if (e == "slash") {
+        p.Line(6, 58, 58, 6, c, 5.0);
+        return;
+    }
+    if (e == "pips") {
+        for (uint32_t i = 0; i < picture.mCount; ++i) p.Disc(56 - 9.0 * i, 56, 3.5, c, 1.2);
+        return;
+    }
+    p.Disc(53, 11, 9.5, 0x141210u, 0.0);
+    if (e == "plus") {
+        p.Box(51, 4.5, 4, 13, c, 0.0);
+        p.Box(46.5, 9, 13, 4, c, 0.0);
+    } else if (e == "hammer") {
+        p.Line(48, 17, 56, 7, kWood, 2.2);
+        p.Polygon({{52, 3}, {60, 9}, {57, 12}, {49, 6}}, c, 0.0);
+    } else if (e == "up") {
+        p.Polygon({{53, 3}, {60, 11}, {56, 11}, {56, 18}, {50, 18}, {50, 11}, {46, 11}}, c, 0.0);
+    } else if (e == "cross") {
+        p.Box(51, 4, 4, 14, c, 0.0);
+        p.Box(46, 9, 14, 4, c, 0.0);
+        p.Disc(53, 11, 9.5, 0x141210u, 0.0);
+        p.Box(51.5, 5, 3, 12, c, 0.0);
+        p.Box(47, 9.5, 12, 3, c, 0.0);
+    }
+}
+
+} // namespace
+
+const std::vector<std::string>& DKArtSilhouettes()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const auto& [name, drawer] : Drawers()) out.push_back(name);
+        return out;
+    }();
+    return names;
+}
+
+const std::vector<std::string>& DKArtEmblems()
+{
+    static const std::vector<std::string> names = {"none", "plus", "hammer", "up", "cross", "slash", "pips"};
+    return names;
+}
+
+bool DKDrawArt(const DKArtSubject& subject, const DKArtPicture& picture, uint32_t size, std::vector<uint32_t>& pixels,
+               std::string& error)
+{
+    const auto drawer = Drawers().find(subject.mSilhouette);
+    if (drawer == Drawers().end()) {
+        error = "the silhouette \"" + subject.mSilhouette + "\" is not one the kit draws";
+        return false;
+    }
+    const std::vector<std::string>& emblems = DKArtEmblems();
+    if (std::find(emblems.begin(), emblems.end(), picture.mEmblem) == emblems.end()) {
+        error = "the emblem \"" + picture.mEmblem + "\" is not one the kit draws";
+        return false;
+    }
+    if (size < 8 || size > 512) {
+        error = "a picture's size is from 8 to 512";
+        return false;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(size), int(size));
+    cairo_t* cr = cairo_create(surface);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        error = "cairo could not make a picture";
+        return false;
+    }
+    cairo_scale(cr, size / 64.0, size / 64.0);
+    Pen pen(cr);
+    // The ground: its colour, lighter at the top, darker at the bottom.
+    cairo_pattern_t* ground = cairo_pattern_create_linear(0, 0, 0, 64);
+    const auto stop = [ground](double at, uint32_t rgb) {
+        cairo_pattern_add_color_stop_rgb(ground, at, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
+                                         (rgb & 0xFF) / 255.0);
+    };
+    stop(0.0, Shade(picture.mGround, 1.25));
+    stop(1.0, Shade(picture.mGround, 0.7));
+    cairo_set_source(cr, ground);
+    cairo_paint(cr);
+    cairo_pattern_destroy(ground);
+    drawer->second(pen, subject);
+    Emblem(pen, picture);
+    cairo_surface_flush(surface);
+    const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    // Cairo's pixels are premultiplied words of the same layout; the
+    // ground is opaque, so every one of them is whole.
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    pixels.assign(size_t(size) * size, 0u);
+    for (uint32_t y = 0; drawn && y < size; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+        for (uint32_t x = 0; x < size; ++x) pixels[size_t(y) * size + x] = row[x] | 0xFF000000u;
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    if (!drawn) {
+        error = "cairo could not draw the picture";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+uint32_t Colour(const toml::table& t, const char* key, uint32_t fallback, const std::string& where)
+{
+    const toml::node* n = t.get(key);
+    if (n == nullptr) return fallback;
+    const std::optional<std::string> text = n->value<std::string>();
+    if (!text || text->size() != 7 || (*text)[0] != '#' ||
+        text->find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+        throw Fault{where + ": " + key + " is a \"#rrggbb\" text"};
+    return uint32_t(std::stoul(text->substr(1), nullptr, 16));
+}
+
+std::string Name(const toml::table& t, const char* key, const std::string& where)
+{
+    const std::optional<std::string> v = t[key].value<std::string>();
+    if (!v || v->empty() || v->size() > 64 || v->find_first_of("\\/") != std::string::npos)
+        throw Fault{where + ": " + key + " is a name of 1 to 64 bytes without a slash"};
+    return *v;
+}
+
+void CheckKeys(const toml::table& t, std::initializer_list<const char*> known, const std::string& where)
+{
+    for (const auto& [key, value] : t) {
+        const std::string k(key.str());
+        if (std::none_of(known.begin(), known.end(), [&k](const char* n) { return k == n; }))
+            throw Fault{where + ": " + k + " is not a field of a picture description"};
+    }
+}
+
+} // namespace
+
+bool DKBuildButtonArt(const std::string& sourceFolder, DKFiles& files, std::string& error)
+{
+    const fs::path folder = fs::path(sourceFolder) / "textures" / "art";
+    std::vector<fs::path> sources;
+    std::error_code failure;
+    if (fs::is_directory(folder, failure))
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure))
+            if (entry.is_regular_file() && entry.path().extension() == ".toml") sources.push_back(entry.path());
+    std::sort(sources.begin(), sources.end());
+    std::set<std::string> drawn;
+    try {
+        for (const fs::path& source : sources) {
+            const std::string where = "textures/art/" + source.filename().string();
+            toml::table t;
+            try {
+                t = toml::parse_file(source.string());
+            } catch (const toml::parse_error& e) {
+                throw Fault{where + ": " + std::string(e.description())};
+            }
+            CheckKeys(t, {"silhouette", "body", "trim", "picture"}, where);
+            DKArtSubject subject;
+            subject.mSilhouette = Name(t, "silhouette", where);
+            subject.mBody = Colour(t, "body", subject.mBody, where);
+            subject.mTrim = Colour(t, "trim", subject.mTrim, where);
+            const toml::array* list = t["picture"].as_array();
+            if (list == nullptr || list->empty()) throw Fault{where + ": needs [[picture]] entries"};
+            size_t index = 0;
+            for (const toml::node& node : *list) {
+                const std::string at = where + ": picture " + std::to_string(++index);
+                const toml::table* p = node.as_table();
+                if (p == nullptr) throw Fault{at + " is a table"};
+                CheckKeys(*p, {"name", "ground", "emblem", "emblem_colour", "count"}, at);
+                DKArtPicture picture;
+                picture.mName = Name(*p, "name", at);
+                picture.mGround = Colour(*p, "ground", picture.mGround, at);
+                picture.mEmblemColour = Colour(*p, "emblem_colour", picture.mEmblemColour, at);
+                if (p->contains("emblem")) picture.mEmblem = Name(*p, "emblem", at);
+                const int64_t count = (*p)["count"].value_or(int64_t(1));
+                if (count < 1 || count > 5) throw Fault{at + ": count is from 1 to 5"};
+                picture.mCount = uint32_t(count);
+                const std::string output = "textures\\" + picture.mName + ".tga";
+                if (!drawn.insert(picture.mName).second || files.count(output) != 0)
+                    throw Fault{at + ": the picture \"" + picture.mName + "\" is drawn twice"};
+                GEImage image;
+                image.width = image.height = 64;
+                image.hasAlpha = true;
+                std::string why;
+                if (!DKDrawArt(subject, picture, 64, image.pixels, why)) throw Fault{at + ": " + why};
+                std::vector<uint8_t> bytes;
+                if (GEImageFile::EncodeTGA(image, bytes) != 0) throw Fault{at + ": the picture cannot be encoded"};
+                files[output] = std::move(bytes);
+            }
+        }
+    } catch (const Fault& fault) {
+        error = fault.text;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <toml++/toml.h>
+
+#include "corvane/graphics/GEImageFile.h"
+#include "tools/datakit/DKButtonArt.h"
+#include "tools/datakit/DKEffects.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string SourceFolder()
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    return std::string(source != nullptr ? source : ".") + "/data";
+}
+
+std::vector<const toml::table*> Rows(const toml::table& table, const char* key = "row")
+{
+    std::vector<const toml::table*> rows;
+    if (const toml::array* list = table[key].as_array())
+        for (const toml::node& row : *list) rows.push_back(row.as_table());
+    return rows;
+}
+
+// The output name of a button row's picture ("textures\\x" draws as
+// "textures\\x.tga").
+std::string PictureOf(const toml::table& button)
+{
+    return button["icon"].value_or(std::string()) + ".tga";
+}
+
+GEImage Decode(const DKFiles& files, const std::string& name)
+{
+    GEImage image;
+    const auto found = files.find(name);
+    EXPECT_NE(found, files.end()) << name;
+    if (found == files.end()) return image;
+    size_t consumed = 0;
+    EXPECT_EQ(GEImageFile::DecodeTGA(found->second.data(), found->second.size(), image, consumed), 0) << name;
+    return image;
+}
+
+class DataKitButtonArtTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(DKBuildEffects(SourceFolder(), mFiles, error)) << error;
+        ASSERT_TRUE(DKBuildButtonArt(SourceFolder(), mFiles, error)) << error;
+        mButtons = Rows(mButtonTable = toml::parse_file(SourceFolder() + "/db/dbButtons.toml"));
+    }
+
+    const toml::table* ButtonNamed(const std::string& name) const
+    {
+        for (const toml::table* b : mButtons)
+            if ((*b)["name"].value_or(std::string()) == name) return b;
+        return nullptr;
+    }
+
+    DKFiles mFiles;
+    toml::table mButtonTable;
+    std::vector<const toml::table*> mButtons;
+};
+
+// Every button row names a picture the kit draws; every class a technology
+// trains or places has its button's picture, and its own portrait (a row of
+// its own, apart from the button's).
+TEST_F(DataKitButtonArtTest, EveryButtonAndEveryTrainableOrPlaceableClassHasItsPicture)
+{
+    for (const toml::table* b : mButtons)
+        EXPECT_EQ(mFiles.count(PictureOf(*b)), 1u) << (*b)["name"].value_or(std::string()) << " names no picture";
+
+    const toml::table tree = toml::parse_file(SourceFolder() + "/db/dbtechtree.toml");
+    const toml::table objects = toml::parse_file(SourceFolder() + "/db/dbobjects.toml");
+    std::map<std::string, const toml::table*> classes;
+    for (const toml::table* row : Rows(objects)) classes[(*row)["name"].value_or(std::string())] = row;
+    size_t checked = 0;
+    for (const toml::table* node : Rows(tree, "technology")) {
+        const std::string made = (*node)["unit_class"].value_or(std::string());
+        const int64_t kind = (*node)["kind"].value_or(int64_t(-1));
+        if (made.empty() || (kind != 0 && kind != 4)) continue;
+        SCOPED_TRACE(made);
+        ++checked;
+        const int64_t button = (*node)["button"].value_or(int64_t(-1));
+        ASSERT_GE(button, 0);
+        ASSERT_LT(size_t(button), mButtons.size());
+        EXPECT_EQ(mFiles.count(PictureOf(*mButtons[size_t(button)])), 1u);
+        ASSERT_EQ(classes.count(made), 1u);
+        const std::string portrait = (*classes[made])["button"].value_or(std::string());
+        const toml::table* row = ButtonNamed(portrait);
+        ASSERT_NE(row, nullptr) << "the class names no portrait";
+        EXPECT_NE(row, mButtons[size_t(button)]) << "the portrait is the training button";
+        EXPECT_EQ(mFiles.count(PictureOf(*row)), 1u);
+    }
+    EXPECT_GE(checked, 15u);
+}
+
+// The portraits of classes of different kinds are told apart at a glance:
+// over a ground they share, their silhouettes cover different pixels.
+TEST_F(DataKitButtonArtTest, ClassesOfDifferentKindsLookApart)
+{
+    const std::vector<std::string> names = {"villager", "spearman", "horseman", "house", "barracks", "war_galley"};
+    std::map<std::string, GEImage> pictures;
+    for (const std::string& n : names) {
+        pictures[n] = Decode(mFiles, "textures\\portrait_" + n + ".tga");
+        ASSERT_EQ(pictures[n].width, 64u) << n;
+        ASSERT_EQ(pictures[n].height, 64u) << n;
+        for (const uint32_t p : pictures[n].pixels) ASSERT_EQ(p >> 24, 0xFFu) << n << " is opaque";
+    }
+    const auto channel = [](uint32_t p, int shift) { return int((p >> shift) & 0xFF); };
+    for (size_t i = 0; i < names.size(); ++i)
+        for (size_t j = i + 1; j < names.size(); ++j) {
+            const GEImage& a = pictures[names[i]];
+            const GEImage& b = pictures[names[j]];
+            size_t apart = 0;
+            for (size_t k = 0; k < a.pixels.size(); ++k) {
+                int d = 0;
+                for (const int shift : {0, 8, 16}) d = std::max(d, std::abs(channel(a.pixels[k], shift) - channel(b.pixels[k], shift)));
+                if (d > 32) ++apart;
+            }
+            EXPECT_GT(apart, a.pixels.size() / 6) << names[i] << " and " << names[j] << " look alike";
+        }
+    // A training button and the portrait of its class show the same figure
+    // on different grounds.
+    const GEImage button = Decode(mFiles, "textures\\button_train_villager.tga");
+    ASSERT_EQ(button.pixels.size(), pictures["villager"].pixels.size());
+    EXPECT_NE(button.pixels, pictures["villager"].pixels);
+}
+
+// Two runs of the kit draw the same bytes.
+TEST_F(DataKitButtonArtTest, TheKitDrawsTheSameBytesEveryRun)
+{
+    DKFiles again;
+    std::string error;
+    ASSERT_TRUE(DKBuildButtonArt(SourceFolder(), again, error)) << error;
+    ASSERT_GE(again.size(), 50u);
+    for (const auto& [name, bytes] : again) {
+        const auto first = mFiles.find(name);
+        ASSERT_NE(first, mFiles.end()) << name;
+        EXPECT_EQ(first->second, bytes) << name << " differs between two runs";
+    }
+}
+
+// A description the kit cannot draw is refused with what is wrong, and
+// nothing is drawn from it.
+TEST(DataKitButtonArtFaults, BadDescriptionsAreRefusedByName)
+{
+    const fs::path folder = fs::temp_directory_path() / ("dk-art-" + std::to_string(getpid()));
+    struct Case {
+        const char* text;
+        const char* said;
+    };
+    const std::string good = "silhouette = \"house\"\nbody = \"#c0b080\"\ntrim = \"#a03020\"\n";
+    const Case cases[] = {
+        {"silhouette = \"dragon\"\n[[picture]]\nname = \"a\"\n", "dragon"},
+        {"silhouette = \"house\"\nbody = \"red\"\n[[picture]]\nname = \"a\"\n", "body"},
+        {"silhouette = \"house\"\n", "[[picture]]"},
+        {"silhouette = \"house\"\nshadow = 1\n[[picture]]\nname = \"a\"\n", "shadow"},
+        {"silhouette = \"house\"\n[[picture]]\nground = \"#000000\"\n", "name"},
+        {"silhouette = \"house\"\n[[picture]]\nname = \"..\\\\a\"\n", "name"},
+        {"silhouette = \"house\"\n[[picture]]\nname = \"a\"\nemblem = \"skull\"\n", "skull"},
+        {"silhouette = \"house\"\n[[picture]]\nname = \"a\"\nemblem = \"pips\"\ncount = 9\n", "count"},
+        {"silhouette = \"house\"\n[[picture]]\nname = \"a\"\n[[picture]]\nname = \"a\"\n", "drawn twice"},
+        {"silhouette = \"house\"\n[[picture\n", "textures/art/x.toml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        fs::remove_all(folder);
+        fs::create_directories(folder / "textures" / "art");
+        std::ofstream(folder / "textures" / "art" / "x.toml") << c.text;
+        DKFiles files;
+        std::string error;
+        EXPECT_FALSE(DKBuildButtonArt(folder.string(), files, error));
+        EXPECT_NE(error.find(c.said), std::string::npos) << error;
+        EXPECT_NE(error.find("textures/art/x.toml"), std::string::npos) << error;
+    }
+    // A picture another source has drawn already is refused too.
+    fs::remove_all(folder);
+    fs::create_directories(folder / "textures" / "art");
+    std::ofstream(folder / "textures" / "art" / "x.toml") << good << "[[picture]]\nname = \"Flare\"\n";
+    DKFiles files{{"textures\\Flare.tga", {1, 2, 3}}};
+    std::string error;
+    EXPECT_FALSE(DKBuildButtonArt(folder.string(), files, error));
+    EXPECT_NE(error.find("drawn twice"), std::string::npos) << error;
+    EXPECT_EQ(files.at("textures\\Flare.tga"), (std::vector<uint8_t>{1, 2, 3}));
+    fs::remove_all(folder);
+}
+
+// Every silhouette and emblem draws at every size the kit allows; an
+// unknown one or a size out of range is refused.
+TEST(DataKitButtonArtFaults, EverySilhouetteDraws)
+{
+    for (const std::string& s : DKArtSilhouettes())
+        for (const std::string& e : DKArtEmblems()) {
+            DKArtSubject subject{s, 0x806040u, 0x4060A0u};
+            DKArtPicture picture;
+            picture.mEmblem = e;
+            std::vector<uint32_t> pixels;
+            std::string error;
+            ASSERT_TRUE(DKDrawArt(subject, picture, 32, pixels, error)) << s << " " << e << ": " << error;
+            ASSERT_EQ(pixels.size(), 32u * 32u);
+        }
+    std::vector<uint32_t> pixels;
+    std::string error;
+    EXPECT_FALSE(DKDrawArt(DKArtSubject{"house"}, DKArtPicture{}, 4, pixels, error));
+    EXPECT_FALSE(DKDrawArt(DKArtSubject{"house"}, DKArtPicture{}, 1024, pixels, error));
+    EXPECT_FALSE(DKDrawArt(DKArtSubject{"nothing"}, DKArtPicture{}, 64, pixels, error));
+}
+
+} // namespace
