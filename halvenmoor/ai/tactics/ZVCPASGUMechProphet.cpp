@@ -70,17 +70,6 @@ float Settle(ZVCPASGUProphetCalamityAnalyzerBase& a, float total, float threshol
 template <class T>
 using Ranked = std::multimap<float, T, std::greater<float>>;
 
-int32_t LargestCluster(const ZVCPASGUProphetCalamityAnalyzerBase& a)
-{
-    const ZVCPAttackSubGroup* s = a.GetSubGroup();
-    if (s == nullptr) return 0;
-    int32_t n = 0;
-    for (const ZVCPASTargetUnit& r : s->mPrimaryTargets) {
-        const ZVComplexUnit* u = UnitOf(r.mUnitID);
-        if (u != nullptr && a.IsInTargetSet(*u) && r.mNeighbourCount > n) n = r.mNeighbourCount;
-    }
-    return n;
-}
 
 // The unit is a member of the sub-group or of another sub-group of the
 // computer player's attack commander.
@@ -416,7 +405,7 @@ float InOwnTown(const ZVCPASGUProphetCalamityAnalyzerBase& a, float v)
 }
 float Cluster(const ZVCPASGUProphetCalamityAnalyzerBase& a, float v)
 {
-    const int32_t m = LargestCluster(a);
+    const int32_t m = ZVCPLargestTargetCluster(a);
     if (m >= 1) v *= 1.0f + 0.15f * float(m);
     return v;
 }

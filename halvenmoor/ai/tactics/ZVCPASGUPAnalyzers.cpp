@@ -107,18 +107,6 @@ uint32_t ByDifficulty(const ZVCPASGUProphet* caster, uint32_t easy, uint32_t med
     return level <= 0 ? easy : level == 1 ? medium : hard;
 }
 
-// Whether a member of the caster's sub-group is casting the calamity at
-// the unit.
-bool MemberCastsAt(const ZVCPAttackSubGroup& s, uint32_t calamity, const ZVComplexUnit& unit)
-{
-    const auto& members = s.GetMembers();
-    for (size_t i = members.size(); i-- > 0;) {
-        const ZVComplexUnit* m = members[i] != nullptr ? members[i]->GetUnit() : nullptr;
-        const auto* cast = m != nullptr ? dynamic_cast<const ZVUGCastCalamity*>(m->GetCurrentGoal()) : nullptr;
-        if (cast != nullptr && cast->GetCalamityType() == calamity && cast->GetTarget() == &unit) return true;
-    }
-    return false;
-}
 
 size_t TargetCount(const ZVCPAttackSubGroup& s) { return s.mPrimaryTargets.size(); }
 size_t UnitCount(const ZVCPAttackSubGroup& s) { return s.GetMembers().size(); }
@@ -153,18 +141,6 @@ float Rate(const ZVCPASGUProphet& caster, const ZVComplexUnit& u, int32_t neighb
     }
     v += std::min(u.GetAttack() / t.mStrengthDivisor, 1.0f) * t.mStrengthWeight;
     return v;
-}
-
-int32_t LargestClusterIn(const ZVCPASGUProphetCalamityAnalyzerBase& a)
-{
-    const ZVCPAttackSubGroup* s = a.GetSubGroup();
-    if (s == nullptr) return 0;
-    int32_t n = 0;
-    for (const ZVCPASTargetUnit& r : s->mPrimaryTargets) {
-        const ZVComplexUnit* u = UnitOf(r.mUnitID);
-        if (u != nullptr && a.IsInTargetSet(*u) && r.mNeighbourCount > n) n = r.mNeighbourCount;
-    }
-    return n;
 }
 
 // The targets a screen admits, each rated by score from the last one on;
@@ -208,6 +184,29 @@ float Settle(ZVCPASGUProphetCalamityAnalyzerBase& a, float total, float threshol
 }
 
 } // namespace
+
+bool ZVCPMemberCastsAt(const ZVCPAttackSubGroup& s, uint32_t calamity, const ZVComplexUnit& unit)
+{
+    const auto& members = s.GetMembers();
+    for (size_t i = members.size(); i-- > 0;) {
+        const ZVComplexUnit* m = members[i] != nullptr ? members[i]->GetUnit() : nullptr;
+        const auto* cast = m != nullptr ? dynamic_cast<const ZVUGCastCalamity*>(m->GetCurrentGoal()) : nullptr;
+        if (cast != nullptr && cast->GetCalamityType() == calamity && cast->GetTarget() == &unit) return true;
+    }
+    return false;
+}
+
+int32_t ZVCPLargestTargetCluster(const ZVCPASGUProphetCalamityAnalyzerBase& a)
+{
+    const ZVCPAttackSubGroup* s = a.GetSubGroup();
+    if (s == nullptr) return 0;
+    int32_t n = 0;
+    for (const ZVCPASTargetUnit& r : s->mPrimaryTargets) {
+        const ZVComplexUnit* u = UnitOf(r.mUnitID);
+        if (u != nullptr && a.IsInTargetSet(*u) && r.mNeighbourCount > n) n = r.mNeighbourCount;
+    }
+    return n;
+}
 
 uint32_t ZVCPPowerCalamityID(const ZVComplexUnit* unit, uint32_t powerID) { return NodeCalamity(unit, powerID); }
 
@@ -399,7 +398,7 @@ bool ZVCPASGUProphetAreaAnalyzerBase::ShouldEvaluate()
     return ShouldEvaluateKind();
 }
 
-int32_t ZVCPASGUProphetAreaAnalyzerBase::LargestCluster() const { return LargestClusterIn(*this); }
+int32_t ZVCPASGUProphetAreaAnalyzerBase::LargestCluster() const { return ZVCPLargestTargetCluster(*this); }
 
 ZVComplexUnit* ZVCPASGUProphetAreaAnalyzerBase::TakeFromEnd(std::vector<ZVCPASTargetUnit>& candidates)
 {
@@ -660,7 +659,7 @@ float ZVCPASGUProphetCalamityAnalyzerClusteredUnitBase::Evaluate()
     const ZVComplexUnit* me = GetCasterUnit();
     float factor = mRandomLow + (mRandomHigh - mRandomLow) * Draw();
     if (mOwnTownFactor != 1.0f && me != nullptr && ZVCPCasterInOwnTown(*me)) factor *= mOwnTownFactor;
-    const int32_t n = LargestClusterIn(*this);
+    const int32_t n = ZVCPLargestTargetCluster(*this);
     if (n >= 1) factor *= 1.0f + float(n) * mNeighbourWeight;
     if (mEnemyTownFactor != 1.0f && gWorld.GetPlayerCount() >= 2 && me != nullptr && ZVCPCasterInEnemyTown(*me))
         factor *= mEnemyTownFactor;
@@ -683,7 +682,7 @@ float ZVCPASGUProphetCalamityAnalyzerClusteredUnitBase::ScoreEnemy(const ZVCPAST
     if (u == nullptr || s == nullptr || !IsCastableAt(*u)) return 0.0f;
     for (size_t i = mExcludedCalamities.size(); i-- > 0;)
         if (u->IsAffectedByCalamity(int32_t(mExcludedCalamities[i]))) return 0.0f;
-    if (MemberCastsAt(*s, mCalamityID, *u)) return 0.0f;
+    if (ZVCPMemberCastsAt(*s, mCalamityID, *u)) return 0.0f;
     return RateEnemy(record);
 }
 
@@ -718,7 +717,7 @@ float ZVCPASGUProphetCalamityAnalyzerStampede::ScoreEnemy(const ZVCPASTargetUnit
     if (u == nullptr || me == nullptr || s == nullptr) return 0.0f;
     if (!IsCastableAtTile(u->GetTileX(), u->GetTileY(), me)) return 0.0f;
     if (gAIContinentManager.GetRegionIDAtUnit(*u) != gAIContinentManager.GetRegionIDAtUnit(*me)) return 0.0f;
-    if (MemberCastsAt(*s, mCalamityID, *u)) return 0.0f;
+    if (ZVCPMemberCastsAt(*s, mCalamityID, *u)) return 0.0f;
     return RateEnemy(record);
 }
 
@@ -737,7 +736,7 @@ float ZVCPASGUProphetCalamityAnalyzerCharge::ScoreEnemy(const ZVCPASTargetUnit* 
     if (u == nullptr || me == nullptr || s == nullptr) return 0.0f;
     // The sub-group's targets are the ones its player sees.
     if (!IsCastableAtTile(u->GetTileX(), u->GetTileY(), me)) return 0.0f;
-    if (MemberCastsAt(*s, mCalamityID, *u)) return 0.0f;
+    if (ZVCPMemberCastsAt(*s, mCalamityID, *u)) return 0.0f;
     return RateEnemy(record);
 }
 
@@ -809,7 +808,7 @@ float ZVCPASGUProphetCalamityAnalyzerBoilingOil::Evaluate()
     const ZVComplexUnit* me = GetCasterUnit();
     float v = 0.45f + 0.55f * Draw();
     if (me != nullptr && ZVCPCasterInOwnTown(*me)) v *= 0.75f;
-    const int32_t n = LargestClusterIn(*this);
+    const int32_t n = ZVCPLargestTargetCluster(*this);
     if (n >= 1) v *= 1.0f + 0.99f * float(n);
     if (me != nullptr && ZVCPCasterInEnemyTown(*me)) v *= 1.25f;
     float best = 0.0f;
@@ -829,7 +828,7 @@ float ZVCPASGUProphetCalamityAnalyzerBoilingOil::ScoreEnemy(const ZVCPASTargetUn
     const ZVCPAttackSubGroup* s = GetSubGroup();
     if (u == nullptr || s == nullptr || mCaster == nullptr || !IsCastableAt(*u)) return 0.0f;
     if (u->IsAffectedByCalamity(37) || u->IsAffectedByCalamity(10)) return 0.0f;
-    if (MemberCastsAt(*s, mCalamityID, *u)) return 0.0f;
+    if (ZVCPMemberCastsAt(*s, mCalamityID, *u)) return 0.0f;
     ZVCPASGUPRatingTerms t;
     t.mExperienceWeight = 0.04f;
     t.mFamily3 = 0.1f;
@@ -905,7 +904,7 @@ ZVComplexUnit* ZVCPASGUProphetCalamityAnalyzerResourceRubbler::FindBestEnemy(flo
             if (std::any_of(std::begin(kRubbleCalamities), std::end(kRubbleCalamities),
                             [u](uint32_t c) { return u->IsAffectedByCalamity(c); }))
                 continue;
-            if (MemberCastsAt(*s, mCalamityID, *u)) continue;
+            if (ZVCPMemberCastsAt(*s, mCalamityID, *u)) continue;
             const int32_t kind = u->GetClass() != nullptr ? u->GetClass()->mResourceType : 0;
             float v = kind == 5 ? 0.2f : kind == 4 ? 0.1f : 0.0f;
             for (const ZVComplexUnit* c : citizens) {
@@ -1054,7 +1053,7 @@ float ZVCPASGUProphetCalamityAnalyzerPanzerfaust::ScoreEnemy(const ZVCPASTargetU
     if (u == nullptr || s == nullptr || mCaster == nullptr || !IsCastableAt(*u)) return 0.0f;
     for (int32_t calamity : {25, 10, 3, 23})
         if (u->IsAffectedByCalamity(calamity)) return 0.0f;
-    if (MemberCastsAt(*s, mCalamityID, *u)) return 0.0f;
+    if (ZVCPMemberCastsAt(*s, mCalamityID, *u)) return 0.0f;
     return RateAimed(*this, mDifficultyLevel, *u, 0.0f, 0.55f);
 }
 
@@ -1070,7 +1069,7 @@ float ZVCPASGUProphetCalamityAnalyzerTorpedoRun::ScoreEnemy(const ZVCPASTargetUn
     const ZVComplexUnit* u = UnitOf(record.mUnitID);
     const ZVCPAttackSubGroup* s = GetSubGroup();
     if (u == nullptr || s == nullptr || mCaster == nullptr || !IsCastableAt(*u)) return 0.0f;
-    if (MemberCastsAt(*s, mCalamityID, *u)) return 0.0f;
+    if (ZVCPMemberCastsAt(*s, mCalamityID, *u)) return 0.0f;
     return RateAimed(*this, mDifficultyLevel, *u, 0.8f, 0.45f);
 }
 

@@ -307,6 +307,13 @@ public:
     float Evaluate() override { return 0.0f; }
 };
 
+// Whether a member of the sub-group is casting the calamity at the unit.
+bool ZVCPMemberCastsAt(const ZVCPAttackSubGroup& s, uint32_t calamity, const ZVComplexUnit& unit);
+
+// The most neighbours a primary target of the analyzer's sub-group in its
+// target set has (0 without a sub-group).
+int32_t ZVCPLargestTargetCluster(const ZVCPASGUProphetCalamityAnalyzerBase& a);
+
 // The calamity a power's tech-tree node starts for the unit's owner (0 when
 // none).
 uint32_t ZVCPPowerCalamityID(const ZVComplexUnit* unit, uint32_t powerID);

@@ -40,17 +40,6 @@ uint32_t LongCooldown(const ZVCPASGUProphet* caster)
     return level <= 0 ? 360000u : level == 1 ? 120000u : 30000u;
 }
 
-bool MemberCastsAt(const ZVCPAttackSubGroup& s, uint32_t calamity, const ZVComplexUnit& unit)
-{
-    const auto& members = s.GetMembers();
-    for (size_t i = members.size(); i-- > 0;) {
-        const ZVComplexUnit* m = members[i] != nullptr ? members[i]->GetUnit() : nullptr;
-        const auto* cast = m != nullptr ? dynamic_cast<const ZVUGCastCalamity*>(m->GetCurrentGoal()) : nullptr;
-        if (cast != nullptr && cast->GetCalamityType() == calamity && cast->GetTarget() == &unit) return true;
-    }
-    return false;
-}
-
 // The unit stands in a town of its owner that no other town of that owner
 // outvalues.
 bool InOwnersMainTown(const ZVComplexUnit& u)
@@ -178,7 +167,7 @@ float ZVCPASGUProphetCalamityAnalyzerBuildingBomb::ScoreEnemy(const ZVCPASTarget
     if (u == nullptr || s == nullptr || u->GetClass() == nullptr || !IsCastableAt(*u)) return 0.0f;
     for (int32_t calamity : {25, 10, 3, 23})
         if (u->IsAffectedByCalamity(calamity)) return 0.0f;
-    if (MemberCastsAt(*s, mCalamityID, *u)) return 0.0f;
+    if (ZVCPMemberCastsAt(*s, mCalamityID, *u)) return 0.0f;
     const ZVUnitClass& c = *u->GetClass();
     // Units keep no experience count and classes no bomb mark yet: those
     // terms add nothing.
