@@ -7,12 +7,15 @@
 // for lying there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
+#include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVAIHill.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -172,4 +175,46 @@ TEST_F(HeadlessComputerHillTown, TheHillPlayerSavesTheFoodOfItsEpochAdvanceAndRe
     constexpr uint32_t kTwentyFiveMinutes = 15000;
     RunUntil([&] { return first->GetTechTree()->mCurrentEpoch > start; }, kTwentyFiveMinutes);
     EXPECT_GT(first->GetTechTree()->mCurrentEpoch, start) << "food " << first->GetResource(2);
+}
+
+// Once the forage near the town is gone the player's food comes from the
+// farms planted around its town centre: past minute 15 citizens work farms
+// and the food it takes in over the next five minutes is well above what a
+// handful of foragers bring.
+TEST_F(HeadlessComputerHillTown, TheHillPlayersCitizensWorkFarmsOnceTheForageIsGone)
+{
+    HeadlessDescriptors descriptors(mPath);
+    StartTheHillGame();
+    ASSERT_FALSE(HasFatalFailure());
+    auto* first = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+    ASSERT_NE(first, nullptr);
+    const auto farmers = [first] {
+        int32_t n = 0;
+        for (RTSUnit* unit = first->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+            const auto* u = dynamic_cast<ZVComplexUnit*>(unit);
+            const ZVUnitGoal* goal = u != nullptr ? u->GetCurrentGoal() : nullptr;
+            if (goal == nullptr || goal->GetType() != kzvGoalGather) continue;
+            const ZVUnit* r = static_cast<const ZVUGGather*>(goal)->GetResource();
+            if (r != nullptr && r->GetClass() != nullptr && r->GetClass()->mClassFlags.Test(53)) ++n;
+        }
+        return n;
+    };
+    constexpr uint32_t kFifteenMinutes = 9000, kFiveMinutes = 3000;
+    RunUntil([] { return false; }, kFifteenMinutes);
+    EXPECT_GT(farmers(), 0);
+    // What comes in: the rises of the player's food from tick to tick.
+    double income = 0, last = first->GetResource(2);
+    int32_t most = 0;
+    RunUntil(
+        [&] {
+            const double now = first->GetResource(2);
+            if (now > last) income += now - last;
+            last = now;
+            most = std::max(most, farmers());
+            return false;
+        },
+        kFiveMinutes);
+    EXPECT_GE(most, 6);
+    std::printf("food in over five minutes %.0f, farmers at most %d\n", income, most);
+    EXPECT_GT(income, 4000.0) << "farmers at most " << most;
 }
