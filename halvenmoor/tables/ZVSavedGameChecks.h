@@ -81,8 +81,10 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // team players; 2.55: the players' improvements bought before their items
 // were held, with the units they go to; 2.56: the time a computer player's
 // gathering attack sub-group stops waiting for its members; 2.57: the
-// players' queued unit state changes (with the orders given with them).
-inline constexpr uint32_t kzvSaveVersionMinor = 57;
+// players' queued unit state changes (with the orders given with them);
+// 2.58: a computer player's shore tiles (its dock sites), as they were found
+// when its game began.
+inline constexpr uint32_t kzvSaveVersionMinor = 58;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of
