@@ -646,12 +646,7 @@ void ZVCPResourceManager::AssignFarms(std::deque<ZVComplexUnit*>& idle, int32_t&
         if (idle.empty() || w <= 0) return;
         ZVComplexUnit* u = idle.front();
         idle.pop_front();
-        // Sent straight to the farm (a farmer waits at no waiting area).
-        ZVUUSendToFarm(*f, *u, false);
-        u->Reference();
-        RemoveGatherer(*u);
-        AddGatherer(*u, kFood);
-        u->ReleaseReference();
+        AssignGatherer(*u, *f, nullptr);
         --w;
     }
     if (w <= 0 || idle.empty() || player.GetParameters().mFavorFishingOverFarming != 0) return;
