@@ -83,7 +83,8 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // gathering attack sub-group stops waiting for its members; 2.57: the
 // players' queued unit state changes (with the orders given with them);
 // 2.58: a computer player's shore tiles (its dock sites), as they were found
-// when its game began.
+// when its game began, and a gather goal's gathering and waiting flags once
+// its resource has left it.
 inline constexpr uint32_t kzvSaveVersionMinor = 58;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
