@@ -487,7 +487,8 @@ long ZVUGGather::ResolveUnitReferences(uint32_t major, uint32_t minor)
         ZVUnitClass* c = mGone.mClass >= 0 ? ZVGetUnitClass(mGone.mClass) : nullptr;
         const auto made = c != nullptr ? StandIns().find(mGone.mId) : StandIns().end();
         if (c == nullptr) {
-            mIsGathering = mIsWaiting = 0;
+            // Without a resource the flags stay as saved from 2.58 on.
+            if (major < 2 || (major == 2 && minor < kzvGatherFlagsAloneMinor)) mIsGathering = mIsWaiting = 0;
         } else if (made != StandIns().end()) {
             // Another goal held the same resource: the one stand-in serves both.
             SetResource(made->second);
@@ -1119,8 +1120,11 @@ long ZVUGGather::VisitFields(ZVArchive& a, uint32_t major, uint32_t minor)
         const bool resource = mResource != nullptr && mResource->GetIsValid();
         mSavedResourceId = resource ? mResource->GetID() : kNoUnit;
         mSavedStorageId = mStorage != nullptr && mStorage->GetIsValid() ? mStorage->GetID() : kNoUnit;
-        // A gone resource kept as a stand-in keeps the goal's flags too.
-        const bool kept = mResource != nullptr && mResource->GetClass() != nullptr && major == 2 && minor >= 51;
+        // A gone resource kept as a stand-in keeps the goal's flags too; from
+        // 2.58 on a goal whose resource has left it keeps them as well (a
+        // waiting gatherer works at no storage, and its moves end apart).
+        const bool kept = (mResource != nullptr && mResource->GetClass() != nullptr && major == 2 && minor >= 51) ||
+                          (mResource == nullptr && (major > 2 || (major == 2 && minor >= kzvGatherFlagsAloneMinor)));
         if (!resource && !kept) gathering = waiting = 0;
     }
     a.U32("Resource", mSavedResourceId);

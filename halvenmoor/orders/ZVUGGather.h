@@ -83,6 +83,10 @@ struct ZVGatherServices {
 };
 ZVGatherServices& ZVGetGatherServices();
 
+// The first save minor whose gather goals keep their gathering and waiting
+// flags without a resource.
+inline constexpr uint32_t kzvGatherFlagsAloneMinor = 61;
+
 class ZVUGGather : public ZVUnitGoal {
 public:
     ZVUGGather();

@@ -46,7 +46,7 @@ void ZVUUSendToFarm(ZVComplexUnit& farm, ZVComplexUnit& unit, bool queue)
     unit.RunStateHandler();
 }
 
-int ZVUUReplantFarmsAround(ZVComplexUnit& building, ZVPlayer& player, std::vector<ZVComplexUnit*>* planted)
+int ZVUUReplantFarmsAround(ZVComplexUnit& building, ZVPlayer& player, std::vector<ZVComplexUnit*>* planted, int most)
 {
     const int32_t farmId = player.GetCivSpecificUnitClassID(kFarmPlotDefine);
     ZVUnitClass* farmClass = ZVGetUnitClass(farmId);
@@ -59,6 +59,7 @@ int ZVUUReplantFarmsAround(ZVComplexUnit& building, ZVPlayer& player, std::vecto
     for (int32_t dy = -1; dy <= 1; ++dy)
         for (int32_t dx = -1; dx <= 1; ++dx) {
             if (dx == 0 && dy == 0) continue;
+            if (count >= most) return count;
             const int32_t tx = building.GetTileX() + dx * side, ty = building.GetTileY() + dy * side;
             const int32_t plot = std::max(farmClass->mTileSize, 1);
             if (!ZVUUIsRectPlaceable(&player, farmId, tx, ty, plot, plot, false, 0, true)) continue;

@@ -2,6 +2,7 @@
 // Farms: sending a citizen to work (or build) a farm, and planting new farms
 // on the free places around a farm-growing building.
 
+#include <limits>
 #include <vector>
 
 class ZVComplexUnit;
@@ -17,6 +18,7 @@ void ZVUUSendToFarm(ZVComplexUnit& farm, ZVComplexUnit& unit, bool queue);
 // Plants new farms of the player's farm class, each paid for, on the free
 // places of the eight farm places around the building (the building's own
 // size apart, row by row from the top left), for as long as the player may
-// build one. Every farm planted is appended to `planted` when given; the
-// number planted is returned.
-int ZVUUReplantFarmsAround(ZVComplexUnit& building, ZVPlayer& player, std::vector<ZVComplexUnit*>* planted);
+// build one, and at most `most` of them. Every farm planted is appended to
+// `planted` when given; the number planted is returned.
+int ZVUUReplantFarmsAround(ZVComplexUnit& building, ZVPlayer& player, std::vector<ZVComplexUnit*>* planted,
+                           int most = std::numeric_limits<int>::max());

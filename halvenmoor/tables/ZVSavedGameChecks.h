@@ -86,8 +86,10 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // an aircraft's drop counter, boarded flag, crash spin rate and bomb bay
 // countdown; 2.60: the power units' wonder countdown starts (carried in a
 // word every full unit already saved; an older game's wonders start theirs at
-// the load).
-inline constexpr uint32_t kzvSaveVersionMinor = 60;
+// the load); 2.61: a computer player's shore tiles (its dock sites), as
+// they were found when its game began, and a gather goal's gathering and
+// waiting flags once its resource has left it.
+inline constexpr uint32_t kzvSaveVersionMinor = 61;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

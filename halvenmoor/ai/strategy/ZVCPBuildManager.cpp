@@ -946,6 +946,7 @@ void ZVCPBuildManager::Clear()
     mNextTimeToCheckUnfinishedBuildings = mNextTimeToCheckBuildQueue = 0;
     mNextTimeToClearBadBuildLocations = mNextTimeToClearStuckBuilders = 0;
     mShoreTilesCreated = 0;
+    mShoreTilesLoaded = false;
 }
 
 void ZVCPBuildManager::VisitRecord(ZVArchive& a)
@@ -993,10 +994,27 @@ void ZVCPBuildManager::VisitRecord(ZVArchive& a)
     a.U32("mResourceCenterIndex", mResourceCenterIndex);
 }
 
+void ZVCPBuildManager::VisitShoreTiles(ZVArchive& a)
+{
+    uint32_t count = uint32_t(mShoreTiles.size());
+    if (!a.Count("mShoreTiles-Size", count, kMaxShoreTiles * 9, 8)) return;
+    if (a.IsReading()) mShoreTiles.assign(count, ZVCPSite{});
+    for (ZVCPSite& t : mShoreTiles) {
+        a.I32("mShoreTiles.mX", t.mX);
+        a.I32("mShoreTiles.mY", t.mY);
+        // A tile off any map a game can have is damage.
+        constexpr int32_t kFarthestTile = 65536;
+        if (a.IsReading() && (t.mX < 0 || t.mY < 0 || t.mX >= kFarthestTile || t.mY >= kFarthestTile)) a.Fail();
+    }
+    if (a.IsReading() && !a.Failed()) mShoreTilesLoaded = true;
+}
+
 void ZVCPBuildManager::RepairAfterLoad() { RebuildShoreTiles(); }
 
 void ZVCPBuildManager::RebuildShoreTiles()
 {
+    // Tiles read with the record are the saved game's own.
+    if (mShoreTilesLoaded) return;
     if (mShoreTilesCreated == 1) {
         mShoreTiles.clear();
         mShoreTilesCreated = 0;

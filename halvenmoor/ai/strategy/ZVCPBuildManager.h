@@ -156,6 +156,10 @@ public:
     // The saved fields; a read refuses counts beyond their caps and drops
     // requests of types without a class or node.
     void VisitRecord(ZVArchive& a);
+    // The shore tiles as found when the game began, in their order: a game
+    // loaded with them keeps them (the continents around the town may have
+    // changed since, so finding them again could give others).
+    void VisitShoreTiles(ZVArchive& a);
     // After the whole game is loaded: the shore tiles are built again.
     void RepairAfterLoad();
     // A loaded game's shore tiles built again once the map analysis they
@@ -205,6 +209,8 @@ private:
     uint32_t mNextTimeToClearBadBuildLocations = 0;
     uint32_t mNextTimeToClearStuckBuilders = 0;
     uint8_t mShoreTilesCreated = 0;
+    // The shore tiles came with the loaded record (not saved itself).
+    bool mShoreTilesLoaded = false;
     // While a site search runs, the class ids of the defines it asked for
     // (nothing a search does changes them), define first.
     mutable std::vector<std::pair<uint32_t, uint32_t>> mSearchDefines;

@@ -17,6 +17,7 @@ namespace {
 
 enum : uint32_t {
     kCitizen = 0,
+    kTownCentre = 4,
     kBarracks = 6,
     kStable = 7,
     kSiegeFactory = 8,
@@ -31,6 +32,7 @@ enum : uint32_t {
     kBoobyTrap = 33,
     kFoodCamp = 37,
     kMiningCamp = 38,
+    kTownBuilding = 28,
     kFarmBuilding = 39,
     kSecondTower = 40,
 };
@@ -219,6 +221,9 @@ void ZVCPBuildingCounts::CheckBuildingCounts()
         if (type == kFarm) {
             ZVComplexUnit* unfinished = nullptr;
             const uint32_t farm = classOf(kFarmBuilding);
+            // A town that grows its farms itself gets no other building for
+            // them: the resource manager plants them around it.
+            if (farm == 0 || farm == classOf(kTownCentre) || farm == classOf(kTownBuilding)) continue;
             if (!builds.IsClassQueued(farm) && !census.FindUnfinishedUnit(farm, unfinished))
                 builds.RequestBuilding(farm, true, false);
             continue;

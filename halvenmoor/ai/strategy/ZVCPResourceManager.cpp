@@ -11,6 +11,8 @@
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUUFarms.h"
+#include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/orders/ZVUUWorkHelpers.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVAIForest.h"
@@ -31,7 +33,7 @@ constexpr int32_t kMaxClassId = 2048;
 constexpr int32_t kOffMap = -10000;
 // Defines of the player's classes.
 constexpr uint32_t kDefineCitizen = 0, kDefineTownCenter = 4, kDefineSettlement = 5, kDefineDock = 11,
-                   kDefineFishingBoat = 18;
+                   kDefineFishingBoat = 18, kDefineFarmPlot = 21, kDefineFarmBuilding = 39;
 // A citizen class the queues never take.
 constexpr int32_t kNoQueueClass = 1364;
 // Behaviour states of the unit scripts.
@@ -46,6 +48,8 @@ constexpr int32_t kFamilyAnimal = 17, kFamilyFish = 18, kForageClass = 55;
 constexpr int32_t kKindLandCitizen = 6, kKindSeaCitizen = 22;
 // Without the player's own limit, at most this many gather at one resource.
 constexpr int32_t kDefaultGatherersPerResource = 6;
+// Which farms of a farm-growing building's places are listed.
+constexpr int32_t kIdleFarms = 0, kUnbuiltFarms = 1, kSpentFarms = 2;
 
 bool IsCitizenKind(const ZVComplexUnit& unit)
 {
@@ -506,7 +510,8 @@ void ZVCPResourceManager::CheckGatherers()
             }
             if (w <= 0) continue;
             if (t == kFood) {
-                AssignForage(idle, w, true, true, true);
+                AssignFarms(idle, w);
+                if (w > 0 && !idle.empty()) AssignForage(idle, w, true, true, true);
                 if (w > 0) AssignHunting(idle, w, true);
                 if (w > 0) AssignForage(idle, w, false, true, false);
                 if (w > 0) AssignForage(idle, w, false, false, false);
@@ -563,6 +568,134 @@ void ZVCPResourceManager::AssignForage(std::deque<ZVComplexUnit*>& idle, int32_t
         AssignGatherer(*u, *site, nullptr);
         --w;
         --k;
+    }
+}
+
+std::vector<ZVComplexUnit*> ZVCPResourceManager::CollectFarmsAround(const ZVComplexUnit& b, int32_t which) const
+{
+    std::vector<ZVComplexUnit*> out;
+    const ZVUnitClass* own = b.GetClass();
+    const int32_t side = std::max(own != nullptr ? own->mTileSize : 1, 1);
+    ZVUnitList units;
+    // The eight places the building plants its farms on, row by row.
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            if (dx == 0 && dy == 0) continue;
+            ZVUUCollectUnitsOnTile(b.GetTileX() + dx * side, b.GetTileY() + dy * side, units, true);
+            for (ZVComplexUnit* f : units) {
+                const ZVUnitClass* fc = f != nullptr ? f->GetClass() : nullptr;
+                if (fc == nullptr || !fc->mClassFlags.Test(kFlagKeepsTask) || f->GetOwner() != b.GetOwner() ||
+                    f->mHitPoints < 1 || !f->GetIsValid() || std::find(out.begin(), out.end(), f) != out.end())
+                    continue;
+                const bool done = f->mConstructionComplete != 0, worked = gWorld.GetGathererCount(f) != 0;
+                const bool take = which == kIdleFarms     ? done && f->mResourceAmount > 0 && !worked
+                                  : which == kUnbuiltFarms ? !done && f->mWorkersAtWork == 0
+                                                           : done && f->mResourceAmount <= 0 && !worked;
+                if (take) out.push_back(f);
+            }
+        }
+    return out;
+}
+
+std::vector<ZVComplexUnit*> ZVCPResourceManager::CollectFarms(int32_t k, bool idle) const
+{
+    std::vector<ZVComplexUnit*> out;
+    ZVComputerPlayer& player = Player();
+    const int32_t grower = player.GetCivSpecificUnitClassID(kDefineFarmBuilding);
+    const ZVCPUnitList* buildings = grower > 0 ? player.GetUnitManager().GetUnits(uint32_t(grower)) : nullptr;
+    if (buildings == nullptr || k <= 0) return out;
+    for (ZVComplexUnit* b : *buildings) {
+        if (b == nullptr || b->mConstructionComplete == 0 || b->mHitPoints < 1 || b->GetTileX() == kOffMap) continue;
+        for (ZVComplexUnit* f : CollectFarmsAround(*b, idle ? kIdleFarms : kUnbuiltFarms)) {
+            if (std::find(out.begin(), out.end(), f) != out.end()) continue;
+            out.push_back(f);
+            if (int32_t(out.size()) >= k) return out;
+        }
+    }
+    return out;
+}
+
+int32_t ZVCPResourceManager::ReplantSpentFarms(const ZVComplexUnit& building, int32_t most)
+{
+    ZVComputerPlayer& player = Player();
+    ZVTechTree* tree = player.GetTechTree();
+    const int32_t citizen = CitizenClass();
+    int32_t n = 0;
+    for (ZVComplexUnit* f : CollectFarmsAround(building, kSpentFarms)) {
+        if (n >= most) break;
+        const ZVUnitClass* c = f->GetClass();
+        const ZVTechTreeNode* node = tree != nullptr && c != nullptr ? tree->GetNode(c->mTechNodeId) : nullptr;
+        if (node == nullptr || !player.CanUseTechNode(c->mTechNodeId, citizen, 1, true, 3, false, true, nullptr, nullptr))
+            break;
+        player.PayForTechnology(node, 0, 1.0f);
+        f->mConstructionComplete = 0;
+        f->mResourceAmount = c->mResourceAmount;
+        f->SetHitPoints(1, true);
+        // Paid as it is replanted: its first hit point charges nothing.
+        f->mEconomy.mFirstHitMark = 1;
+        ++n;
+    }
+    return n;
+}
+
+void ZVCPResourceManager::AssignFarms(std::deque<ZVComplexUnit*>& idle, int32_t& w)
+{
+    ZVComputerPlayer& player = Player();
+    // 1. Idle farms: one farmer each.
+    for (ZVComplexUnit* f : CollectFarms(std::min<int32_t>(w, int32_t(idle.size())), true)) {
+        if (idle.empty() || w <= 0) return;
+        ZVComplexUnit* u = idle.front();
+        idle.pop_front();
+        AssignGatherer(*u, *f, nullptr);
+        --w;
+    }
+    if (w <= 0 || idle.empty() || player.GetParameters().mFavorFishingOverFarming != 0) return;
+    // 2. Unbuilt farms: one builder each (builders leave w as it is). When
+    // none is left and no forage is found near the start, new ones are
+    // planted around the farm-growing buildings (spent ones replanted where
+    // they stand) while the player has fewer farms than its limit.
+    const int32_t k = std::min<int32_t>(w, int32_t(idle.size()));
+    std::vector<ZVComplexUnit*> unbuilt = CollectFarms(k, false);
+    const int32_t plot = player.GetCivSpecificUnitClassID(kDefineFarmPlot);
+    const int32_t grower = player.GetCivSpecificUnitClassID(kDefineFarmBuilding);
+    ZVCPUnitManager& census = player.GetUnitManager();
+    const int32_t limit = player.GetParameters().mMaximumFarmCount;
+    // The farms with food left count against the limit; spent ones do not.
+    int32_t growing = 0;
+    if (const ZVCPUnitList* farms = plot > 0 ? census.GetUnits(uint32_t(plot)) : nullptr)
+        for (const ZVComplexUnit* f : *farms)
+            if (f != nullptr && f->mHitPoints > 0 && (f->mConstructionComplete == 0 || f->mResourceAmount > 0)) ++growing;
+    // Fields are planted once the opening is over and the forage near the
+    // town is gone.
+    const bool forage = !player.IsOpeningOver() || FindForageSite(false, true, idle.front()) != nullptr;
+    if (unbuilt.empty() && !forage && plot > 0 && grower > 0 && growing < limit) {
+        if (const ZVCPUnitList* buildings = census.GetUnits(uint32_t(grower))) {
+            // Copied: clearing and planting change the census lists.
+            const std::vector<ZVComplexUnit*> growers(buildings->begin(), buildings->end());
+            for (ZVComplexUnit* b : growers) {
+                if (b == nullptr || b->mConstructionComplete == 0 || b->mHitPoints < 1 || b->GetTileX() == kOffMap)
+                    continue;
+                // A spent farm nobody works is replanted where it stands: it
+                // is paid for again and waits, unbuilt, for a builder.
+                // No more at a time than there are citizens to build them.
+                const int32_t most = std::min<int32_t>(k, limit - growing);
+                int32_t planted = ReplantSpentFarms(*b, most);
+                if (planted < most) planted += ZVUUReplantFarmsAround(*b, player, nullptr, most - planted);
+                if (planted > 0) break;
+            }
+        }
+        unbuilt = CollectFarms(k, false);
+    }
+    const int32_t citizen = CitizenClass();
+    for (ZVComplexUnit* f : unbuilt) {
+        if (idle.empty()) return;
+        // The plot is paid for already: only whether citizens may build it.
+        if (f->GetClass() == nullptr ||
+            !player.CanUseTechNode(f->GetClass()->mTechNodeId, citizen, 1, false, 3, false, false, nullptr, nullptr))
+            return;
+        ZVComplexUnit* u = idle.front();
+        idle.pop_front();
+        ZVUUSendToFarm(*f, *u, false);
     }
 }
 

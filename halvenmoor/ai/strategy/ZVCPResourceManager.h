@@ -173,6 +173,21 @@ private:
     void AssignForage(std::deque<ZVComplexUnit*>& idle, int32_t& w, bool buildingOnly, bool nearStart,
                       bool skipFlag53);
     void AssignHunting(std::deque<ZVComplexUnit*>& idle, int32_t& w, bool nearStart);
+    // The farm plots around the player's finished farm-growing buildings, in
+    // the census group's order and each building's plot order: the finished
+    // ones nobody works (idle) or the unfinished ones, at most k.
+    std::vector<ZVComplexUnit*> CollectFarms(int32_t k, bool idle) const;
+    // The farms of the player on the building's eight farm places: idle,
+    // unbuilt or spent (finished, no food left, nobody at work) by `which`.
+    std::vector<ZVComplexUnit*> CollectFarmsAround(const ZVComplexUnit& building, int32_t which) const;
+    // At most `most` spent farms on the building's places are replanted,
+    // each paid for, while the player can pay: unbuilt again, with a farm's
+    // food. The number replanted is returned.
+    int32_t ReplantSpentFarms(const ZVComplexUnit& building, int32_t most);
+    // The idle farms get a farmer each, then the unbuilt ones a builder each
+    // (planting new ones around the farm-growing buildings when none is left
+    // and the player has fewer than its farm limit).
+    void AssignFarms(std::deque<ZVComplexUnit*>& idle, int32_t& w);
     void AssignLeftoverCitizens(std::deque<ZVComplexUnit*>& idle);
     void AssignFishingBoats(std::deque<ZVComplexUnit*>& boats);
     // The player's units of the defines' classes, nearest the unit first.

@@ -468,8 +468,17 @@ void ZVCPUnitManager::RequeueLostOrders(ZVComplexUnit& building)
 
 void ZVCPUnitManager::RebuildUnitLists()
 {
+    // In the order the units joined the player (their ids rise as they
+    // come), as the lists of the running game hold them: the player's own
+    // list groups its units by id buckets, so past a hundred and twenty-eight
+    // units its order is not theirs, and a loaded game would hand its
+    // citizens their work in another order than the unbroken one.
+    std::vector<ZVComplexUnit*> units;
     for (RTSUnit* u = mComputerPlayer.GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
-        if (ZVComplexUnit* unit = AsComplex(u); unit != nullptr && unit->mHitPoints > 0) AddUnit(*unit, false);
+        if (ZVComplexUnit* unit = AsComplex(u); unit != nullptr && unit->mHitPoints > 0) units.push_back(unit);
+    std::stable_sort(units.begin(), units.end(),
+                     [](const ZVComplexUnit* a, const ZVComplexUnit* b) { return a->GetID() < b->GetID(); });
+    for (ZVComplexUnit* unit : units) AddUnit(*unit, false);
 }
 
 void ZVCPUnitManager::ClearUnits()

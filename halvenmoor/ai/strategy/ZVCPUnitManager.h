@@ -92,8 +92,8 @@ public:
     // A unit that arrives (not one listed again) ends a unit's training.
     void AddUnit(ZVComplexUnit& unit, bool arrived = true);
     void RemoveUnit(ZVComplexUnit& unit);
-    // Every unit of the player again, in the player's order (the units in
-    // training stay as they are).
+    // Every unit of the player again, in the order of their ids (the order
+    // they joined the player in; the units in training stay as they are).
     void RebuildUnitLists();
     // Lets every listed unit go.
     void ClearUnits();

@@ -1380,7 +1380,9 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
     const bool attack = major > 2 || minor >= kzvComputerPlayerAttackMinor;
     const bool walls = major > 2 || minor >= kzvComputerPlayerWallsMinor;
     const bool ownActions = major > 2 || minor >= kzvComputerPlayerOwnActionMinor;
-    return ZVSaveArchivedRecord(file, [this, census, economy, military, personnel, attack, walls, ownActions, major, minor](ZVArchive& a) {
+    const bool shores = economy && (major > 2 || minor >= kzvComputerPlayerShoreTilesMinor);
+    return ZVSaveArchivedRecord(file, [this, census, economy, military, personnel, attack, walls, ownActions, shores, major,
+                                       minor](ZVArchive& a) {
         VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, mUnitManager->GetRequests());
         if (economy) {
@@ -1404,6 +1406,7 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
         if (attack) mCombatManager->GetAttackCommander().Visit(a, major, minor);
         if (ownActions) VisitOwnActionUnits(a, mOwnActionUnits);
         if (ownActions) VisitNewUnits(a, mNewUnitIDs);
+        if (shores) mBuildManager->VisitShoreTiles(a);
         return a.Result();
     });
 }
@@ -1444,6 +1447,7 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     const bool ownActions = major > 2 || minor >= kzvComputerPlayerOwnActionMinor;
     std::vector<uint32_t> ownActionUnits;
     std::set<uint32_t> newUnits;
+    const bool shores = economy && (major > 2 || minor >= kzvComputerPlayerShoreTilesMinor);
     result = ZVLoadArchivedRecord(file, [&](ZVArchive& a) {
         self->VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, requests);
@@ -1464,6 +1468,7 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
         if (attack && !a.Failed()) self->mCombatManager->GetAttackCommander().Visit(a, major, minor);
         if (ownActions && !a.Failed()) VisitOwnActionUnits(a, ownActionUnits);
         if (ownActions && !a.Failed()) VisitNewUnits(a, newUnits);
+        if (shores && !a.Failed()) builds->VisitShoreTiles(a);
         return a.Result();
     });
     mRecordLoaded = result == 0;

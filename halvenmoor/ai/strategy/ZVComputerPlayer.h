@@ -55,6 +55,9 @@ inline constexpr uint32_t kzvComputerPlayerAttackMinor = 50;
 inline constexpr uint32_t kzvComputerPlayerWallsMinor = 50;
 // The first save minor whose record holds the own-action units.
 inline constexpr uint32_t kzvComputerPlayerOwnActionMinor = 51;
+// The first save minor whose record holds the build manager's shore tiles
+// (older games find them again as they are loaded).
+inline constexpr uint32_t kzvComputerPlayerShoreTilesMinor = 61;
 // A saved game with more own-action units than this refuses the record.
 inline constexpr uint32_t kzvcpMaxOwnActionUnits = 4096;
 inline constexpr uint32_t kzvcpMaxNewUnits = 65536;

@@ -286,6 +286,21 @@ TEST_F(Gather, SavedBodyRoundTripsAndALostResourceSavesNone)
     EXPECT_FALSE(none.IsGathering());
     EXPECT_FALSE(none.IsWaiting());
     EXPECT_EQ(none.GetStorage(), store);
+
+    // From 2.58 on the goal keeps its flags without the resource, as the
+    // running game's goal has them.
+    ASSERT_TRUE(goal->IsGathering());
+    std::vector<uint8_t> alone;
+    ZVArchive wa = ZVArchive::Writer(alone);
+    ASSERT_EQ(goal->VisitFields(wa, 2, kzvGatherFlagsAloneMinor), 0);
+    ZVUGGather kept;
+    ZVArchive ra = ZVArchive::Reader(alone.data(), alone.size());
+    ASSERT_EQ(kept.VisitFields(ra, 2, kzvGatherFlagsAloneMinor), 0);
+    EXPECT_EQ(kept.ResolveUnitReferences(2, kzvGatherFlagsAloneMinor), 0);
+    EXPECT_EQ(kept.GetResource(), nullptr);
+    EXPECT_EQ(kept.IsGathering(), goal->IsGathering());
+    EXPECT_EQ(kept.IsWaiting(), goal->IsWaiting());
+    EXPECT_EQ(kept.GetChecksum(), goal->GetChecksum());
 }
 
 // A resource that has left the game while a gatherer's goal still holds it

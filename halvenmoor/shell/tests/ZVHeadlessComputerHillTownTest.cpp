@@ -7,16 +7,25 @@
 // for lying there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
+#include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVAIHill.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/tests/TestFiles.h"
 #include "halvenmoor/shell/tests/HeadlessComputerGame.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -45,6 +54,19 @@ protected:
         ASSERT_EQ(gWorld.GetPlayerCount(), 4u);
         mScheduler.RebuildPlayerList(gWorld);
         RunUntil([] { return false; }, 1);
+    }
+    // The player's citizens whose goal is to gather at a farm.
+    static int32_t Farmers(const ZVPlayer& player)
+    {
+        int32_t n = 0;
+        for (RTSUnit* unit = player.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+            const auto* u = dynamic_cast<ZVComplexUnit*>(unit);
+            const ZVUnitGoal* goal = u != nullptr ? u->GetCurrentGoal() : nullptr;
+            if (goal == nullptr || goal->GetType() != kzvGoalGather) continue;
+            const ZVUnit* r = static_cast<const ZVUGGather*>(goal)->GetResource();
+            if (r != nullptr && r->GetClass() != nullptr && r->GetClass()->mClassFlags.Test(53)) ++n;
+        }
+        return n;
     }
 };
 
@@ -172,4 +194,72 @@ TEST_F(HeadlessComputerHillTown, TheHillPlayerSavesTheFoodOfItsEpochAdvanceAndRe
     constexpr uint32_t kTwentyFiveMinutes = 15000;
     RunUntil([&] { return first->GetTechTree()->mCurrentEpoch > start; }, kTwentyFiveMinutes);
     EXPECT_GT(first->GetTechTree()->mCurrentEpoch, start) << "food " << first->GetResource(2);
+}
+
+// Once the forage near the town is gone the player's food comes from the
+// farms planted around its town centre: past minute 15 citizens work farms
+// and the food it takes in over the next five minutes is well above what a
+// handful of foragers bring.
+TEST_F(HeadlessComputerHillTown, TheHillPlayersCitizensWorkFarmsOnceTheForageIsGone)
+{
+    HeadlessDescriptors descriptors(mPath);
+    StartTheHillGame();
+    ASSERT_FALSE(HasFatalFailure());
+    auto* first = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+    ASSERT_NE(first, nullptr);
+    const auto farmers = [first] { return Farmers(*first); };
+    constexpr uint32_t kFifteenMinutes = 9000, kFiveMinutes = 3000;
+    RunUntil([] { return false; }, kFifteenMinutes);
+    EXPECT_GT(farmers(), 0);
+    // What comes in: the rises of the player's food from tick to tick.
+    double income = 0, last = first->GetResource(2);
+    int32_t most = 0;
+    RunUntil(
+        [&] {
+            const double now = first->GetResource(2);
+            if (now > last) income += now - last;
+            last = now;
+            most = std::max(most, farmers());
+            return false;
+        },
+        kFiveMinutes);
+    EXPECT_GE(most, 6);
+    std::printf("food in over five minutes %.0f, farmers at most %d\n", income, most);
+    EXPECT_GT(income, 4000.0) << "farmers at most " << most;
+}
+
+// Games saved while the computer players' citizens plant, build and work
+// their farms (by then each player has made well over a hundred and
+// twenty-eight units) go on, each loaded by a fresh simulation, with the
+// unbroken game's checksums, food and farmers step by step.
+TEST_F(HeadlessComputerHillTown, GamesSavedWhileTheComputerPlayersFarmGoOnAsTheUnbrokenOne)
+{
+    constexpr uint32_t kSixteenMinutes = 9600, kEnd = 10800;
+    const std::vector<uint32_t> saves = {kSixteenMinutes, kSixteenMinutes + 700};
+    HeadlessDescriptors descriptors(mPath);
+    StartTheHillGame();
+    ASSERT_FALSE(HasFatalFailure());
+    // Saved to a folder of its own once the map is made from the game's.
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const auto tick = [] {
+        std::string line;
+        for (uint32_t number : {2u, 3u})
+            if (const auto* p = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(number)))
+                line += " p" + std::to_string(number) + " food " + std::to_string(p->GetResource(2)) + " farmers " +
+                        std::to_string(Farmers(*p));
+        return line;
+    };
+    std::vector<std::string> lines;
+    std::vector<uint32_t> sums;
+    PlaySavingAt("farms", saves, kEnd, lines, sums, tick);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* first = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+    ASSERT_NE(first, nullptr);
+    EXPECT_GT(Farmers(*first), 0) << "citizens work farms";
+    End();
+    ExpectSavesGoOnAsTheUnbrokenGame("farms", saves, kEnd, lines, sums, tick);
+    gSaveLoadThreadManager.Stop();
 }

@@ -390,6 +390,66 @@ TEST_F(BuildManager, TheComputerPlayersRecordHoldsTheBuildManagerFromItsVersionO
     }
 }
 
+// The shore tiles (found once, when the game begins) travel with the
+// computer player's record from their version on: a loaded game keeps them
+// as they were, though the continents around the town changed since; an
+// older record leaves them to be found again.
+TEST_F(BuildManager, TheShoreTilesTravelWithTheComputerPlayersRecordFromTheirVersionOn)
+{
+    const auto tiles = [](std::initializer_list<int32_t> xy) {
+        std::vector<uint8_t> bytes;
+        ZVArchive w = ZVArchive::Writer(bytes);
+        uint32_t count = uint32_t(xy.size() / 2);
+        w.U32("count", count);
+        for (int32_t v : xy) w.I32("v", v);
+        return bytes;
+    };
+    const std::vector<uint8_t> two = tiles({3, 4, 5, 6});
+    ZVArchive in = ZVArchive::Reader(two.data(), two.size());
+    Builds().VisitShoreTiles(in);
+    ASSERT_EQ(in.Result(), 0);
+    Builds().RepairAfterLoad();
+    const std::vector<ZVCPSite> expected = {{3, 4}, {5, 6}};
+    ASSERT_EQ(Builds().GetShoreTiles(), expected);
+    const uint32_t sum = Builds().GetChecksum();
+
+    const std::vector<uint8_t> current = SavePlayer(kzvComputerPlayerShoreTilesMinor);
+    const std::vector<uint8_t> older = SavePlayer(kzvComputerPlayerShoreTilesMinor - 1);
+    EXPECT_EQ(current.size() - older.size(), two.size());
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>* bytes;
+        size_t cut;
+        uint32_t minor;
+        long result;
+        std::vector<ZVCPSite> shores;
+    };
+    const Case cases[] = {
+        {"the current record", &current, 0, kzvComputerPlayerShoreTilesMinor, 0, expected},
+        {"an older record", &older, 0, kzvComputerPlayerShoreTilesMinor - 1, 0, {}},
+        {"a record cut in the shore tiles", &current, 4, kzvComputerPlayerShoreTilesMinor, kzvArchiveBadData, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto loaded = std::make_unique<ZVComputerPlayer>(UWideString("cp"), 2);
+        loaded->Initialise(mTemplate);
+        EXPECT_EQ(LoadPlayer(*loaded, *c.bytes, c.bytes->size() - c.cut, c.minor), c.result);
+        loaded->GetBuildManager().RepairAfterLoad();
+        EXPECT_EQ(loaded->GetBuildManager().GetShoreTiles(), c.shores);
+        if (c.result == 0 && !c.shores.empty()) {
+            EXPECT_EQ(loaded->GetBuildManager().GetChecksum(), sum);
+        }
+    }
+
+    // A tile off any map refuses the record.
+    for (const std::vector<uint8_t>& bad : {tiles({-1, 4}), tiles({3, 65536})}) {
+        ZVCPBuildManager refused(*mPlayer);
+        ZVArchive r = ZVArchive::Reader(bad.data(), bad.size());
+        refused.VisitShoreTiles(r);
+        EXPECT_EQ(r.Result(), kzvArchiveBadData);
+    }
+}
+
 namespace {
 
 // A 16 x 16 map with a tile at every place; terrain kind 5 is closed to

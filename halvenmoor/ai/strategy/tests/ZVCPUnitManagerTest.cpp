@@ -50,7 +50,7 @@ TEST_F(Census, ListsUnitsByTypeOnceEachAndLetsThemGo)
     Units().RemoveUnit(*a); // not listed: nothing
     EXPECT_EQ(Units().GetUnitCount(kCitizen), 1u);
 
-    // Rebuilt from the player's units, in the player's order, living only.
+    // Rebuilt from the player's units, in the order they came, living only.
     Units().ClearUnits();
     EXPECT_EQ(Units().GetUnitCount(kCitizen), 0u);
     b->mHitPoints = 0;
@@ -61,6 +61,25 @@ TEST_F(Census, ListsUnitsByTypeOnceEachAndLetsThemGo)
     // An emptied list goes, as a rebuilt census has none.
     Units().RemoveUnit(*Units().GetUnits(kTownCentre)->front());
     EXPECT_EQ(Units().GetUnits(kTownCentre), nullptr);
+}
+
+// The player's own list keeps its units in id buckets (a 129th unit goes
+// after the first), but the census keeps them in the order they came; the
+// lists rebuilt after a load are that order again, so the citizens are
+// handed their work as in the unbroken game.
+TEST_F(Census, RebuiltListsKeepTheOrderTheUnitsCameInPastTheFirstHundredAndTwentyEight)
+{
+    std::vector<ZVComplexUnit*> came;
+    for (int32_t i = 0; i < 140; ++i) came.push_back(Add(kCitizen));
+    ASSERT_NE(mPlayer->GetFirstUnit()->GetNextInPlayer(), came[1]) << "the player's list is not the census order";
+    const auto listed = [this] {
+        const ZVCPUnitList& list = *Units().GetUnits(kCitizen);
+        return std::vector<ZVComplexUnit*>(list.begin(), list.end());
+    };
+    ASSERT_EQ(listed(), came);
+    Units().ClearUnits();
+    Units().RebuildUnitLists();
+    EXPECT_EQ(listed(), came);
 }
 
 TEST_F(Census, BuildingsAreListedNearestToTheBaseFirst)

@@ -229,7 +229,7 @@ class OwnActions : public Deploy {};
 
 // The list goes at the end of the player's record, a count, then the ids,
 // with only the new units' list (here empty: its count 0) after it.
-TEST_F(OwnActions, TheListIsSavedAtTheEndAndAReadRefusesARepeatOrAnOverlongCount)
+TEST_F(OwnActions, TheListIsSavedNearTheEndAndAReadRefusesARepeatOrAnOverlongCount)
 {
     ZVComplexUnit* a = Add(kSoldier, 10.0f, 10.0f);
     ZVComplexUnit* b = Add(kSoldier, 12.0f, 10.0f);
@@ -250,14 +250,16 @@ TEST_F(OwnActions, TheListIsSavedAtTheEndAndAReadRefusesARepeatOrAnOverlongCount
     uint32_t length = 0;
     whole.GetLength(length);
     const std::vector<uint8_t> bytes(whole.GetData(), whole.GetData() + length);
-    ASSERT_GE(bytes.size(), 16u);
-    const size_t at = bytes.size() - 16;
-    uint32_t tail[4];
-    std::memcpy(tail, bytes.data() + at, 16);
+    // Last come the own-action units, the new units and the shore tiles.
+    ASSERT_GE(bytes.size(), 20u);
+    const size_t at = bytes.size() - 20;
+    uint32_t tail[5];
+    std::memcpy(tail, bytes.data() + at, 20);
     EXPECT_EQ(tail[0], 2u);
     EXPECT_EQ(tail[1], b->GetID());
     EXPECT_EQ(tail[2], a->GetID());
     EXPECT_EQ(tail[3], 0u) << "no new units";
+    EXPECT_EQ(tail[4], 0u) << "no shore tiles";
 
     const auto load = [&](const std::vector<uint8_t>& data) {
         char* block = FSMemoryFile::AllocateBlock(data.size());
