@@ -761,7 +761,7 @@ void ZVUCAirplane::SendOffMap(ZVComplexUnit& u) const
     if (ZVUnitClass* c = plane->GetClass()) c->EnterState(*plane);
 }
 
-void ZVUCAirplane::PrepareToMove(ZVComplexUnit& u) const
+void ZVUCAirplane::PrepareToMove(ZVComplexUnit& u)
 {
     SetAction(u, 0);
     SetOrder(u, kOrderFlyToWaypoint);

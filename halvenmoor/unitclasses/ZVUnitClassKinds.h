@@ -189,7 +189,7 @@ public:
     void SendOffMap(ZVComplexUnit& unit) const;
     // The flight to the order's point at travel height, with a climb-out
     // point first for a plane low and far from its first waypoint.
-    void PrepareToMove(ZVComplexUnit& unit) const;
+    void PrepareToMove(ZVComplexUnit& unit) override;
     // Over the terrain of the tiles flown (the circle while circling, else
     // the line to the point), and what stands close on them, at most 12.
     float GetTravelHeight(const ZVUnit* unit, float x, float y, float pointHeight, bool includeUnits) const override;
