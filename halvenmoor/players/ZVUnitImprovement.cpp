@@ -202,6 +202,6 @@ bool ZVBuyAimedImprovement(ZVPlayer& player, ZVComplexUnit& target, int32_t item
     const size_t before = maker->mProductionQueue.size();
     maker->QueueProductionItem(itemId, false, true);
     if (maker->mProductionQueue.size() <= before) return false;
-    if (takes) player.AimImprovementWhenHeld(itemId, target.GetID(), slot);
+    if (takes) player.AimImprovementWhenHeld(itemId, target.GetID(), slot, maker->GetID());
     return true;
 }

@@ -49,8 +49,8 @@ ZVComplexUnit* ZVFindImprovementMaker(ZVPlayer& player, ZVComplexUnit& target, i
 // Buys an improvement aimed at the player's unit while the player does not
 // hold the item: the item is queued, paid, at the building that makes it
 // (ZVFindImprovementMaker), and, when the unit may take it now, the player
-// keeps the aim, so that the charge the research brings goes to the unit's
-// class. A unit that may not take it is bought for only when it makes the
+// keeps the aim, so that the charge this purchase's research brings goes to
+// the unit's class (no other charge of the item does). A unit that may not take it is bought for only when it makes the
 // item itself (the charge is then held). False, and nothing changed, when
 // no building takes the item.
 bool ZVBuyAimedImprovement(ZVPlayer& player, ZVComplexUnit& target, int32_t itemId, int32_t slot);
