@@ -655,19 +655,6 @@ void ZVPlayer::DropImprovementAim(uint32_t makerId, int32_t itemId)
         }
 }
 
-namespace {
-
-// How many entries of the item the unit has queued or in the making.
-size_t CountMaking(const ZVComplexUnit& unit, int32_t item)
-{
-    size_t making = unit.mProductionItemId == item ? 1 : 0;
-    for (const ZVProductionItem& queued : unit.mProductionQueue)
-        if (int32_t(queued.mItemId) == item) ++making;
-    return making;
-}
-
-} // namespace
-
 void ZVPlayer::DropUnmadeImprovementAims()
 {
     if (mImprovementAims.empty()) return;
@@ -683,7 +670,7 @@ void ZVPlayer::DropUnmadeImprovementAims()
             if (unit->GetID() != makerId) continue;
             const auto* full = dynamic_cast<const ZVComplexUnit*>(unit);
             if (full != nullptr && full->mHitPoints > 0 && !full->GetIsQueuedForRemoval())
-                making = CountMaking(*full, item);
+                making = ZVCountItemInMaking(*full, item);
             break;
         }
         auto ofPurchase = [makerId = makerId, item = item](const ZVPImprovementAim& a) {

@@ -15,6 +15,7 @@
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/pathing/ZVHerd.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVUnitImprovement.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -778,9 +779,7 @@ void ZVPlayer::BindLoadedImprovementAims()
         for (RTSUnit* unit = GetFirstUnit(); unit != nullptr && aim.mMakerID == 0; unit = unit->GetNextInPlayer()) {
             const auto* full = dynamic_cast<const ZVComplexUnit*>(unit);
             if (full == nullptr || full->mHitPoints <= 0 || full->GetIsQueuedForRemoval()) continue;
-            size_t making = full->mProductionItemId == aim.mItemID ? 1 : 0;
-            for (const ZVProductionItem& queued : full->mProductionQueue)
-                if (int32_t(queued.mItemId) == aim.mItemID) ++making;
+            const size_t making = ZVCountItemInMaking(*full, aim.mItemID);
             const size_t taken = size_t(std::count_if(bound.begin(), bound.end(), [&](const ZVPImprovementAim& b) {
                 return b.mMakerID == full->GetID() && b.mItemID == aim.mItemID;
             }));

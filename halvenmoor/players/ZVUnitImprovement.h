@@ -7,6 +7,7 @@
 //
 // Simulation: these read only the unit, its owner and the tables.
 
+#include <cstddef>
 #include <cstdint>
 
 class ZVComplexUnit;
@@ -38,6 +39,9 @@ void ZVSetImprovementSlot(ZVPlayer& player, ZVComplexUnit& unit, int32_t slot, i
 // alike. The classes' live units of the player are told once, as
 // ZVSetImprovementSlot tells them.
 void ZVSetMedal(ZVPlayer& player, int32_t classId, ZVUnit* through, int32_t itemId, bool give);
+
+// How many purchases of the item the unit has queued or in the making.
+size_t ZVCountItemInMaking(const ZVComplexUnit& unit, int32_t itemId);
 
 // The building of the player that makes an improvement aimed at the target:
 // the target itself when it is a finished production building of a class
