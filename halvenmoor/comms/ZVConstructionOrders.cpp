@@ -494,8 +494,8 @@ void ResearchTechnology(ZVMessage& message, ZVMessageCall& call)
         // take it. A computer player's own building aimed at that makes the
         // item makes one more. A computer player that does not hold the
         // item buys it where it is made (the unit aimed at when it makes
-        // it, else a building that offers it), and the charge goes to the
-        // unit's class once researched.
+        // it, else a building that offers it), and the charge that this
+        // purchase's research brings goes to the unit's class.
         const int32_t slot = static_cast<int32_t>(order.mTarget);
         const bool given = ZVGiveUnitImprovement(player, *building, itemId, slot);
         if (given) zvorders::PostInvalidateMainGame();

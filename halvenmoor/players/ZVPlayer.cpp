@@ -169,7 +169,7 @@ void ZVPlayer::GetChecksum(ESChecksum& checksum)
     // The improvements waiting for their items (nothing while none waits).
     if (!mImprovementAims.empty()) {
         ZVArchive sum = ZVArchive::Summer(checksum);
-        VisitImprovementAims(sum);
+        VisitImprovementAims(sum, kzvSaveVersionMajor, kzvSaveVersionMinor);
     }
     // The unit state changes still waiting (nothing while none waits).
     if (!mUnitStateChanges.empty()) {
@@ -613,18 +613,25 @@ bool SameItem(int32_t a, int32_t b)
 
 void ZVPlayer::AddCountedItem(int32_t id)
 {
-    bool added = false;
     for (ZVPOneTimeUseTech& item : mCountedItems)
         if (SameItem(item.mTechID, id)) {
             ++item.mCount;
-            added = true;
-            break;
+            return;
         }
-    if (!added) mCountedItems.push_back({id, 0});
-    // The oldest aim waiting for the item takes the new charge.
-    auto aim = std::find_if(mImprovementAims.begin(), mImprovementAims.end(),
-                            [id](const ZVPImprovementAim& a) { return SameItem(a.mItemID, id); });
-    if (aim == mImprovementAims.end() || gPlayerServices.SaveLoadInProgress()) return;
+    mCountedItems.push_back({id, 0});
+}
+
+void ZVPlayer::AddResearchedCountedItem(int32_t id, RTSUnit* researcher)
+{
+    AddCountedItem(id);
+    // The aim the researching building's purchase was made for takes the
+    // charge; a charge of any other origin stays held.
+    if (researcher == nullptr || gPlayerServices.SaveLoadInProgress()) return;
+    const uint32_t makerId = researcher->GetID();
+    auto aim = std::find_if(mImprovementAims.begin(), mImprovementAims.end(), [id, makerId](const ZVPImprovementAim& a) {
+        return a.mMakerID == makerId && SameItem(a.mItemID, id);
+    });
+    if (aim == mImprovementAims.end()) return;
     const ZVPImprovementAim taken = *aim;
     mImprovementAims.erase(aim);
     for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
@@ -634,31 +641,44 @@ void ZVPlayer::AddCountedItem(int32_t id)
     }
 }
 
-void ZVPlayer::AimImprovementWhenHeld(int32_t itemId, uint32_t unitId, int32_t slot)
+void ZVPlayer::AimImprovementWhenHeld(int32_t itemId, uint32_t unitId, int32_t slot, uint32_t makerId)
 {
-    mImprovementAims.push_back({itemId, unitId, slot});
+    mImprovementAims.push_back({itemId, unitId, slot, makerId});
+}
+
+void ZVPlayer::DropImprovementAim(uint32_t makerId, int32_t itemId)
+{
+    for (size_t i = mImprovementAims.size(); i-- > 0;)
+        if (mImprovementAims[i].mMakerID == makerId && mImprovementAims[i].mItemID == itemId) {
+            mImprovementAims.erase(mImprovementAims.begin() + std::ptrdiff_t(i));
+            return;
+        }
 }
 
 void ZVPlayer::DropUnmadeImprovementAims()
 {
     if (mImprovementAims.empty()) return;
-    // The items aimed at, each once, in the order of their first aims.
-    std::vector<int32_t> items;
+    // Each maker and item once, in the order of their first aims: the
+    // newest aims beyond what the maker still makes of the item go.
+    std::vector<std::pair<uint32_t, int32_t>> purchases;
     for (const ZVPImprovementAim& aim : mImprovementAims)
-        if (std::find(items.begin(), items.end(), aim.mItemID) == items.end()) items.push_back(aim.mItemID);
-    for (int32_t item : items) {
+        if (std::find(purchases.begin(), purchases.end(), std::make_pair(aim.mMakerID, aim.mItemID)) == purchases.end())
+            purchases.emplace_back(aim.mMakerID, aim.mItemID);
+    for (const auto& [makerId, item] : purchases) {
         size_t making = 0;
         for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+            if (unit->GetID() != makerId) continue;
             const auto* full = dynamic_cast<const ZVComplexUnit*>(unit);
-            if (full == nullptr || full->mHitPoints <= 0 || full->GetIsQueuedForRemoval()) continue;
-            if (full->mProductionItemId == item) ++making;
-            for (const ZVProductionItem& queued : full->mProductionQueue)
-                if (int32_t(queued.mItemId) == item) ++making;
+            if (full != nullptr && full->mHitPoints > 0 && !full->GetIsQueuedForRemoval())
+                making = ZVCountItemInMaking(*full, item);
+            break;
         }
-        size_t aims = size_t(std::count_if(mImprovementAims.begin(), mImprovementAims.end(),
-                                           [item](const ZVPImprovementAim& a) { return a.mItemID == item; }));
+        auto ofPurchase = [makerId = makerId, item = item](const ZVPImprovementAim& a) {
+            return a.mMakerID == makerId && a.mItemID == item;
+        };
+        size_t aims = size_t(std::count_if(mImprovementAims.begin(), mImprovementAims.end(), ofPurchase));
         for (size_t i = mImprovementAims.size(); i-- > 0 && aims > making;) {
-            if (mImprovementAims[i].mItemID != item) continue;
+            if (!ofPurchase(mImprovementAims[i])) continue;
             mImprovementAims.erase(mImprovementAims.begin() + std::ptrdiff_t(i));
             --aims;
         }

@@ -62,11 +62,14 @@ struct ZVPOneTimeUseTech {
 };
 
 // An improvement the player has bought for one of its units before it held
-// the item: the item, the unit and the upgrade slot asked for.
+// the item: the item, the unit, the upgrade slot asked for and the building
+// that makes the item for it (the charge its research brings goes to the
+// unit).
 struct ZVPImprovementAim {
     int32_t mItemID = 0;
     uint32_t mUnitID = 0;
     int32_t mSlot = 0;
+    uint32_t mMakerID = 0;
 };
 
 // An on-screen message and its display time left.
@@ -745,20 +748,33 @@ public:
     void DecrementCountedItem(int32_t id);
     // Whether the player holds a charge of a counted (one-time) item.
     bool HasCountedItem(int32_t id) const;
-    // Aims a bought improvement at one of the player's units: the next
-    // charge of the item the player comes to hold goes to the unit's class
-    // (as the improvement order gives it), oldest aim first; an aim whose
-    // unit is gone or cannot take the item then leaves the charge held.
-    void AimImprovementWhenHeld(int32_t itemId, uint32_t unitId, int32_t slot);
-    // Drops the aims that no purchase is making any more: while an item has
-    // more aims than the player's standing units have it queued or in the
-    // making (a purchase cancelled, its building lost), its newest aims go,
-    // so that a later purchase of the item, aimed or not, is not taken by
-    // them.
+    // Aims a bought improvement at one of the player's units: the charge
+    // that the item's research at the maker (the building the purchase was
+    // queued at) brings goes to the unit's class (as the improvement order
+    // gives it), and no other charge of the item; an aim whose unit is gone
+    // or cannot take the item then leaves the charge held.
+    void AimImprovementWhenHeld(int32_t itemId, uint32_t unitId, int32_t slot, uint32_t makerId);
+    // Drops the aims that their purchase no longer makes: an aim whose maker
+    // is gone (not a standing unit of the player's any more) or no longer
+    // has the item queued or in the making (the purchase cancelled) goes,
+    // so that no other purchase of the item, aimed or not, is taken by it.
     void DropUnmadeImprovementAims();
+    // A purchase of the item cancelled at the unit (taken off its queue or
+    // stopped in the making): the newest aim it was made for goes at once,
+    // so that a purchase queued there again, aimed or not, is not taken by
+    // it.
+    void DropImprovementAim(uint32_t makerId, int32_t itemId);
+    // A charge of a counted item researched at a building: it is held, and
+    // the aim that the building's purchase was made for takes it.
+    void AddResearchedCountedItem(int32_t id, RTSUnit* researcher) override;
     const std::vector<ZVPImprovementAim>& GetImprovementAims() const { return mImprovementAims; }
-    // The aims waiting for their items, in the order they were made.
-    void VisitImprovementAims(ZVArchive& a);
+    // The aims waiting for their items, in the order they were made (their
+    // makers from 2.66 on).
+    void VisitImprovementAims(ZVArchive& a, uint32_t major, uint32_t minor);
+    // Gives each aim of a game saved without the aims' makers the first of
+    // the player's units making its item that no earlier aim has; drops the
+    // aims that find none.
+    void BindLoadedImprovementAims();
     // Improvements of unit classes, queued per class; the first of a class
     // counts down, 0 meaning not started.
     struct QueuedImprovements {

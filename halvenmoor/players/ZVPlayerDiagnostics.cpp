@@ -89,8 +89,9 @@ void ZVPlayer::DumpOutOfSync(std::FILE* out, uint32_t tick) const
     // The improvements bought before their items were held (none in most
     // games: no lines then).
     for (const ZVPImprovementAim& aim : mImprovementAims)
-        std::fprintf(out, "OUT OF SYNCH DUMP:  Improvement Aim: item %d unit %lu slot %d\n", int(aim.mItemID),
-                     static_cast<unsigned long>(aim.mUnitID), int(aim.mSlot));
+        std::fprintf(out, "OUT OF SYNCH DUMP:  Improvement Aim: item %d unit %lu slot %d maker %lu\n",
+                     int(aim.mItemID), static_cast<unsigned long>(aim.mUnitID), int(aim.mSlot),
+                     static_cast<unsigned long>(aim.mMakerID));
     // The unit state changes still waiting, each field by its name (none
     // between most steps: no lines then).
     if (!mUnitStateChanges.empty()) {

@@ -15,6 +15,7 @@
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/pathing/ZVHerd.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVUnitImprovement.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -613,10 +614,18 @@ long PlayerRecord<A>::Visit()
     }
     // The improvements bought before their items were held, with the units
     // they go to (2.55 on; an older game has none waiting).
-    if (AtLeast(mMajor, mMinor, 2, 55) && Ok())
-        archived(&ZVPlayer::VisitImprovementAims);
-    else if (kLoading)
+    if (AtLeast(mMajor, mMinor, 2, 55) && Ok()) {
+        auto run = [&](ZVArchive& z) {
+            p.VisitImprovementAims(z, mMajor, mMinor);
+            return z.Result();
+        };
+        if (kLoading)
+            Nested(LoadArchived(mFile, run));
+        else
+            Nested(SaveArchived(mFile, run));
+    } else if (kLoading) {
         p.mImprovementAims.clear();
+    }
     // The unit state changes still waiting (2.57 on; an older game has
     // none waiting).
     if (AtLeast(mMajor, mMinor, 2, 57) && Ok()) {
@@ -744,19 +753,41 @@ void ZVPlayer::VisitArrivals(ZVArchive& a)
     if (a.IsReading() && !a.Failed()) mLoadedArrivals = std::move(exceptions);
 }
 
-void ZVPlayer::VisitImprovementAims(ZVArchive& a)
+void ZVPlayer::VisitImprovementAims(ZVArchive& a, uint32_t major, uint32_t minor)
 {
+    // The aims' makers are kept from 2.66 on; an older game's aims are given
+    // theirs when its pointers are repaired.
+    const bool makers = AtLeast(major, minor, 2, 66);
     std::vector<ZVPImprovementAim> aims;
     if (!a.IsReading()) aims = mImprovementAims;
     uint32_t count = uint32_t(aims.size());
-    if (!a.Count("mImprovementAims", count, kMaxListEntries, 12)) return;
+    if (!a.Count("mImprovementAims", count, kMaxListEntries, makers ? 16 : 12)) return;
     if (a.IsReading()) aims.assign(count, ZVPImprovementAim{});
     for (ZVPImprovementAim& aim : aims) {
         a.I32("itemId", aim.mItemID);
         a.U32("unitId", aim.mUnitID);
         a.I32("slot", aim.mSlot);
+        if (makers) a.U32("makerId", aim.mMakerID);
     }
     if (a.IsReading() && !a.Failed()) mImprovementAims = std::move(aims);
+}
+
+void ZVPlayer::BindLoadedImprovementAims()
+{
+    std::vector<ZVPImprovementAim> bound;
+    for (ZVPImprovementAim aim : mImprovementAims) {
+        for (RTSUnit* unit = GetFirstUnit(); unit != nullptr && aim.mMakerID == 0; unit = unit->GetNextInPlayer()) {
+            const auto* full = dynamic_cast<const ZVComplexUnit*>(unit);
+            if (full == nullptr || full->mHitPoints <= 0 || full->GetIsQueuedForRemoval()) continue;
+            const size_t making = ZVCountItemInMaking(*full, aim.mItemID);
+            const size_t taken = size_t(std::count_if(bound.begin(), bound.end(), [&](const ZVPImprovementAim& b) {
+                return b.mMakerID == full->GetID() && b.mItemID == aim.mItemID;
+            }));
+            if (making > taken) aim.mMakerID = full->GetID();
+        }
+        if (aim.mMakerID != 0) bound.push_back(aim);
+    }
+    mImprovementAims = std::move(bound);
 }
 
 // ---- the queued unit state changes (2.57) ----
@@ -1182,6 +1213,10 @@ long ZVPlayer::RepairPointers(uint32_t major, uint32_t minor)
     // when the game is loaded (not from the game's first moment).
     if (!AtLeast(major, minor, 2, 60))
         for (RTSUnit* unit : mPowerUnits) StampPowerUnit(unit, gPlayerServices.GameTime());
+    // An aim saved before 2.66 names no maker: the player's first unit (in
+    // unit order) making its item that no earlier aim has taken becomes its
+    // maker; an aim whose item nothing makes goes.
+    if (!AtLeast(major, minor, 2, 66)) BindLoadedImprovementAims();
     // 16. The next grant back to game time; without a power unit none.
     if (mNextGrantTime != -1) {
         if (mPowerUnits.empty())

@@ -38,6 +38,9 @@ public:
     virtual void AddStatistic(uint32_t, int32_t) {}
     virtual void SetStatistic(uint32_t, int32_t) {}
     virtual void AddCountedItem(int32_t) {}
+    // A charge of a counted item that a unit's research brought (the unit:
+    // the building that worked it, or null).
+    virtual void AddResearchedCountedItem(int32_t id, RTSUnit*) { AddCountedItem(id); }
     virtual void ApplyPendingPowerGrants() {}
     virtual void ChangeCivilization(int32_t, int32_t, bool, bool) {}
     virtual void BuyPower(int32_t) {}

@@ -881,7 +881,7 @@ long ZVTechTreeNode::Research(RTSUnit* researcher)
             tree.RefreshUserInterface(false);
         } else if (!gPlayerServices.SaveLoadInProgress() && owner != nullptr) {
             const int32_t n = GetGrantCount();
-            for (int32_t k = 0; k < n; ++k) owner->AddCountedItem(id);
+            for (int32_t k = 0; k < n; ++k) owner->AddResearchedCountedItem(id, researcher);
         }
         tree.ReportResearch(id);
         const int32_t e = ZVGetEpochOfID(id);

@@ -175,6 +175,14 @@ void ZVSetMedal(ZVPlayer& player, int32_t classId, ZVUnit* through, int32_t item
     });
 }
 
+size_t ZVCountItemInMaking(const ZVComplexUnit& unit, int32_t itemId)
+{
+    size_t making = unit.mProductionItemId == itemId ? 1 : 0;
+    for (const ZVProductionItem& queued : unit.mProductionQueue)
+        if (int32_t(queued.mItemId) == itemId) ++making;
+    return making;
+}
+
 ZVComplexUnit* ZVFindImprovementMaker(ZVPlayer& player, ZVComplexUnit& target, int32_t itemId)
 {
     const ZVTechTree* tree = player.GetTechTree();
@@ -202,6 +210,6 @@ bool ZVBuyAimedImprovement(ZVPlayer& player, ZVComplexUnit& target, int32_t item
     const size_t before = maker->mProductionQueue.size();
     maker->QueueProductionItem(itemId, false, true);
     if (maker->mProductionQueue.size() <= before) return false;
-    if (takes) player.AimImprovementWhenHeld(itemId, target.GetID(), slot);
+    if (takes) player.AimImprovementWhenHeld(itemId, target.GetID(), slot, maker->GetID());
     return true;
 }

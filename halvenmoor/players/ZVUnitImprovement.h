@@ -7,6 +7,7 @@
 //
 // Simulation: these read only the unit, its owner and the tables.
 
+#include <cstddef>
 #include <cstdint>
 
 class ZVComplexUnit;
@@ -39,6 +40,9 @@ void ZVSetImprovementSlot(ZVPlayer& player, ZVComplexUnit& unit, int32_t slot, i
 // ZVSetImprovementSlot tells them.
 void ZVSetMedal(ZVPlayer& player, int32_t classId, ZVUnit* through, int32_t itemId, bool give);
 
+// How many purchases of the item the unit has queued or in the making.
+size_t ZVCountItemInMaking(const ZVComplexUnit& unit, int32_t itemId);
+
 // The building of the player that makes an improvement aimed at the target:
 // the target itself when it is a finished production building of a class
 // the item offers (one the item does not offer, a tower, never works it
@@ -49,8 +53,8 @@ ZVComplexUnit* ZVFindImprovementMaker(ZVPlayer& player, ZVComplexUnit& target, i
 // Buys an improvement aimed at the player's unit while the player does not
 // hold the item: the item is queued, paid, at the building that makes it
 // (ZVFindImprovementMaker), and, when the unit may take it now, the player
-// keeps the aim, so that the charge the research brings goes to the unit's
-// class. A unit that may not take it is bought for only when it makes the
+// keeps the aim, so that the charge this purchase's research brings goes to
+// the unit's class (no other charge of the item does). A unit that may not take it is bought for only when it makes the
 // item itself (the charge is then held). False, and nothing changed, when
 // no building takes the item.
 bool ZVBuyAimedImprovement(ZVPlayer& player, ZVComplexUnit& target, int32_t itemId, int32_t slot);

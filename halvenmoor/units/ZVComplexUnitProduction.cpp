@@ -90,14 +90,17 @@ void Refund(RTSPlayer* owner, const std::vector<uint32_t>& costs)
     for (size_t i = 0; i < costs.size() && i < kCostCount; ++i) player->AddResource(int32_t(2 + i), int32_t(costs[i]));
 }
 
-// A queued entry leaves: its node opens again and a special unit no longer
-// counts as queued.
-void CancelEntry(RTSPlayer* owner, ZVTechTreeNode* node)
+// A queued entry of the unit leaves: its node opens again, a special unit
+// no longer counts as queued, and an improvement aim the purchase was made
+// for goes with it.
+void CancelEntry(ZVComplexUnit& unit, ZVTechTreeNode* node)
 {
     if (node == nullptr) return;
     node->SetAvailable(true);
-    ZVPlayer* player = AsPlayer(owner);
-    if (player != nullptr && IsSpecial(*node) && player->mQueuedSpecialUnits > 0) --player->mQueuedSpecialUnits;
+    ZVPlayer* player = AsPlayer(unit.GetOwner());
+    if (player == nullptr) return;
+    if (IsSpecial(*node) && player->mQueuedSpecialUnits > 0) --player->mQueuedSpecialUnits;
+    if (node->mData) player->DropImprovementAim(unit.GetID(), node->Data().mID);
 }
 
 } // namespace
@@ -434,7 +437,7 @@ void ZVComplexUnit::CancelProductionQueue()
     while (!mProductionQueue.empty()) {
         ZVProductionItem item = std::move(mProductionQueue.front());
         mProductionQueue.erase(mProductionQueue.begin());
-        CancelEntry(GetOwner(), FindOwnerNode(int32_t(item.mItemId)));
+        CancelEntry(*this, FindOwnerNode(int32_t(item.mItemId)));
         Refund(GetOwner(), item.mCosts);
     }
 }
@@ -448,6 +451,7 @@ void ZVComplexUnit::CancelCurrentProductionItem()
     ZVTechTreeNode* node = FindOwnerNode(mProductionItemId);
     // The special-unit count is lowered once, by the switch below.
     if (node != nullptr) node->SetAvailable(true);
+    if (ZVPlayer* player = AsPlayer(GetOwner())) player->DropImprovementAim(GetID(), mProductionItemId);
     if (IsGrantItem(mProductionItemId) && s.mWithdrawGrant != nullptr) s.mWithdrawGrant(GetOwner(), node);
     const bool selfBuilt = own->mTechNodeId == mProductionItemId && GetStats() != nullptr && GetStats()->mSelfBuild != 0;
     if (!selfBuilt) Refund(GetOwner(), mProductionCosts);
@@ -464,7 +468,7 @@ void ZVComplexUnit::CancelQueuedItemsOfTechnology(int32_t technologyId, bool can
     queue.swap(mProductionQueue);
     for (ZVProductionItem& item : queue) {
         if (cancelling && IsSameTechnology(int32_t(item.mItemId), technologyId)) {
-            CancelEntry(GetOwner(), FindOwnerNode(int32_t(item.mItemId)));
+            CancelEntry(*this, FindOwnerNode(int32_t(item.mItemId)));
             if (refund) Refund(GetOwner(), item.mCosts);
             cancelled = true;
             cancelling = cancelMore;
@@ -499,7 +503,7 @@ bool ZVComplexUnit::DropUnbuildableProduction()
             kept.push_back(std::move(item));
             continue;
         }
-        CancelEntry(GetOwner(), FindOwnerNode(int32_t(item.mItemId)));
+        CancelEntry(*this, FindOwnerNode(int32_t(item.mItemId)));
         Refund(GetOwner(), item.mCosts);
         dropped = true;
     }

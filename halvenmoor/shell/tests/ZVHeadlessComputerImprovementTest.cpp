@@ -22,6 +22,7 @@
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/tests/HeadlessComputerGame.h"
 #include "halvenmoor/shell/tests/TestFiles.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 
 namespace {
@@ -230,4 +231,88 @@ TEST_F(HeadlessComputerImprovement, AnAimWhosePurchaseIsCancelledDoesNotTakeALat
     RunUntil([this] { return mEnemy->HasCountedItem(kReinforcement); }, kResearchTicks);
     EXPECT_TRUE(mEnemy->HasCountedItem(kReinforcement)) << "the plain purchase's charge is held";
     EXPECT_EQ(Slot(0), kzvEmptyTechSlot) << "no stale aim took the charge";
+}
+
+// The aim waits for its own purchase: a charge of the item that comes from
+// elsewhere while the purchase is made (a grant, a theft, a scenario's
+// gift) stays held, and the charge the purchase's research brings goes to
+// the towers' class.
+TEST_F(HeadlessComputerImprovement, AnAimTakesItsOwnPurchasesChargeAndNoOther)
+{
+    BeginWithTowers();
+    ASSERT_FALSE(HasFatalFailure());
+    const ZVComplexUnit* maker = ZVFindImprovementMaker(*mEnemy, *UnitOf(mTower), kReinforcement);
+    ASSERT_NE(maker, nullptr);
+    Aim(mTower);
+    ASSERT_EQ(mEnemy->GetImprovementAims().size(), 1u);
+    EXPECT_EQ(mEnemy->GetImprovementAims().front().mMakerID, maker->GetID()) << "the aim names its maker";
+
+    mEnemy->AddCountedItem(kReinforcement);
+    EXPECT_EQ(Slot(0), kzvEmptyTechSlot) << "a charge from elsewhere does not go to the aim";
+    EXPECT_TRUE(mEnemy->HasCountedItem(kReinforcement)) << "it is held";
+    EXPECT_EQ(mEnemy->GetImprovementAims().size(), 1u) << "the aim waits for its purchase";
+
+    RunUntil([this] { return Slot(0) == kReinforcement; }, kResearchTicks);
+    EXPECT_EQ(Slot(0), kReinforcement) << "the purchase's research fills the towers' slot";
+    EXPECT_TRUE(mEnemy->GetImprovementAims().empty());
+    EXPECT_TRUE(mEnemy->HasCountedItem(kReinforcement)) << "the other charge is still held";
+}
+
+// A cancelled purchase takes its aim along at once: the same building
+// buying the item again in the same step, without an aim, makes a charge
+// that is held, not one for the old aim.
+TEST_F(HeadlessComputerImprovement, AnAimGoesWithItsPurchaseEvenWhenTheItemIsBoughtAgainAtOnce)
+{
+    BeginWithTowers();
+    ASSERT_FALSE(HasFatalFailure());
+    ZVComplexUnit* maker = ZVFindImprovementMaker(*mEnemy, *UnitOf(mTower), kReinforcement);
+    ASSERT_NE(maker, nullptr);
+    Aim(mTower);
+    ASSERT_EQ(mEnemy->GetImprovementAims().size(), 1u);
+
+    maker->CancelQueuedItemsOfTechnology(kReinforcement, true, true);
+    if (maker->mProductionItemId == kReinforcement) maker->CancelCurrentProductionItem();
+    EXPECT_TRUE(mEnemy->GetImprovementAims().empty()) << "the aim goes with the cancel, not a step later";
+    maker->QueueProductionItem(kReinforcement, false, true);
+    ASSERT_TRUE(maker->IsInProductionQueue(kReinforcement) || maker->mProductionItemId == kReinforcement);
+
+    RunUntil([this] { return mEnemy->HasCountedItem(kReinforcement); }, kResearchTicks);
+    EXPECT_TRUE(mEnemy->HasCountedItem(kReinforcement)) << "the plain purchase's charge is held";
+    EXPECT_EQ(Slot(0), kzvEmptyTechSlot) << "no stale aim took the charge";
+}
+
+// A game saved before the aims named their makers: at the load each aim
+// takes the building making its item, and its research fills the towers'
+// slot as in the game saved now.
+TEST_F(HeadlessComputerImprovement, AnOlderSavesAimTakesTheBuildingMakingItsItem)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    ASSERT_NO_FATAL_FAILURE(BeginWithTowers());
+    const ZVComplexUnit* maker = ZVFindImprovementMaker(*mEnemy, *UnitOf(mTower), kReinforcement);
+    ASSERT_NE(maker, nullptr);
+    const uint32_t makerId = maker->GetID();
+    Aim(mTower);
+    RunUntil([] { return false; }, 3);
+    ASSERT_EQ(mEnemy->GetImprovementAims().size(), 1u);
+    FSInitialize(UWideString(folder.Path().c_str()));
+    {
+        const ZVOlderSaveFormat older(65);
+        ASSERT_EQ(ZVSaveGame(UWideString("older aimed.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+    }
+    End();
+
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("older aimed.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mEnemy = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+    ASSERT_NE(mEnemy, nullptr);
+    ASSERT_EQ(mEnemy->GetImprovementAims().size(), 1u) << "the loaded player keeps the aim";
+    EXPECT_EQ(mEnemy->GetImprovementAims().front().mMakerID, makerId) << "the aim's maker is the building making it";
+    RunUntil([this] { return Slot(0) == kReinforcement; }, kResearchTicks);
+    EXPECT_EQ(Slot(0), kReinforcement) << "the loaded game's research fills the slot";
+    End();
+    gSaveLoadThreadManager.Stop();
 }
