@@ -769,7 +769,7 @@ public:
     void AddResearchedCountedItem(int32_t id, RTSUnit* researcher) override;
     const std::vector<ZVPImprovementAim>& GetImprovementAims() const { return mImprovementAims; }
     // The aims waiting for their items, in the order they were made (their
-    // makers from 2.66 on).
+    // makers from 2.62 on).
     void VisitImprovementAims(ZVArchive& a, uint32_t major, uint32_t minor);
     // Gives each aim of a game saved without the aims' makers the first of
     // the player's units making its item that no earlier aim has; drops the

@@ -755,9 +755,9 @@ void ZVPlayer::VisitArrivals(ZVArchive& a)
 
 void ZVPlayer::VisitImprovementAims(ZVArchive& a, uint32_t major, uint32_t minor)
 {
-    // The aims' makers are kept from 2.66 on; an older game's aims are given
+    // The aims' makers are kept from 2.62 on; an older game's aims are given
     // theirs when its pointers are repaired.
-    const bool makers = AtLeast(major, minor, 2, 66);
+    const bool makers = AtLeast(major, minor, 2, 62);
     std::vector<ZVPImprovementAim> aims;
     if (!a.IsReading()) aims = mImprovementAims;
     uint32_t count = uint32_t(aims.size());
@@ -1213,10 +1213,10 @@ long ZVPlayer::RepairPointers(uint32_t major, uint32_t minor)
     // when the game is loaded (not from the game's first moment).
     if (!AtLeast(major, minor, 2, 60))
         for (RTSUnit* unit : mPowerUnits) StampPowerUnit(unit, gPlayerServices.GameTime());
-    // An aim saved before 2.66 names no maker: the player's first unit (in
+    // An aim saved before 2.62 names no maker: the player's first unit (in
     // unit order) making its item that no earlier aim has taken becomes its
     // maker; an aim whose item nothing makes goes.
-    if (!AtLeast(major, minor, 2, 66)) BindLoadedImprovementAims();
+    if (!AtLeast(major, minor, 2, 62)) BindLoadedImprovementAims();
     // 16. The next grant back to game time; without a power unit none.
     if (mNextGrantTime != -1) {
         if (mPowerUnits.empty())

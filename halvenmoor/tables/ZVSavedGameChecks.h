@@ -88,10 +88,10 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // word every full unit already saved; an older game's wonders start theirs at
 // the load); 2.61: a computer player's shore tiles (its dock sites), as
 // they were found when its game began, and a gather goal's gathering and
-// waiting flags once its resource has left it; 2.66: the building that
+// waiting flags once its resource has left it; 2.62: the building that
 // makes the item of a player's improvement aim (an older game's aims take
 // the first of the player's units making their items).
-inline constexpr uint32_t kzvSaveVersionMinor = 66;
+inline constexpr uint32_t kzvSaveVersionMinor = 62;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

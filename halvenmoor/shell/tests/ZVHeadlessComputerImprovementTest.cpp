@@ -298,7 +298,7 @@ TEST_F(HeadlessComputerImprovement, AnOlderSavesAimTakesTheBuildingMakingItsItem
     ASSERT_EQ(mEnemy->GetImprovementAims().size(), 1u);
     FSInitialize(UWideString(folder.Path().c_str()));
     {
-        const ZVOlderSaveFormat older(65);
+        const ZVOlderSaveFormat older(61);
         ASSERT_EQ(ZVSaveGame(UWideString("older aimed.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
             << static_cast<const char*>(gLoadSaveErrorMessage);
     }
