@@ -145,8 +145,8 @@ bool ZVCCOneTimeAreaOfEffect::Start(ZVCalamity& calamity)
         break;
     case 77:
     case 91:
-        // Heard by the casting player (the screen plays it for its own).
-        ZVCalamity::PlaySoundOnce(SoundObject(0), nullptr);
+        // Heard by the casting player alone.
+        ZVCalamity::PlaySoundOnce(SoundObject(0), nullptr, ZVCalamity::PlayerBit(calamity.mPlayerNumber));
         calamity.StartEffects(mEffectRow);
         return true;
     case 79:

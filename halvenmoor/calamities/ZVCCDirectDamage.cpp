@@ -4,6 +4,7 @@
 
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
 #include "halvenmoor/orders/ZVUUConvert.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 
 namespace {
@@ -49,7 +50,16 @@ bool ZVCCDirectDamage::Start(ZVCalamity& calamity)
         target->AddCalamityIcon(int32_t(mType));
         calamity.mBoolPlaceHolder2 = 1;
     }
-    calamity.PlayFirstSound(SoundObject(0), false);
+    // Ids 1 and 25 are heard by the caster's and the target's owners alone.
+    uint32_t heardBy = 0;
+    if (mType == 1 || mType == 25) {
+        const auto* targetOwner = dynamic_cast<const ZVPlayer*>(target->GetOwner());
+        const ZVComplexUnit* caster = calamity.GetCasterUnit();
+        const auto* casterOwner = caster != nullptr ? dynamic_cast<const ZVPlayer*>(caster->GetOwner()) : nullptr;
+        if (targetOwner != nullptr) heardBy |= ZVCalamity::PlayerBit(int32_t(targetOwner->GetPlayerNumber()));
+        if (casterOwner != nullptr) heardBy |= ZVCalamity::PlayerBit(int32_t(casterOwner->GetPlayerNumber()));
+    }
+    if (heardBy != 0 || (mType != 1 && mType != 25)) calamity.PlayFirstSound(SoundObject(0), false, heardBy);
     return true;
 }
 

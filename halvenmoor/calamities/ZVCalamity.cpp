@@ -198,12 +198,12 @@ void ZVCalamity::RemoveEffect(bool immediately)
     if (services.mEndEffect != nullptr) services.mEndEffect(effect, immediately);
 }
 
-void ZVCalamity::PlaySound(uint32_t& slot, int32_t soundObject, bool positional)
+void ZVCalamity::PlaySound(uint32_t& slot, int32_t soundObject, bool positional, uint32_t heardBy)
 {
     StopSound(slot);
     const ZVCalamityServices& services = ZVGetCalamityServices();
     if (soundObject < 0 || services.mStartSound == nullptr) return;
-    slot = services.mStartSound(soundObject, positional ? &mTargetLocation : nullptr);
+    slot = services.mStartSound(soundObject, positional ? &mTargetLocation : nullptr, heardBy);
 }
 
 void ZVCalamity::StopSound(uint32_t& slot)
@@ -214,18 +214,21 @@ void ZVCalamity::StopSound(uint32_t& slot)
     if (ZVGetCalamityServices().mStopSound != nullptr) ZVGetCalamityServices().mStopSound(sound);
 }
 
-void ZVCalamity::PlayFirstSound(int32_t soundObject, bool positional) { PlaySound(mFirstSound, soundObject, positional); }
-void ZVCalamity::PlaySecondSound(int32_t soundObject, bool positional)
+void ZVCalamity::PlayFirstSound(int32_t soundObject, bool positional, uint32_t heardBy)
 {
-    PlaySound(mSecondSound, soundObject, positional);
+    PlaySound(mFirstSound, soundObject, positional, heardBy);
+}
+void ZVCalamity::PlaySecondSound(int32_t soundObject, bool positional, uint32_t heardBy)
+{
+    PlaySound(mSecondSound, soundObject, positional, heardBy);
 }
 void ZVCalamity::StopFirstSound() { StopSound(mFirstSound); }
 
-void ZVCalamity::PlaySoundOnce(int32_t soundObject, const GE3DPoint* at)
+void ZVCalamity::PlaySoundOnce(int32_t soundObject, const GE3DPoint* at, uint32_t heardBy)
 {
     const ZVCalamityServices& services = ZVGetCalamityServices();
     if (soundObject < 0 || services.mStartSound == nullptr) return;
-    uint32_t sound = services.mStartSound(soundObject, at);
+    uint32_t sound = services.mStartSound(soundObject, at, heardBy);
     // A one-shot stopped so finishes by itself.
     StopSound(sound);
 }

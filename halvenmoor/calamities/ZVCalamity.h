@@ -72,13 +72,19 @@ public:
     // The sound object played as the first or second sound (at the target
     // location, or heard the same everywhere), the held one stopped first;
     // -1 plays nothing.
-    void PlayFirstSound(int32_t soundObject, bool positional);
-    void PlaySecondSound(int32_t soundObject, bool positional);
+    // heardBy: the players whose machines hear it (bit n: player n; 0 all).
+    void PlayFirstSound(int32_t soundObject, bool positional, uint32_t heardBy = 0);
+    void PlaySecondSound(int32_t soundObject, bool positional, uint32_t heardBy = 0);
     void StopFirstSound();
     void StopSecondSound();
     // A sound object played once and let go (at the point, or heard the
     // same everywhere); -1 plays nothing.
-    static void PlaySoundOnce(int32_t soundObject, const GE3DPoint* at);
+    static void PlaySoundOnce(int32_t soundObject, const GE3DPoint* at, uint32_t heardBy = 0);
+    // The bit of a player for heardBy (none for a number out of range).
+    static uint32_t PlayerBit(int32_t playerNumber)
+    {
+        return playerNumber >= 0 && playerNumber < 32 ? 1u << uint32_t(playerNumber) : 0u;
+    }
     bool HoldsFirstSound() const { return mFirstSound != 0; }
     bool HoldsSecondSound() const { return mSecondSound != 0; }
     // The held sound heard from the target location (volume -1: by where
@@ -153,7 +159,7 @@ private:
     void Reset();
     // Asks the screen for the effect of the row where the calamity acts.
     int32_t ShowEffect(int32_t effectRow) const;
-    void PlaySound(uint32_t& slot, int32_t soundObject, bool positional);
+    void PlaySound(uint32_t& slot, int32_t soundObject, bool positional, uint32_t heardBy);
     static void StopSound(uint32_t& slot);
 
     ZVCalamityClass* mCalamityClass = nullptr;

@@ -98,6 +98,9 @@ public:
     virtual void InitializeCalamity(ZVCalamity&) {}
     // A loaded calamity: by default as if its target had changed.
     virtual void Restore(ZVCalamity& calamity) { TargetUnitChanged(calamity); }
+    // A loaded calamity's lasting sound starts again (the sounds are not
+    // saved; the effects are, with the game's effects).
+    virtual void RestoreMedia(ZVCalamity&) {}
     // The player holds, or no longer holds, the calamity: the player's
     // current values of the tied unit class are switched on or off.
     virtual void AddPlayerReference(ZVPlayer* player, bool flag);

@@ -37,8 +37,10 @@ struct ZVCalamityServices {
     // out finishes by itself.
     void (*mEndEffect)(int32_t effect, bool immediately) = nullptr;
     // A sound object played at a world position (null: heard the same
-    // everywhere), looping when its entry says so.
-    uint32_t (*mStartSound)(int32_t soundObject, const GE3DPoint* at) = nullptr;
+    // everywhere), looping when its entry says so; heard only on the
+    // machines of the players of heardBy's bits (bit n: player n), or on
+    // every machine when it is 0.
+    uint32_t (*mStartSound)(int32_t soundObject, const GE3DPoint* at, uint32_t heardBy) = nullptr;
     // A playing sound heard from a point: volume and pan from where the
     // listener is (fading over rangeFactor x 10 units), or at the given
     // volume (0 to 1; -1: the positional one).
