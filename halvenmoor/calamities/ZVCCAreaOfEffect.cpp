@@ -505,11 +505,8 @@ bool ZVCCContinuousAreaOfEffect::Start(ZVCalamity& calamity)
     if (caster != nullptr && HasCarrier())
         if (ZVComplexUnit* carrier = MakeUnitAt(calamity, calamity.mTargetLocation)) calamity.SetTargetUnit(carrier);
     // A calamity with a sound of the table runs even without a caster.
-    if (HasSound(0) && size_t(SoundObject(0)) < ZVSoundObject::GetCount()) {
-        calamity.PlayFirstSound(SoundObject(0), false);
-        return true;
-    }
-    return result;
+    calamity.PlayFirstSound(SoundObject(0), false);
+    return result || (HasSound(0) && size_t(SoundObject(0)) < ZVSoundObject::GetCount());
 }
 
 int32_t ZVCCContinuousAreaOfEffect::Update(ZVCalamity& calamity, float dt)
