@@ -223,6 +223,7 @@ void ZVCalamity::PlaySecondSound(int32_t soundObject, bool positional, uint32_t 
     PlaySound(mSecondSound, soundObject, positional, heardBy);
 }
 void ZVCalamity::StopFirstSound() { StopSound(mFirstSound); }
+void ZVCalamity::StopSecondSound() { StopSound(mSecondSound); }
 
 void ZVCalamity::PlaySoundOnce(int32_t soundObject, const GE3DPoint* at, uint32_t heardBy)
 {
@@ -232,7 +233,6 @@ void ZVCalamity::PlaySoundOnce(int32_t soundObject, const GE3DPoint* at, uint32_
     // A one-shot stopped so finishes by itself.
     StopSound(sound);
 }
-void ZVCalamity::StopSecondSound() { StopSound(mSecondSound); }
 
 void ZVCalamity::PlaceSound(bool first, int32_t soundObject, float volume, float rangeFactor) const
 {

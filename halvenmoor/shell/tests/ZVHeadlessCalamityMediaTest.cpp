@@ -87,7 +87,12 @@ void Install(Recorder& r)
         gRecorder->heard.push_back(h);
         return handle;
     };
-    s.mPlaceSound = [](uint32_t, int32_t, const GE3DPoint&, float, float) {};
+    s.mPlaceSound = [](uint32_t handle, int32_t object, const GE3DPoint& at, float volume, float) {
+        Heard h{"place", object, handle, gRecorder->tick, true, at.GetX(), at.GetY()};
+        // The volume given (or -1), kept in the follow field's place.
+        h.follow = volume == -1.0f ? kNone : uint32_t(volume * 100.0f + 0.5f);
+        gRecorder->heard.push_back(h);
+    };
     s.mStopSound = [](uint32_t handle) {
         Heard h{"stop", gRecorder->soundObjects.count(handle) ? gRecorder->soundObjects[handle] : -1, handle,
                 gRecorder->tick};
@@ -230,6 +235,17 @@ TEST_P(HeadlessCalamityMedia, StartsWhatItsRecordNamesAndStopsWhatItHoldsByItsEn
         }
     }
     for (const auto& [handle, n] : effectEnds) EXPECT_EQ(n, 1) << "effect #" << handle;
+    // A sound is placed only while it is held, and given a volume of 0 to 1
+    // when one is given.
+    std::map<uint32_t, bool> playing;
+    for (const Heard& h : r.heard) {
+        if (h.what == "sound") playing[h.handle] = true;
+        if (h.what == "stop") playing[h.handle] = false;
+        if (h.what == "place") {
+            EXPECT_TRUE(playing[h.handle]) << "placed #" << h.handle << "\n" << Describe(r.heard);
+            EXPECT_TRUE(h.follow == kNone || h.follow <= 100u);
+        }
+    }
     if (effect && c.id != 55 && c.id != 87) {
         EXPECT_EQ(effectEnds[effect->handle], 1) << Describe(r.heard);
     }
