@@ -14,6 +14,7 @@ void ZVCCApplyAreaEffect::LoadFromRecord(const ZVCalamityTableRecord& record)
     mAreaEffectTemplateId = record.mKindWords[2];
     mSecondSoundTime = int32_t(std::floor(float(record.mDuration) * 0.9f));
     mZoneDelay = uint32_t(record.mTableID) == kDelayedId ? kDelayedZoneMs : 0;
+    DropSoundRowsZero();
 }
 
 bool ZVCCApplyAreaEffect::Start(ZVCalamity& calamity)
@@ -21,6 +22,7 @@ bool ZVCCApplyAreaEffect::Start(ZVCalamity& calamity)
     ZVComplexUnit* caster = calamity.GetCasterUnit();
     if (caster == nullptr) return false;
     if (mType == kDelayedId) caster->CreateEvent(kCastEvent, 0, nullptr, false, true);
+    calamity.PlayFirstSound(SoundObject(0), false);
     return true;
 }
 
@@ -77,6 +79,7 @@ void ZVCCApplyAreaEffect::Finish(ZVCalamity& calamity)
         if (ZVZoneManager* zones = ZVGetZoneManager()) zones->DeleteZone(zone);
         calamity.SetAttachedObject(nullptr);
     }
+    calamity.StopFirstSound();
 }
 
 float ZVCCApplyAreaEffect::GetAreaRadius() const
@@ -106,8 +109,11 @@ int32_t ZVCCApplyAreaEffect::Update(ZVCalamity& calamity, float dt)
         calamity.mBoolPlaceHolder1 = 1;
         TargetUnitChanged(calamity);
     }
-    // The second sound is the screen's; the flag keeps its time.
-    if (calamity.mElapsedTime >= float(mSecondSoundTime) && calamity.mBoolPlaceHolder2 == 0 && caster != nullptr)
+    // Near the end the second sound takes the first one's place.
+    if (calamity.mElapsedTime >= float(mSecondSoundTime) && calamity.mBoolPlaceHolder2 == 0 && caster != nullptr) {
+        calamity.StopFirstSound();
         calamity.mBoolPlaceHolder2 = 1;
+        calamity.PlayFirstSound(SoundObject(1), false);
+    }
     return result;
 }

@@ -16,6 +16,7 @@
 #include "halvenmoor/simulation/RTSWindSystem.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSMap.h"
@@ -107,48 +108,95 @@ bool ZVCCOneTimeAreaOfEffect::Start(ZVCalamity& calamity)
     ZVComplexUnit* target = calamity.GetTargetUnit();
     const uint32_t id = mType;
     uint32_t kind = 0;
+    bool result = true;
     switch (id) {
     case 6:
     case 68:
     case 106:
         if (target != nullptr && ZVCalamity::GetUnitEventKind(id, kind)) target->CreateEvent(kind, 0, nullptr, false, true);
+        break;
+    case 41:
+    case 94:
+    case 98:
+        // Heard by every player alike.
+        ZVCalamity::PlaySoundOnce(SoundObject(0), nullptr);
+        calamity.StartEffects(mEffectRow);
         return true;
     case 43:
         // A unit of the caster's own is struck down; one the strikes cannot
         // hurt stays, and the strike is at most the largest damage.
-        if (target == nullptr || !QualifiesClass(*target)) return false;
+        if (target == nullptr || !QualifiesClass(*target)) {
+            result = false;
+            break;
+        }
         target->CreateEvent(kStrikeEvent, 0, nullptr, false, true);
         ZVAEOneTimeFunctor::StrikeDown(*target, caster, uint32_t(calamity.mPlayerNumber),
                                        kStrikeFactor * int64_t(target->mHitPoints));
-        return true;
+        break;
     case 65:
-        if (caster == nullptr) return false;
+        if (caster == nullptr) {
+            result = false;
+            break;
+        }
         caster->mFlags.Set(kSpeedUpFlag);
-        return true;
+        break;
     case 69:
-        return caster != nullptr;
-    case 79:
-        if (caster == nullptr) return false;
-        FireSweep(calamity, *caster);
+        result = caster != nullptr;
+        break;
+    case 77:
+    case 91:
+        // Heard by the casting player alone.
+        ZVCalamity::PlaySoundOnce(SoundObject(0), nullptr, ZVCalamity::PlayerBit(calamity.mPlayerNumber));
+        calamity.StartEffects(mEffectRow);
         return true;
+    case 79:
+        if (caster == nullptr) {
+            result = false;
+            break;
+        }
+        FireSweep(calamity, *caster);
+        break;
     case 58:
     case 81:
     case 83:
     case 103:
-        if (caster == nullptr) return false;
+        if (caster == nullptr) {
+            result = false;
+            break;
+        }
         FireBarrage(calamity, *caster);
-        return true;
+        break;
     case 100:
         if (ZVComplexUnit* made = MakeUnitAt(calamity, calamity.mTargetLocation)) calamity.SetTargetUnit(made);
-        return true;
+        break;
     default:
-        return true;
+        break;
     }
+    // The cast is heard where it strikes; id 40 at the far corner of its
+    // ground.
+    if (HasSound(0)) {
+        GE3DPoint at = calamity.mTargetLocation;
+        if (id == 40) {
+            ZVTileList tiles;
+            CollectAffectedTiles(calamity, calamity.mTargetLocation, mHalfSizeInTiles, tiles);
+            if (!tiles.empty()) {
+                const float x = float(tiles.back().x), y = float(tiles.back().y);
+                at = GE3DPoint(x, y, GroundHeight(x, y) + 0.05f);
+            }
+        }
+        const GE3DPoint target = calamity.mTargetLocation;
+        calamity.mTargetLocation = at;
+        calamity.PlayFirstSound(SoundObject(0), true);
+        calamity.mTargetLocation = target;
+    }
+    if (result) calamity.StartEffects(mEffectRow);
+    return result;
 }
 
 int32_t ZVCCOneTimeAreaOfEffect::Update(ZVCalamity& calamity, float dt)
 {
     const int32_t result = AdvanceTime(calamity, dt, calamity.mIntegerPlaceHolder1);
+    if (HasSound(0)) UpdateSoundInstance(calamity, SoundObject(0), -1.0f, 15.0f, true);
     calamity.mBoolPlaceHolder1 = 1;
     const ZVComplexUnit* made = calamity.GetTargetUnit();
     const bool due = mType != 100 || (made != nullptr && made->mHitPoints <= 0);
@@ -263,6 +311,7 @@ void ZVCCOneTimeAreaOfEffect::Finish(ZVCalamity& calamity)
         }
         calamity.mFloatPlaceHolder1 = 0.0f;
     }
+    EndEffectsAndSounds(calamity, true);
     DestroyContagionGroup(calamity);
 }
 
@@ -452,15 +501,18 @@ const char* ZVCCContinuousAreaOfEffect::RefuseRecord(const ZVCalamityTableRecord
 bool ZVCCContinuousAreaOfEffect::Start(ZVCalamity& calamity)
 {
     ZVComplexUnit* caster = calamity.GetCasterUnit();
-    if (caster == nullptr) return false;
-    if (HasCarrier())
+    const bool result = caster != nullptr && caster->GetComplexUnit() != nullptr;
+    if (caster != nullptr && HasCarrier())
         if (ZVComplexUnit* carrier = MakeUnitAt(calamity, calamity.mTargetLocation)) calamity.SetTargetUnit(carrier);
-    return true;
+    // A calamity with a sound of the table runs even without a caster.
+    calamity.PlayFirstSound(SoundObject(0), false);
+    return result || (HasSound(0) && size_t(SoundObject(0)) < ZVSoundObject::GetCount());
 }
 
 int32_t ZVCCContinuousAreaOfEffect::Update(ZVCalamity& calamity, float dt)
 {
     const int32_t result = AdvanceTime(calamity, dt, calamity.mBoolPlaceHolder1 != 0 ? calamity.mIntegerPlaceHolder1 : -1);
+    if (HasSound(0)) UpdateSoundInstance(calamity, SoundObject(0), -1.0f, 15.0f, true);
     if (calamity.mBoolPlaceHolder1 == 0) {
         ZVContagionManager* contagion = gWorld.GetContagionManager();
         ZVContagionFunctor* functor = GetContagionFunctor();
@@ -512,5 +564,6 @@ void ZVCCContinuousAreaOfEffect::Finish(ZVCalamity& calamity)
             if (owner != nullptr) owner->DeselectUnit(carrier);
             calamity.SetTargetUnit(nullptr);
         }
+    EndEffectsAndSounds(calamity, true);
     DestroyContagionGroup(calamity);
 }

@@ -18,6 +18,7 @@ bool ZVCCArtilleryBarage::Start(ZVCalamity& calamity)
 {
     ZVComplexUnit* caster = calamity.GetCasterUnit();
     if (caster == nullptr) return false;
+    if (mEffectRow >= 0) calamity.StartEffects(mEffectRow);
     caster->mFlags.Set(kBarrageFlag);
     calamity.mFloatPlaceHolder1 = mBarrageFactor;
     calamity.mBoolPlaceHolder1 = 1;
@@ -44,6 +45,7 @@ void ZVCCArtilleryBarage::Finish(ZVCalamity& calamity)
 {
     ZVComplexUnit* caster = calamity.GetCasterUnit();
     if (caster != nullptr) caster->mFlags.Clear(kBarrageFlag);
+    calamity.RemoveEffect(true);
     if (calamity.mBoolPlaceHolder1 == 0 || caster == nullptr) return;
     calamity.mBoolPlaceHolder1 = 0;
     // The sweep starts at the manager's next update: this runs while the

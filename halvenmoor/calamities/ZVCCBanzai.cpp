@@ -43,7 +43,11 @@ bool ZVCCBanzai::Start(ZVCalamity& calamity)
 {
     ZVComplexUnit* caster = calamity.GetCasterUnit();
     if (caster == nullptr || caster->mHitPoints < 1) return false;
-    return ApplyToUnit(calamity, *caster, false);
+    if (!ApplyToUnit(calamity, *caster, false)) return false;
+    calamity.StartEffects(mEffectRow);
+    calamity.PlayFirstSound(SoundObject(0), false);
+    calamity.PlaySecondSound(SoundObject(1), false);
+    return true;
 }
 
 bool ZVCCBanzai::ApplyToUnit(ZVCalamity& calamity, ZVComplexUnit& unit, bool replacing) const
@@ -126,6 +130,7 @@ void ZVCCBanzai::Finish(ZVCalamity& calamity)
         RemoveFromUnit(calamity, *caster);
     else
         calamity.mIntegerPlaceHolder2 = -1;
+    EndEffectsAndSounds(calamity, true);
 }
 
 bool ZVCCBanzai::IsAffectingUnit(const ZVCalamity& calamity, const ZVComplexUnit& unit) const

@@ -52,6 +52,7 @@ void ZVCCCreateUnit::LoadFromRecord(const ZVCalamityTableRecord& record)
 {
     ZVLocationCalamityClass::LoadFromRecord(record);
     mUnitClassId = record.mUnitClass;
+    DropSoundRowsZero();
 }
 
 int32_t ZVCCCreateUnit::Update(ZVCalamity& calamity, float dt)
@@ -72,6 +73,8 @@ bool ZVCCCreateUnit::CreateCalamityUnit(ZVCalamity& calamity) const
     unit->CreateEvent(kAppearEvent, 0, nullptr, false, false);
     if (unit->GetClass() != nullptr) PushUnitsOffSite(*unit->GetClass(), x, y, unit);
     calamity.SetTargetUnit(unit);
+    // Heard by the casting player alone.
+    ZVCalamity::PlaySoundOnce(SoundObject(0), nullptr, ZVCalamity::PlayerBit(calamity.mPlayerNumber));
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
 #include "halvenmoor/orders/ZVUUConvert.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 
 namespace {
@@ -49,6 +50,16 @@ bool ZVCCDirectDamage::Start(ZVCalamity& calamity)
         target->AddCalamityIcon(int32_t(mType));
         calamity.mBoolPlaceHolder2 = 1;
     }
+    // Ids 1 and 25 are heard by the caster's and the target's owners alone.
+    uint32_t heardBy = 0;
+    if (mType == 1 || mType == 25) {
+        const auto* targetOwner = dynamic_cast<const ZVPlayer*>(target->GetOwner());
+        const ZVComplexUnit* caster = calamity.GetCasterUnit();
+        const auto* casterOwner = caster != nullptr ? dynamic_cast<const ZVPlayer*>(caster->GetOwner()) : nullptr;
+        if (targetOwner != nullptr) heardBy |= ZVCalamity::PlayerBit(int32_t(targetOwner->GetPlayerNumber()));
+        if (casterOwner != nullptr) heardBy |= ZVCalamity::PlayerBit(int32_t(casterOwner->GetPlayerNumber()));
+    }
+    if (heardBy != 0 || (mType != 1 && mType != 25)) calamity.PlayFirstSound(SoundObject(0), false, heardBy);
     return true;
 }
 
@@ -58,6 +69,8 @@ void ZVCCDirectDamage::Finish(ZVCalamity& calamity)
     if (calamity.mBoolPlaceHolder2 != 0 && calamity.GetTargetUnit() != nullptr)
         calamity.GetTargetUnit()->RemoveCalamityIcon(int32_t(mType));
     calamity.mBoolPlaceHolder2 = 0;
+    calamity.StopFirstSound();
+    calamity.StopSecondSound();
 }
 
 int32_t ZVCCDirectDamage::Update(ZVCalamity& calamity, float dt)
@@ -69,6 +82,7 @@ int32_t ZVCCDirectDamage::Update(ZVCalamity& calamity, float dt)
             EndCharge(calamity, target);
             return kzvCalamityFinished;
         }
+        if (HasSound(0)) UpdateSoundInstance(calamity, SoundObject(0), -1.0f, 15.0f, true);
         return AdvanceTime(calamity, dt, -1);
     }
     if (target == nullptr || IsDead(target)) return kzvCalamityFinished;
@@ -84,6 +98,8 @@ int32_t ZVCCDirectDamage::Update(ZVCalamity& calamity, float dt)
     target->TakeDamage(caster, int32_t(std::floor(f + 0.5f)), uint32_t(calamity.mPlayerNumber), true, false);
     ShowAffected(calamity, *target);
     EndCharge(calamity, target);
+    ZVCalamity::PlaySoundOnce(SoundObject(1), nullptr);
+    if (HasSound(0)) UpdateSoundInstance(calamity, SoundObject(0), -1.0f, 15.0f, true);
     return AdvanceTime(calamity, dt, -1);
 }
 
@@ -99,6 +115,7 @@ bool ZVCCConversion::Start(ZVCalamity& calamity)
     if (target == nullptr) return false;
     if (caster != nullptr && caster->GetOwner() == target->GetOwner()) return false;
     ShowCharge(calamity, *target, caster);
+    calamity.PlayFirstSound(SoundObject(0), false);
     return true;
 }
 
@@ -116,10 +133,13 @@ int32_t ZVCCConversion::Update(ZVCalamity& calamity, float dt)
             ZVUUConvertUnit(target, uint32_t(calamity.mPlayerNumber), true, 1, 0);
         }
     }
+    if (HasSound(0)) UpdateSoundInstance(calamity, SoundObject(0), -1.0f, 15.0f, true);
     if (!IsDead(caster) && !IsDead(target)) return AdvanceTime(calamity, dt, -1);
     EndCharge(calamity, target);
     return kzvCalamityFinished;
 }
+
+void ZVCCConversion::Finish(ZVCalamity& calamity) { calamity.StopFirstSound(); }
 
 bool ZVCCConversion::IsValidTarget(const ZVComplexUnit*, const ZVComplexUnit* unit) const
 {

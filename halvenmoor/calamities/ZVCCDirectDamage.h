@@ -29,6 +29,8 @@ public:
 
     ZVCalamityClass* Clone() const override { return new ZVCCConversion(*this); }
     bool Start(ZVCalamity& calamity) override;
+    // Its charging sound stops.
+    void Finish(ZVCalamity& calamity) override;
     int32_t Update(ZVCalamity& calamity, float dt) override;
     bool IsValidTarget(const ZVComplexUnit* caster, const ZVComplexUnit* unit) const override;
 };

@@ -142,6 +142,22 @@ void ZVCCDirectUnitClass::LoadFromRecord(const ZVCalamityTableRecord& record)
     for (size_t i = 0; i < mFloatParameters.size(); ++i) mFloatParameters[i] = record.ParameterFloat(i);
 }
 
+bool ZVCCDirectUnitClass::Start(ZVCalamity& calamity)
+{
+    if (calamity.GetTargetUnit() == nullptr) return false;
+    if (mType == 49 || mType == 99)
+        ZVCalamity::PlaySoundOnce(SoundObject(0), nullptr);
+    else
+        calamity.PlayFirstSound(SoundObject(0), false);
+    return true;
+}
+
+void ZVCCDirectUnitClass::Finish(ZVCalamity& calamity)
+{
+    calamity.StopFirstSound();
+    calamity.StopSecondSound();
+}
+
 uint32_t ZVCCDirectUnitClass::ShareOf(uint32_t n, float share)
 {
     if (n == 0) return 0;
@@ -175,8 +191,10 @@ uint32_t ZVCCDirectUnitClass::ConvertShare(ZVCalamity& calamity) const
 int32_t ZVCCDirectUnitClass::Update(ZVCalamity& calamity, float dt)
 {
     const int32_t result = AdvanceTime(calamity, dt, -1);
+    if (HasSound(1)) UpdateSoundInstance(calamity, SoundObject(1), -1.0f, 15.0f, true);
     if (calamity.mBoolPlaceHolder1 == 0) {
         calamity.mBoolPlaceHolder1 = 1;
+        ZVCalamity::PlaySoundOnce(SoundObject(1), nullptr);
         if (ConvertsShare())
             ConvertShare(calamity);
         else

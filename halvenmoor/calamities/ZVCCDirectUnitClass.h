@@ -28,7 +28,9 @@ public:
     ZVCalamityClass* Clone() const override { return new ZVCCDirectUnitClass(*this); }
     // Record: the five floats from 100 (the share of units first).
     void LoadFromRecord(const ZVCalamityTableRecord& record) override;
-    bool Start(ZVCalamity& calamity) override { return calamity.GetTargetUnit() != nullptr; }
+    bool Start(ZVCalamity& calamity) override;
+    // Its sounds stop (the change stays).
+    void Finish(ZVCalamity& calamity) override;
     void InitializeCalamity(ZVCalamity& calamity) override { calamity.mBoolPlaceHolder1 = 0; }
     int32_t Update(ZVCalamity& calamity, float dt) override;
     bool IsValidTarget(const ZVComplexUnit* caster, const ZVComplexUnit* target) const override;

@@ -109,8 +109,17 @@ void ZVCCEarthquake::ComputeWaveDelay(ZVCalamity& calamity) const
 bool ZVCCEarthquake::Start(ZVCalamity& calamity)
 {
     ComputeWaveDelay(calamity);
+    RestoreMedia(calamity);
     calamity.mBoolPlaceHolder1 = 0;
     return true;
+}
+
+void ZVCCEarthquake::RestoreMedia(ZVCalamity& calamity) { calamity.PlayFirstSound(SoundObject(0), false); }
+
+void ZVCCEarthquake::Finish(ZVCalamity& calamity)
+{
+    calamity.StopFirstSound();
+    calamity.StopSecondSound();
 }
 
 void ZVCCEarthquake::DamagePass(ZVCalamity& calamity, float r, int32_t damage) const
@@ -180,6 +189,7 @@ int32_t ZVCCEarthquake::Update(ZVCalamity& calamity, float dt)
         calamity.mAffectedArea[2] = at.GetX() + mMaxRadius;
         calamity.mAffectedArea[3] = at.GetY() + mMaxRadius;
         calamity.mBoolPlaceHolder1 = 1;
+        calamity.StartEffects(mEffectRow);
     }
     if (calamity.mBoolPlaceHolder1 != 0) {
         calamity.mIntegerPlaceHolder1 += int32_t(std::floor(dt + 0.5f));
@@ -193,6 +203,9 @@ int32_t ZVCCEarthquake::Update(ZVCalamity& calamity, float dt)
     }
     UpdateShakeIntensity(calamity);
     ShakeCamera(calamity, dt * 0.001f);
+    // The rumble is as loud as the shake's base.
+    const float loudness = calamity.mBoolPlaceHolder1 != 0 ? mShakeBaseAfter : mShakeBaseBefore;
+    UpdateSoundInstance(calamity, SoundObject(0), std::clamp(loudness, 0.0f, 1.0f), 1.0f, true);
     calamity.mElapsedTime += dt;
     return delay + kQuakeLength < t1 ? kzvCalamityFinished : 0;
 }

@@ -34,6 +34,9 @@ public:
     void LoadFromRecord(const ZVCalamityTableRecord& record) override;
     const char* RefuseRecord(const ZVCalamityTableRecord& record) const override;
     bool Start(ZVCalamity& calamity) override;
+    // Its rumble stops.
+    void Finish(ZVCalamity& calamity) override;
+    void RestoreMedia(ZVCalamity& calamity) override;
     float GetAreaRadius() const override { return mMaxRadius; }
     void InitializeCalamity(ZVCalamity& calamity) override { calamity.mFloatPlaceHolder1 = 0.0f; }
     void ReplaceUnit(ZVCalamity& calamity, ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit) override

@@ -230,8 +230,15 @@ int32_t ZVCCEcology::Update(ZVCalamity& calamity, float dt)
             const uint32_t id = contagion->CreateContagionHelper(mSpreadFunctor.Get(), &calamity, nullptr);
             if (contagion->GetContagionHelper(id) != nullptr) calamity.mIntegerPlaceHolder1 = int32_t(id);
         }
+        RestoreMedia(calamity);
         SeedForest(calamity);
         calamity.mBoolPlaceHolder1 = 1;
+    } else if (HasSound(0)) {
+        const ZVContagionManager* contagion = gWorld.GetContagionManager();
+        const ZVContagionHelper* group =
+            contagion != nullptr ? contagion->GetContagionHelper(uint32_t(calamity.mIntegerPlaceHolder1)) : nullptr;
+        if (group != nullptr && !group->GetUnits().empty())
+            UpdateSoundInstance(calamity, SoundObject(0), -1.0f, 4.0f, true);
     }
     return AdvanceTime(calamity, dt, calamity.mIntegerPlaceHolder1);
 }

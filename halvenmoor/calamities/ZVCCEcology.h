@@ -50,8 +50,18 @@ public:
     // height and width (188, 192), clumps (196).
     void LoadFromRecord(const ZVCalamityTableRecord& record) override;
     const char* RefuseRecord(const ZVCalamityTableRecord& record) const override;
-    bool Start(ZVCalamity&) override { return true; }
-    void Finish(ZVCalamity& calamity) override { DestroyContagionGroup(calamity); }
+    bool Start(ZVCalamity& calamity) override
+    {
+        calamity.StartEffects(mEffectRow);
+        return true;
+    }
+    void Finish(ZVCalamity& calamity) override
+    {
+        EndEffectsAndSounds(calamity, true);
+        DestroyContagionGroup(calamity);
+    }
+    // The growing forest is heard at its ground.
+    void RestoreMedia(ZVCalamity& calamity) override { calamity.PlayFirstSound(SoundObject(0), true); }
     float GetAreaRadius() const override { return float(std::max(mForestHeight, mForestWidth)) + 1.0f; }
     ZVContagionFunctor* GetContagionFunctor() const override { return mSpreadFunctor.Get(); }
     void InitializeCalamity(ZVCalamity& calamity) override;

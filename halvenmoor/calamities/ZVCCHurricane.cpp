@@ -1,5 +1,7 @@
 #include "halvenmoor/calamities/ZVCCHurricane.h"
 
+#include "halvenmoor/calamities/ZVCalamityServices.h"
+
 #include <cmath>
 
 #include "halvenmoor/calamities/ZVAreaEffectQueries.h"
@@ -66,7 +68,11 @@ void ZVCCHurricane::LoadFromRecord(const ZVCalamityTableRecord& record)
     mMapMargin = uint32_t(record.mKindWords[4]);
     mUnitClassId = record.mUnitClass;
     mWaterOnly = record.mKindFlags[1] != 0;
+    // The strike sound comes only from a row other than 0.
+    if (mSoundObjects[1] == 0) mSoundObjects[1] = -1;
 }
+
+void ZVCCHurricane::RestoreMedia(ZVCalamity& calamity) { calamity.PlayFirstSound(SoundObject(0), false); }
 
 const char* ZVCCHurricane::RefuseRecord(const ZVCalamityTableRecord& record) const
 {
@@ -90,6 +96,8 @@ bool ZVCCHurricane::CreateCarrier(ZVCalamity& calamity)
 
 void ZVCCHurricane::Finish(ZVCalamity& calamity)
 {
+    calamity.StopFirstSound();
+    calamity.StopSecondSound();
     ZVComplexUnit* carrier = calamity.GetTargetUnit();
     if (carrier == nullptr) return;
     ZVPlayer* owner = PlayerOf(carrier);
@@ -115,7 +123,12 @@ bool ZVCCHurricane::StrikesUnitOfId(const ZVComplexUnit& unit) const
 
 int32_t ZVCCHurricane::Update(ZVCalamity& calamity, float dt)
 {
-    if (calamity.GetTargetUnit() == nullptr) CreateCarrier(calamity);
+    if (calamity.GetTargetUnit() == nullptr) {
+        CreateCarrier(calamity);
+        RestoreMedia(calamity);
+    } else if (HasSound(0)) {
+        UpdateSoundInstance(calamity, SoundObject(0), -1.0f, 4.0f, true);
+    }
     ZVComplexUnit* carrier = calamity.GetTargetUnit();
     if (carrier != nullptr) {
         calamity.SetTargetLocation(carrier->GetPosition3D(), true);
@@ -161,6 +174,14 @@ void ZVCCHurricane::StrikeUnit(ZVCalamity& calamity, ZVComplexUnit& unit, const 
     const ZVPlayer* owner = PlayerOf(&unit);
     if (owner != nullptr && owner->GetPlayerNumber() == 0) return;
     if (mBlockedByImmunity && InImmunityZone(unit)) return;
+    // The bolt falls on the unit from the storm; its effect runs its course.
+    const ZVCalamityServices& services = ZVGetCalamityServices();
+    if (mEffectRow >= 0 && services.mStartEffect != nullptr) {
+        const GE3DPoint& at = unit.GetPosition3D();
+        services.mStartEffect(mEffectRow, GE3DPoint(at.GetX(), at.GetY(), carrier.GetPosition3D().GetZ() - 1.5f), 1.0f,
+                              unit.GetID());
+    }
+    calamity.PlaySecondSound(SoundObject(1), false);
     unit.TakeDamage(calamity.GetCasterUnit(), damage, uint32_t(calamity.mPlayerNumber), mBlockedByImmunity, false);
 }
 

@@ -37,6 +37,8 @@ public:
         calamity.ReplaceUnit(oldUnit, newUnit);
     }
     int32_t Update(ZVCalamity& calamity, float dt) override;
+    // The storm is heard while its carrier exists.
+    void RestoreMedia(ZVCalamity& calamity) override;
     bool IsValidTarget(const ZVComplexUnit* caster, const ZVComplexUnit* target, int32_t x,
                        int32_t y) const override;
 

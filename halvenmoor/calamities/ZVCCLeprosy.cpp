@@ -4,6 +4,7 @@
 
 #include "halvenmoor/calamities/ZVCCPlague.h"
 #include "halvenmoor/calamities/ZVCalamity.h"
+#include "halvenmoor/calamities/ZVCalamityServices.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
 #include "halvenmoor/calamities/ZVContagionManager.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
@@ -38,16 +39,32 @@ bool ZVCCLeprosy::Start(ZVCalamity& calamity)
     const uint32_t id = contagion->CreateContagionHelper(mContagionFunctor.Get(), &calamity, nullptr);
     if (contagion->GetContagionHelper(id) == nullptr) return false;
     calamity.mIntegerPlaceHolder1 = int32_t(id);
+    // The effect stands at the target, at the caster's height (the
+    // target's without a caster), and stays where it starts.
+    const ZVCalamityServices& services = ZVGetCalamityServices();
+    if (mEffectRow >= 0 && services.mStartEffect != nullptr) {
+        const ZVComplexUnit* at = calamity.GetCasterUnit() != nullptr ? calamity.GetCasterUnit() : calamity.GetTargetUnit();
+        const float z = at != nullptr ? at->GetPosition3D().GetZ() : calamity.mTargetLocation.GetZ();
+        calamity.RemoveEffect(true);
+        calamity.mEffectId = services.mStartEffect(
+            mEffectRow, GE3DPoint(calamity.mTargetLocation.GetX(), calamity.mTargetLocation.GetY(), z), 1.0f,
+            0xFFFFFFFFu);
+    }
+    calamity.PlayFirstSound(SoundObject(0), false);
     return true;
 }
 
 int32_t ZVCCLeprosy::Update(ZVCalamity& calamity, float dt)
 {
     const int32_t result = AdvanceTime(calamity, dt, calamity.mIntegerPlaceHolder1);
+    // The effect marks the cast: it stops sending out once the area is
+    // taken in, and what it sent out finishes by itself.
+    calamity.RemoveEffect(false);
     if (calamity.mBoolPlaceHolder1 == 0) {
         calamity.mBoolPlaceHolder1 = 1;
         InfectArea(calamity);
     }
+    if (HasSound(0)) UpdateSoundInstance(calamity, SoundObject(0), -1.0f, 4.0f, true);
     return result;
 }
 

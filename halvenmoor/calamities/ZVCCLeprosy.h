@@ -20,7 +20,11 @@ public:
     ZVContagionFunctor* GetContagionFunctor() const override { return mContagionFunctor.Get(); }
     void InitializeCalamity(ZVCalamity& calamity) override { calamity.mBoolPlaceHolder1 = 0; }
     bool Start(ZVCalamity& calamity) override;
-    void Finish(ZVCalamity& calamity) override { DestroyContagionGroup(calamity); }
+    void Finish(ZVCalamity& calamity) override
+    {
+        EndEffectsAndSounds(calamity, false);
+        DestroyContagionGroup(calamity);
+    }
     int32_t Update(ZVCalamity& calamity, float dt) override;
     float GetAreaRadius() const override { return float(mHalfSizeInTiles); }
     bool IsAffectingUnit(const ZVCalamity& calamity, const ZVComplexUnit& unit) const override;

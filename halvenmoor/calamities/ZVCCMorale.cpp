@@ -12,7 +12,13 @@ void ZVCCMorale::LoadFromRecord(const ZVCalamityTableRecord& record)
     mHardens = record.mKindFlags[1] != 0;
 }
 
-bool ZVCCMorale::Start(ZVCalamity& calamity) { return calamity.GetTargetUnit() != nullptr; }
+bool ZVCCMorale::Start(ZVCalamity& calamity)
+{
+    if (calamity.GetTargetUnit() == nullptr) return false;
+    calamity.PlayFirstSound(SoundObject(0), false);
+    calamity.StartEffects(mEffectRow);
+    return true;
+}
 
 void ZVCCMorale::InitializeCalamity(ZVCalamity& calamity) { calamity.mBoolPlaceHolder1 = 0; }
 
@@ -35,6 +41,7 @@ void ZVCCMorale::Finish(ZVCalamity& calamity)
     // A calamity that ends before its mark leaves the counters alone.
     if (calamity.mBoolPlaceHolder1 != 0) RemoveMark(calamity.GetTargetUnit());
     calamity.mBoolPlaceHolder1 = 0;
+    EndEffectsAndSounds(calamity, true);
 }
 
 void ZVCCMorale::ReplaceUnit(ZVCalamity& calamity, ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
@@ -48,9 +55,15 @@ void ZVCCMorale::ReplaceUnit(ZVCalamity& calamity, ZVComplexUnit* oldUnit, ZVCom
 int32_t ZVCCMorale::Update(ZVCalamity& calamity, float dt)
 {
     const int32_t result = AdvanceTime(calamity, dt, -1);
-    if (calamity.mElapsedTime >= kApplyDelayMs && calamity.mBoolPlaceHolder1 == 0) {
+    if (calamity.mElapsedTime < kApplyDelayMs) {
+        if (HasSound(0)) UpdateSoundInstance(calamity, SoundObject(0), -1.0f, 15.0f, true);
+        return result;
+    }
+    if (HasSound(1)) UpdateSoundInstance(calamity, SoundObject(1), -1.0f, 15.0f, false);
+    if (calamity.mBoolPlaceHolder1 == 0) {
         ApplyMark(calamity.GetTargetUnit());
         calamity.mBoolPlaceHolder1 = 1;
+        ZVCalamity::PlaySoundOnce(SoundObject(1), nullptr);
     }
     return result;
 }

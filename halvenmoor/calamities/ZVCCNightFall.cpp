@@ -39,6 +39,7 @@ void ZVCCNightFall::LoadFromRecord(const ZVCalamityTableRecord& record)
 {
     ZVGlobalCalamityClass::LoadFromRecord(record);
     mNightSightFactor = float(record.mKindParameters[0]);
+    DropSoundRowsZero();
 }
 
 void ZVCCNightFall::BeginNightFall(const ZVCalamity& calamity) const
@@ -69,11 +70,13 @@ bool ZVCCNightFall::Start(ZVCalamity& calamity)
     calamity.mBoolPlaceHolder1 = 0;
     calamity.mFloatPlaceHolder1 = std::clamp(before, 0.0f, 1.0f);
     BeginNightFall(calamity);
+    ZVCalamity::PlaySoundOnce(SoundObject(0), nullptr);
     return true;
 }
 
 void ZVCCNightFall::Finish(ZVCalamity& calamity)
 {
+    calamity.StopFirstSound();
     if (calamity.mBoolPlaceHolder1 == 0) EndNightFall(calamity);
 }
 
@@ -97,5 +100,7 @@ int32_t ZVCCNightFall::Update(ZVCalamity& calamity, float dt)
         const float target = b + (1.0f - b) * left * 0.0005f;
         if (target < level) SetNightLevel(target);
     }
+    // The dawn is heard once, when the night ends by its time.
+    if (result == kzvCalamityFinished) ZVCalamity::PlaySoundOnce(SoundObject(1), nullptr);
     return result;
 }

@@ -36,12 +36,18 @@ bool ZVCCPlague::Start(ZVCalamity& calamity)
 {
     // Without a group (no game, or a class never loaded) nothing could act.
     const ZVContagionManager* contagion = gWorld.GetContagionManager();
-    return contagion != nullptr && contagion->GetContagionHelper(uint32_t(calamity.mIntegerPlaceHolder1)) != nullptr;
+    if (contagion == nullptr || contagion->GetContagionHelper(uint32_t(calamity.mIntegerPlaceHolder1)) == nullptr)
+        return false;
+    if (mType == 7 || mType == 63 || mType == 90) calamity.PlayFirstSound(SoundObject(0), true);
+    calamity.StartEffects(mEffectRow);
+    return true;
 }
 
 int32_t ZVCCPlague::Update(ZVCalamity& calamity, float dt)
 {
-    return AdvanceTime(calamity, dt, calamity.mIntegerPlaceHolder1);
+    const int32_t result = AdvanceTime(calamity, dt, calamity.mIntegerPlaceHolder1);
+    if (HasSound(0)) UpdateSoundInstance(calamity, SoundObject(0), -1.0f, 15.0f, true);
+    return result;
 }
 
 bool ZVCCPlague::IsValidTarget(const ZVComplexUnit*, const ZVComplexUnit* unit) const

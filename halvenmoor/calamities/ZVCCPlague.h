@@ -19,7 +19,11 @@ public:
     ZVContagionFunctor* GetContagionFunctor() const override { return mContagionFunctor.Get(); }
     void InitializeCalamity(ZVCalamity& calamity) override;
     bool Start(ZVCalamity& calamity) override;
-    void Finish(ZVCalamity& calamity) override { DestroyContagionGroup(calamity); }
+    void Finish(ZVCalamity& calamity) override
+    {
+        EndEffectsAndSounds(calamity, true);
+        DestroyContagionGroup(calamity);
+    }
     int32_t Update(ZVCalamity& calamity, float dt) override;
     bool IsValidTarget(const ZVComplexUnit* caster, const ZVComplexUnit* unit) const override;
     bool IsAffectingUnit(const ZVCalamity& calamity, const ZVComplexUnit& unit) const override;

@@ -35,6 +35,7 @@ ZVPlayer* PlayerOf(const ZVCalamity& calamity)
 void ZVCCPlayerEffect::LoadFromRecord(const ZVCalamityTableRecord& record)
 {
     ZVGlobalCalamityClass::LoadFromRecord(record);
+    DropSoundRowsZero();
     mContagionFunctor.Reset(std::make_unique<ZVPlayerEffectFunctor>());
 }
 
@@ -47,12 +48,14 @@ bool ZVCCPlayerEffect::Start(ZVCalamity& calamity)
     if (helper == nullptr) return false;
     calamity.mIntegerPlaceHolder1 = int32_t(id);
     const ZVPlayer* caster = PlayerOf(calamity);
-    if (caster == nullptr) return true;
-    for (uint32_t number = 0; number < gWorld.GetPlayerCount(); ++number) {
-        const auto* player = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(number));
-        ZVComplexUnit* first = FirstUnitOf(player, nullptr);
-        if (first != nullptr && caster->MatchesRelation(player, mTargetRelation)) helper->AddUnit(first, true);
+    if (caster != nullptr) {
+        for (uint32_t number = 0; number < gWorld.GetPlayerCount(); ++number) {
+            const auto* player = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(number));
+            ZVComplexUnit* first = FirstUnitOf(player, nullptr);
+            if (first != nullptr && caster->MatchesRelation(player, mTargetRelation)) helper->AddUnit(first, true);
+        }
     }
+    ZVCalamity::PlaySoundOnce(SoundObject(0), nullptr);
     return true;
 }
 
@@ -76,6 +79,8 @@ void ZVCCPlayerEffect::ReplaceUnit(ZVCalamity& calamity, ZVComplexUnit* oldUnit,
 
 bool ZVCCEspionage::Start(ZVCalamity& calamity)
 {
+    // Heard whether or not the player is there to see.
+    if (SoundObject(0) != 0) ZVCalamity::PlaySoundOnce(SoundObject(0), nullptr);
     ZVPlayer* player = PlayerOf(calamity);
     if (player == nullptr) return false;
     player->AddVisionMode(mVisionMode);

@@ -20,7 +20,11 @@ public:
     ZVContagionFunctor* GetContagionFunctor() const override { return mContagionFunctor.Get(); }
     bool GetRecordsAffliction() const override { return mType != 66 && mType != 92; }
     bool Start(ZVCalamity& calamity) override;
-    void Finish(ZVCalamity& calamity) override { DestroyContagionGroup(calamity); }
+    void Finish(ZVCalamity& calamity) override
+    {
+        EndEffectsAndSounds(calamity, true);
+        DestroyContagionGroup(calamity);
+    }
     // A member that changes hands: its old player is represented by another
     // of its units.
     void ReplaceUnit(ZVCalamity& calamity, ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit) override;

@@ -18,6 +18,8 @@ public:
     float GetAreaRadius() const override;
     bool Start(ZVCalamity& calamity) override;
     int32_t Update(ZVCalamity& calamity, float dt) override;
+    // Its sounds stop.
+    void Finish(ZVCalamity& calamity) override;
 
     std::array<float, 5> mFloatValues{};
 };

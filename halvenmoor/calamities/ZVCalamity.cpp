@@ -6,6 +6,7 @@
 #include "corvane/util/UReferenceCounter.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/calamities/ZVCalamityServices.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -50,6 +51,8 @@ ZVCalamity::ZVCalamity(ZVCalamityClass* calamityClass, ZVComplexUnit* caster)
 
 ZVCalamity::~ZVCalamity()
 {
+    StopFirstSound();
+    StopSecondSound();
     // A caster that has gone took its player reference with it.
     const bool casterGone = mCasterUnitID != kNoUnit && mCasterUnit == nullptr;
     if (mCalamityClass != nullptr && !casterGone) mCalamityClass->RemovePlayerReference(GetVisionPlayer());
@@ -67,7 +70,9 @@ void ZVCalamity::Reset()
     mTargetUnit = mCasterUnit = nullptr;
     SetAttachedObject(nullptr);
     mEffectGenerations.fill(0);
-    mEffectId = -1;
+    // The sounds are let go (the destructor stopped them), the effect goes.
+    mFirstSound = mSecondSound = 0;
+    RemoveEffect(true);
     mTargetUnitID = mCasterUnitID = kNoUnit;
     mElapsedTime = mDiscreteUpdateTime = mTimeSinceLastUpdate = mHeight = 0.0f;
     mFloatPlaceHolder1 = mFloatPlaceHolder2 = 0.0f;
@@ -133,6 +138,109 @@ uint32_t ZVCalamity::TakeDiscreteUpdates()
     if (!(steps > 0.0f)) return 0;
     mTimeSinceLastUpdate -= steps * mDiscreteUpdateTime;
     return uint32_t(steps);
+}
+
+namespace {
+
+constexpr uint32_t kNoFollow = 0xFFFFFFFFu;
+
+} // namespace
+
+int32_t ZVCalamity::ShowEffect(int32_t effectRow) const
+{
+    const ZVCalamityServices& services = ZVGetCalamityServices();
+    if (services.mStartEffect == nullptr || effectRow < 0) return -1;
+    GE3DPoint at = mTargetLocation;
+    float scale = 1.0f;
+    uint32_t follow = kNoFollow;
+    if (mTargetLocation.GetX() == 0.0f && mTargetLocation.GetY() == 0.0f) {
+        const ZVComplexUnit* on = mCasterUnit != nullptr && mCasterUnit->GetComplexUnit() != nullptr
+                                      ? mCasterUnit->GetComplexUnit()
+                                      : mTargetUnit;
+        if (on == nullptr) return -1;
+        at = on->GetPosition3D();
+        follow = on->GetID();
+    } else if (mTargetUnit != nullptr) {
+        at = mTargetUnit->GetPosition3D();
+        follow = mTargetUnit->GetID();
+        const uint32_t id = mCalamityClass != nullptr ? mCalamityClass->mType : 0;
+        if ((id == 34 || id == 82) && mCalamityClass != nullptr) scale = mCalamityClass->mRange * 0.5f;
+    }
+    return services.mStartEffect(effectRow, at, scale, follow);
+}
+
+void ZVCalamity::StartEffects(int32_t effectRow)
+{
+    if (mCalamityClass == nullptr) return;
+    const uint32_t id = mCalamityClass->mType;
+    if (effectRow < 0) {
+        uint32_t kind = 0;
+        if (!GetUnitEventKind(id, kind)) return;
+        ZVComplexUnit* caster = mCasterUnit != nullptr ? mCasterUnit->GetComplexUnit() : nullptr;
+        if (caster != nullptr)
+            caster->CreateEvent(kind, 0, mTargetUnit, false, false);
+        else if (mTargetUnit != nullptr)
+            mTargetUnit->CreateEvent(kind, 0, nullptr, false, false);
+        return;
+    }
+    const int32_t shown = ShowEffect(effectRow);
+    if (id == 55 || id == 87) return;
+    RemoveEffect(true);
+    mEffectId = shown;
+}
+
+void ZVCalamity::RemoveEffect(bool immediately)
+{
+    if (mEffectId == -1) return;
+    const int32_t effect = mEffectId;
+    mEffectId = -1;
+    const ZVCalamityServices& services = ZVGetCalamityServices();
+    if (services.mEndEffect != nullptr) services.mEndEffect(effect, immediately);
+}
+
+void ZVCalamity::PlaySound(uint32_t& slot, int32_t soundObject, bool positional, uint32_t heardBy)
+{
+    StopSound(slot);
+    const ZVCalamityServices& services = ZVGetCalamityServices();
+    if (soundObject < 0 || services.mStartSound == nullptr) return;
+    slot = services.mStartSound(soundObject, positional ? &mTargetLocation : nullptr, heardBy);
+}
+
+void ZVCalamity::StopSound(uint32_t& slot)
+{
+    if (slot == 0) return;
+    const uint32_t sound = slot;
+    slot = 0;
+    if (ZVGetCalamityServices().mStopSound != nullptr) ZVGetCalamityServices().mStopSound(sound);
+}
+
+void ZVCalamity::PlayFirstSound(int32_t soundObject, bool positional, uint32_t heardBy)
+{
+    PlaySound(mFirstSound, soundObject, positional, heardBy);
+}
+void ZVCalamity::PlaySecondSound(int32_t soundObject, bool positional, uint32_t heardBy)
+{
+    PlaySound(mSecondSound, soundObject, positional, heardBy);
+}
+void ZVCalamity::StopFirstSound() { StopSound(mFirstSound); }
+void ZVCalamity::StopSecondSound() { StopSound(mSecondSound); }
+
+void ZVCalamity::PlaySoundOnce(int32_t soundObject, const GE3DPoint* at, uint32_t heardBy)
+{
+    const ZVCalamityServices& services = ZVGetCalamityServices();
+    if (soundObject < 0 || services.mStartSound == nullptr) return;
+    uint32_t sound = services.mStartSound(soundObject, at, heardBy);
+    // A one-shot stopped so finishes by itself.
+    StopSound(sound);
+}
+
+void ZVCalamity::PlaceSound(bool first, int32_t soundObject, float volume, float rangeFactor) const
+{
+    const uint32_t sound = first ? mFirstSound : mSecondSound;
+    const ZVCalamityServices& services = ZVGetCalamityServices();
+    if (sound == 0 || soundObject < 0 || services.mPlaceSound == nullptr) return;
+    if (volume != -1.0f) volume = volume < 0.0f ? 0.0f : volume > 1.0f ? 1.0f : volume;
+    services.mPlaceSound(sound, soundObject, mTargetLocation, volume, rangeFactor);
 }
 
 namespace {

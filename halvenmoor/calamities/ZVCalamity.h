@@ -57,6 +57,40 @@ public:
     void SetAttachedObject(UReferenceCounter* object);
     UReferenceCounter* GetAttachedObject() const { return mAttachedObject; }
 
+    // ---- what the calamity shows and sounds (the screen's to make) ----
+    // The class's world effect (a row of the effect names): at the target
+    // location, following the target unit when there is one (ids 34 and 82
+    // at half the class's cast range); where the location is (0, 0), on the
+    // caster, else on the target. Ids 55 and 87 keep no effect: theirs runs
+    // as long as its class makes it. Without a row (-1), the unit event the
+    // id names shows on the caster (with the target as the other unit),
+    // else on the target.
+    void StartEffects(int32_t effectRow);
+    // The effect the calamity keeps goes, at once or letting what it sent
+    // out finish.
+    void RemoveEffect(bool immediately);
+    // The sound object played as the first or second sound (at the target
+    // location, or heard the same everywhere), the held one stopped first;
+    // -1 plays nothing.
+    // heardBy: the players whose machines hear it (bit n: player n; 0 all).
+    void PlayFirstSound(int32_t soundObject, bool positional, uint32_t heardBy = 0);
+    void PlaySecondSound(int32_t soundObject, bool positional, uint32_t heardBy = 0);
+    void StopFirstSound();
+    void StopSecondSound();
+    // A sound object played once and let go (at the point, or heard the
+    // same everywhere); -1 plays nothing.
+    static void PlaySoundOnce(int32_t soundObject, const GE3DPoint* at, uint32_t heardBy = 0);
+    // The bit of a player for heardBy (none for a number out of range).
+    static uint32_t PlayerBit(int32_t playerNumber)
+    {
+        return playerNumber >= 0 && playerNumber < 32 ? 1u << uint32_t(playerNumber) : 0u;
+    }
+    bool HoldsFirstSound() const { return mFirstSound != 0; }
+    bool HoldsSecondSound() const { return mSecondSound != 0; }
+    // The held sound heard from the target location (volume -1: by where
+    // the listener is, else clamped to 0..1).
+    void PlaceSound(bool first, int32_t soundObject, float volume, float rangeFactor) const;
+
     // The steps of mDiscreteUpdateTime gathered in mTimeSinceLastUpdate,
     // rounded to the nearest (half a step counts); the accumulator keeps the
     // rest, which may go below zero.
@@ -100,6 +134,9 @@ public:
     float mElapsedTime = 0.0f;        // ms since the start
     float mDiscreteUpdateTime = 0.0f; // ms a step; 0 no steps
     float mTimeSinceLastUpdate = 0.0f;
+    // The screen's id of the world effect the calamity keeps (the effects
+    // are saved with the game under their ids); -1 none. No decision and no
+    // checksum reads it.
     int32_t mEffectId = -1;
     int32_t mIntegerPlaceHolder1 = 0;
     int32_t mIntegerPlaceHolder2 = 0;
@@ -120,9 +157,17 @@ public:
 
 private:
     void Reset();
+    // Asks the screen for the effect of the row where the calamity acts.
+    int32_t ShowEffect(int32_t effectRow) const;
+    void PlaySound(uint32_t& slot, int32_t soundObject, bool positional, uint32_t heardBy);
+    static void StopSound(uint32_t& slot);
 
     ZVCalamityClass* mCalamityClass = nullptr;
     ZVComplexUnit* mTargetUnit = nullptr;
     ZVComplexUnit* mCasterUnit = nullptr;
     UReferenceCounter* mAttachedObject = nullptr;
+    // The screen's handles of the sounds (0: nothing heard); never saved,
+    // never read by the simulation.
+    uint32_t mFirstSound = 0;
+    uint32_t mSecondSound = 0;
 };

@@ -54,6 +54,21 @@ void ZVCalamityClass::LoadFromRecord(const ZVCalamityTableRecord& record)
     mAllowExploredTiles = record.mAllowExploredTiles;
     mInScenarioEffects = record.mOfferedByTriggers;
     mBlockedByImmunity = record.mRefusedInImmunity;
+    mEffectRow = record.mEffectNameRow < 0 ? -1 : record.mEffectNameRow;
+    for (size_t i = 0; i < 2; ++i) mSoundObjects[i] = record.mSounds[i] < 0 ? -1 : record.mSounds[i];
+}
+
+void ZVCalamityClass::UpdateSoundInstance(const ZVCalamity& calamity, int32_t soundObject, float volume,
+                                          float rangeFactor, bool first) const
+{
+    calamity.PlaceSound(first, soundObject, volume, rangeFactor);
+}
+
+void ZVCalamityClass::EndEffectsAndSounds(ZVCalamity& calamity, bool immediately)
+{
+    calamity.StopFirstSound();
+    calamity.StopSecondSound();
+    calamity.RemoveEffect(immediately);
 }
 
 void ZVGlobalCalamityClass::LoadFromRecord(const ZVCalamityTableRecord& record)
@@ -76,9 +91,7 @@ void ZVUnitCalamityClass::LoadFromRecord(const ZVCalamityTableRecord& record)
 
 void ZVCalamityClass::Cancel(ZVCalamity& calamity)
 {
-    // The running effects and sounds are the screen's: the calamity forgets
-    // its effect.
-    calamity.mEffectId = -1;
+    EndEffectsAndSounds(calamity, true);
     DestroyContagionGroup(calamity);
 }
 

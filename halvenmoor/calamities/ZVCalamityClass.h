@@ -98,6 +98,9 @@ public:
     virtual void InitializeCalamity(ZVCalamity&) {}
     // A loaded calamity: by default as if its target had changed.
     virtual void Restore(ZVCalamity& calamity) { TargetUnitChanged(calamity); }
+    // A loaded calamity's lasting sound starts again (the sounds are not
+    // saved; the effects are, with the game's effects).
+    virtual void RestoreMedia(ZVCalamity&) {}
     // The player holds, or no longer holds, the calamity: the player's
     // current values of the tied unit class are switched on or off.
     virtual void AddPlayerReference(ZVPlayer* player, bool flag);
@@ -120,6 +123,23 @@ public:
     // Adds dt to the elapsed time and advances the contagion group of the
     // id (-1: none); kzvCalamityFinished once it reaches the duration.
     int32_t AdvanceTime(ZVCalamity& calamity, float dt, int32_t helperId) const;
+    // The calamity's held sound (the first or the second) heard from its
+    // target location: volume -1 by where the listener is, else clamped to
+    // 0..1; it fades over rangeFactor x 10 units.
+    void UpdateSoundInstance(const ZVCalamity& calamity, int32_t soundObject, float volume, float rangeFactor,
+                             bool first) const;
+    // Both sounds stop and the world effect goes.
+    static void EndEffectsAndSounds(ZVCalamity& calamity, bool immediately);
+    // The record's first and second sound object (216, 220) and its effect
+    // row (148): -1 none.
+    int32_t SoundObject(size_t i) const { return i < 2 ? mSoundObjects[i] : -1; }
+    bool HasSound(size_t i) const { return SoundObject(i) >= 0; }
+    // For the kinds that take their sounds only from rows other than 0.
+    void DropSoundRowsZero()
+    {
+        for (int32_t& s : mSoundObjects)
+            if (s == 0) s = -1;
+    }
     // A computer player may aim anywhere; a human at tiles it sees, or has
     // explored when the record allows it.
     bool IsCasterAllowedOnTile(const RTSTile& tile, const ZVPlayer& player) const;
@@ -166,6 +186,8 @@ public:
     bool mAllowExploredTiles = false;
     bool mInScenarioEffects = false;
     bool mBlockedByImmunity = false;
+    int32_t mEffectRow = -1;
+    std::array<int32_t, 2> mSoundObjects{-1, -1};
 
 protected:
     // Collects the revealed tiles and adds (or removes) the player's sight.

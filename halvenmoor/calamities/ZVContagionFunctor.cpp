@@ -61,6 +61,25 @@ uint32_t ZVContagionFunctor::TakeSteps(ZVCalamity& calamity, float dt, uint32_t 
     return calamity.TakeDiscreteUpdates();
 }
 
+namespace {
+
+// A unit a plague or a fire holds may not be deleted by its owner (it
+// cannot be thrown away to stop the contagion); on leaving, the class's
+// value comes back (every class lets its units be deleted).
+void HoldFromDeletion(ZVComplexUnit& unit, bool hold)
+{
+    if (ZVComplexUnit* full = unit.GetComplexUnit()) full->mDeletable = hold ? 0 : 1;
+}
+
+// The fires that hold their units so.
+bool FireHoldsUnits(const ZVCalamity& calamity)
+{
+    const uint32_t id = calamity.GetCalamityClass() != nullptr ? calamity.GetCalamityClass()->mType : 0;
+    return id == 10 || id == 62 || id == 88 || id == 104;
+}
+
+} // namespace
+
 void ZVContagionFunctor::ShowAffectedEffect(ZVComplexUnit& unit, const ZVCalamity& calamity)
 {
     uint32_t kind = 0;
@@ -233,6 +252,7 @@ void ZVFireFunctor::ApplyToUnit(ZVComplexUnit& unit, ZVCalamity& calamity)
 {
     const int32_t amount =
         int32_t(std::floor(float(mIgnitionDamagePercent) * 0.01f * float(unit.GetMaxHitPoints()) + 0.5f));
+    if (FireHoldsUnits(calamity)) HoldFromDeletion(unit, true);
     if (ZVComplexUnit* full = unit.GetComplexUnit(); full != nullptr && IsCarried(*full)) return;
     Damage(unit, amount, calamity, mDamageMode);
     ShowAffectedEffect(unit, calamity);
@@ -240,11 +260,13 @@ void ZVFireFunctor::ApplyToUnit(ZVComplexUnit& unit, ZVCalamity& calamity)
 
 void ZVFireFunctor::RemoveFromUnit(ZVComplexUnit& unit, ZVCalamity& calamity)
 {
+    if (FireHoldsUnits(calamity)) HoldFromDeletion(unit, false);
     RemoveAffectedStatus(unit, calamity);
 }
 
 void ZVFireFunctor::UpdateUnit(ZVComplexUnit& unit, float, ZVCalamity& calamity)
 {
+    if (FireHoldsUnits(calamity)) HoldFromDeletion(unit, true);
     if (mSteps == 0) return;
     if (ZVComplexUnit* full = unit.GetComplexUnit(); full != nullptr && IsCarried(*full)) return;
     Damage(unit, mDamagePerStep * int32_t(mSteps), calamity, mDamageMode);
@@ -261,6 +283,7 @@ bool ZVPlagueFunctor::CanAffect(const ZVCalamity*, const ZVComplexUnit& unit) co
 
 void ZVPlagueFunctor::ApplyToUnit(ZVComplexUnit& unit, ZVCalamity& calamity)
 {
+    HoldFromDeletion(unit, true);
     if (IsResourceClass(unit))
         unit.CreateEvent(kzvPlagueResourceEvent, 0, nullptr, false, true);
     else
@@ -269,6 +292,7 @@ void ZVPlagueFunctor::ApplyToUnit(ZVComplexUnit& unit, ZVCalamity& calamity)
 
 void ZVPlagueFunctor::RemoveFromUnit(ZVComplexUnit& unit, ZVCalamity& calamity)
 {
+    HoldFromDeletion(unit, false);
     if (!IsResourceClass(unit))
         RemoveAffectedStatus(unit, calamity);
     else if (unit.mResourceAmount != 0)
@@ -277,6 +301,9 @@ void ZVPlagueFunctor::RemoveFromUnit(ZVComplexUnit& unit, ZVCalamity& calamity)
 
 void ZVPlagueFunctor::UpdateUnit(ZVComplexUnit& unit, float, ZVCalamity& calamity)
 {
+    // Held at every step, whatever the step did (a unit taken over or
+    // unfrozen while plagued is held again).
+    HoldFromDeletion(unit, true);
     if (mSteps == 0) return;
     const int32_t amount = mDamagePerStep * int32_t(mSteps);
     if (!IsResourceClass(unit)) {

@@ -92,6 +92,7 @@ long ZVPCalamityHelper::RepairPointers(uint32_t, uint32_t)
         if (bound[i] == nullptr) continue;
         std::unique_ptr<ZVCalamity>& c = mLoaded[i];
         c->AddLoadedPlayerReference();
+        c->GetCalamityClass()->RestoreMedia(*c);
         c->GetCalamityClass()->Restore(*c);
         restored.push_back(std::move(c));
     }

@@ -325,6 +325,18 @@ bool ZVZoneBase::RemovePotentialUnit(ZVComplexUnit* unit, bool notifyUnit, bool 
     return true;
 }
 
+void ZVZoneBase::OnUnitEntered(ZVComplexUnit& unit)
+{
+    int32_t status = 0;
+    if (GetUnitEffect(status)) unit.CreateEvent(uint32_t(status), 0, nullptr, false, true);
+}
+
+void ZVZoneBase::OnUnitLeft(ZVComplexUnit& unit)
+{
+    int32_t status = 0;
+    if (GetUnitEffect(status)) unit.RemoveStatus(status);
+}
+
 void ZVZoneBase::RemoveAllUnits(bool notifyUnits, bool callOnUnitLeft)
 {
     while (!mUnits.empty()) {
@@ -894,12 +906,6 @@ uint32_t ZVZoneAreaEffect::GetStrength() const
 
 bool ZVZoneAreaEffect::IsUnitValid(const ZVComplexUnit& unit) const { return unit.mHitPoints > 0; }
 
-bool ZVZoneAreaEffect::GetUnitEffect(int32_t& effectID) const
-{
-    effectID = mTemplate.mKind;
-    return mTemplate.mKind > 0;
-}
-
 void ZVZoneAreaEffect::VisitKind(ZVArchive& a)
 {
     a.I32("mAreaEffectID", mTemplate.mID);
@@ -1041,11 +1047,13 @@ void ZVZoneMoraleFromBuildings::CountChanged(int32_t count)
 void ZVZoneMoraleFromBuildings::OnUnitEntered(ZVComplexUnit& unit)
 {
     if (IsCountedBuilding(unit)) CountChanged(mBuildingCount + 1);
+    ZVZoneBase::OnUnitEntered(unit);
 }
 
 void ZVZoneMoraleFromBuildings::OnUnitLeft(ZVComplexUnit& unit)
 {
     if (IsCountedBuilding(unit)) CountChanged(mBuildingCount - 1);
+    ZVZoneBase::OnUnitLeft(unit);
 }
 
 void ZVZoneMoraleFromBuildings::VisitKind(ZVArchive& a)

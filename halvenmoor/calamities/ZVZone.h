@@ -208,8 +208,9 @@ public:
 
     virtual bool AcceptsUnit(const ZVComplexUnit& unit) const;
     virtual bool IsUnitValid(const ZVComplexUnit& unit) const;
-    virtual void OnUnitEntered(ZVComplexUnit&) {}
-    virtual void OnUnitLeft(ZVComplexUnit&) {}
+    // A unit inside shows the zone's status (GetUnitEffect) while it stays.
+    virtual void OnUnitEntered(ZVComplexUnit& unit);
+    virtual void OnUnitLeft(ZVComplexUnit& unit);
     virtual void OnExpired(bool) {}
     // The radius of the shape around the source (0: the source's own tile).
     virtual float GetRadius() const { return 0.0f; }
@@ -357,8 +358,6 @@ public:
     virtual float GetFloatValue() const { return 0.0f; }
     // False: the result stays as it is.
     virtual bool ModifyIntegerValue(int32_t, int32_t, int32_t&, ZVComplexUnit*) const { return false; }
-    // The zone's status on units it acts on (the area-effect kind).
-    bool GetUnitEffect(int32_t& effectID) const override;
 
 protected:
     void VisitKind(ZVArchive& a) override;

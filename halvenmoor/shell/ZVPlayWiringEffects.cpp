@@ -103,6 +103,104 @@ void PlayCalamitySoundAt(int32_t entry, const GE3DPoint& at)
     node->Dereference();
 }
 
+// A sound object's media, loaded for the game at its first use.
+ZVSoundObjectMedia* KeptSoundMedia(int32_t entry)
+{
+    ZVSoundObjectMedia* media = entry >= 0 ? ZVSoundObjectMedia::Get(size_t(entry)) : nullptr;
+    if (media == nullptr) return nullptr;
+    std::lock_guard<std::mutex> lock(gKeptSoundsLock);
+    if (std::find(gKeptSounds.begin(), gKeptSounds.end(), size_t(entry)) == gKeptSounds.end()) {
+        if (media->Load() != 0) return nullptr;
+        gKeptSounds.push_back(size_t(entry));
+    }
+    return media;
+}
+
+// The sounds the running calamities hold, by the handles handed to them.
+std::mutex gHeldSoundsLock;
+std::map<uint32_t, SESMInstanceNode*> gHeldSounds;
+uint32_t gNextHeldSound = 1;
+
+uint32_t StartCalamitySound(int32_t entry, const GE3DPoint* at, uint32_t heardBy)
+{
+    // A sound for some players is heard on their machines only.
+    const uint32_t local = gWorld.mLocalPlayer;
+    if (heardBy != 0 && (local >= 32 || (heardBy & (1u << local)) == 0)) return 0;
+    ZVSoundObjectMedia* media = KeptSoundMedia(entry);
+    if (media == nullptr) return 0;
+    SESMInstanceNode* node = at != nullptr ? media->PlayAt(*at) : media->Play(1.0f, 0.0f);
+    if (node == nullptr) return 0;
+    std::lock_guard<std::mutex> lock(gHeldSoundsLock);
+    uint32_t handle = gNextHeldSound++;
+    if (handle == 0) handle = gNextHeldSound++;
+    gHeldSounds[handle] = node;
+    return handle;
+}
+
+void PlaceCalamitySound(uint32_t handle, int32_t entry, const GE3DPoint& at, float volume, float rangeFactor)
+{
+    SESoundManager* engine = gSoundManager;
+    const ZVSoundObjectMedia* media = entry >= 0 ? ZVSoundObjectMedia::Get(size_t(entry)) : nullptr;
+    if (engine == nullptr || media == nullptr) return;
+    float heard = 0.0f, pan = 0.0f, distance = 0.0f;
+    ZVSoundObjectMedia::GetPositionalParameters(at, rangeFactor, heard, pan, distance);
+    if (volume != -1.0f) heard = std::clamp(volume, 0.0f, 1.0f);
+    std::lock_guard<std::mutex> lock(gHeldSoundsLock);
+    const auto found = gHeldSounds.find(handle);
+    if (found != gHeldSounds.end()) engine->SetSoundParameters(found->second, heard * media->GetVolume(), pan, 1.0f, false);
+}
+
+// A looping sound stops at once; a one-shot plays to its end.
+void StopHeldSound(SESMInstanceNode* node)
+{
+    if (SESoundManager* engine = gSoundManager) engine->Stop(node, !engine->GetIsLooping(node));
+    node->Dereference();
+}
+
+void StopCalamitySound(uint32_t handle)
+{
+    SESMInstanceNode* node = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gHeldSoundsLock);
+        const auto found = gHeldSounds.find(handle);
+        if (found == gHeldSounds.end()) return;
+        node = found->second;
+        gHeldSounds.erase(found);
+    }
+    StopHeldSound(node);
+}
+
+void StopAllCalamitySounds()
+{
+    std::map<uint32_t, SESMInstanceNode*> held;
+    {
+        std::lock_guard<std::mutex> lock(gHeldSoundsLock);
+        held.swap(gHeldSounds);
+    }
+    for (auto& [handle, node] : held) StopHeldSound(node);
+}
+
+// A row of the effect names at a point, following a unit when one is named.
+int32_t StartCalamityEffect(int32_t row, const GE3DPoint& at, float scale, uint32_t followUnit)
+{
+    const std::vector<std::string> names = ZVDNewGfxEffects::GetNames();
+    if (row < 0 || size_t(row) >= names.size() || names[size_t(row)].empty()) return -1;
+    ZVEffectAttachment units;
+    units.mPrimaryUnitID = followUnit;
+    const uint32_t id = ZVStartWorldEffect(UWideString(names[size_t(row)].c_str()), at, scale, 1.0f, units);
+    return id == ZVFXManager::kNoEffectID || id > uint32_t(INT32_MAX) ? -1 : int32_t(id);
+}
+
+void EndCalamityEffect(int32_t id, bool immediately)
+{
+    ZVFXManager* fx = gWorld.GetFXManager();
+    if (fx == nullptr || id < 0) return;
+    if (immediately)
+        fx->RemoveEffectInstance(uint32_t(id));
+    else
+        fx->RemoveEffectInstanceByID(uint32_t(id));
+}
+
 void ReleaseKeptCalamitySounds()
 {
     std::lock_guard<std::mutex> lock(gKeptSoundsLock);
@@ -744,6 +842,13 @@ void ZVInstallEffectsAndSound(ZVUserInterface& ui)
     });
     // The zones' and calamities' sounds at a map position.
     ZVGetCalamityServices().mPlaySoundAt = PlayCalamitySoundAt;
+    // The running calamities' world effects and the sounds they hold.
+    ZVCalamityServices& calamities = ZVGetCalamityServices();
+    calamities.mStartEffect = StartCalamityEffect;
+    calamities.mEndEffect = EndCalamityEffect;
+    calamities.mStartSound = StartCalamitySound;
+    calamities.mPlaceSound = PlaceCalamitySound;
+    calamities.mStopSound = StopCalamitySound;
 
     // The ambient sound plays in the game only.
     ZVUILifecycleServices& life = ui.GetLifecycleServices();
@@ -770,6 +875,15 @@ void ZVRemoveEffectsAndSound()
     ZVUnitClass::sProjectForLocalView = nullptr;
     ZVUGLoadContainer::SetSoundPlayer(nullptr);
     ZVGetCalamityServices().mPlaySoundAt = nullptr;
+    {
+        ZVCalamityServices& calamities = ZVGetCalamityServices();
+        calamities.mStartEffect = nullptr;
+        calamities.mEndEffect = nullptr;
+        calamities.mStartSound = nullptr;
+        calamities.mPlaceSound = nullptr;
+        calamities.mStopSound = nullptr;
+    }
+    StopAllCalamitySounds();
     ReleaseKeptCalamitySounds();
     // The units' looping sounds end with the engine they play on.
     {

@@ -476,7 +476,12 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
     add("halvenmoor/calamities/ZVCalamityServices.h", "ZVCalamityServices",
         {ZV_HOOK(ZVGetCalamityServices(), mRecountSubGroupOfUnit),
          ZV_HOOK(ZVGetCalamityServices(), mSetComputerBuildingMaximum),
-         ZV_HOOK(ZVGetCalamityServices(), mPlaySoundAt)});
+         ZV_HOOK(ZVGetCalamityServices(), mPlaySoundAt),
+         ZV_HOOK(ZVGetCalamityServices(), mStartEffect),
+         ZV_HOOK(ZVGetCalamityServices(), mEndEffect),
+         ZV_HOOK(ZVGetCalamityServices(), mStartSound),
+         ZV_HOOK(ZVGetCalamityServices(), mPlaceSound),
+         ZV_HOOK(ZVGetCalamityServices(), mStopSound)});
     add("halvenmoor/randommap/ZVRandomMapDriver.h", "ZVRandomMapUnitServices",
         {ZV_HOOK(ZVGetRandomMapUnitServices(), mSubstitute),
          ZV_HOOK(ZVGetRandomMapUnitServices(), mCitizenLimit),

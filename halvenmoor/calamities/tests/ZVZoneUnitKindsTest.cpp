@@ -531,6 +531,31 @@ TEST_F(UnitZoneKinds, TheMarkingDetectionSoundsOnceWhereEachFoundUnitStands)
 // A game of the kinds that keep state (meteorology, mana, detection,
 // camouflage and a timer) saved half-way repeats the unbroken game's sums
 // step by step.
+// A unit inside a zone shows the status the zone's kind names (the marking
+// detection's 26) while it stays, and loses it on leaving; a zone whose kind
+// names none (a plain detection) shows nothing.
+TEST_F(UnitZoneKinds, AUnitInsideShowsTheZonesStatusUntilItLeaves)
+{
+    mZones->AddAreaEffectTemplate(Template(ZVZCloakingDetection::kMarkingAreaEffect, 12, 3.0f, {500, 0, 0, 0, 0}, 0.0f));
+    ZVComplexUnit* marker = Place(*mOwner, 0, 0);
+    ZVComplexUnit* plain = Place(*mOwner, 30, 0);
+    ZVComplexUnit* found = Place(*mOther, 2, 1);
+    ZVComplexUnit* near = Place(*mOther, 31, 0);
+    ZVZoneBase* marking = Aura(marker, ZVZCloakingDetection::kMarkingAreaEffect);
+    ZVZoneBase* detection = Aura(plain, kDetect);
+    ASSERT_TRUE(marking->Update(1000));
+    ASSERT_TRUE(detection->Update(1000));
+    ASSERT_TRUE(Under(found, marking));
+    ASSERT_TRUE(Under(near, detection));
+    EXPECT_TRUE(found->HasEffect(26));
+    EXPECT_FALSE(near->HasEffect(26));
+    EXPECT_TRUE(near->mEventEffects.empty()) << "a plain detection shows nothing";
+    Move(found, 20.0f, 0.0f);
+    ASSERT_TRUE(marking->Update(2000));
+    ASSERT_FALSE(Under(found, marking));
+    EXPECT_FALSE(found->HasEffect(26)) << "gone with the unit that left";
+}
+
 TEST_F(UnitZoneKinds, EachKindSavedHalfWayRepeatsTheUnbrokenGame)
 {
     const auto run = [this](int saveAt) {
