@@ -1060,9 +1060,16 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
                            32u);
     ZVLoadMiniMapFlareTexture();
     // The command panel's pictures: the entries follow the button records,
-    // and load their icons and frames from the program's textures.
+    // and load their icons and frames from the program's textures at the
+    // interface's texture depth with the alpha flag set, as the interface's
+    // own pictures are (at 16 bits a pixel: four alpha bits, not one). The
+    // veil over a button that cannot be used now is partly clear; with one
+    // alpha bit it turns opaque and hides the button's picture.
     if (ZVButtonObjectMedia::GetCount() != ZVButtonObject::GetCount()) ZVButtonObjectMedia::LoadTable();
-    ZVButtonObjectMedia::SetTextureSource(gTextureManager, GETextureDescription(),
+    GETextureDescription buttonTextures;
+    buttonTextures.mBitsPerPixel = gRegistrySettings.mTextureBitDepth == 32 ? 32u : 16u;
+    buttonTextures.mHighResolutionAlpha = true;
+    ZVButtonObjectMedia::SetTextureSource(gTextureManager, buttonTextures,
                                           manager != nullptr && manager->GetWindowWidth() > 0
                                               ? static_cast<unsigned long>(manager->GetWindowWidth())
                                               : 1024ul);

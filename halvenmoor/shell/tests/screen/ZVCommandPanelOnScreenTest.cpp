@@ -2,7 +2,9 @@
 // key, shows its training, research and farm buttons, each with its
 // picture in its frame, and the two commands of its town bell; the pointer held over the farm button shows the
 // farm's help; the farm's placement preview is tinted red where it may not
-// stand.
+// stand. The villagers' build button that cannot be used now (a second
+// town centre) shows its picture under its grey veil, and the count of idle
+// citizens above the minimap stands on a button of the HUD's art.
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include "OnScreenTest.h"
 #include "ScreenHands.h"
 #include "corvane/graphics/GEBitmap.h"
+#include "corvane/ui/UIBackground.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
 #include "halvenmoor/hud/ZVUIFMGMainGroup.h"
@@ -57,6 +60,43 @@ size_t RedPixels(const std::vector<char>& bmp)
     return red;
 }
 
+// The darkest and the brightest pixel of a rectangle of a 24-bit bottom-up
+// screenshot, as sums of their three channels; false when the rectangle
+// leaves the picture.
+bool ChannelSumRange(const std::vector<char>& bmp, const GERectangle& r, int& darkest, int& brightest)
+{
+    if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M' || bmp[28] != 24) return false;
+    auto word = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bmp[at + size_t(i)]);
+        return v;
+    };
+    const uint32_t offset = word(10), width = word(18), height = word(22);
+    const size_t row = (size_t(width) * 3 + 3) / 4 * 4;
+    const int left = int(r.GetLeft()), top = int(r.GetTop()), right = int(r.GetRight()), bottom = int(r.GetBottom());
+    if (left < 0 || top < 0 || right >= int(width) || bottom >= int(height) || left > right || top > bottom) return false;
+    darkest = 3 * 255;
+    brightest = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const size_t at = offset + size_t(int(height) - 1 - y) * row + size_t(x) * 3;
+            if (at + 2 >= bmp.size()) return false;
+            const int sum = static_cast<unsigned char>(bmp[at]) + static_cast<unsigned char>(bmp[at + 1]) +
+                            static_cast<unsigned char>(bmp[at + 2]);
+            darkest = std::min(darkest, sum);
+            brightest = std::max(brightest, sum);
+        }
+    return true;
+}
+
+// The middle half of a rectangle (inside a button's frame).
+GERectangle MiddleHalf(const GERectangle& r)
+{
+    const float w = r.GetRight() - r.GetLeft(), h = r.GetBottom() - r.GetTop();
+    return GERectangle(r.GetLeft() + w * 0.25f, r.GetTop() + h * 0.25f, r.GetRight() - w * 0.25f,
+                       r.GetBottom() - h * 0.25f);
+}
+
 // More of the refused preview's red than that: its tint is drawn (the
 // screen shows some 30 such pixels without it, the tinted farm some 2,600).
 constexpr size_t kTintedRedPixels = 200;
@@ -65,6 +105,7 @@ struct ShownButton {
     int32_t technology = 0;
     unsigned long index = 0;
     bool picture = false; // icon and frame loaded
+    bool disabled = false;
 };
 
 // The grid buttons the in-game form shows now.
@@ -80,7 +121,7 @@ std::vector<ShownButton> ShownGrid()
         const bool picture = media != nullptr && media->GetTexture(ZVButtonObjectMedia::kIcon) != nullptr &&
                              media->GetTexture(ZVButtonObjectMedia::kUp) != nullptr &&
                              b->GetIconBitmap() != nullptr && b->GetIconBitmap()->GetTexture() != nullptr;
-        shown.push_back({b->GetTechnology(), kzvFirstGridButton + i, picture});
+        shown.push_back({b->GetTechnology(), kzvFirstGridButton + i, picture, b->GetIsDisabled()});
     }
     return shown;
 }
@@ -154,12 +195,7 @@ TEST_F(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesTheFarmsHelpA
         // The farm's picture as drawn: the middle of its button, inside the
         // frame, with the pointer away from it.
         if (UIForm* form = gUIManager->GetFormByID(kInGame))
-            if (const UIControl* c = form->GetControl(farm)) {
-                const GERectangle& r = c->GetRectangle();
-                const float w = r.GetRight() - r.GetLeft(), h = r.GetBottom() - r.GetTop();
-                farmInside = GERectangle(r.GetLeft() + w * 0.25f, r.GetTop() + h * 0.25f, r.GetRight() - w * 0.25f,
-                                         r.GetBottom() - h * 0.25f);
-            }
+            if (const UIControl* c = form->GetControl(farm)) farmInside = MiddleHalf(c->GetRectangle());
         ShotsInto(profile);
         shot = Screenshot(profile, 0);
         if (!step(ControlCentre(farm, x, y) && hands.MoveTo(x, y), "over the farm button")) return;
@@ -231,6 +267,75 @@ TEST_F(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesTheFarmsHelpA
         std::ofstream out(keep, std::ios::binary);
         out.write(shot.data(), std::streamsize(shot.size()));
     }
+    std::filesystem::remove_all(profile);
+}
+
+// The game starts with idle villagers: their count shows above the
+// minimap on a button of the HUD's art (the brown face of the panel's
+// buttons, never the black of a control drawn without its pictures), beside
+// the minimap's frame and not over it. Chosen by the idle-citizens key, the
+// villagers' grid shows a second town centre, which the player may not
+// build while one stands: its button is grey-veiled, and its picture still
+// shows through the veil (a flat grey square is a veil drawn opaque).
+TEST_F(CommandPanelOnScreen, TheIdleCountStandsOnTheHudsArtAndAButtonThatCannotBeUsedShowsItsPicture)
+{
+    constexpr unsigned long kIdleCitizens = 206, kMiniMapFrame = 115;
+    constexpr int32_t kBuildTownCentre = 6116;
+    std::string failure;
+    std::vector<ShownButton> grid;
+    GERectangle idle, frame, veiled;
+    std::vector<char> idleShot, gridShot;
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        Player hands;
+        const StepLog step{failure};
+        const QuitWhenDone quit;
+        if (!EnterDefaultGame(hands, step)) return;
+        UIForm* form = gUIManager->GetFormByID(kInGame);
+        auto idleShown = [&] {
+            const UIControl* c = form != nullptr ? form->GetControl(kIdleCitizens) : nullptr;
+            return c != nullptr && c->GetDisplayMode() != 0;
+        };
+        if (!step(WaitFor(20, idleShown), "idle citizens shown")) return;
+        Sleep(500);
+        idle = form->GetControl(kIdleCitizens)->GetRectangle();
+        if (const UIBackground* b = form->GetBackgroundByID(kMiniMapFrame)) frame = b->GetRectangle();
+        ShotsInto(profile);
+        idleShot = Screenshot(profile, 0);
+        Chord(hands, SDL_SCANCODE_LCTRL, SDL_SCANCODE_F3);
+        auto townCentreShown = [&] {
+            grid = ShownGrid();
+            for (const ShownButton& b : grid)
+                if (b.technology == kBuildTownCentre && b.picture && b.disabled) return true;
+            return false;
+        };
+        if (!step(WaitFor(20, townCentreShown), "the villagers' town centre button, veiled")) return;
+        Sleep(500);
+        for (const ShownButton& b : grid)
+            if (b.technology == kBuildTownCentre) veiled = MiddleHalf(form->GetControl(b.index)->GetRectangle());
+        gridShot = Screenshot(profile, 1);
+        hands.Key(SDL_SCANCODE_ESCAPE);
+    });
+    const std::string log = profile + "/program-log.txt";
+    const int result = RunStagedProgram(game, log, 120, stop, driver);
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(failure, "") << ReadAll(log);
+    double mean[3] = {0, 0, 0};
+    ASSERT_TRUE(MeanColour(idleShot, idle, mean)) << "no screenshot of the idle citizens' count";
+    EXPECT_GT(mean[0] + mean[1] + mean[2], 150.0)
+        << "the idle citizens' count stands on black: " << mean[0] << ", " << mean[1] << ", " << mean[2];
+    EXPECT_GT(mean[0], mean[2]) << "the idle citizens' count is not on the panel's brown";
+    ASSERT_GT(frame.GetRight(), frame.GetLeft()) << "the in-game form has no minimap frame";
+    EXPECT_TRUE(idle.GetRight() < frame.GetLeft() || idle.GetBottom() < frame.GetTop())
+        << "the idle citizens' count covers the minimap frame's corner";
+    // The town centre's picture under the veil: its light hall over its
+    // dark ground, some 150 apart in channel sums.
+    int darkest = 0, brightest = 0;
+    ASSERT_TRUE(ChannelSumRange(gridShot, veiled, darkest, brightest)) << "no screenshot of the veiled button";
+    EXPECT_GT(brightest - darkest, 90) << "the veiled button shows no picture: its pixels lie between " << darkest
+                                       << " and " << brightest;
+    // Veiled, not bare: darker than the hall alone (some 540).
+    EXPECT_LT(brightest, 450) << "the button that cannot be used shows no veil";
     std::filesystem::remove_all(profile);
 }
 
