@@ -56,15 +56,16 @@ ZVComplexUnit* ZVUUPlaceNewUnit(ZVUnitClass& unitClass, const GE3DPoint& at, flo
         ZVComplexUnit::Create(&unitClass, where, owner, ZVComplexUnit::GetGoalQueueCountFor(&unitClass));
     if (unit == nullptr) return nullptr;
     unit->mOrientation = GEOrientation(yaw, 0.0f, 0.0f);
+    // The asked point is the unit's tile; a unit wider than one tile stands
+    // on the corner tile of its footprint with its transformation at the
+    // footprint's middle, as the unit put it. On the ground first: the
+    // class's start may then lift it, float it or wade it.
+    if (Map() != nullptr) unit->PlaceOnTerrain(unit->mLocation.GetPosition());
     unitClass.InitializeNewUnit(*unit);
     owner->AddUnit(*unit, false);
     unit->ReleaseReference(); // the owner's reference keeps it
     if (Map() != nullptr) {
         unitClass.AddToTile(*unit);
-        // The asked point is the unit's tile; a unit wider than one tile
-        // stands on the corner tile of its footprint with its
-        // transformation at the footprint's middle, as the unit put it.
-        unit->PlaceOnTerrain(unit->mLocation.GetPosition());
         unit->FindContacts();
     }
     return unit;

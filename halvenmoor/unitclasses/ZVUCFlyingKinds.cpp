@@ -43,17 +43,15 @@ float TopOf(const ZVUnit& other)
     return c != nullptr && c->mIsWood != 0 ? 0.95f : 0.0f;
 }
 
-void LiftToTravelHeight(const ZVUnitClass& c, ZVUnit& unit)
+void LiftToTravelHeight(const ZVUnitClass& c, U& unit)
 {
-    U* full = unit.GetComplexUnit();
-    if (full == nullptr) return;
-    const float h = c.GetTravelHeight(&unit, full->mLocation.GetX(), full->mLocation.GetY(), full->mLocation.GetZ(), false);
-    GETransformation t = full->mLocation;
+    const float h = c.GetTravelHeight(&unit, unit.mLocation.GetX(), unit.mLocation.GetY(), unit.mLocation.GetZ(), false);
+    GETransformation t = unit.mLocation;
     GE3DPoint p;
     t.GetPosition(p);
     t.SetPosition(p.GetX(), p.GetY(), h);
-    full->SetTransformation(t, true);
-    if (full->mCruiseAltitude != h) full->mCruiseAltitude = h;
+    unit.SetTransformation(t, true);
+    if (unit.mCruiseAltitude != h) unit.mCruiseAltitude = h;
 }
 
 void BeginFlight(U& u, bool turnFirst)
@@ -185,10 +183,11 @@ void ZVUCHelicopter::RepathAroundObstacle(ZVComplexUnit& u)
     ZVUnitClass::RepathAroundObstacle(u);
 }
 
-void ZVUCHelicopter::InitializeNewSimpleUnit(ZVUnit& unit)
+void ZVUCHelicopter::InitializeNewUnit(ZVComplexUnit& unit)
 {
-    ZVUnitClass::InitializeNewSimpleUnit(unit);
+    ZVUnitClass::InitializeNewUnit(unit);
     LiftToTravelHeight(*this, unit);
+    if (unit.mCrashSpinRate != 0.0f) unit.mCrashSpinRate = 0.0f;
 }
 
 ZVUnitClass::ConditionTest ZVUCHelicopter::GetHelicopterConditionTest(uint32_t code)
@@ -229,9 +228,9 @@ void ZVUCHelicopterPriest::EnterState(ZVComplexUnit& u)
 
 void ZVUCHelicopterPriest::PrepareToMove(ZVComplexUnit& u) { BeginFlight(u, false); }
 
-void ZVUCHelicopterPriest::InitializeNewSimpleUnit(ZVUnit& unit)
+void ZVUCHelicopterPriest::InitializeNewUnit(ZVComplexUnit& unit)
 {
-    ZVUnitClass::InitializeNewSimpleUnit(unit);
+    ZVUnitClass::InitializeNewUnit(unit);
     LiftToTravelHeight(*this, unit);
 }
 
@@ -338,13 +337,12 @@ void ZVUCHelicopterTransport::PrepareToMove(ZVComplexUnit& u)
 
 // ---- land priests ----
 
-void ZVUCLandPriest::InitializeNewSimpleUnit(ZVUnit& unit)
+void ZVUCLandPriest::InitializeNewUnit(ZVComplexUnit& unit)
 {
-    ZVUCLand::InitializeNewSimpleUnit(unit);
-    U* full = unit.GetComplexUnit();
-    if (full == nullptr || ZVGetEconomyServices().mEditorMode || mConversionRate == 0.0f) return;
+    ZVUCLand::InitializeNewUnit(unit);
+    if (ZVGetEconomyServices().mEditorMode || mConversionRate == 0.0f) return;
     if (gPriests.mConvertsAtOnce == nullptr || !gPriests.mConvertsAtOnce(unit.GetOwner())) return;
-    if (gPriests.mJoinConversionContagions != nullptr) gPriests.mJoinConversionContagions(*full);
+    if (gPriests.mJoinConversionContagions != nullptr) gPriests.mJoinConversionContagions(unit);
 }
 
 void ZVRegisterFlyingKindConditions()

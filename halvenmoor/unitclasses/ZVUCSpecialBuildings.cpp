@@ -241,18 +241,16 @@ ZVUnitClass::ConditionTest ZVUCMobileBuilding::GetMobileConditionTest(uint32_t c
 
 // ---- naval buildings ----
 
-void ZVUCNavalBuilding::InitializeNewSimpleUnit(ZVUnit& unit)
+void ZVUCNavalBuilding::InitializeNewUnit(ZVComplexUnit& unit)
 {
-    ZVUCBuilding::InitializeNewSimpleUnit(unit);
-    if (U* full = unit.GetComplexUnit()) {
-        full->mConstructionComplete = 1;
-        GETransformation t = full->mLocation;
-        GE3DPoint p;
-        t.GetPosition(p);
-        t.SetPosition(p.GetX(), p.GetY(), 0.0f);
-        full->mLocation = t;
-        full->mPosition = GE3DPoint(full->mPosition.GetX(), full->mPosition.GetY(), 0.0f);
-    }
+    ZVUCBuilding::InitializeNewUnit(unit);
+    unit.mConstructionComplete = 1;
+    GETransformation t = unit.mLocation;
+    GE3DPoint p;
+    t.GetPosition(p);
+    t.SetPosition(p.GetX(), p.GetY(), 0.0f);
+    unit.mLocation = t;
+    unit.mPosition = GE3DPoint(unit.mPosition.GetX(), unit.mPosition.GetY(), 0.0f);
 }
 
 int32_t ZVUCNavalBuilding::HasReachedWaypoint(const ZVComplexUnit& u, float d) const

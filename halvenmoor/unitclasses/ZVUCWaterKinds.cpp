@@ -87,23 +87,27 @@ void StopSinking(U& u)
 
 // ---- new units ----
 
-void ZVUCLand::InitializeNewSimpleUnit(ZVUnit& unit)
+void ZVUCLand::InitializeNewUnit(ZVComplexUnit& unit)
 {
-    ZVUnitClass::InitializeNewSimpleUnit(unit);
-    U* full = unit.GetComplexUnit();
+    ZVUnitClass::InitializeNewUnit(unit);
     const RTSTile* tile = unit.GetTile();
-    if (full != nullptr && mSubmergeHeight < 0.0f && Map() != nullptr && tile != nullptr &&
+    if (mSubmergeHeight < 0.0f && Map() != nullptr && tile != nullptr &&
         (tile->GetTerrainKind() == 1 || tile->GetTerrainKind() == 10)) {
-        SetHeight(*full, mSubmergeHeight);
-        full->mOrientation = GEOrientation(full->mOrientation.GetYaw(), 0.0f, 0.0f);
+        // Wading: level at the class's depth, still facing its way.
+        const float yaw = unit.mOrientation.GetYaw();
+        const GE3DPoint at = unit.mLocation.GetPosition();
+        unit.mLocation.SetOrientationYPR(yaw, 0.0f, 0.0f);
+        unit.mLocation.SetPosition(at);
+        SetHeight(unit, mSubmergeHeight);
+        unit.mOrientation = GEOrientation(yaw, 0.0f, 0.0f);
     }
     if (unit.GetOwner() != nullptr && unit.GetOwner()->GetPlayerNumber() == 0) TakeClassResource(unit, *this);
 }
 
-void ZVUCNaval::InitializeNewSimpleUnit(ZVUnit& unit)
+void ZVUCNaval::InitializeNewUnit(ZVComplexUnit& unit)
 {
-    ZVUnitClass::InitializeNewSimpleUnit(unit);
-    if (U* full = unit.GetComplexUnit()) SetHeight(*full, 0.0f);
+    ZVUnitClass::InitializeNewUnit(unit);
+    SetHeight(unit, 0.0f);
     TakeClassResource(unit, *this);
 }
 

@@ -76,9 +76,10 @@ public:
         : ZVUnitClass(true, record, model, sources) {}
     ZV_KIND_NAME(ZVUCLand)
     void Update(ZVComplexUnit& unit, uint32_t tickMs) override { UpdateLandUnit(unit, tickMs); }
-    // A unit of a class that wades (negative submerge height) standing in
-    // water is put at that depth; nature's units carry the class resource.
-    void InitializeNewSimpleUnit(ZVUnit& unit) override;
+    // The full unit's start; then a unit of a class that wades (negative
+    // submerge height) standing in water is put at that depth, level; and
+    // nature's units carry the class resource.
+    void InitializeNewUnit(ZVComplexUnit& unit) override;
     bool CanBeSelectedInRectangle(bool editorOpen) const override { return editorOpen || !mClassFlags.Test(63); }
     bool CanBeSelected() const override { return mId != 780 && mId != 1502 && mId != 1503; }
 };
@@ -104,7 +105,7 @@ public:
     // The land unit's start, then, outside the editor and while the owner
     // converts at once, the contagions of the conversion calamities take
     // the new unit.
-    void InitializeNewSimpleUnit(ZVUnit& unit) override;
+    void InitializeNewUnit(ZVComplexUnit& unit) override;
 };
 
 // What the priests ask of the calamities: whether the owner converts at
@@ -283,8 +284,9 @@ public:
     void PrepareToMove(ZVComplexUnit& unit) override;
     // Only over a tile of the map.
     void RepathAroundObstacle(ZVComplexUnit& unit) override;
-    // A new helicopter starts at its travel height.
-    void InitializeNewSimpleUnit(ZVUnit& unit) override;
+    // The full unit's start, then lifted to its travel height, its crash
+    // spin at rest.
+    void InitializeNewUnit(ZVComplexUnit& unit) override;
     void Update(ZVComplexUnit& unit, uint32_t tickMs) override { UpdateLandUnit(unit, tickMs); }
     // The point a helicopter flies to for its current goal.
     static bool GetFlightTarget(const ZVComplexUnit& unit, GE3DPoint& out);
@@ -307,7 +309,8 @@ public:
     float GetTravelHeight(const ZVUnit* unit, float x, float y, float pointHeight, bool includeUnits) const override;
     void EnterState(ZVComplexUnit& unit) override;
     void PrepareToMove(ZVComplexUnit& unit) override;
-    void InitializeNewSimpleUnit(ZVUnit& unit) override;
+    // The full unit's start, then lifted to its travel height.
+    void InitializeNewUnit(ZVComplexUnit& unit) override;
     // Runs the helicopter's per-tick steps.
     void Update(ZVComplexUnit& unit, uint32_t tickMs) override { UpdateLandUnit(unit, tickMs); }
 };
@@ -593,8 +596,8 @@ public:
     bool IsBuilding() const override { return false; }
     // It still produces.
     bool IsProductionBuilding() const override { return !mClassFlags.Test(53); }
-    // Complete from the start, at water level.
-    void InitializeNewSimpleUnit(ZVUnit& unit) override;
+    // The full unit's start, then complete at once, at water level.
+    void InitializeNewUnit(ZVComplexUnit& unit) override;
     int32_t HasReachedWaypoint(const ZVComplexUnit& unit, float distance) const override;
     void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
     // The carrier's next aircraft: undamaged, with its own orders or one of
@@ -613,8 +616,9 @@ public:
     ZV_KIND_NAME(ZVUCNaval)
     // A ship's step (a fish only rots its resource).
     void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
-    // At height 0, with the class's resource whatever the owner.
-    void InitializeNewSimpleUnit(ZVUnit& unit) override;
+    // The full unit's start, then at height 0, with the class's resource
+    // whatever the owner.
+    void InitializeNewUnit(ZVComplexUnit& unit) override;
     int32_t HasReachedWaypoint(const ZVComplexUnit& unit, float distance) const override;
     // A dying ship stops at once; its movement model sinks it.
     void BeginDying(ZVComplexUnit& unit) override;

@@ -114,7 +114,7 @@ TEST_F(FlyingKinds, ANewHelicopterStartsAtItsTravelHeight)
     ZVUnitClass* heli = MakeClass(987, 7);
     heli->mCruiseHeight = 4.0f;
     ZVComplexUnit* u = Make(heli, 0, 0, 1, 0.0f);
-    heli->InitializeNewSimpleUnit(*u);
+    heli->InitializeNewUnit(*u);
     EXPECT_GE(u->mLocation.GetZ(), 4.0f);
     EXPECT_EQ(u->mCruiseAltitude, u->mLocation.GetZ());
     // Crashed: below the ground it has finished dying.
@@ -160,14 +160,14 @@ TEST_F(FlyingKinds, LandPriestsJoinContagionsOnlyOutsideTheEditor)
     ps.mConvertsAtOnce = [](const RTSPlayer*) { return true; };
     ps.mJoinConversionContagions = [](ZVComplexUnit&) { ++gJoined; };
     ZVComplexUnit* u = Make(c, 0, 0, 1);
-    c->InitializeNewSimpleUnit(*u);
+    c->InitializeNewUnit(*u);
     EXPECT_EQ(gJoined, 1);
     ZVGetEconomyServices().mEditorMode = true;
-    c->InitializeNewSimpleUnit(*u);
+    c->InitializeNewUnit(*u);
     ZVGetEconomyServices().mEditorMode = false;
     EXPECT_EQ(gJoined, 1) << "never in the editor";
     c->mConversionRate = 0.0f;
-    c->InitializeNewSimpleUnit(*u);
+    c->InitializeNewUnit(*u);
     EXPECT_EQ(gJoined, 1) << "a priest that does not convert";
     EXPECT_EQ(static_cast<ZVUCLandPriest*>(c)->GetPriestValue(), c->mOccupancy);
 }

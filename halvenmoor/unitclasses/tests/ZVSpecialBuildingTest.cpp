@@ -157,7 +157,7 @@ TEST_F(SpecialBuildings, ANavalBuildingStartsCompleteAtWaterLevel)
     ZVUnitClass* c = MakeClass(962, 21);
     ZVComplexUnit* u = Make(c, 0, 0, 1, 3.5f);
     u->mConstructionComplete = 0;
-    c->InitializeNewSimpleUnit(*u);
+    c->InitializeNewUnit(*u);
     EXPECT_EQ(u->mConstructionComplete, 1);
     EXPECT_EQ(u->mLocation.GetZ(), 0.0f);
     EXPECT_EQ(u->mHitPoints, u->GetMaxHitPoints());

@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "halvenmoor/calamities/ZVZoneManager.h"
+#include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/unitclasses/tests/EconomyFixture.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -500,6 +504,123 @@ TEST_F(CreationTest, AnItemOfEffect48IsFoundInTheAbilitiesOrTheCommandItems)
     mSoldier->mCommandItemIds = {901, 900, kzvEmptyTechSlot};
     EXPECT_TRUE(mSoldier->HasItemOfEffect48(nullptr));
     ZVSetUnitClassSources(nullptr);
+}
+
+// The roads a unit is made by in play: at a tile (herds, forest creatures),
+// at a transformation (the scenario editor, shots) and placed by the unit
+// utilities (training, scenario effects, the random-map start).
+enum class Road { AtTile, AtTransformation, Placed };
+
+int gPriestJoins = 0;
+
+// A unit of each kind, made by each road on a tile of its own, has its
+// kind's start, and has it once: a wading land unit in the shallows stands
+// at its depth, nature's animal carries its food, a ship floats at height
+// 0 with its resource, helicopters hover at their travel height, and a
+// land priest joins the conversion contagions one time.
+TEST_F(CreationTest, EveryRoadGivesANewUnitItsKindsStartOnce)
+{
+    ZVPriestServices& priests = ZVGetPriestServices();
+    priests.mConvertsAtOnce = [](const RTSPlayer*) { return true; };
+    priests.mJoinConversionContagions = [](ZVComplexUnit&) { ++gPriestJoins; };
+    struct Row {
+        const char* what;
+        int32_t kind;
+        float ground;     // the terrain's height at the unit's tile
+        uint32_t terrain; // the tile's terrain kind
+        bool nature;      // owned by the nature player (number 0)
+        std::function<void(ZVUnitClass&)> prepare;
+        std::function<void(const ZVComplexUnit&)> expect;
+    };
+    const Row rows[] = {
+        {"a wading land unit in the shallows", 5, 0.5f, 10, false,
+         [](ZVUnitClass& c) { c.mSubmergeHeight = -0.4f; },
+         [](const ZVComplexUnit& u) {
+             EXPECT_FLOAT_EQ(u.mLocation.GetZ(), -0.4f);
+             EXPECT_TRUE(u.IsSubmerged());
+         }},
+        {"nature's land animal", 5, 0.5f, 0, true,
+         [](ZVUnitClass& c) {
+             c.mResourceType = 2;
+             c.mResourceAmount = 140;
+         },
+         [](const ZVComplexUnit& u) {
+             EXPECT_EQ(u.mResourceType, 2);
+             EXPECT_EQ(u.mResourceAmount, 140);
+         }},
+        {"a ship over the sea floor", 4, -2.0f, 1, false,
+         [](ZVUnitClass& c) {
+             c.mResourceType = 4;
+             c.mResourceAmount = 120;
+         },
+         [](const ZVComplexUnit& u) {
+             EXPECT_EQ(u.mLocation.GetZ(), 0.0f);
+             EXPECT_EQ(u.mResourceAmount, 120) << "whatever the owner";
+         }},
+        {"a helicopter", 7, 1.0f, 0, false, [](ZVUnitClass& c) { c.mCruiseHeight = 4.0f; },
+         [](const ZVComplexUnit& u) {
+             EXPECT_FLOAT_EQ(u.mLocation.GetZ(), 5.0f) << "the ground and the clearance above it";
+             EXPECT_EQ(u.mCruiseAltitude, u.mLocation.GetZ());
+             EXPECT_EQ(u.mCrashSpinRate, 0.0f);
+         }},
+        {"a helicopter priest", 26, 1.0f, 0, false, [](ZVUnitClass& c) { c.mCruiseHeight = 4.0f; },
+         [](const ZVComplexUnit& u) {
+             EXPECT_FLOAT_EQ(u.mLocation.GetZ(), 5.0f);
+             EXPECT_EQ(u.mCruiseAltitude, u.mLocation.GetZ());
+         }},
+        {"a land priest of an owner that converts at once", 13, 0.5f, 0, false,
+         [](ZVUnitClass& c) { c.mConversionRate = 0.5f; },
+         [](const ZVComplexUnit&) { EXPECT_EQ(gPriestJoins, 1) << "joined once"; }},
+    };
+    const std::pair<Road, const char*> roads[] = {
+        {Road::AtTile, "at a tile"}, {Road::AtTransformation, "at a transformation"}, {Road::Placed, "placed"}};
+    std::vector<ZVComplexUnit*> placed;
+    int32_t id = 900;
+    int32_t y = 17;
+    for (const Row& row : rows) {
+        int32_t x = 20;
+        for (const auto& [road, how] : roads) {
+            SCOPED_TRACE(std::string(row.what) + ", " + how);
+            ZVUnitClass* c = MakeRegistered(id++, row.kind, 50);
+            row.prepare(*c);
+            for (long dx = 0; dx <= 1; ++dx)
+                for (long dy = 0; dy <= 1; ++dy) {
+                    ASSERT_TRUE(mMap->GetTerrainMesh()->GetIsValidPoint(x + dx, y + dy)) << x + dx << ", " << y + dy;
+                    SetPoint(x + dx, y + dy, row.ground);
+                }
+            RTSTile* tile = mMap->GetTileAt((unsigned long)x, (unsigned long)y);
+            ASSERT_NE(tile, nullptr);
+            if (row.terrain != 0) tile->SetTerrainKind(row.terrain, x, y, mMap.get());
+            if (row.nature) mPlayers[1]->SetPlayerNumber(0);
+            gPriestJoins = 0;
+            ZVComplexUnit* u = nullptr;
+            if (road == Road::AtTile) {
+                ZVUnit* made = c->CreateUnit(x, y, 1, true, nullptr, 0.0f);
+                u = made != nullptr ? made->GetComplexUnit() : nullptr;
+            } else if (road == Road::AtTransformation) {
+                GETransformation where;
+                where.SetPosition(float(x), float(y), row.ground);
+                ZVUnit* made = c->CreateUnitAtTransformation(where, 1, true, nullptr);
+                u = made != nullptr ? made->GetComplexUnit() : nullptr;
+            } else {
+                u = ZVUUPlaceNewUnit(*c, GE3DPoint(float(x), float(y), 0.0f), 0.0f, mPlayers[1].get());
+                if (u != nullptr) placed.push_back(u);
+            }
+            if (row.nature) mPlayers[1]->SetPlayerNumber(2);
+            ASSERT_NE(u, nullptr);
+            EXPECT_EQ(u->mHitPoints, 50) << "the full unit's own start ran";
+            EXPECT_EQ(u->GetStateCode(), 5000);
+            row.expect(*u);
+            x += 2;
+        }
+        y += 2;
+    }
+    for (ZVComplexUnit* u : placed) {
+        if (u->GetTile() != nullptr) u->GetClass()->RemoveFromTile(*u);
+        u->ReleaseUnitReferences();
+    }
+    mPlayers[1]->ReleaseUnits();
+    ZVGetPriestServices() = ZVPriestServices();
 }
 
 } // namespace

@@ -22,13 +22,13 @@ TEST_F(WaterKinds, WadingLandUnitsGoToTheirDepthOnlyInWater)
     c->mResourceType = 4;
     c->mResourceAmount = 50;
     ZVComplexUnit* dry = Make(c, 0, 0, 1, 0.0f);
-    c->InitializeNewSimpleUnit(*dry);
+    c->InitializeNewUnit(*dry);
     EXPECT_EQ(dry->mLocation.GetZ(), 0.0f);
     EXPECT_EQ(dry->mResourceAmount, 0) << "only nature's units carry the class resource";
     ZVComplexUnit* wet = Make(c, 2, 0, 1, 0.0f);
     const_cast<RTSTile*>(wet->GetTile())->SetTerrainKind(10, wet->GetTileX(), wet->GetTileY(), mMap.get());
     wet->mOrientation = GEOrientation(1.0f, 0.3f, 0.2f);
-    c->InitializeNewSimpleUnit(*wet);
+    c->InitializeNewUnit(*wet);
     EXPECT_FLOAT_EQ(wet->mLocation.GetZ(), -0.4f);
     EXPECT_EQ(wet->mOrientation.GetPitch(), 0.0f);
     EXPECT_EQ(wet->mOrientation.GetYaw(), 1.0f);
@@ -36,7 +36,7 @@ TEST_F(WaterKinds, WadingLandUnitsGoToTheirDepthOnlyInWater)
     // (number 0) takes the resource.
     ZVComplexUnit* animal = Make(c, 4, 0, 0);
     mPlayers[0]->SetPlayerNumber(0);
-    c->InitializeNewSimpleUnit(*animal);
+    c->InitializeNewUnit(*animal);
     mPlayers[0]->SetPlayerNumber(1);
     EXPECT_EQ(animal->mResourceAmount, 50);
 }
@@ -47,7 +47,7 @@ TEST_F(WaterKinds, ShipsStartAtTheSurfaceWithTheirResource)
     c->mResourceType = 4;
     c->mResourceAmount = 120;
     ZVComplexUnit* u = Make(c, 0, 0, 1, 2.0f);
-    c->InitializeNewSimpleUnit(*u);
+    c->InitializeNewUnit(*u);
     EXPECT_EQ(u->mLocation.GetZ(), 0.0f);
     EXPECT_EQ(u->mResourceAmount, 120);
     GE3DPoint p(1, 1, -3.0f);
