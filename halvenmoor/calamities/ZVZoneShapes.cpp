@@ -1,6 +1,7 @@
 #include "halvenmoor/calamities/ZVZoneShapes.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 #include "halvenmoor/units/ZVArchive.h"
@@ -105,6 +106,44 @@ void ZVZoneShapeBase::VisitBody(ZVArchive& a)
     VisitTileRectangle(a, mTileRectangle);
     VisitFloatRectangle(a, "Outer", mOuterRectangle);
     VisitKind(a);
+    if (a.IsReading()) RefreshBounds();
+}
+
+namespace {
+
+// The greater and the lesser of two bounds, NaN when either is (so that a
+// test against the combined bound fails as a test against both would).
+float GreaterBound(float a, float b)
+{
+    if (std::isnan(a) || std::isnan(b)) return std::numeric_limits<float>::quiet_NaN();
+    return a < b ? b : a;
+}
+float LesserBound(float a, float b)
+{
+    if (std::isnan(a) || std::isnan(b)) return std::numeric_limits<float>::quiet_NaN();
+    return b < a ? b : a;
+}
+
+} // namespace
+
+void ZVZoneShapeBase::RefreshBounds()
+{
+    mBounds = mOuterRectangle;
+    mCenterX = mCenterY = 0.0f;
+    mRadiusSquared = std::numeric_limits<float>::infinity();
+    if (mShapeKind == kzvShapeFloatCircle) {
+        const auto* circle = static_cast<const ZVZoneShapeFloatCircle*>(this);
+        mCenterX = circle->mCenter.x;
+        mCenterY = circle->mCenter.y;
+        mRadiusSquared = circle->mRadius * circle->mRadius;
+    } else if (mShapeKind == kzvShapeRectangle) {
+        // Inside both rectangles: inside the one they share.
+        const ZVFloatRectangle& r = static_cast<const ZVZoneShapeRectangle*>(this)->mRectangle;
+        mBounds.left = GreaterBound(mOuterRectangle.left, r.left);
+        mBounds.bottom = GreaterBound(mOuterRectangle.bottom, r.bottom);
+        mBounds.right = LesserBound(mOuterRectangle.right, r.right);
+        mBounds.top = LesserBound(mOuterRectangle.top, r.top);
+    }
 }
 
 size_t ZVZoneShapeBase::AppendTilesInNewNotInOld(const ZVTileRectangle& n, const ZVTileRectangle& o,
@@ -199,6 +238,7 @@ void ZVZoneShapeFloatCircle::Place(const ZVZoneShapeParameters& p)
     mRadius = p.mHalfWidth;
     mOuterRectangle = ComputeOuterRectangle(p);
     mTileRectangle = RoundRectangle(mOuterRectangle);
+    RefreshBounds();
 }
 
 void ZVZoneShapeFloatCircle::VisitKind(ZVArchive& a)
@@ -268,6 +308,7 @@ void ZVZoneShapeIntegerCircle::Place(const ZVZoneShapeParameters& p)
     mRadius = ZVTruncateToInt(p.mHalfWidth);
     mOuterRectangle = ComputeOuterRectangle(p);
     mTileRectangle = RoundRectangle(mOuterRectangle);
+    RefreshBounds();
 }
 
 void ZVZoneShapeIntegerCircle::VisitKind(ZVArchive& a)
@@ -343,6 +384,7 @@ void ZVZoneShapeRectangle::RecomputeRectangles(const ZVZoneShapeParameters& p)
 {
     mTileRectangle = ComputeTileRectangle(p);
     mOuterRectangle = ComputeOuterRectangle(p);
+    RefreshBounds();
 }
 
 void ZVZoneShapeRectangle::PlaceOnTiles(const ZVTileRectangle& tiles)
@@ -352,6 +394,7 @@ void ZVZoneShapeRectangle::PlaceOnTiles(const ZVTileRectangle& tiles)
     mRectangle = ZVFloatRectangle(float(tiles.top) + 1.0f, float(tiles.left), float(tiles.right) + 1.0f,
                                   float(tiles.bottom));
     mOuterRectangle = mRectangle;
+    RefreshBounds();
 }
 
 void ZVZoneShapeRectangle::VisitKind(ZVArchive& a)

@@ -139,15 +139,28 @@ protected:
     // The circles' outer rectangle: the centre grown by the radius + 1.
     static ZVFloatRectangle CircleOuterRectangle(const ZVZoneShapeParameters& p);
     static ZVTileRectangle RoundRectangle(const ZVFloatRectangle& r);
+    // The point test's own copy of the placement, made again by every
+    // change of it (placing, loading): see mBounds.
+    void RefreshBounds();
 
+    // What a moving unit's tests read comes first, in the shape's first
+    // cache line: the tiles, the kind and the point test of the float
+    // kinds in one form, without a branch on the kind. A point is in a
+    // float circle or a rectangle when it lies in mBounds (the outer
+    // rectangle, cut to the rectangle's own) and its squared distance from
+    // (mCenterX, mCenterY) is at most mRadiusSquared (the circle's radius
+    // squared, infinite for a rectangle). An integer circle is bounded by
+    // its outer rectangle alone and asks its own test besides.
     ZVTileRectangle mTileRectangle;
-    ZVFloatRectangle mOuterRectangle;
     uint32_t mShapeKind;
+    float mCenterX = 0.0f, mCenterY = 0.0f, mRadiusSquared = 0.0f;
+    ZVFloatRectangle mBounds;
+    ZVFloatRectangle mOuterRectangle;
 };
 
 class ZVZoneShapeFloatCircle final : public ZVZoneShapeBase {
 public:
-    ZVZoneShapeFloatCircle() : ZVZoneShapeBase(kzvShapeFloatCircle) {}
+    ZVZoneShapeFloatCircle() : ZVZoneShapeBase(kzvShapeFloatCircle) { RefreshBounds(); }
     std::unique_ptr<ZVZoneShapeBase> Clone() const override;
 
     bool ContainsPoint(float x, float y) const override
@@ -172,13 +185,14 @@ protected:
     void VisitKind(ZVArchive& a) override;
 
 private:
+    friend class ZVZoneShapeBase;
     U2DPoint<float> mCenter;
     float mRadius = 0.0f;
 };
 
 class ZVZoneShapeIntegerCircle final : public ZVZoneShapeBase {
 public:
-    ZVZoneShapeIntegerCircle() : ZVZoneShapeBase(kzvShapeIntegerCircle) {}
+    ZVZoneShapeIntegerCircle() : ZVZoneShapeBase(kzvShapeIntegerCircle) { RefreshBounds(); }
     std::unique_ptr<ZVZoneShapeBase> Clone() const override;
 
     bool ContainsPoint(float x, float y) const override
@@ -209,10 +223,14 @@ private:
 
 class ZVZoneShapeRectangle final : public ZVZoneShapeBase {
 public:
-    ZVZoneShapeRectangle() : ZVZoneShapeBase(kzvShapeRectangle) {}
+    ZVZoneShapeRectangle() : ZVZoneShapeBase(kzvShapeRectangle) { RefreshBounds(); }
     std::unique_ptr<ZVZoneShapeBase> Clone() const override;
 
-    bool ContainsPoint(float x, float y) const override { return mRectangle.Contains(x, y); }
+    bool ContainsPoint(float x, float y) const override
+    {
+        const ZVFloatRectangle& r = mRectangle;
+        return (r.left <= x) & (x <= r.right) & (r.bottom <= y) & (y <= r.top);
+    }
     bool ContainsTile(int32_t x, int32_t y) const override { return mRectangle.Contains(float(x), float(y)); }
     ZVFloatRectangle ComputeOuterRectangle(const ZVZoneShapeParameters& p) const override;
     ZVTileRectangle ComputeTileRectangle(const ZVZoneShapeParameters& p) const override;
@@ -234,19 +252,25 @@ protected:
     void VisitKind(ZVArchive& a) override;
 
 private:
+    friend class ZVZoneShapeBase;
     ZVFloatRectangle mRectangle;
     uint32_t mMargin = 1;
 };
 
 bool ZVZoneShapeBase::ContainsPointBounded(float x, float y) const
 {
-    if (!mOuterRectangle.Contains(x, y)) return false;
-    switch (mShapeKind) {
-    case kzvShapeFloatCircle: return static_cast<const ZVZoneShapeFloatCircle*>(this)->ContainsPoint(x, y);
-    case kzvShapeIntegerCircle: return static_cast<const ZVZoneShapeIntegerCircle*>(this)->ContainsPoint(x, y);
-    case kzvShapeRectangle: return static_cast<const ZVZoneShapeRectangle*>(this)->ContainsPoint(x, y);
-    default: return ContainsPointExact(x, y);
-    }
+    // The float kinds answer without a branch on the point or on the kind
+    // (the answers and the kinds of the zones around a moving unit follow
+    // no pattern a branch could learn): every comparison is made and the
+    // results are combined.
+    const ZVFloatRectangle& b = mBounds;
+    const float dx = x - mCenterX;
+    const float dy = y - mCenterY;
+    const bool in = (b.left <= x) & (x <= b.right) & (b.bottom <= y) & (y <= b.top) &
+                    (dx * dx + dy * dy <= mRadiusSquared);
+    if (mShapeKind == kzvShapeIntegerCircle)
+        return in && static_cast<const ZVZoneShapeIntegerCircle*>(this)->ContainsPoint(x, y);
+    return in;
 }
 
 // A new empty shape of a kind, or null for a kind without one.

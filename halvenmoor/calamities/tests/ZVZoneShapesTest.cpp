@@ -78,6 +78,66 @@ TEST(ZVZoneShapes, FloatCircleIncludesItsEdgeAndCoversTheRoundedOuterBox)
     EXPECT_FALSE(c.ContainsPointBounded(-0.5f, 1.0f)); // inside the circle, left of the outer box
 }
 
+// The bounded point test answers as its definition does (inside the outer
+// rectangle and inside the exact shape) after every way a shape is placed:
+// placed from a record, moved, given another margin, laid on tiles, copied
+// and loaded; on edges, between them and for points no map has.
+TEST(ZVZoneShapes, BoundedPointTestFollowsEveryPlacementOfEachKind)
+{
+    const auto definition = [](const ZVZoneShapeBase& s, float x, float y) {
+        return s.GetOuterRectangle().Contains(x, y) && s.ContainsPointExact(x, y);
+    };
+    const float odd[] = {std::nanf(""), INFINITY, -INFINITY, 1.0e30f, -1.0e30f, 0.0f};
+    const auto agrees = [&](const ZVZoneShapeBase& s, const char* what) {
+        for (float x = -2.0f; x <= 30.0f; x += 0.25f)
+            for (float y = -2.0f; y <= 30.0f; y += 0.25f)
+                ASSERT_EQ(s.ContainsPointBounded(x, y), definition(s, x, y)) << what << " at " << x << ", " << y;
+        for (float a : odd)
+            for (float b : {a, 10.0f}) {
+                ASSERT_EQ(s.ContainsPointBounded(a, b), definition(s, a, b)) << what;
+                ASSERT_EQ(s.ContainsPointBounded(b, a), definition(s, b, a)) << what;
+            }
+    };
+    const ZVZoneShapeParameters places[] = {At(10, 10, 2), At(10.5f, 9.25f, 3, 1.5f), At(0.5f, 1.0f, 2.5f),
+                                            At(20.75f, 20.75f, 0.5f, 0.0f), At(5, 5, 0)};
+    for (uint32_t kind : {1u, 2u, 3u}) {
+        auto shape = ZVCreateShapeOfKind(kind);
+        agrees(*shape, "empty");
+        for (const ZVZoneShapeParameters& p : places) {
+            Tiles tiles;
+            shape->MoveTo(p, tiles, true);
+            agrees(*shape, "moved");
+            auto copy = shape->Clone();
+            agrees(*copy, "copied");
+            auto loaded = ZVCreateShapeOfKind(kind);
+            ASSERT_EQ(Load(*loaded, Save(*shape)), 0);
+            agrees(*loaded, "loaded");
+            if (auto* rectangle = dynamic_cast<ZVZoneShapeRectangle*>(shape.get())) {
+                rectangle->SetMargin(0);
+                rectangle->RecomputeRectangles(p);
+                agrees(*shape, "without margin");
+                rectangle->SetMargin(1);
+                rectangle->RecomputeRectangles(p);
+            }
+        }
+    }
+    ZVZoneShapeRectangle laid;
+    laid.PlaceOnTiles(TileRect(3, 4, 8, 6));
+    agrees(laid, "on tiles");
+    // The edges count: the circle's at its radius, the rectangle's own
+    // (inside its outer rectangle of whole tiles, the margin's tiles are not
+    // the rectangle's).
+    ZVZoneShapeFloatCircle circle;
+    circle.Place(At(10, 10, 2));
+    EXPECT_TRUE(circle.ContainsPointBounded(12.0f, 10.0f));
+    EXPECT_FALSE(circle.ContainsPointBounded(12.01f, 10.0f));
+    ZVZoneShapeRectangle box;
+    box.Place(At(10, 10, 2, 2));
+    EXPECT_TRUE(box.ContainsPointBounded(12.0f, 8.0f));
+    EXPECT_FALSE(box.ContainsPointBounded(12.5f, 10.0f));
+    EXPECT_TRUE(box.GetOuterRectangle().Contains(12.5f, 10.0f));
+}
+
 TEST(ZVZoneShapes, InsetTestsShrinkEachKindWithoutInvertingIt)
 {
     struct Case {
