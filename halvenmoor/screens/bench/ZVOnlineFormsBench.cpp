@@ -18,7 +18,6 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -324,6 +323,10 @@ public:
         return Current(kzvFormOnlineLobby) ? Form(kzvFormOnlineLobby) : nullptr;
     }
 
+    // The last frame's parts: the interface loop's cycle, the copy step and
+    // the drawing.
+    double mLastUpdate = 0.0, mLastCopy = 0.0, mLastDraw = 0.0;
+
 private:
     std::string mFolder;
     TSThread* mSelf = nullptr;
@@ -346,13 +349,6 @@ private:
     std::unique_ptr<ZVROUserInterface> mLayer;
     bool mWired = false;
     uint32_t mNow = 1000;
-
-public:
-    // The last frame's parts: the interface loop's cycle, the copy step and
-    // the drawing.
-    double mLastUpdate = 0.0, mLastCopy = 0.0, mLastDraw = 0.0;
-
-private:
 };
 
 OnlineScreens& Screens()
