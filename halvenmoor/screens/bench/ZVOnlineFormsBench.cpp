@@ -3,6 +3,8 @@
 // plain display plug-in over OpenGL (Mesa's llvmpipe under Xvfb) at
 // 1024 x 768, with the online object alone (no server answers) and the
 // listing's changes told to the forms as the glue tells them:
+// Times are the interface thread's CPU time (this thread's; the drawing's
+// wall time is dominated by what else the machine runs):
 //  - the chat lobby (form 50) with 500 listed games: the interface thread's
 //    work a frame, the forms' update and their draw (the copy step, the
 //    polygons and the text up to the scene's end), with the list unchanged,
@@ -10,7 +12,8 @@
 //    of the change is the worst one); the frame that fills the list with
 //    the 500 games is timed on its own;
 //  - a sort click over the 500 games: the click through the interface loop
-//    to the next frame drawn with the list in its new order;
+//    to the next frame drawn with the list in its new order (the first two
+//    clicks, which load the arrows' textures, apart);
 //  - the welcome form (49) opened over the multiplayer screen: from the
 //    push to its first frame drawn, the first opening and the later ones.
 // Transitions are skipped (their length is the form's, not work). A
@@ -18,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -70,9 +74,29 @@ constexpr unsigned long kWidth = 1024, kHeight = 768;
 constexpr int kGames = 500;
 constexpr int kFramesASecond = 30;
 
-using Clock = std::chrono::steady_clock;
+// The interface thread's own CPU time: what its work costs, whatever else
+// the machine runs beside it (the wall time of a frame is kept as well).
+struct ThreadClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<ThreadClock>;
+    static constexpr bool is_steady = true;
+    static time_point now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point(duration(int64_t(t.tv_sec) * 1000000000 + t.tv_nsec));
+    }
+};
+using Clock = ThreadClock;
 
-double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+template <class Duration>
+double Milliseconds(Duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
 
 // The interface's textures by name, loaded once on the texture manager.
 class Textures {
@@ -264,6 +288,7 @@ public:
     {
         TMFixTimeForTesting(true, mNow);
         mNow += 1000 / kFramesASecond;
+        const auto wallStart = std::chrono::steady_clock::now();
         Clock::time_point start = Clock::now();
         mUI->RunCycle();
         double ms = Milliseconds(Clock::now() - start);
@@ -278,6 +303,7 @@ public:
         mLayer->RenderSecondPass();
         mRasterizer->EndScene(0);
         const Clock::time_point drawn = Clock::now();
+        mLastWall = Milliseconds(std::chrono::steady_clock::now() - wallStart);
         mLastUpdate = ms;
         mLastCopy = Milliseconds(copied - start);
         mLastDraw = Milliseconds(drawn - copied);
@@ -326,6 +352,8 @@ public:
     // The last frame's parts: the interface loop's cycle, the copy step and
     // the drawing.
     double mLastUpdate = 0.0, mLastCopy = 0.0, mLastDraw = 0.0;
+    // Its wall time, the clear included.
+    double mLastWall = 0.0;
 
 private:
     std::string mFolder;
@@ -453,6 +481,7 @@ void BM_ChatLobbyFrame500Games(benchmark::State& state)
     for (int i = 0; i < 10; ++i) s.Frame();
     std::vector<double> frames;
     std::vector<double> changeFrames;
+    std::vector<double> walls;
     std::vector<double> parts[3], changeParts[3]; // update, copy, draw
     int64_t frame = 0;
     int changes = 0;
@@ -470,6 +499,7 @@ void BM_ChatLobbyFrame500Games(benchmark::State& state)
         const double ms = s.Frame();
         state.SetIterationTime(ms / 1000.0);
         frames.push_back(ms);
+        walls.push_back(s.mLastWall);
         if (change) {
             changeFrames.push_back(ms);
             changeParts[0].push_back(s.mLastUpdate);
@@ -486,6 +516,8 @@ void BM_ChatLobbyFrame500Games(benchmark::State& state)
     state.counters["ui_ms_median"] = Percentile(frames, 0.5);
     state.counters["ui_ms_p99"] = Percentile(frames, 0.99);
     state.counters["ui_ms_worst"] = Percentile(frames, 1.0);
+    state.counters["wall_ms_median"] = Percentile(walls, 0.5);
+    state.counters["wall_ms_p99"] = Percentile(walls, 0.99);
     state.counters["fill_frame_ms"] = Percentile(fills, 0.5);
     state.counters["update_ms"] = Percentile(parts[0], 0.5);
     state.counters["copy_ms"] = Percentile(parts[1], 0.5);
@@ -520,27 +552,38 @@ void BM_ChatLobbySortClick500Games(benchmark::State& state)
         return;
     }
     for (int i = 0; i < 10; ++i) s.Frame();
-    std::vector<double> clicks;
     unsigned long button = 0;
-    for (auto _ : state) {
-        // Every column in turn, each clicked twice (both orders).
+    // The milliseconds of the next click (every column in turn, each clicked
+    // twice: both orders) to its frame; negative when the button has none.
+    auto click = [&]() -> double {
         const unsigned long index = kzvLobbyFirstSortButton + (button / 2) % 6;
         ++button;
         UIControl* control = lobby->GetControl(index);
         UIEvent* event = control != nullptr ? control->GetTriggerEvent(kzvTriggerReleased) : nullptr;
-        if (event == nullptr) {
-            state.SkipWithError("a sort button has no click");
-            return;
-        }
+        if (event == nullptr) return -1.0;
         const Clock::time_point start = Clock::now();
         s.Manager().AddEventToTrigger(event, lobby, control);
         const double ms = Milliseconds(Clock::now() - start) + s.Frame();
+        for (int i = 0; i < 2; ++i) s.Frame();
+        return ms;
+    };
+    // The program's first two clicks show the two arrows for the first
+    // time (their textures load): counted apart.
+    const double firstClicks = std::max(click(), click());
+    std::vector<double> clicks;
+    for (auto _ : state) {
+        const double ms = click();
+        if (ms < 0.0) {
+            state.SkipWithError("a sort button has no click");
+            return;
+        }
         state.SetIterationTime(ms / 1000.0);
         clicks.push_back(ms);
-        for (int i = 0; i < 2; ++i) s.Frame();
     }
     if (GameLines(lobby) != unsigned(kGames)) state.SkipWithError("the games went from the list");
+    state.counters["first_clicks_ms"] = firstClicks;
     state.counters["click_ms_median"] = Percentile(clicks, 0.5);
+    state.counters["click_ms_p99"] = Percentile(clicks, 0.99);
     state.counters["click_ms_worst"] = Percentile(clicks, 1.0);
 }
 BENCHMARK(BM_ChatLobbySortClick500Games)->Iterations(120)->UseManualTime()->Unit(benchmark::kMillisecond);
