@@ -49,18 +49,27 @@ void ZVGameSpy::SortListedGames(std::vector<ZVGameSpyListedGame>& games, int32_t
         default: return 0;
         }
     };
-    auto less = [&](const ZVGameSpyListedGame& a, const ZVGameSpyListedGame& b) {
-        if (column != 0) {
-            const int64_t x = key(a), y = key(b);
-            if (x != y) return x < y;
-        }
-        return Lower(a.Key("hostname")) < Lower(b.Key("hostname"));
+    // Each game's keys read once (a room lists hundreds of games).
+    struct Sorted {
+        int64_t key;
+        std::string name;
+        size_t index;
+    };
+    std::vector<Sorted> order;
+    order.reserve(games.size());
+    for (size_t i = 0; i < games.size(); ++i) order.push_back({key(games[i]), Lower(games[i].Key("hostname")), i});
+    auto less = [column](const Sorted& a, const Sorted& b) {
+        if (column != 0 && a.key != b.key) return a.key < b.key;
+        return a.name < b.name;
     };
     if (ascending)
-        std::stable_sort(games.begin(), games.end(), less);
+        std::stable_sort(order.begin(), order.end(), less);
     else
-        std::stable_sort(games.begin(), games.end(),
-                         [&](const ZVGameSpyListedGame& a, const ZVGameSpyListedGame& b) { return less(b, a); });
+        std::stable_sort(order.begin(), order.end(), [&](const Sorted& a, const Sorted& b) { return less(b, a); });
+    std::vector<ZVGameSpyListedGame> sorted;
+    sorted.reserve(games.size());
+    for (const Sorted& entry : order) sorted.push_back(std::move(games[entry.index]));
+    games.swap(sorted);
 }
 
 void ZVGameSpy::SortGameList(int32_t column)

@@ -20,7 +20,10 @@
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
+#include <algorithm>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -109,22 +112,123 @@ void FillPlayers(UIForm* form)
     ZVFillOnlinePlayerList(list, buddies, 1);
 }
 
+// The texts of the game list's lines as they were last put there, and the
+// games they show. A room
+// lists hundreds of games and the listing changes one game at a time: the
+// list is brought to the new texts line by line, a line whose text is
+// unchanged keeps its laid-out line (and the list its scroll position)
+// rather than being parsed and measured again. Known only while the list
+// holds exactly those lines.
+struct ShownGameLines {
+    const UILBString* list = nullptr;
+    std::vector<std::string> texts;
+    std::vector<int64_t> ids;
+};
+ShownGameLines sShownGames;
+
+// The list emptied and given the lines (of the games) in order, each
+// parsed again.
+void RebuildGameLines(UILBString* list, const std::vector<UWideString>& lines, const std::vector<int64_t>& ids)
+{
+    list->DeleteAllEntries();
+    std::vector<std::string> texts;
+    texts.reserve(lines.size());
+    bool aligned = true;
+    for (const UWideString& line : lines) {
+        const unsigned long before = list->GetLineCount();
+        list->AppendLine(line);
+        // A text that lays out into no line adds none.
+        if (list->GetLineCount() == before) aligned = false;
+        texts.emplace_back(static_cast<const char*>(line));
+    }
+    sShownGames.list = aligned ? list : nullptr;
+    sShownGames.texts = aligned ? std::move(texts) : std::vector<std::string>();
+    sShownGames.ids = aligned ? ids : std::vector<int64_t>();
+}
+
+// The list brought to the lines: only the lines whose text changed are
+// replaced, by a line laid out for that text before when there is one.
+void SetGameLines(UILBString* list, const std::vector<UWideString>& lines, const std::vector<int64_t>& ids)
+{
+    std::vector<std::string>& shown = sShownGames.texts;
+    if (sShownGames.list != list || shown.size() != list->GetLineCount() || shown.empty()) {
+        RebuildGameLines(list, lines, ids);
+        return;
+    }
+    std::vector<std::string> texts;
+    texts.reserve(lines.size());
+    for (const UWideString& line : lines) texts.emplace_back(static_cast<const char*>(line));
+    const size_t oldCount = shown.size(), newCount = texts.size(), common = std::min(oldCount, newCount);
+    // The laid-out lines that are replaced or go, by their text.
+    std::unordered_map<std::string, std::vector<UITOLine>> spare;
+    for (size_t i = 0; i < oldCount; ++i)
+        if (i >= newCount || shown[i] != texts[i]) spare[shown[i]].push_back(list->GetData(static_cast<unsigned long>(i)));
+    auto laidOut = [&spare](const std::string& text) -> const UITOLine* {
+        auto it = spare.find(text);
+        return it != spare.end() && !it->second.empty() ? &it->second.back() : nullptr;
+    };
+    auto used = [&spare](const std::string& text) { spare[text].pop_back(); };
+    for (size_t i = 0; i < common; ++i) {
+        if (shown[i] == texts[i]) continue;
+        if (const UITOLine* line = laidOut(texts[i])) {
+            list->ReplaceLine(*line, static_cast<unsigned long>(i));
+            used(texts[i]);
+        } else {
+            list->ReplaceLine(lines[i], static_cast<unsigned long>(i));
+        }
+    }
+    for (size_t i = common; i < newCount; ++i) {
+        if (const UITOLine* line = laidOut(texts[i])) {
+            list->AppendLine(*line);
+            used(texts[i]);
+        } else {
+            list->AppendLine(lines[i]);
+        }
+    }
+    for (size_t i = oldCount; i > newCount; --i) list->DeleteLine(static_cast<unsigned long>(i - 1));
+    shown = std::move(texts);
+    sShownGames.ids = ids;
+    // A text that laid out into no line left the list behind: drawn again
+    // from the start.
+    if (list->GetLineCount() != shown.size()) RebuildGameLines(list, lines, ids);
+}
+
+// The game of a line of the list as it was last filled (false: not known).
+bool ShownGameAt(const UILBString* list, unsigned long row, int64_t& id)
+{
+    if (sShownGames.list != list || sShownGames.ids.size() != list->GetLineCount() || row >= sShownGames.ids.size())
+        return false;
+    id = sShownGames.ids[row];
+    return true;
+}
+
 void FillGames(UIForm* form)
 {
     auto* list = dynamic_cast<UILBString*>(form != nullptr ? form->GetControl(kzvLobbyGameList) : nullptr);
     if (list == nullptr) return;
     std::vector<UWideString> lines;
+    std::vector<int64_t> ids;
     int64_t selected = 0;
     bool hadSelection = false;
     if (!ZVWithOnline([&](ZVGameSpy* online) {
         unsigned long row = 0;
         const std::vector<ZVGameSpyListedGame>& games = online->GameList();
-        if (list->GetCurrentSelection(row) == 0 && row < list->GetLineCount() && row < games.size()) {
-            hadSelection = true;
-            selected = games[row].id;
+        // The selected line's game: the one it showed (the list may have
+        // been sorted or changed since).
+        if (list->GetCurrentSelection(row) == 0 && row < list->GetLineCount()) {
+            if (ShownGameAt(list, row, selected)) {
+                hadSelection = true;
+            } else if (row < games.size()) {
+                hadSelection = true;
+                selected = games[row].id;
+            }
         }
         lines.reserve(games.size());
-        for (const ZVGameSpyListedGame& game : games) lines.push_back(GameLine(game));
+        ids.reserve(games.size());
+        for (const ZVGameSpyListedGame& game : games) {
+            lines.push_back(GameLine(game));
+            ids.push_back(game.id);
+        }
         // The selection follows its game.
         if (hadSelection) {
             hadSelection = false;
@@ -137,9 +241,12 @@ void FillGames(UIForm* form)
         }
         }))
         return;
-    list->DeleteAllEntries();
-    for (const UWideString& line : lines) list->AppendLine(line);
-    if (hadSelection) list->ChangeSelectionIndex(static_cast<unsigned long>(selected), false, false);
+    SetGameLines(list, lines, ids);
+    // The selection follows its game, and goes with it.
+    if (hadSelection)
+        list->ChangeSelectionIndex(static_cast<unsigned long>(selected), false, false);
+    else
+        list->ClearSelection();
 }
 
 // Pushes an online form with a new open event, with the transition.

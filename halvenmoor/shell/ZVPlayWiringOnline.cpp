@@ -17,6 +17,7 @@
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "platform/window/DesktopOpen.h"
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -24,7 +25,7 @@ namespace {
 
 constexpr unsigned long kLogonFormID = 48;
 
-void OnInterfaceThread(std::function<void()> work);
+bool OnInterfaceThread(std::function<void()> work);
 
 class ZVShellOnlineServices : public ZVOnlineServices {
 public:
@@ -111,10 +112,21 @@ public:
             gUIManager->Push(lobby, true);
         });
     }
+    // The listing reports each game on its own (a room's 500 games come one
+    // after another): the changes that come before the interface's next
+    // turn are drawn once, from the list as it then stands.
     void OnGameListChanged() override
     {
-        OnInterfaceThread([] { ZVRefreshLobbyGames(); });
+        if (mGameListRedrawPosted.exchange(true)) return;
+        if (!OnInterfaceThread([this] {
+                mGameListRedrawPosted.store(false);
+                ZVRefreshLobbyGames();
+            }))
+            mGameListRedrawPosted.store(false);
     }
+    // A new session starts with no redraw waiting (one posted to a loop
+    // that ended is gone with it).
+    void ForgetPostedRedraws() { mGameListRedrawPosted.store(false); }
     bool FormVisible(int formId) override
     {
         if (gUIManager == nullptr) return false;
@@ -211,19 +223,25 @@ public:
         UIForm* logon = gUIManager != nullptr ? gUIManager->GetFormByID(kLogonFormID) : nullptr;
         gUserInterface->PostReturnFromOnlineService(logon, textId);
     }
+
+private:
+    std::atomic<bool> mGameListRedrawPosted{false};
 };
 
 ZVShellOnlineServices gShellOnlineServices;
 
-void OnInterfaceThread(std::function<void()> work)
+// False when the work could not be posted (no interface loop, or its queue
+// refused it).
+bool OnInterfaceThread(std::function<void()> work)
 {
-    if (gUserInterface == nullptr) return;
+    if (gUserInterface == nullptr) return false;
     auto* event = new ZVUIEFunction([work = std::move(work)](UIForm*, UIEntity*) -> long {
         work();
         return 0;
     });
-    gUserInterface->PostExecuteAction(event, nullptr);
+    const long posted = gUserInterface->PostExecuteAction(event, nullptr);
     event->Dereference();
+    return posted == 0;
 }
 
 void PopToPostedForm(ZVUserInterface& ui, const ZVUIMessage& message)
@@ -237,6 +255,7 @@ void PopToPostedForm(ZVUserInterface& ui, const ZVUIMessage& message)
 
 void ZVInstallPlayWiringOnline(ZVUserInterface& ui)
 {
+    gShellOnlineServices.ForgetPostedRedraws();
     ZVInstallOnlineServices(&gShellOnlineServices);
     // The main menu and the editor's menu end an online session through
     // the user interface, which deletes the online object holding no lock.

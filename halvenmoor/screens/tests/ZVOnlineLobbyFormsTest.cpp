@@ -27,6 +27,7 @@
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/shell/ZVPlayWiringOnline.h"
 #include "halvenmoor/uishell/ZVUIMultiplayerScreen.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
 
 namespace {
 
@@ -174,6 +175,71 @@ TEST_F(OnlineLobbyForms, ANewSortColumnSortsDescendingFirstWithTheDownArrowAndTi
         EXPECT_EQ(g.GameList()[2].Key("hostname"), "delta");
         EXPECT_EQ(g.GameList()[3].Key("hostname"), "epsilon");
     });
+}
+
+// The listing reports a room's games one by one; the glue draws the list
+// once for all the reports that came before the interface's turn, the
+// player's place in a long list stays, and the selection stays on the game
+// the player chose whatever the order.
+TEST_F(OnlineLobbyForms, TheListingsReportsAreDrawnOnceAndKeepThePlayersPlaceAndChoice)
+{
+    ZVInstallPlayWiringOnline(*ui);
+    int posted = 0;
+    ui->RegisterHandler(kzvuiExecuteEvent, [&posted](ZVUserInterface&, const ZVUIMessage& message) {
+        auto* event = reinterpret_cast<UIEvent*>(message.mParameter1);
+        if (event == nullptr) return;
+        ++posted;
+        event->ProcessEvent(nullptr, reinterpret_cast<UIEntity*>(message.mParameter2));
+        event->Dereference();
+    });
+    UIForm* lobby = Open(kzvFormOnlineLobby, new ZVUIEGSCLSEOpen);
+    ASSERT_NE(lobby, nullptr);
+    auto* games = dynamic_cast<UILBString*>(lobby->GetControl(kzvLobbyGameList));
+    ASSERT_NE(games, nullptr);
+    posted = 0;
+    constexpr int kGames = 300; // more than the list shows at once
+    WithOnline([](ZVGameSpy& g) {
+        for (int i = 1; i <= kGames; ++i) g.OnListedGame(0, Game(i, ("game " + std::to_string(100 + i)).c_str(), "1"));
+    });
+    Cycles(2);
+    EXPECT_EQ(posted, 1) << "one redraw for the reports before the interface's turn";
+    ASSERT_EQ(games->GetLineCount(), unsigned(kGames));
+    ASSERT_GT(games->GetLineCount(), games->GetNumberLinesDisplayed());
+    // Later reports are drawn again.
+    WithOnline([](ZVGameSpy& g) { g.OnListedGame(1, Game(3, "game 103", "4")); });
+    Cycles(2);
+    EXPECT_EQ(posted, 2);
+    EXPECT_EQ(Lines(lobby, kzvLobbyGameList)[2], "game 103  4/8");
+
+    // Scrolled down to the 30th game, which is selected: a report about
+    // another game leaves both where they are.
+    games->SetStartingDisplayLine(29);
+    games->ChangeSelectionIndex(29, false, false);
+    WithOnline([](ZVGameSpy& g) { g.OnListedGame(1, Game(50, "game 150", "6")); });
+    Cycles(2);
+    EXPECT_EQ(games->GetDisplayLine(), 29u);
+    unsigned long row = 0;
+    ASSERT_EQ(games->GetCurrentSelection(row), 0);
+    EXPECT_EQ(row, 29u);
+    EXPECT_EQ(Lines(lobby, kzvLobbyGameList)[49], "game 150  6/8");
+
+    // Sorted by players, most first: the chosen game (one player) moves
+    // down past the two with more, and the selection with it; the player
+    // joins what was chosen.
+    Trigger(lobby, kzvLobbyFirstSortButton + 1, kzvTriggerReleased);
+    std::vector<std::string> lines = Lines(lobby, kzvLobbyGameList);
+    ASSERT_EQ(lines.size(), size_t(kGames));
+    EXPECT_EQ(lines[0], "game 150  6/8");
+    EXPECT_EQ(lines[1], "game 103  4/8");
+    ASSERT_EQ(games->GetCurrentSelection(row), 0);
+    EXPECT_EQ(lines[row], "game 130  1/8");
+    WithOnline([row](ZVGameSpy& g) { EXPECT_EQ(g.GameList()[row].id, 30); });
+    // The chosen game goes from the listing: so does the selection.
+    WithOnline([](ZVGameSpy& g) { g.OnListedGame(2, Game(30, "game 130", "1")); });
+    Cycles(2);
+    EXPECT_EQ(games->GetLineCount(), unsigned(kGames - 1));
+    EXPECT_NE(games->GetCurrentSelection(row), 0);
+    ZVRemovePlayWiringOnline();
 }
 
 TEST(OnlineLobbyGames, EachColumnComparesItsKindOfKey)
