@@ -724,10 +724,13 @@ private:
     // Queues a host negotiation due at the time unless its cookie waits
     // already or the queue is full; true when queued.
     bool QueueHostNegotiation(uint32_t due, uint32_t cookie);
-    // When the lobby was asked to register the last negotiation's side (0:
-    // it has answered); while it has not, for some seconds at most, no
-    // other negotiation starts.
+    // Whether the lobby's answer to the last registration of a
+    // negotiation's side is awaited, since when, and which request that
+    // was (an answer to an earlier one changes nothing); while it is
+    // awaited, for some seconds at most, no other negotiation starts.
+    bool mNatRegisterAwaited = false;
     uint32_t mNatRegisterAskedAt = 0;
+    uint32_t mNatRegisterRequest = 0;
     static constexpr uint32_t kNatRegisterWaitMs = 5000;
     bool NatRegistrationPending() const;
     bool mReconnectDue = false;

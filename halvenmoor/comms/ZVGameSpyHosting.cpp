@@ -330,9 +330,13 @@ void ZVGameSpy::StartHostNegotiation(uint32_t cookie)
 
 void ZVGameSpy::StartNatSide(uint32_t cookie, int role, std::function<void(int, const std::string&)> done)
 {
-    auto answered = [this, cookie, role, done](const platform::online::LobbyMessage& answer) {
+    const uint32_t request = ++mNatRegisterRequest;
+    auto answered = [this, cookie, role, done, request](const platform::online::LobbyMessage& answer) {
         std::lock_guard<std::recursive_mutex> own(mGameSpyLock);
-        mNatRegisterAskedAt = 0;
+        // A late answer to a request given up on (or asked again since)
+        // leaves the one awaited now awaited.
+        if (request != mNatRegisterRequest) return;
+        mNatRegisterAwaited = false;
         if (cookie != mNatNegotiationCookie || NatNegotiationActive()) return;
         if (!answer.IsOk()) return done(platform::online::NatNegotiation::kNoPartner, {});
         mNatNegotiation = std::make_unique<platform::online::NatNegotiation>();
@@ -361,12 +365,13 @@ void ZVGameSpy::StartNatSide(uint32_t cookie, int role, std::function<void(int, 
             done(platform::online::NatNegotiation::kSocketError, {});
         }
     };
-    mNatRegisterAskedAt = TMGetTime() | 1u;
+    mNatRegisterAwaited = true;
+    mNatRegisterAskedAt = TMGetTime();
     const int64_t asked = mLobby->Request("nat.register", {{"cookie", cookie}, {"role", role}}, answered);
     // Without the lobby there is no partner to meet: said at once, never
     // left waiting.
     if (asked == 0) {
-        mNatRegisterAskedAt = 0;
+        mNatRegisterAwaited = false;
         done(platform::online::NatNegotiation::kNoPartner, {});
     }
 }
@@ -430,8 +435,12 @@ std::string ZVGameSpy::JoinAddressOf(const ZVGameSpyListedGame& game) const
 
 bool ZVGameSpy::NatRegistrationPending() const
 {
-    // A lobby that never answers holds no negotiation back for long.
-    return mNatRegisterAskedAt != 0 && TMGetTime() - mNatRegisterAskedAt < kNatRegisterWaitMs;
+    // A lobby that never answers holds no negotiation back for long. The
+    // millisecond asked in counts (a second cookie read in the same poll
+    // waits), and so does a clock read a little behind the asking one.
+    if (!mNatRegisterAwaited) return false;
+    const int32_t since = int32_t(TMGetTime() - mNatRegisterAskedAt);
+    return since > -int32_t(kNatRegisterWaitMs) && since < int32_t(kNatRegisterWaitMs);
 }
 
 uint32_t ZVGameSpy::NewCookie()

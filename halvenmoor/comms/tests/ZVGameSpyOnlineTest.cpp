@@ -4,6 +4,7 @@
 
 #include "corvane/network/NEEngineMessages.h"
 #include "corvane/network/NEInitialize.h"
+#include "corvane/thread/TMTime.h"
 #include "corvane/network/tests/NELanwardPlugin.h"
 #include "halvenmoor/comms/ZVClient.h"
 #include "platform/online/tests/OnlineServers.h"
@@ -634,6 +635,74 @@ TEST_F(ZVGameSpyOnlineTest, ACookieToldWhileAnotherWayIsNegotiatedIsNegotiatedIn
     ASSERT_NO_FATAL_FAILURE(KitMeetsTheGluesHostSide(kit, first, nullptr));
     ASSERT_TRUE(Until([&] { return negotiating() == second; }, &kit)) << "the second cookie's turn";
     ASSERT_NO_FATAL_FAILURE(KitMeetsTheGluesHostSide(kit, second, nullptr));
+}
+
+// Two joiners' cookies read in one poll of the chat: the first one's
+// registration with the lobby is under way when the second comes, in the
+// same millisecond, so the second waits its turn and both ways are
+// negotiated, the first one first, whichever millisecond it is.
+TEST_F(ZVGameSpyOnlineTest, TwoCookiesReadInOnePollAreBothNegotiatedInTurn)
+{
+    KitClient kit;
+    MakeAccount(kit, "KitS", true);
+    SignInGlue("GlueS");
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        gs->SetGroupRoom(1, "#vg-1");
+        gs->CreateGame("Same instant", 3, "");
+    }
+    ASSERT_TRUE(Until([&] { return recorder.Has("action 0 GlueS Same instant  1"); }));
+    std::string gameRoom;
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        gameRoom = gs->StagingRoom();
+    }
+    ASSERT_EQ(JoinKit(kit, gameRoom), kJoinOk);
+    ASSERT_TRUE(Until(
+        [&] {
+            ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+            std::lock_guard<std::recursive_mutex> own(gs->Lock());
+            return gs->Chat().Members(gameRoom).size() == 2u;
+        },
+        &kit));
+    auto negotiating = [] {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        return gs->NatNegotiationCookie();
+    };
+    struct Case {
+        uint32_t parity, first, second;
+    };
+    for (const Case& c : {Case{0u, 0x5A1E01u, 0x5A1E02u}, Case{1u, 0x5A1E03u, 0x5A1E04u}}) {
+        SCOPED_TRACE(c.parity ? "an odd millisecond" : "an even millisecond");
+        ASSERT_NO_FATAL_FAILURE(RegisterNat(kit, c.first, 0));
+        ASSERT_NO_FATAL_FAILURE(RegisterNat(kit, c.second, 0));
+        {
+            // As the chat's poll hands over two lines read at once: one
+            // after the other, under the glue's lock, the clock standing.
+            ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+            std::lock_guard<std::recursive_mutex> own(gs->Lock());
+            // The clock stands at this millisecond or the next (never
+            // back, so that the lobby's answer is still awaited).
+            const uint32_t now = TMGetTime();
+            TMFixTimeForTesting(true, (now & 1u) == c.parity ? now : now + 1);
+            gs->OnUnderTheTableMessage("KitS", "NNC", std::to_string(c.first));
+            gs->OnUnderTheTableMessage("KitS", "NNC", std::to_string(c.second));
+            TMFixTimeForTesting(false);
+            EXPECT_EQ(gs->NatNegotiationCookie(), c.first);
+            EXPECT_EQ(gs->ScheduledHostNegotiations(), 1u) << "the second waits";
+        }
+        ASSERT_NO_FATAL_FAILURE(KitMeetsTheGluesHostSide(kit, c.first, nullptr));
+        ASSERT_TRUE(Until([&] { return negotiating() == c.second; }, &kit)) << "the second cookie's turn";
+        ASSERT_NO_FATAL_FAILURE(KitMeetsTheGluesHostSide(kit, c.second, nullptr));
+        ASSERT_TRUE(Until([] {
+            ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+            std::lock_guard<std::recursive_mutex> own(gs->Lock());
+            return !gs->NatNegotiationActive() && gs->ScheduledHostNegotiations() == 0u;
+        }));
+    }
 }
 
 // A host that answers the lobby's first query is listed as direct; one

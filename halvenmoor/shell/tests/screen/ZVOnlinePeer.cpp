@@ -31,8 +31,9 @@
 // (ZV_ONLINE_EXCHANGE): "<role>-lobby" once in the chat lobby, "B-heard"
 // once B's chat box shows A's line, "B-whispered" once B's whisper is sent,
 // "B-asked" once B's request form shows, "B-agreed" once B has agreed,
-// "A-hosting" once A's game lobby is open, "<role>-in-game" once in the
-// game, "B-left" once B has resigned. Both then quit.
+// "A-hosting" once A's game lobby is open, "<role>-game-lobby" once a
+// joiner of the game of three has its game lobby open, "<role>-in-game"
+// once in the game, "B-left" once B has resigned. Both then quit.
 //
 // The result file gets one line for each step reached, and "failed: ..."
 // for the step that failed. The environment names the program folder
@@ -458,8 +459,12 @@ int main(int argc, char** argv)
                     if (!step(ChooseLine(hands, kzvCreateGameMaxPlayers, 5), "three players")) return;
                     if (!step(ClickInto(hands, kzvCreateGameCreate, kLobby, 60), "game lobby")) return;
                     mark("A-hosting");
-                    if (!step(WaitUntil([] { return LobbyHumans() >= 3; }, 200), "B and D joined")) return;
-                    Sleep(1500);
+                    // Started once both have their game lobby open, not
+                    // after a pause a slow machine may overrun.
+                    const auto joined = [&] {
+                        return LobbyHumans() >= 3 && marked("B-game-lobby") && marked("D-game-lobby");
+                    };
+                    if (!step(WaitUntil(joined, 200), "B and D joined")) return;
                     if (!step(ClickInto(hands, kLobbyStart, kInGame, 120), "in game")) return;
                     mark("A-in-game");
                     // Played until the test kills this program.
@@ -472,6 +477,7 @@ int main(int argc, char** argv)
                           "game selected"))
                     return;
                 if (!step(ClickInto(hands, kzvLobbyJoinButton, kLobby, 60), "game lobby")) return;
+                mark(role + "-game-lobby");
                 if (!step(WaitForForm(kInGame, 200), "in game")) return;
                 mark(role + "-in-game");
                 if (!step(WaitUntil([] { return GameMs() >= kPlayedMs; }, 120), "played a while")) return;
