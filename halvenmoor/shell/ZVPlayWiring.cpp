@@ -264,6 +264,9 @@ void StartEditorGameNow(void*)
         return;
     }
     if (gUserInterface != nullptr) gUserInterface->mInEditor = true;
+    // The editor's world counts no sight from its first load on (the world
+    // there now is replaced by it).
+    ZVWorld::SetSightSwitch(false);
     ZVPlayTrace("editor");
     host->SetStarting(true);
     host->StartLoading();
@@ -385,6 +388,8 @@ void InstallEditorServices()
         TSReadWriteLock* lock = gWorld.GetLock();
         if (lock != nullptr) lock->WriteLock();
         gWorld.PrepareForTestPlay();
+        // The test play's units see as a loaded game's do.
+        gWorld.SetSightCounted(true);
         if (lock != nullptr) lock->WriteUnlock();
     };
     // The editor's world was never played: no summary follows it, and the
@@ -403,6 +408,8 @@ void BeginLoading(const ZVMStartLoading& start)
 {
     ++sStartsBegun;
     sLastStartSeed = start.mRandomSeed;
+    // A game's units count their sight; the editor's world counts none.
+    ZVWorld::SetSightSwitch(!(gUserInterface != nullptr && gUserInterface->mInEditor));
     {
         TSReadWriteLock* from = gGameOptions.GetLock();
         TSReadWriteLock* to = gWorld.mGameOptions.GetLock();
