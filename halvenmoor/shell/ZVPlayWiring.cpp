@@ -333,7 +333,6 @@ void StartEditorGame(ZVUIManager&)
     gUserInterface->PostCallbackUnlessFormOnStack(nullptr, call);
 }
 
-
 void InstallEditorServices()
 {
     ZVUIManager::sStartEditorGame = &StartEditorGame;

@@ -250,8 +250,8 @@ namespace {
 // see about them as a played scenario's do (the editor's world counted no
 // sight). Shift+F5 in that game goes back to the editor, which shows the
 // test scenario as it was saved: its quick save holds every chunk of it but
-// the players' (their standing buildings' technologies are counted again by
-// the start of the editor's host).
+// the players' (a few of each player's counts come back doubled through the
+// editor's host start; the editor's own loads keep them).
 TEST(EditorOnScreen, TheTestButtonPlaysTheEditedScenarioAndShiftF5GoesBackToIt)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
