@@ -916,6 +916,9 @@ void ZVUIFScenarioEditor::RegisterMessageHandlers(ZVUserInterface& ui)
     ui.RegisterHandler(kzvuiLeaveScenarioEditor, [](ZVUserInterface& self, const ZVUIMessage&) {
         gInScenarioEditor = false;
         if (gUIManager != nullptr) gUIManager->mInEditor = false;
+        // The next game's units count their sight again (the editor's world
+        // goes with the editor).
+        ZVWorld::SetSightSwitch(true);
         // The next game loads as a game again.
         self.mInEditor = false;
         if (ZVGetScenarioEditorServices().leaveToFrontEnd)

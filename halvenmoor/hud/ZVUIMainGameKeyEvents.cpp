@@ -132,6 +132,12 @@ long ZVUIEMGReturnToHomeRotation::ProcessEvent(UIForm* form, UIEntity*)
     return 0;
 }
 
+long ZVUIEMGEnterScenarioEditor::ProcessEvent(UIForm*, UIEntity*)
+{
+    if (const auto& enter = ZVGetInGameKeyServices().enterScenarioEditor) enter();
+    return 0;
+}
+
 long ZVUIEMGToggleMainScreenOutput::ProcessEvent(UIForm* form, UIEntity*)
 {
     auto* game = dynamic_cast<ZVUIFMainGame*>(form);
@@ -174,6 +180,7 @@ UIEvent* ZVMakeInGameDialogKeyEvent(const char* name, int32_t parameter, int32_t
     if (is("ZVUIEMGToggleWorldVisible")) return new ZVUIEMGToggleWorldVisible;
     if (is("ZVUIEHKPlayerEvent")) return new ZVUIEHKPlayerEvent;
     if (is("ZVUIEMGReturnToHomeRotation")) return new ZVUIEMGReturnToHomeRotation;
+    if (is("ZVUIEMGEnterScenarioEditor")) return new ZVUIEMGEnterScenarioEditor;
     if (is("ZVUIEMGToggleMainScreenOutput")) return new ZVUIEMGToggleMainScreenOutput(parameter != 0 ? 1 : 0);
     if (is("ZVUIEMGToggleTerrainLabels")) return new ZVUIEMGToggleTerrainLabels(parameter != 0 ? 1 : 0);
     if (is("ZVUIEMGInGameLoadAndSave"))

@@ -59,6 +59,10 @@ struct ZVInGameKeyServices {
     // The terrain's debugging display steps one mode forward (or back),
     // wrapping through its modes.
     std::function<void(bool forward)> stepTerrainDebugMode;
+    // A game the scenario editor's test started goes back to the editor,
+    // which opens its test scenario as it was saved; out of such a game
+    // nothing happens.
+    std::function<void()> enterScenarioEditor;
 };
 ZVInGameKeyServices& ZVGetInGameKeyServices();
 
@@ -170,6 +174,12 @@ private:
 // The camera turns back to its home rotation (the named "Camera Center"
 // key).
 class ZVUIEMGReturnToHomeRotation : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+// Shift+F5: from the editor's test game back to the editor.
+class ZVUIEMGEnterScenarioEditor : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };

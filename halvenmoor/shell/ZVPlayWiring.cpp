@@ -254,16 +254,55 @@ void SendEditorStart(void*)
     ZVPlayTrace("editor start sent " + std::to_string(sent));
 }
 
+// Where a game is left for: the main menu (with the summary of a decided
+// game), or the menu the game was started from, under it on the stack.
+enum class ZVLeaveTo { MainMenu, MainMenuWithSummary, MenuBelow };
+void LeaveToMainMenu(ZVUserInterface& ui, ZVLeaveTo to = ZVLeaveTo::MainMenuWithSummary);
+
+// Set from the editor's test play until its game begins loading; then
+// whether the game running is that test (Shift+F5 goes back to the editor).
+std::atomic<bool> sTestPlayStarting{false}, sTestPlaying{false};
+
+void HostEditorGame();
+
 void StartEditorGameNow(void*)
 {
     ChooseKnownMapType();
+    HostEditorGame();
+}
+
+// Back from the editor's test game: the game is left as for the menus and
+// the editor opens the test scenario as it was saved.
+void ReturnToEditorNow(void*)
+{
+    if (gUserInterface == nullptr) return;
+    const UWideString name = ZVSETestFileName();
+    ZVPlayTrace(std::string("back to the editor ") + static_cast<const char*>(name));
+    LeaveToMainMenu(*gUserInterface, ZVLeaveTo::MenuBelow);
+    {
+        ZVWriteHold hold(gGameOptions.GetLock());
+        gGameOptions.mGameKind = 1;
+        gGameOptions.SetMapType(name);
+        gGameOptions.mMultiplayer = false;
+    }
+    HostEditorGame();
+}
+
+// The editor's host of this machine alone, loading the map the game
+// options name.
+void HostEditorGame()
+{
     ZVServer* host = StartLocalHost(UWideString("ZVName"));
     if (host == nullptr) {
+        ZVWorld::SetSightSwitch(true);
         ZVPlayTrace("editor host not started");
         ZVShowMessage(ZVScreenText(kzvHostNotStartedText));
         return;
     }
     if (gUserInterface != nullptr) gUserInterface->mInEditor = true;
+    // The editor's world counts no sight from its first load on (the world
+    // there now is replaced by it).
+    ZVWorld::SetSightSwitch(false);
     ZVPlayTrace("editor");
     host->SetStarting(true);
     host->StartLoading();
@@ -293,11 +332,6 @@ void StartEditorGame(ZVUIManager&)
     call->mFunction = &StartEditorGameNow;
     gUserInterface->PostCallbackUnlessFormOnStack(nullptr, call);
 }
-
-// Where a game is left for: the main menu (with the summary of a decided
-// game), or the menu the game was started from, under it on the stack.
-enum class ZVLeaveTo { MainMenu, MainMenuWithSummary, MenuBelow };
-void LeaveToMainMenu(ZVUserInterface& ui, ZVLeaveTo to = ZVLeaveTo::MainMenuWithSummary);
 
 void InstallEditorServices()
 {
@@ -385,7 +419,33 @@ void InstallEditorServices()
         TSReadWriteLock* lock = gWorld.GetLock();
         if (lock != nullptr) lock->WriteLock();
         gWorld.PrepareForTestPlay();
+        // The test play's units see as a loaded game's do.
+        gWorld.SetSightCounted(true);
         if (lock != nullptr) lock->WriteUnlock();
+    };
+    // A scenario's test play: the editor is left as for its menu, and the
+    // test file it has just written is played as a scenario picked from the
+    // single-player screens is (the game's end leads to the main menu). A
+    // saved game's test (no file) has no game to start from yet.
+    s.startTestPlay = [](const UWideString& testFile) {
+        if (gUserInterface == nullptr || testFile.GetLength() == 0) return;
+        std::string name(static_cast<const char*>(testFile));
+        if (const size_t slash = name.find_last_of("\\/"); slash != std::string::npos) name = name.substr(slash + 1);
+        ZVPlayTrace("test play " + name);
+        sTestPlayStarting = true;
+        gInScenarioEditor = false;
+        if (gUIManager != nullptr) gUIManager->mInEditor = false;
+        gUserInterface->mInEditor = false;
+        ZVWorld::SetSightSwitch(true);
+        LeaveToMainMenu(*gUserInterface, ZVLeaveTo::MenuBelow);
+        {
+            ZVWriteHold hold(gGameOptions.GetLock());
+            gGameOptions = gRegistrySettings.mGameOptions;
+            gGameOptions.mGameKind = 1;
+            gGameOptions.SetMapType(UWideString(name.c_str()));
+            gGameOptions.mMultiplayer = false;
+        }
+        if (ZVGetSaveServices().hostLoadedGame) ZVGetSaveServices().hostLoadedGame(UWideString(name.c_str()), 1);
     };
     // The editor's world was never played: no summary follows it, and the
     // editors menu it was opened from comes back.
@@ -403,6 +463,9 @@ void BeginLoading(const ZVMStartLoading& start)
 {
     ++sStartsBegun;
     sLastStartSeed = start.mRandomSeed;
+    sTestPlaying = sTestPlayStarting.exchange(false);
+    // A game's units count their sight; the editor's world counts none.
+    ZVWorld::SetSightSwitch(!(gUserInterface != nullptr && gUserInterface->mInEditor));
     {
         TSReadWriteLock* from = gGameOptions.GetLock();
         TSReadWriteLock* to = gWorld.mGameOptions.GetLock();
@@ -674,6 +737,13 @@ void InstallInGameKeyServices()
         return gWorld.GetPlayer(gWorld.mLocalPlayer) != nullptr;
     };
     k.localPlayerIndex = [] { return static_cast<uint32_t>(gWorld.mLocalPlayer); };
+    // Shift+F5 of the editor's test game: back to the editor (once the
+    // key's handling is over, as the in-game menu's leave runs).
+    k.enterScenarioEditor = [] {
+        const bool testing = sTestPlaying.exchange(false);
+        ZVPlayTrace(std::string("editor key ") + (testing ? "in a test play" : "out of a test play"));
+        if (testing && gUserInterface != nullptr) gUserInterface->PostEnterScenarioEditor(1);
+    };
     // Ctrl+T of an editor's test game: the terrain's debugging display.
     // The terrain-analysis overlay follows the new label mode.
     ZVAIContinentManager::sTerrainLabelMode = []() -> std::uint32_t {
@@ -1611,6 +1681,8 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
         ZVPlayTrace("in game");
     });
     ui.RegisterHandler(kzvuiLeaveToMainMenu, [](ZVUserInterface& self, const ZVUIMessage&) { LeaveToMainMenu(self); });
+    // The editor's test game left for the editor and its test scenario.
+    ui.RegisterHandler(kzvuiEnterScenarioEditor, [](ZVUserInterface&, const ZVUIMessage&) { ReturnToEditorNow(nullptr); });
     ui.RegisterHandler(kzvuiLoadSavedGameInGame, LoadInGame);
     ZVInstallEffectsAndSound(ui);
     ZVInstallUnitDrawing();

@@ -643,6 +643,7 @@ void ZVWorld::RebuildActiveUnits()
 
 void ZVWorld::ApplyAllSight()
 {
+    if (!IsSightCounted()) return;
     for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
         if (auto* simple = dynamic_cast<ZVUnit*>(unit)) simple->AddSightAt(unit->GetTileX(), unit->GetTileY());
     ZVCalamityManager::GetSingleton().ApplyAllSight();
@@ -652,11 +653,44 @@ void ZVWorld::ApplyAllSight()
 
 void ZVWorld::RemoveAllSight()
 {
+    if (!IsSightCounted()) return;
     for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
         if (auto* simple = dynamic_cast<ZVUnit*>(unit)) simple->RemoveSightAt(unit->GetTileX(), unit->GetTileY());
     ZVCalamityManager::GetSingleton().RemoveAllSight();
     for (uint32_t i = 0; i < GetPlayerCount(); ++i)
         if (auto* player = dynamic_cast<ZVPlayer*>(GetPlayer(i))) player->mEvents.ApplyHeldSight(false);
+}
+
+void ZVWorld::SetSightSwitch(bool on)
+{
+    ZVComplexUnit::sRevealSwitch = on;
+    ZVMap::SetFogOfWarEnabled(on);
+}
+
+bool ZVWorld::IsSightCounted() { return ZVComplexUnit::sRevealSwitch; }
+
+void ZVWorld::SetSightCounted(bool on)
+{
+    if (on == IsSightCounted()) return;
+    if (!on) {
+        RemoveAllSight();
+        SetSightSwitch(false);
+        return;
+    }
+    SetSightSwitch(true);
+    ExploreSeenTiles();
+    ApplyAllSight();
+}
+
+void ZVWorld::ExploreSeenTiles()
+{
+    RTSMap* map = GetMap();
+    if (map == nullptr) return;
+    for (uint32_t y = 0; y < map->GetWidth(); ++y)
+        for (uint32_t x = 0; x < map->GetWidth(); ++x)
+            if (RTSTile* tile = map->GetTileAt(x, y); tile != nullptr && tile->GetVisibilityCounts() != nullptr)
+                for (uint32_t slot = 0; slot < map->GetPlayerCount(); ++slot)
+                    if (tile->GetVisibilityCount(slot) > 1) tile->SetVisibilityCount(1, slot);
 }
 
 uint32_t ZVWorld::GetResourceCheckValue(uint32_t flags) const

@@ -241,9 +241,22 @@ public:
     void ReleaseActiveUnits();
     const std::deque<RTSUnit*>& GetActiveUnits() const { return mActiveUnits; }
     // Every unit adds (withdraws) its sight around its tile, then the
-    // active calamities do.
+    // active calamities do (nothing while sight is not counted).
     void ApplyAllSight();
     void RemoveAllSight();
+    // Whether units, calamities and held scenario sight count on the map's
+    // tiles. The scenario editor counts none: it shows the whole map, and a
+    // file it opens and saves again keeps the counts it held. The switch
+    // alone (for a world about to be replaced), or with the world's sight:
+    // withdrawn before counting stops, counted anew (as a loaded game's)
+    // once it starts again.
+    static void SetSightSwitch(bool on);
+    static bool IsSightCounted();
+    void SetSightCounted(bool on);
+    // Every tile a player sees now goes back to explored (1); one never
+    // seen stays 0 (the other bits of each cell stay). Before every sight
+    // source is counted again.
+    void ExploreSeenTiles();
     // 0 unless flags holds bit value 2; else the sum of amount × 11 + id over
     // the rubble entries with an amount, and count × 13 + id over every
     // gatherer entry, wrapping at 32 bits.

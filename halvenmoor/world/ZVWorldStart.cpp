@@ -518,7 +518,8 @@ void ZVWorld::InstallPlayers(ZVGameStartState& state, bool& computerTakenOver)
                 if (auto* simple = dynamic_cast<ZVUnit*>(unit);
                     simple != nullptr && simple->GetStats() == nullptr && simple->GetClass() != nullptr)
                     simple->SetStats(game->GetUnitClassUpgrade(simple->GetClass()->mId));
-        if (loaded && map != nullptr && map->GetPlayerCount() > i)
+        // (Where sight is not counted, the file's counts stay as read.)
+        if (loaded && map != nullptr && map->GetPlayerCount() > i && IsSightCounted())
             map->SetAllExplored(static_cast<uint32_t>(i), static_cast<uint32_t>(i) == mLocalPlayer);
         if (auto* game = dynamic_cast<ZVPlayer*>(player)) {
             // The rules' hit points: a loaded game's class values are read
@@ -750,16 +751,11 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
                 }
     }
     if (loaded) gSightAdjustment = saved.mFloatG;
-    // The saved counts hold the sight of the units being placed again: a
-    // tile seen now goes back to explored (1) and one never seen stays 0
-    // (the other bits of each cell stay), so that every loaded unit's sight
-    // counts once and the explored tiles stay explored.
-    if (loaded && map != nullptr)
-        for (uint32_t y = 0; y < map->GetWidth(); ++y)
-            for (uint32_t x = 0; x < map->GetWidth(); ++x)
-                if (RTSTile* tile = map->GetTileAt(x, y); tile != nullptr && tile->GetVisibilityCounts() != nullptr)
-                    for (uint32_t slot = 0; slot < map->GetPlayerCount(); ++slot)
-                        if (tile->GetVisibilityCount(slot) > 1) tile->SetVisibilityCount(1, slot);
+    // The saved counts hold the sight of the units being placed again, so
+    // that every loaded unit's sight counts once and the explored tiles stay
+    // explored. Where sight is not counted (the scenario editor) the file's
+    // counts stay as they were read.
+    if (loaded && IsSightCounted()) ExploreSeenTiles();
     // The units see onto the tiles of the map just installed.
     ZVGetUnitServices().mMap = map;
     ApplyAllSight();

@@ -17,6 +17,7 @@
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/tests/UITestSupport.h"
 #include "halvenmoor/hud/ZVInGameHotKeys.h"
+#include "halvenmoor/hud/ZVUIMainGameKeyEvents.h"
 #include "halvenmoor/hud/ZVUIPlacementPreview.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
@@ -140,10 +141,15 @@ TEST(InGameHotKeys, RegistrationJoinsAKeysEventsIntoOneHotKey)
                       : nullptr),
               nullptr)
         << "the key that turns a placement's previews";
-    EXPECT_EQ(form.GetHotKeyCount(0), 69u)
+    const UIHotKey* backToEditor = form.GetHotKey(UIInputKey(0, kzvShift, 63), 0);
+    EXPECT_NE(backToEditor != nullptr ? dynamic_cast<ZVUIEMGEnterScenarioEditor*>(backToEditor->GetJustPressedEvent())
+                                      : nullptr,
+              nullptr)
+        << "Shift+F5 goes back to the editor";
+    EXPECT_EQ(form.GetHotKeyCount(0), 70u)
         << "two shifts, two speeds, Ctrl+Z, Esc, two follows, F6, F7, two pause keys, the previews' turn, four "
-           "keys for each control group, two Deletes, six Enters, F10, F11, two Ctrl+Z chords, Page Up and three "
-           "F9s";
+           "keys for each control group, two Deletes, six Enters, F10, F11, two Ctrl+Z chords, Page Up, three "
+           "F9s and Shift+F5";
     form.RemoveAllHotKeys();
 }
 

@@ -1,10 +1,13 @@
-// The sample data set's scenarios opened as the editor opens a file and
-// saved as the editor saves one: the save is the data kit's file again,
-// chunk for chunk, but for what the units' sight sets on the map; that file
-// opened and saved again gives every chunk back byte for byte (the header
-// carries the save's time and name).
+// The sample data set's scenarios opened as the editor opens a file (its
+// world counts no sight) and saved as the editor saves one: the save is the
+// data kit's file again, chunk for chunk and byte for byte, and opened and
+// saved again it stays so (the header carries the save's time and name). A
+// played game's file keeps its sight counts through the editor the same way,
+// and the sight the editor's world counts once a test play starts is the
+// sight the game gives the file it loads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -43,77 +46,65 @@ std::string Unpacked(const std::string& bytes)
     return std::string(out.begin(), out.end());
 }
 
-// The map's record with what follows the units' sight set to 0: every
-// tile's sight counts (the low 12 bits of each player's 16-bit cell) and
-// every mesh point's reference count (the local player's view of those
-// counts). The record holds the sizes and player count; on a grid of the
-// width, a presence byte per cell and for each present tile its terrain
-// kind, a word per two players and the count of its remembered images; then
-// the mesh's two sizes and on the same grid a presence byte per point and
-// for each present point 23 bytes, the reference count at 10 and 11.
-// Empty when the record does not walk so or a tile keeps images (a
-// scenario's tiles keep none).
-std::string WithoutSight(std::string map, uint32_t width)
-{
-    if (map.size() < 12) return {};
-    const uint32_t players = savedchunks::U32At(map, 8), words = (players + 1) / 2;
-    const uint64_t cells = uint64_t(width) * width;
-    size_t at = 12;
-    for (uint64_t cell = 0; cell < cells; ++cell) {
-        if (at >= map.size()) return {};
-        if (map[at++] == 0) continue;
-        at += 4;
-        for (uint32_t w = 0; w < words; ++w, at += 4) {
-            if (at + 4 > map.size()) return {};
-            uint32_t word = savedchunks::U32At(map, at) & 0xF000F000u;
-            std::memcpy(&map[at], &word, 4);
-        }
-        if (at + 4 > map.size() || savedchunks::U32At(map, at) != 0) return {};
-        at += 4;
-    }
-    at += 8;
-    for (uint64_t point = 0; point < cells; ++point) {
-        if (at >= map.size()) return {};
-        if (map[at++] == 0) continue;
-        if (at + 23 > map.size()) return {};
-        map[at + 10] = map[at + 11] = 0;
-        at += 23;
-    }
-    return map;
-}
-
 class HeadlessEditorRoundTrip : public HeadlessSampleGame, protected HeadlessScratchSaves {
 protected:
-    // The file opened into the running game as the editor opens it, then
-    // saved under the name as the editor saves.
-    void OpenAndSave(const std::string& from, const std::string& to, uint32_t stamp)
+    void TearDown() override
+    {
+        ZVWorld::SetSightSwitch(true);
+        HeadlessSampleGame::TearDown();
+    }
+    // The file opened into the running game, as the editor opens it (no
+    // sight counted) or as a game does, then saved under the name as the
+    // editor saves.
+    void Open(const std::string& from, bool asEditor)
     {
         End();
         AttachFreshSimulation();
+        ZVWorld::SetSightSwitch(!asEditor);
         ASSERT_EQ(ZVLoadGame(UWideString(from.c_str()), true, true, UWideString(kzvSavedGamesFolder), false), 0)
             << from << ": " << static_cast<const char*>(gLoadSaveErrorMessage);
+    }
+    void Save(const std::string& to, uint32_t stamp)
+    {
         ASSERT_EQ(ZVSaveGame(UWideString(to.c_str()), stamp, true, UWideString(kzvSavedGamesFolder), true), 0)
             << to << ": " << static_cast<const char*>(gLoadSaveErrorMessage);
     }
+    void OpenAndSave(const std::string& from, const std::string& to, uint32_t stamp, bool asEditor = true)
+    {
+        ASSERT_NO_FATAL_FAILURE(Open(from, asEditor));
+        ASSERT_NO_FATAL_FAILURE(Save(to, stamp));
+    }
     std::filesystem::path Saves() const { return std::filesystem::path(mFolder->Path()) / "data" / "Saved Games"; }
+    std::vector<std::filesystem::path> Samples() const
+    {
+        const std::filesystem::path samples = std::filesystem::path(GameFolder()) / "data" / "Scenarios";
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(samples))
+            if (entry.path().extension() == ".scn") files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+    // The map's chunk of a file, unpacked.
+    std::string MapOf(const std::filesystem::path& file) const
+    {
+        for (const Chunk& chunk : ChunksOf(ReadBytes(file)))
+            if (chunk.tag == kzvcidMap) return Unpacked(chunk.bytes);
+        return {};
+    }
 };
 
 } // namespace
 
-TEST_F(HeadlessEditorRoundTrip, ASampleScenarioSavedByTheEditorComesBackChunkForChunk)
+TEST_F(HeadlessEditorRoundTrip, ASampleScenarioSavedByTheEditorComesBackByteForByte)
 {
     UseScratchSaves();
     ASSERT_FALSE(HasFatalFailure());
-    const std::filesystem::path samples = std::filesystem::path(GameFolder()) / "data" / "Scenarios";
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(samples))
-        if (entry.path().extension() == ".scn") files.push_back(entry.path());
-    ASSERT_GE(files.size(), 2u) << samples;
+    const std::vector<std::filesystem::path> files = Samples();
+    ASSERT_GE(files.size(), 2u);
     for (const std::filesystem::path& sample : files) {
         SCOPED_TRACE(sample.filename().string());
         std::filesystem::copy_file(sample, Saves() / sample.filename(), std::filesystem::copy_options::overwrite_existing);
         ASSERT_NO_FATAL_FAILURE(OpenAndSave(sample.filename().string(), "once.scn", 1234));
-        const uint32_t width = gWorld.GetMap() != nullptr ? gWorld.GetMap()->GetWidth() : 0;
         ASSERT_NO_FATAL_FAILURE(OpenAndSave("once.scn", "twice.scn", 1234));
         // The header names the save and its time; the rest is the kit's.
         ZVPSaveGameHeader kitHeader, onceHeader;
@@ -135,26 +126,57 @@ TEST_F(HeadlessEditorRoundTrip, ASampleScenarioSavedByTheEditorComesBackChunkFor
         ASSERT_GE(once.size(), 10u);
         ASSERT_EQ(once.size(), twice.size());
         ASSERT_EQ(kit.size(), once.size());
+        // Every chunk, the map's sight counts and the checksum among them,
+        // is the kit's: the kit writes its file before any unit has looked
+        // about, and the editor's world counts no sight.
         for (size_t i = 0; i < once.size(); ++i) {
-            EXPECT_EQ(once[i].tag, twice[i].tag) << "chunk " << i;
-            EXPECT_TRUE(once[i].bytes == twice[i].bytes) << "chunk " << i << " (tag " << once[i].tag << ") differs: "
-                                                         << once[i].bytes.size() << " and " << twice[i].bytes.size()
-                                                         << " bytes";
-            // The kit writes its file before any unit has looked about (the
-            // units join after the world's start), so every tile holds the
-            // sight count 0 for every player and every mesh point the
-            // reference count 0; a load lets each unit see, and the editor's
-            // save keeps the counts the units give. The rest of the file,
-            // the checksum among it, is the kit's.
-            ASSERT_EQ(kit[i].tag, once[i].tag) << "chunk " << i;
-            std::string fromKit = Unpacked(kit[i].bytes), fromEditor = Unpacked(once[i].bytes);
-            if (kit[i].tag == kzvcidMap) {
-                fromKit = WithoutSight(fromKit, width);
-                fromEditor = WithoutSight(fromEditor, width);
-                ASSERT_FALSE(fromKit.empty());
-            }
-            EXPECT_TRUE(fromKit == fromEditor) << "chunk " << i << " (tag " << kit[i].tag << ") is not the kit's: "
-                                               << fromKit.size() << " and " << fromEditor.size() << " bytes";
+            SCOPED_TRACE("chunk " + std::to_string(i) + " (tag " + std::to_string(kit[i].tag) + ")");
+            EXPECT_EQ(once[i].tag, twice[i].tag);
+            EXPECT_TRUE(once[i].bytes == twice[i].bytes)
+                << "once and twice: " << once[i].bytes.size() << " and " << twice[i].bytes.size() << " bytes";
+            ASSERT_EQ(kit[i].tag, once[i].tag);
+            EXPECT_TRUE(Unpacked(kit[i].bytes) == Unpacked(once[i].bytes))
+                << "the kit's and once: " << kit[i].bytes.size() << " and " << once[i].bytes.size() << " bytes";
         }
+    }
+}
+
+TEST_F(HeadlessEditorRoundTrip, ThePlayedSightOfAFileIsKeptByTheEditorAndCountedAgainForTestPlay)
+{
+    UseScratchSaves();
+    ASSERT_FALSE(HasFatalFailure());
+    for (const std::filesystem::path& sample : Samples()) {
+        SCOPED_TRACE(sample.filename().string());
+        std::filesystem::copy_file(sample, Saves() / sample.filename(), std::filesystem::copy_options::overwrite_existing);
+        const std::string kitMap = MapOf(sample);
+        ASSERT_FALSE(kitMap.empty());
+        // A game's load lets every unit see: its save holds their sight.
+        ASSERT_NO_FATAL_FAILURE(OpenAndSave(sample.filename().string(), "played.scn", 1234, false));
+        const std::string played = MapOf(Saves() / "played.scn");
+        ASSERT_FALSE(played.empty());
+        EXPECT_FALSE(played == kitMap) << "a game's units see about them";
+        // The editor keeps those counts as the file held them: neither
+        // back to explored nor counted twice.
+        ASSERT_NO_FATAL_FAILURE(OpenAndSave("played.scn", "edited.scn", 1234));
+        EXPECT_TRUE(MapOf(Saves() / "edited.scn") == played);
+        // The editor's world of the kit's file, counted once its test play
+        // starts, sees as the game's load of it; withdrawn again, it sees
+        // nothing and saves the same whichever way it is saved next.
+        ASSERT_NO_FATAL_FAILURE(Open(sample.filename().string(), true));
+        gWorld.SetSightCounted(true);
+        EXPECT_TRUE(ZVWorld::IsSightCounted());
+        ASSERT_NO_FATAL_FAILURE(Save("tested.scn", 1234));
+        EXPECT_TRUE(MapOf(Saves() / "tested.scn") == played);
+        gWorld.SetSightCounted(true);
+        ASSERT_NO_FATAL_FAILURE(Save("again.scn", 1234));
+        EXPECT_TRUE(MapOf(Saves() / "again.scn") == played) << "a second start counts nothing twice";
+        gWorld.SetSightCounted(false);
+        EXPECT_FALSE(ZVWorld::IsSightCounted());
+        ASSERT_NO_FATAL_FAILURE(Save("withdrawn.scn", 1234));
+        ASSERT_NO_FATAL_FAILURE(OpenAndSave("withdrawn.scn", "withdrawn2.scn", 1234));
+        EXPECT_TRUE(MapOf(Saves() / "withdrawn.scn") == MapOf(Saves() / "withdrawn2.scn"));
+        gWorld.SetSightCounted(true);
+        ASSERT_NO_FATAL_FAILURE(Save("recounted.scn", 1234));
+        EXPECT_TRUE(MapOf(Saves() / "recounted.scn") == played) << "counted, withdrawn and counted again";
     }
 }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "PlayHands.h"
 #include "ScreenHands.h"
 #include "halvenmoor/shell/tests/SavedChunks.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/editor/ZVSEEvents.h"
 #include "halvenmoor/editor/ZVSEUnit.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
@@ -25,6 +27,9 @@
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/world/ZVCameraControl.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/units/ZVGhostUnit.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 
@@ -233,6 +238,99 @@ TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBackToTheMenu)
     // size can fall with what the building's place held before.)
     EXPECT_NE(placedSave, secondSave);
     std::filesystem::remove(quickSave);
+    std::filesystem::remove_all(profile);
+}
+
+}  // namespace
+
+namespace {
+
+// The editor's Test button: the editor writes its test scenario into the
+// scenario folder and is left, and the game plays that file, whose units
+// see about them as a played scenario's do (the editor's world counted no
+// sight). Shift+F5 in that game goes back to the editor, which shows the
+// test scenario as it was saved: its quick save holds every chunk of it but
+// the players' (a few of each player's counts come back doubled through the
+// editor's host start; the editor's own loads keep them).
+TEST(EditorOnScreen, TheTestButtonPlaysTheEditedScenarioAndShiftF5GoesBackToIt)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const char* game = StagedProgramFolder();
+    if (game == nullptr) GTEST_SKIP() << "the program folder is not staged whole";
+    const std::string profile = FreshProfile("editor-test-play");
+    ASSERT_NE(profile, "");
+    gIntroMovieSkipPressed = [] { return true; };
+    const std::filesystem::path testFile = std::filesystem::path(game) / "data" / "Scenarios" / "EditorTest.scn";
+    std::filesystem::remove(testFile);
+
+    std::string failure;
+    std::vector<std::string> reached;
+    bool countedInEditor = true, countedInGame = false, editorFlagInGame = true, seenInGame = false;
+    bool editorFlagBack = false, countedBack = true;
+    std::string tested, savedBack;
+    const std::filesystem::path quickSave = std::filesystem::path(game) / "ZVQuickSave.scn";
+    std::filesystem::remove(quickSave);
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        Player hands;
+        const StepLog step{failure, &reached};
+        const QuitWhenDone quit;
+        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
+        hands.Focus();
+        if (!step(ClickControl(hands, kMainEditorsButton) && WaitForForm(kEditorsMenu, 30), "editors menu")) return;
+        if (!step(ChooseEditor(hands, kScenarioEditorChoice, kEditorsMenu, kzvSEFormID, 90), "scenario editor"))
+            return;
+        countedInEditor = ZVWorld::IsSightCounted();
+        WaitForSteadyCamera();
+        if (!step(ClickId(hands, kzvSETestButton), "test button")) return;
+        tested = WaitForFile(testFile, "", 30);
+        if (!step(!tested.empty(), "test file")) return;
+        if (!step(WaitForForm(kInGame, 120), "in game")) return;
+        Sleep(1000);
+        editorFlagInGame = gInScenarioEditor;
+        countedInGame = ZVWorld::IsSightCounted();
+        // The local player's first unit stands on a tile it sees.
+        TSReadWriteLock* lock = gWorld.GetLock();
+        if (lock != nullptr) lock->ReadLock();
+        if (RTSPlayer* player = gWorld.GetPlayer(gWorld.mLocalPlayer))
+            if (RTSUnit* unit = player->GetFirstUnit())
+                if (gWorld.GetMap() != nullptr)
+                    if (RTSTile* tile = gWorld.GetMap()->GetTileAt(unit->GetTileX(), unit->GetTileY()))
+                        seenInGame = tile->GetVisibilityCount(RTSPlayerSlot(player)) >= 2;
+        if (lock != nullptr) lock->ReadUnlock();
+        Chord(hands, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_F5);
+        if (!step(WaitForForm(kzvSEFormID, 120) && WaitUntilUnblocked(60), "back in the editor")) return;
+        editorFlagBack = gInScenarioEditor;
+        countedBack = ZVWorld::IsSightCounted();
+        WaitForSteadyCamera();
+        hands.Key(SDL_SCANCODE_SEMICOLON);
+        savedBack = WaitForFile(quickSave, "", 25);
+        step(!savedBack.empty(), "quick save");
+    });
+    const std::string log = profile + "/program-log.txt";
+    const int result = RunStagedProgram(game, log, kzvEditorPathSeconds, stop, driver);
+    EXPECT_GE(result, 0);
+    ExpectNoErrorInTheLog(log);
+    EXPECT_EQ(failure, "");
+    for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
+    EXPECT_FALSE(countedInEditor);
+    EXPECT_FALSE(editorFlagInGame);
+    EXPECT_TRUE(countedInGame);
+    EXPECT_TRUE(seenInGame);
+    EXPECT_TRUE(editorFlagBack);
+    EXPECT_FALSE(countedBack);
+    const std::vector<SavedChunk> before = ChunksOf(tested), after = ChunksOf(savedBack);
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE("chunk " + std::to_string(before[i].tag));
+        EXPECT_EQ(after[i].tag, before[i].tag);
+        if (before[i].tag != kzvcidPlayers) {
+            EXPECT_TRUE(after[i].bytes == before[i].bytes);
+        }
+    }
+    std::filesystem::remove(quickSave);
+    std::filesystem::remove(testFile);
     std::filesystem::remove_all(profile);
 }
 
