@@ -3,7 +3,9 @@
 // does it (drawing paused around the change), leaves the frame as it was
 // before, its textures and the HUD's pictures with it. At each size the
 // HUD's panels are laid out for that size: the corner and bottom panels at
-// their fractions of the window, every panel background inside it. The
+// their fractions of the window, every panel background inside it. A change
+// from 1024 x 768 to 1280 x 1024 leaves the minimap's picture and the
+// idle-citizens button as a fresh start at 1280 x 1024 has them. The
 // frames are kept in the folder ZV_MODE_SHOTS names (none when it is not
 // set).
 // Needs a display (Xvfb in the test run) and the staged program folder.
