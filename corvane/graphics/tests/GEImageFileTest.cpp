@@ -599,7 +599,8 @@ TEST(ImageFiles, ASixteenBitSurfaceSavesEveryLevelOfItsFields)
         unsigned char* memory = surface->GetMemoryAddress();
         for (uint32_t x = 0; x < 256; ++x) {
             const uint16_t ramp = uint16_t(GEPackColor(c.format, x, x, x, 255));
-            const uint16_t flat = uint16_t(GEPackColor(c.format, x % 2 ? 255 : 0, x % 2 ? 255 : 0, x % 2 ? 255 : 0, 255));
+            const uint32_t v = x % 2 ? 255 : 0;
+            const uint16_t flat = uint16_t(GEPackColor(c.format, v, v, v, 255));
             std::memcpy(memory + 2 * x, &ramp, 2);
             std::memcpy(memory + surface->GetBytesPerRow() + 2 * x, &flat, 2);
         }
@@ -611,7 +612,9 @@ TEST(ImageFiles, ASixteenBitSurfaceSavesEveryLevelOfItsFields)
         std::ifstream in(path, std::ios::binary);
         const std::vector<uint8_t> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_GT(bmp.size(), 54u);
-        auto word = [&](size_t at) { return uint32_t(bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | bmp[at + 3] << 24); };
+        auto word = [&](size_t at) {
+            return uint32_t(bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | bmp[at + 3] << 24);
+        };
         ASSERT_EQ(word(18), 256u);
         ASSERT_EQ(word(22), 2u);
         const uint32_t offset = word(10), bytes = (bmp[28] | bmp[29] << 8) / 8u;

@@ -130,7 +130,8 @@ void ReadCornerPanel(ZVUserInterface&, const ZVUIMessage&)
     gCorner.unitTextureWidth = minimap->GetUnitBitmap().GetBaseWidth();
     gCorner.unitTextureHeight = minimap->GetUnitBitmap().GetBaseHeight();
     gCorner.idle = idle->GetRectangle();
-    if (const auto* button = dynamic_cast<const UIButton*>(idle); button != nullptr && button->GetNormalBitmap() != nullptr) {
+    const auto* button = dynamic_cast<const UIButton*>(idle);
+    if (button != nullptr && button->GetNormalBitmap() != nullptr) {
         gCorner.idleWidth = button->GetNormalBitmap()->GetWidth();
         gCorner.idleHeight = button->GetNormalBitmap()->GetHeight();
     }
