@@ -14,11 +14,15 @@ uint16_t PackFor(void* context, uint32_t red, uint32_t green, uint32_t blue, uin
     return static_cast<uint16_t>(GEPackColor(*static_cast<unsigned long*>(context), red, green, blue, alpha));
 }
 
+// A 16-bit pixel written to a file keeps every level of its fields, each
+// scaled to the full range (a 5-bit 0 is 0, 31 is 255): the plain unpack's
+// fill of 15 would cover a 5- or 6-bit channel's low bits, leaving 16
+// levels and a black of 15.
 uint32_t UnpackFor(void* context, uint16_t pixel)
 {
     const unsigned long format = *static_cast<unsigned long*>(context);
-    return GEImagePixel(GEUnpackRed(format, pixel), GEUnpackGreen(format, pixel), GEUnpackBlue(format, pixel),
-                        GEUnpackAlpha(format, pixel));
+    return GEImagePixel(GEAccurateUnpackRed(format, pixel), GEAccurateUnpackGreen(format, pixel),
+                        GEAccurateUnpackBlue(format, pixel), GEAccurateUnpackAlpha(format, pixel));
 }
 
 bool IsBlockFormat(unsigned long format) { return format >= kgePixelFormatDXT1 && format <= kgePixelFormatDXT5; }

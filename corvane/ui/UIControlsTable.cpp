@@ -1,6 +1,8 @@
 #include "corvane/ui/UIControlsTable.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "corvane/error/ESError.h"
 #include "corvane/file/FSFileSpec.h"
@@ -8,6 +10,7 @@
 #include "corvane/graphics/GETexture.h"
 #include "corvane/ui/UIBackgroundKinds.h"
 #include "corvane/ui/UIBackgroundTable.h"
+#include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIDisplay.h"
 #include "corvane/ui/UIFont.h"
@@ -15,6 +18,7 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UIRecordCodec.h"
+#include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UIStyledText.h"
 #include "corvane/util/UResourceFile.h"
 
@@ -351,10 +355,47 @@ void UIControlsTable::RelayoutControl(const GERectangle& container, UIControl* c
     GERectangle r;
     mLayout.CalculateRectangle(container, r, form->GetUseExclusiveCoords());
     if (!UsableRectangle(r)) return;
+    const GERectangle before = control->GetRectangle();
     control->SetRectangle(r);
+    if (before.GetRight() - before.GetLeft() != r.GetRight() - r.GetLeft() ||
+        before.GetBottom() - before.GetTop() != r.GetBottom() - r.GetTop())
+        RestretchPictures(control, before, r);
     SetupFont(form, r, false);
     if (mFont != nullptr) control->ChangeFont(mFont);
     ReleaseFont();
+}
+
+// The pictures of a button or picture control that were stretched over its
+// old rectangle, stretched over the new one: kept at their old scale they
+// would draw short of (or past) the control after the screen's size changed.
+// A picture of another size (one the program set) keeps its own.
+void UIControlsTable::RestretchPictures(UIControl* control, const GERectangle& before, const GERectangle& r) const
+{
+    const float oldWidth = before.GetRight() - before.GetLeft() + 1.0f;
+    const float oldHeight = before.GetBottom() - before.GetTop() + 1.0f;
+    if (!(oldWidth > 0.0f && oldHeight > 0.0f)) return;
+    const float newWidth = r.GetRight() - r.GetLeft() + 1.0f, newHeight = r.GetBottom() - r.GetTop() + 1.0f;
+    std::vector<GEBitmap*> done;
+    auto stretch = [&](GEBitmap* bitmap) {
+        if (bitmap == nullptr || std::find(done.begin(), done.end(), bitmap) != done.end()) return;
+        done.push_back(bitmap);
+        if (std::fabs(bitmap->GetWidth() - oldWidth) > 0.5f || std::fabs(bitmap->GetHeight() - oldHeight) > 0.5f)
+            return;
+        bitmap->SetXYScale(bitmap->GetXScale() * newWidth / oldWidth, bitmap->GetYScale() * newHeight / oldHeight);
+    };
+    switch (mRecord.mKind) {
+    case 0:
+        if (auto* picture = dynamic_cast<UIBitmap*>(control)) stretch(picture->GetBitmap());
+        break;
+    case 1: case 27: case 28: case 31: case 34:
+        if (auto* button = dynamic_cast<UIButton*>(control)) {
+            stretch(button->GetNormalBitmap());
+            stretch(button->GetPressedBitmap());
+            stretch(button->GetFocusedBitmap());
+        }
+        break;
+    default: break;
+    }
 }
 
 UIControl* UIControlsTable::CreateMovie(UIForm*, GERectangle) const { return nullptr; }

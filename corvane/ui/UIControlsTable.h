@@ -249,6 +249,7 @@ public:
     static long Scale(float ratio, long value);
 
 private:
+    void RestretchPictures(UIControl* control, const GERectangle& before, const GERectangle& r) const;
     GETexture* LoadTexture(UIManager* manager, const UWideString& name, bool hasAlpha) const;
     void ReleaseFont();
     void CalculateColor(GEColor& out, unsigned long red, unsigned long green, unsigned long blue) const;

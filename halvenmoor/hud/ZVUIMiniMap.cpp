@@ -8,6 +8,7 @@
 #include "corvane/graphics/GELine.h"
 #include "corvane/graphics/GESurface.h"
 #include "corvane/graphics/GETexture.h"
+#include "corvane/graphics/GETextureCoordinate.h"
 #include "corvane/graphics/GETextureDescription.h"
 #include "corvane/graphics/GETextureManager.h"
 #include "corvane/ui/UIControlsTable.h"
@@ -189,6 +190,11 @@ void ZVUIMiniMap::PlaceImage(GEBitmap& bitmap, GETexture* texture, bool onePixel
                                  onePixelPerPixel ? std::min(height, textureHeight) : textureHeight);
         bitmap.ComputeStretchedCoordsAndScale(image, image, source);
     } else if (bitmap.GetBaseWidth() > 0.0f && bitmap.GetBaseHeight() > 0.0f) {
+        // The whole texture over the control, as a bitmap never stretched
+        // has it: a part cut out for a smaller control before a mode change
+        // would otherwise stay, the picture enlarged past the control.
+        bitmap.SetTextureCoordinates(GETextureCoordinate(0.0f, 0.0f), GETextureCoordinate(1.0f, 0.0f),
+                                     GETextureCoordinate(0.0f, 1.0f), GETextureCoordinate(1.0f, 1.0f));
         bitmap.SetXYScale(width / bitmap.GetBaseWidth(), height / bitmap.GetBaseHeight());
     }
     bitmap.SetLocation(GE2DPoint(mOriginX, mOriginY));

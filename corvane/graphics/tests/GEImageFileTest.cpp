@@ -6,11 +6,16 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <set>
+#include <unistd.h>
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/graphics/GEImageFile.h"
+#include "corvane/graphics/GEPackColor.h"
+#include "corvane/graphics/tests/GEStubSurface.h"
 #include "platform/dxt/tests/DDSTestFiles.h"
 #include "platform/dxt/tests/ImageOracle.h"
 
@@ -571,6 +576,63 @@ TEST(ImageFiles, SurfaceMemoryKeepsRowsAtTheirPitch)
         EXPECT_LE(std::abs(int((p >> 16) & 0xFF) - int((q >> 16) & 0xFF)), 7);
         EXPECT_LE(std::abs(int((p >> 8) & 0xFF) - int((q >> 8) & 0xFF)), 3);
     }
+}
+
+
+// A 16-bit surface saved to a picture (a screenshot of a 16-bit mode) keeps
+// its fields' every level, each at the full range: R5G6B5 gives 32 reds, 64
+// greens and 32 blues, black 0 and white 255; A4R4G4B4 gives 16 levels.
+TEST(ImageFiles, ASixteenBitSurfaceSavesEveryLevelOfItsFields)
+{
+    struct Case {
+        unsigned long format;
+        uint32_t reds, greens, blues;
+    };
+    const Case cases[] = {{kgePixelFormatR5G6B5, 32, 64, 32}, {kgePixelFormatX1R5G5B5, 32, 32, 32},
+                          {kgePixelFormatA4R4G4B4, 16, 16, 16}};
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("sixteen-" + std::to_string(::getpid()) + ".bmp");
+    GEStubScreen screen;
+    for (const Case& c : cases) {
+        auto* surface = new GEStubSurface(&screen, 256, 2, c.format, false);
+        ASSERT_EQ(0, surface->Lock());
+        unsigned char* memory = surface->GetMemoryAddress();
+        for (uint32_t x = 0; x < 256; ++x) {
+            const uint16_t ramp = uint16_t(GEPackColor(c.format, x, x, x, 255));
+            const uint32_t v = x % 2 ? 255 : 0;
+            const uint16_t flat = uint16_t(GEPackColor(c.format, v, v, v, 255));
+            std::memcpy(memory + 2 * x, &ramp, 2);
+            std::memcpy(memory + surface->GetBytesPerRow() + 2 * x, &flat, 2);
+        }
+        ASSERT_EQ(0, surface->Unlock());
+        FSFileSpec file = Spec(path);
+        ASSERT_EQ(0, surface->Save(file, kgeImageBMP)) << GEImageFile::GetLastErrorText();
+        surface->Dereference();
+        // The file's pixels as blue, green, red bytes, rows from the bottom.
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bmp.size(), 54u);
+        auto word = [&](size_t at) {
+            return uint32_t(bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | bmp[at + 3] << 24);
+        };
+        ASSERT_EQ(word(18), 256u);
+        ASSERT_EQ(word(22), 2u);
+        const uint32_t offset = word(10), bytes = (bmp[28] | bmp[29] << 8) / 8u;
+        ASSERT_GE(bytes, 3u);
+        auto pixel = [&](uint32_t x, uint32_t y) {
+            const size_t at = offset + size_t(1 - y) * ((256 * bytes + 3) / 4 * 4) + size_t(x) * bytes;
+            return uint32_t(bmp.at(at + 2)) << 16 | uint32_t(bmp.at(at + 1)) << 8 | bmp.at(at);
+        };
+        std::set<uint32_t> levels[3];
+        for (uint32_t x = 0; x < 256; ++x)
+            for (int k = 0; k < 3; ++k) levels[k].insert((pixel(x, 0) >> (16 - 8 * k)) & 0xFF);
+        EXPECT_EQ(levels[0].size(), c.reds) << c.format;
+        EXPECT_EQ(levels[1].size(), c.greens) << c.format;
+        EXPECT_EQ(levels[2].size(), c.blues) << c.format;
+        EXPECT_EQ(pixel(0, 1), 0x000000u) << "black, format " << c.format;
+        EXPECT_EQ(pixel(1, 1), 0xFFFFFFu) << "white, format " << c.format;
+    }
+    std::filesystem::remove(path);
 }
 
 } // namespace

@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "corvane/graphics/GEBitmap.h"
 #include "corvane/graphics/GERhombus.h"
+#include "corvane/graphics/GETexture.h"
+#include "corvane/graphics/GETextureManager.h"
+#include "corvane/graphics/tests/GEStubSurface.h"
 #include "corvane/ui/UIButton.h"
 #include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UIComboBox.h"
@@ -456,6 +460,72 @@ TEST_F(UIControlsTableForms, RelayoutPlacesTableControlsAgain)
     EXPECT_EQ(form->GetControl(0)->GetRectangle().GetRight(), 789.0f);
     form->RelayoutForm(GERectangle(0L, 0L, 1024L, 768L), false);
     EXPECT_EQ(form->GetControl(0)->GetRectangle().GetRight(), 1013.0f);
+    manager.PopAll();
+}
+
+// A screen of another size (a display-mode change) stretches the pictures
+// of the table's buttons and picture controls over their new rectangles, as
+// a control built at that size has them; a picture the program gave a
+// control at a size of its own keeps it.
+TEST_F(UIControlsTableForms, RelayoutStretchesTheControlsPicturesOverTheirNewSize)
+{
+    GEStubScreen screen;
+    GETextureManager textures;
+    auto* surface = new GEStubSurface(&screen, 64, 32, 0, true);
+    GETexture* texture = textures.MakeTexture(surface);
+    surface->Dereference();
+    texture->Reference();
+    struct Release {
+        GETexture* texture;
+        ~Release() { texture->Dereference(); }
+    } release{texture};
+    display.engineTextures["textures\\art"] = texture;
+    auto scaled = [](int32_t id, uint32_t kind, int32_t index, float left, float top, float right, float bottom) {
+        UIDbControl c = ControlRecord(id, 5, kind, index);
+        c.mLeftType = c.mTopType = c.mRightType = c.mBottomType = 4; // fractions of the screen
+        c.mLayoutLeft = left, c.mLayoutTop = top, c.mLayoutRight = right, c.mLayoutBottom = bottom;
+        c.mNormalFile = "textures\\art";
+        const int32_t rect[4] = {0, 0, 64, 32};
+        for (int i = 0; i < 4; ++i) c.mNormalRect[i] = rect[i];
+        return c;
+    };
+    UIDbControl button = scaled(1, 1, 0, 0.74f, 0.72f, 0.785f, 0.75f);
+    button.mPressedFile = "textures\\art";
+    for (int i = 0; i < 4; ++i) button.mPressedRect[i] = button.mNormalRect[i];
+    // A manager of the test's own, gone (its forms' pictures with it)
+    // before the textures.
+    UIManager manager{&display, nullptr, 2, 32, nullptr, 0};
+    auto* form = new UIForm(3, 1, &manager, 5, false);
+    manager.AddForm(form);
+    LoadedControls table({button, scaled(2, 0, 1, 0.1f, 0.1f, 0.3f, 0.2f), scaled(3, 1, 2, 0.5f, 0.5f, 0.6f, 0.6f)},
+                         &manager);
+    manager.Push(form, false);
+    auto* own = dynamic_cast<UIButton*>(form->GetControl(2));
+    ASSERT_NE(own, nullptr);
+    own->GetNormalBitmap()->SetXYScale(0.5f, 0.5f); // 32 x 16, whatever the control's size
+    auto pictures = [&](unsigned long index) {
+        std::vector<GEBitmap*> all;
+        UIControl* c = form->GetControl(index);
+        if (auto* b = dynamic_cast<UIButton*>(c)) all = {b->GetNormalBitmap(), b->GetPressedBitmap()};
+        if (auto* p = dynamic_cast<UIBitmap*>(c)) all = {p->GetBitmap()};
+        return all;
+    };
+    for (const auto& [w, h] : {std::pair{1280L, 1024L}, std::pair{1024L, 768L}, std::pair{800L, 600L}}) {
+        display.width = static_cast<unsigned long>(w);
+        display.height = static_cast<unsigned long>(h);
+        manager.RelayoutAllForms();
+        for (unsigned long index : {0ul, 1ul}) {
+            const GERectangle& r = form->GetControl(index)->GetRectangle();
+            ASSERT_GT(r.GetRight(), r.GetLeft());
+            for (GEBitmap* b : pictures(index)) {
+                ASSERT_NE(b, nullptr) << index;
+                EXPECT_NEAR(b->GetWidth(), r.GetRight() - r.GetLeft() + 1.0f, 0.01f) << index << " at " << w;
+                EXPECT_NEAR(b->GetHeight(), r.GetBottom() - r.GetTop() + 1.0f, 0.01f) << index << " at " << w;
+            }
+        }
+        EXPECT_FLOAT_EQ(own->GetNormalBitmap()->GetWidth(), 32.0f) << w;
+        EXPECT_FLOAT_EQ(own->GetNormalBitmap()->GetHeight(), 16.0f) << w;
+    }
     manager.PopAll();
 }
 

@@ -6,6 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "corvane/graphics/GEBitmap.h"
+#include "corvane/graphics/GETexture.h"
+#include "corvane/graphics/GETextureManager.h"
+#include "corvane/graphics/tests/GEStubSurface.h"
 #include "corvane/ui/tests/UITestSupport.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
@@ -90,6 +94,70 @@ protected:
     uint32_t shown = 0;   // the one on the screen
     int locks = 0;
 };
+
+// The two images over a control laid out again for another screen size (as
+// a display-mode change does it): each shows the texture's part a control of
+// that size shows at a fresh start, over the whole control. The unit image's
+// part follows the control while it fits the texture; past 256 pixels it is
+// the whole texture, never the part cut out for the smaller control before.
+TEST_F(MiniMapTest, TheImagesFollowTheControlToEverySize)
+{
+    GEStubScreen screen;
+    GETextureManager textures;
+    screen.SetTextureManager(&textures);
+    auto make = [&](unsigned long side) {
+        GESurfaceDescription d;
+        d.mKind = 1;
+        d.mWidth = d.mHeight = side;
+        GESurface* surface = nullptr;
+        screen.CreateSurface(d, surface);
+        GETexture* texture = textures.MakeTexture(surface);
+        surface->Dereference();
+        texture->Reference(); // the test's own, beside the manager's
+        return texture;
+    };
+    GETexture* world = make(256);
+    GETexture* terrain = make(128);
+    ZVUIMiniMapSource& s = ZVGetMiniMapSource();
+    s.unitTexture = [world] { return world; };
+    s.terrainTexture = [terrain] { return terrain; };
+    struct Case {
+        GERectangle control;
+        float unitRight, unitBottom;  // of the unit texture's part shown
+    };
+    // Border 2: the images are the control less 4 pixels each way.
+    const Case cases[] = {
+        {GERectangle(600, 450, 735, 585), 132, 132},
+        {GERectangle(1015, 779, 1278, 1022), 256, 256},
+        {GERectangle(813, 585, 1016, 764), 200, 176},
+        {GERectangle(1015, 779, 1278, 1022), 256, 256},
+    };
+    for (const Case& c : cases) {
+        map->SetRectangle(c.control);
+        map->CopyData();
+        const float w = c.control.GetRight() - c.control.GetLeft() - 3.0f;
+        const float h = c.control.GetBottom() - c.control.GetTop() - 3.0f;
+        for (const GEBitmap* b : {&map->GetUnitBitmap(), &map->GetTerrainBitmap()}) {
+            const bool unit = b == &map->GetUnitBitmap();
+            const char* name = unit ? "unit image" : "terrain image";
+            GERectangle part;
+            b->ComputeTextureRectangle(part);
+            EXPECT_FLOAT_EQ(part.GetLeft(), 0.0f) << name << " at " << c.control.GetLeft();
+            EXPECT_FLOAT_EQ(part.GetTop(), 0.0f) << name << " at " << c.control.GetLeft();
+            EXPECT_NEAR(part.GetRight(), unit ? c.unitRight : 128.0f, 0.01f) << name << " at " << c.control.GetLeft();
+            EXPECT_NEAR(part.GetBottom(), unit ? c.unitBottom : 128.0f, 0.01f) << name << " at " << c.control.GetLeft();
+            EXPECT_FLOAT_EQ(b->GetLocation().GetX(), c.control.GetLeft() + 2.0f) << name;
+            EXPECT_FLOAT_EQ(b->GetLocation().GetY(), c.control.GetTop() + 2.0f) << name;
+            EXPECT_NEAR(b->GetWidth(), w, 0.01f) << name << " at " << c.control.GetLeft();
+            EXPECT_NEAR(b->GetHeight(), h, 0.01f) << name << " at " << c.control.GetLeft();
+        }
+    }
+    s.unitTexture = nullptr;
+    s.terrainTexture = nullptr;
+    map->CopyData();
+    world->Dereference();
+    terrain->Dereference();
+}
 
 TEST_F(MiniMapTest, PointsConvertAtEveryScreenSize)
 {
