@@ -185,13 +185,16 @@ void ZVUCBuilding::Update(ZVComplexUnit& u, uint32_t tickMs)
 {
     CountDownCargoEjection(u, tickMs);
     const bool armed = mAttack != 0 && mId != 507;
+    // A dying building sinks into the ground, whatever it is (an armed one
+    // or a tower left standing would never finish dying: it would stay its
+    // owner's unit for good, and a town centre so left could never be
+    // raised again).
+    if (u.mCurrentPhysicsAction == 2 && mMovementModel != nullptr && u.GetTile() != nullptr) mMovementModel->Update(u);
     if (mInUnitSet108 != 0) {
         UpdateBuilding(u, tickMs);
     } else if (armed && mId == 366) {
         CountDownCooldown(u, tickMs);
     } else {
-        if (!armed && u.mCurrentPhysicsAction == 2 && mMovementModel != nullptr && u.GetTile() != nullptr)
-            mMovementModel->Update(u);
         UpdateProducingBuilding(u, tickMs);
         // An armed building that produces keeps its weapon going too: without
         // this step its reload never ends and its shots never leave.
@@ -641,6 +644,13 @@ void ZVRegisterBuildingConditions()
 {
     ZVSetKindConditionFinder(2, [](uint32_t code) -> ZVConditionTest { return ZVUCBuilding::GetBuildingConditionTest(code); });
     ZVSetKindConditionFinder(25, [](uint32_t code) -> ZVConditionTest { return ZVUCGate::GetGateConditionTest(code); });
+    // Towers and fortresses finish dying as every building does, once sunk
+    // into the ground; every other test is every unit's.
+    const ZVConditionFinder standing = [](uint32_t code) -> ZVConditionTest {
+        return code == 6000 ? ZVUCBuilding::GetBuildingConditionTest(code) : ZVUnitClass::GetConditionTest(int32_t(code));
+    };
+    ZVSetKindConditionFinder(29, standing);
+    ZVSetKindConditionFinder(30, standing);
 }
 
 // ---- the fortress: a building that holds a garrison ----
@@ -658,6 +668,9 @@ void ZVUCFortress::EnterState(ZVComplexUnit& u) { ZVUCBuilding::EnterBuildingSta
 void ZVUCFortress::Update(ZVComplexUnit& u, uint32_t tickMs)
 {
     CountDownCargoEjection(u, tickMs);
+    // A fallen fortress (a town centre among them) sinks into the ground
+    // under its movement model, as every transport does, until it is gone.
+    if (u.mCurrentPhysicsAction == 2 && mMovementModel != nullptr && u.GetTile() != nullptr) mMovementModel->Update(u);
     UpdateProducingBuilding(u, tickMs);
     if (mAttack != 0) UpdateBuildingAttack(u, tickMs);
 }

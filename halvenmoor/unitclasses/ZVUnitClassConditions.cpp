@@ -504,8 +504,8 @@ void ZVRegisterBaseConditions()
         return ZVUnitClass::GetConditionTest(int32_t(code));
     };
     ZVSetKindConditionFinder(5, base);
-    // Hovercraft and the fortress kinds (land transports that stand) have
-    // no tests of their own: they answer as every unit does.
+    // Hovercraft have no tests of their own: they answer as every unit
+    // does. (The towers and fortresses, land transports that stand, are the
+    // buildings' register.)
     ZVSetKindConditionFinder(8, base);
-    ZVSetKindConditionFinder(29, base);
 }

@@ -441,6 +441,17 @@ ZVUnit* ZVUnitClass::LeaveRemains(ZVComplexUnit& unit) const
 void ZVUnitClass::BeginDying(ZVComplexUnit& unit)
 {
     LeaveRemains(unit);
+    // The body falls under its movement model from now on (a building
+    // sinks into the ground until it is gone); a land body that sinks on
+    // deep water stops where it is.
+    if ((mMovementDomain & kzvDomainLand) != 0 && mClassFlags.Test(54)) {
+        const ZVMap* map = ZVGetUnitServices().mMap;
+        const RTSTile* tile = map != nullptr && unit.GetTileX() >= 0 && unit.GetTileY() >= 0
+                                  ? map->GetTileAt((unsigned long)unit.GetTileX(), (unsigned long)unit.GetTileY())
+                                  : nullptr;
+        if (tile != nullptr && tile->GetTerrainKind() == krtsKindDeepWater) unit.SetVelocity(0.0f);
+    }
+    unit.mCurrentPhysicsAction = 2;
     PlayDeathAnimation(unit);
     unit.mAttackFlag = 0;
     unit.ClearWaypoints();

@@ -613,9 +613,20 @@ bool ZVCPBuildManager::IsGoodBuildSite(uint16_t group, uint32_t type, ZVCPSite p
     }
     if (!dock && IsNearSettlementOrTownCenter(p.mX, p.mY, 3.0f)) return false;
     const ZVUnitClass* c = ClassOf(type);
-    if (c == nullptr || c->mClassFlags.Test(55) || c->mClassFlags.Test(53)) return false;
+    if (c == nullptr || c->mClassFlags.Test(53)) return false;
+    // A building that plants its own fields is refused here, with one
+    // exception: a town centre of that kind, while the player has none (its
+    // own was destroyed), may go where a town centre goes, or it could never
+    // be raised again.
+    if (c->mClassFlags.Test(55) && !(type == Define(kDefineTownCenter) && !HasTownCenter())) return false;
     const ZVUnitClass* reference_class = ClassOf(Define(dock ? kDefineFishingBoat : kDefineCitizen));
     return reference_class == nullptr || KeepsGroundConnected(p, s, *reference_class, dock);
+}
+
+bool ZVCPBuildManager::HasTownCenter() const
+{
+    ZVUnitList centres;
+    return ZVUUFindPlayerUnitsOfClass(int32_t(Define(kDefineTownCenter)), mPlayer, centres, true, true) > 0;
 }
 
 bool ZVCPBuildManager::IsEnemyNear(int32_t x, int32_t y) const

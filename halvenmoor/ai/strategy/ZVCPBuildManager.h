@@ -130,6 +130,8 @@ public:
     static bool KeepsGroundConnected(ZVCPSite p, int32_t size, const ZVUnitClass& reference, bool dock);
     // A tile off the map, or whose terrain the class may not stand on.
     static bool IsTileBlockedForClass(ZVCPSite p, const ZVUnitClass& unitClass);
+    // Whether the player has a town centre (standing, falling or pending).
+    bool HasTownCenter() const;
     // An armed unit of another player near the tile.
     bool IsEnemyNear(int32_t x, int32_t y) const;
     bool IsNearSettlementOrTownCenter(int32_t x, int32_t y, float r) const;

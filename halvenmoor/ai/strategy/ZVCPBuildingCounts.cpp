@@ -222,8 +222,13 @@ void ZVCPBuildingCounts::CheckBuildingCounts()
             ZVComplexUnit* unfinished = nullptr;
             const uint32_t farm = classOf(kFarmBuilding);
             // A town that grows its farms itself gets no other building for
-            // them: the resource manager plants them around it.
-            if (farm == 0 || farm == classOf(kTownCentre) || farm == classOf(kTownBuilding)) continue;
+            // them: the resource manager plants them around it. Where that
+            // building is the town's own and none stands (the town centre
+            // fell), the farms want it again: it is ordered as any farm
+            // building, and a player that lost its town raises a new one.
+            // (A second one is never ordered: the town centre stands once.)
+            if (farm == 0) continue;
+            if ((farm == classOf(kTownCentre) || farm == classOf(kTownBuilding)) && have > 0) continue;
             if (!builds.IsClassQueued(farm) && !census.FindUnfinishedUnit(farm, unfinished))
                 builds.RequestBuilding(farm, true, false);
             continue;

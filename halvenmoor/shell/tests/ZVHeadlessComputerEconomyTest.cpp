@@ -389,3 +389,47 @@ TEST_F(HeadlessComputerEconomy, AStruckVillagerRunsFromItsAttackerAndGoesBackToW
     gSaveLoadThreadManager.Stop();
     ZVReleaseSimulationDescriptors();
 }
+
+// The computer player's town centre and a house beside it stand at the save
+// and are destroyed ten steps after it: each sinks into the ground and is
+// gone in the loaded game as in the unbroken one, step by step.
+TEST_F(HeadlessComputerEconomy, BuildingsDestroyedAfterTheSaveSinkInTheLoadedGameAsInTheUnbrokenOne)
+{
+    constexpr int32_t kHouseClass = 26;
+    constexpr uint32_t kAfterSave = 400, kFallAt = 10;
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    RTSUnitManager cache(mPath);
+
+    Begin();
+    ASSERT_FALSE(HasFatalFailure());
+    const ZVComplexUnit* centre = Units(mEnemy, kTownCentreClass).front();
+    const uint32_t centreId = centre->GetID();
+    ZVComplexUnit* house = nullptr;
+    for (int32_t d = 5; d <= 9 && house == nullptr; ++d)
+        house = Place(mEnemy, kHouseClass, centre->GetTileX() + d, centre->GetTileY() + 3);
+    ASSERT_NE(house, nullptr);
+    const uint32_t houseId = house->GetID();
+    RunUntil([] { return false; }, 20);
+    uint32_t calls = 0;
+    auto seen = [&] {
+        if (calls++ % kAfterSave == kFallAt)
+            for (uint32_t id : {centreId, houseId})
+                if (auto* u = dynamic_cast<ZVComplexUnit*>(mEnemy->FindUnit(id)); u != nullptr && u->mHitPoints > 0)
+                    u->TakeDamage(nullptr, u->GetMaxHitPoints() * 4, 0, false, false);
+        return (mEnemy->FindUnit(centreId) != nullptr ? 2 : 0) + (mEnemy->FindUnit(houseId) != nullptr ? 1 : 0);
+    };
+    std::vector<uint32_t> unbroken, resumed;
+    std::vector<int32_t> unbrokenSeen, resumedSeen;
+    SaveRunAndLoad("fall-after.zvs", kAfterSave, seen, unbroken, resumed, unbrokenSeen, resumedSeen);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(unbrokenSeen.size(), kAfterSave);
+    EXPECT_EQ(unbrokenSeen.front(), 3);
+    EXPECT_EQ(unbrokenSeen.back(), 0) << "both sank and went within the run";
+    EXPECT_EQ(resumedSeen, unbrokenSeen);
+    EXPECT_EQ(resumed, unbroken) << Parting(resumed, unbroken);
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseSimulationDescriptors();
+}

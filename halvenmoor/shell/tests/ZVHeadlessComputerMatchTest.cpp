@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
+#include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
@@ -227,4 +228,51 @@ TEST_F(HeadlessComputerMatch, AnAttackGroupsSoldiersReachTheIdleHumansTownAndFig
         << "apart " << apart << " tiles, slowest " << slowest << " tiles/s";
     std::printf("attack: first timed attack %u ms, a group held soldiers at %u ms, fought in the town at %u ms\n",
                 firstCombat, grouped, fought);
+}
+
+// A computer player whose town centre falls early, with its villagers and a
+// stock for a new one (275 wood, 100 stone) left, raises a new town centre:
+// its farms want their building, the town centre, again at the first
+// building check after the opening (a check every 30 s, the queue served
+// every 3 s). One that keeps its town centre never orders a second one (the
+// town centre stands once).
+TEST_F(HeadlessComputerMatch, AComputerPlayerThatLostItsTownCentreRaisesANewOne)
+{
+    HeadlessDescriptors descriptors(mPath);
+    constexpr uint32_t kBound = kOpening + kMinute;
+    for (const bool lost : {true, false}) {
+        SCOPED_TRACE(lost ? "town centre lost" : "town centre kept");
+        Begin(4242, 7);
+        ASSERT_FALSE(HasFatalFailure());
+        ZVComputerPlayer* cp = mEnemy->GetComputerPlayer();
+        RunUntil([] { return false; }, kTicksPerMinute);
+        const std::vector<ZVComplexUnit*> first = Units(mEnemy, kTownCentreClass);
+        ASSERT_EQ(first.size(), 1u);
+        const uint32_t old = first.front()->GetID();
+        if (lost) first.front()->TakeDamage(nullptr, first.front()->GetMaxHitPoints() * 4, 0, false, false);
+        RunUntil([] { return false; }, 1);
+        ASSERT_FALSE(mEnemy->IsDefeated());
+        uint32_t raised = 0;
+        bool ordered = false;
+        for (uint32_t now = ZVGetSimulationClock().mNowMs; now < kBound && raised == 0;
+             now = ZVGetSimulationClock().mNowMs) {
+            // Its stock is kept for a town centre up to the check.
+            mEnemy->SetResource(3, std::max(mEnemy->GetResource(3), 1000));
+            mEnemy->SetResource(4, std::max(mEnemy->GetResource(4), 500));
+            RunUntil([] { return false; }, 10);
+            ordered = ordered || cp->GetBuildManager().IsClassQueued(uint32_t(kTownCentreClass));
+            for (const ZVComplexUnit* centre : Units(mEnemy, kTownCentreClass))
+                if (centre->GetID() != old) raised = ZVGetSimulationClock().mNowMs;
+        }
+        if (lost) {
+            ASSERT_NE(raised, 0u) << "no town centre placed by " << kBound << " ms";
+            EXPECT_GT(raised, kOpening) << "the building check waits for the opening's end";
+        } else {
+            EXPECT_EQ(raised, 0u) << "a second town centre";
+            EXPECT_FALSE(ordered) << "a second town centre ordered";
+            EXPECT_EQ(Units(mEnemy, kTownCentreClass).size(), 1u);
+        }
+        End();
+        mStart.clear();
+    }
 }
