@@ -11,12 +11,20 @@ namespace {
 // "The game cannot go on without its host."
 constexpr long kTextNoHost = 10088;
 
+// The migration whose search goes on (one at a time, as they are queued).
+const ZVAServerMigration* sSearching = nullptr;
+
 } // namespace
 
 ZVServerMigrationHooks& ZVGetServerMigrationHooks()
 {
     static ZVServerMigrationHooks hooks;
     return hooks;
+}
+
+ZVAServerMigration::~ZVAServerMigration()
+{
+    if (sSearching == this) sSearching = nullptr;
 }
 
 long ZVAServerMigration::Execute()
@@ -27,10 +35,13 @@ long ZVAServerMigration::Execute()
     ZVWorld* world = hooks.world ? hooks.world() : nullptr;
     // The game was left (or the session replaced) while the search went on.
     if (client == nullptr || world == nullptr || (mSearching && client != mClient)) {
-        if (mSearching && client != nullptr && client != mClient) ESReportMessage("the search for the new host ends: its session is gone");
+        if (mSearching && client != nullptr) ESReportMessage("the search for the new host ends: its session is gone");
         mSearching = false;
+        if (sSearching == this) sSearching = nullptr;
         return 0;
     }
+    mWaiting = sSearching != nullptr && sSearching != this;
+    if (mWaiting) return kzvMigrationSearching;
     const uint32_t local = hooks.localPlayer ? hooks.localPlayer() : 0;
     long result = 0;
     if (mSearching) {
@@ -47,6 +58,7 @@ long ZVAServerMigration::Execute()
     for (; result == kzvMigrationUnreachable && mRuns < world->GetPlayerCount(); ++mRuns)
         result = ZVRunHostMigration(*client, false, *world, local, hooks.steps, &mSearch);
     mSearching = result == kzvMigrationSearching;
+    sSearching = mSearching ? this : nullptr;
     // Nobody can host, or this machine could not: the game ends here.
     if ((result == kzvMigrationNoHost || result == kzvMigrationHostFailed) && hooks.steps.systemLine)
         hooks.steps.systemLine(kTextNoHost, UWideString());

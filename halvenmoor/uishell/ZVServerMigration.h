@@ -26,15 +26,19 @@ ZVServerMigrationHooks& ZVGetServerMigrationHooks();
 class ZVAServerMigration : public ZVAction {
 public:
     explicit ZVAServerMigration(uint8_t rejoin) : ZVAction(false), mRejoin(rejoin) {}
-    // The migration's result, or 4 while the search goes on.
+    ~ZVAServerMigration() override;
+    // The migration's result, or 4 while the search goes on (or another
+    // migration's, which this one waits for).
     long Execute() override;
-    bool RunsAgain() const override { return mSearching; }
+    bool RunsAgain() const override { return mSearching || mWaiting; }
     uint8_t GetRejoin() const { return mRejoin; }
     bool GetIsSearching() const { return mSearching; }
 
 private:
     uint8_t mRejoin;
     bool mSearching = false;
+    // Another migration's search goes on: this one runs after it.
+    bool mWaiting = false;
     // The client the search is for (compared only: a search whose client
     // was replaced meanwhile ends).
     const ZVClient* mClient = nullptr;

@@ -205,4 +205,32 @@ TEST_F(ServerMigrationAction, ASearchWhoseSessionWasReplacedEnds)
     EXPECT_EQ(steps, 2u);
 }
 
+// A migration queued while another one looks for the new host's game runs
+// once that search is over, as it did when the search held the queue.
+TEST_F(ServerMigrationAction, AMigrationQueuedDuringASearchWaitsForIt)
+{
+    auto* cora = mWorld.GetPlayer(2);
+    static_cast<ZVPlayer*>(cora)->SetHuman(true);
+    cora->SetControllingSlot(4);
+    std::vector<uint32_t> steps;
+    ZVGetServerMigrationHooks().steps.connect = [&](ZVClient&, const ZVMigrationElection&, uint32_t step) {
+        steps.push_back(step);
+        return step < 1 ? kzvSearchGoesOn : 0L;
+    };
+    ZVClient client(mGame);
+    ZVGetCommunications().mObject = &client;
+    ZVAServerMigration first(1), second(0);
+    EXPECT_EQ(first.Execute(), kzvMigrationSearching);
+    EXPECT_EQ(second.Execute(), kzvMigrationSearching);
+    EXPECT_TRUE(second.RunsAgain());
+    EXPECT_EQ(steps, (std::vector<uint32_t>{0}));
+    EXPECT_EQ(first.Execute(), 0);
+    EXPECT_FALSE(first.RunsAgain());
+    // Now its own: the new host it could not reach is passed over.
+    EXPECT_EQ(second.Execute(), 2);
+    EXPECT_FALSE(second.RunsAgain());
+    EXPECT_EQ(steps, (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(mWorld.GetPlayer(3)->GetControllingSlot(), 254);
+}
+
 } // namespace
