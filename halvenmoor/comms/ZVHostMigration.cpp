@@ -176,7 +176,8 @@ long ZVRunHostMigration(ZVClient& client, bool rejoin, ZVWorld& world, uint32_t 
         ZVMigrationSearch& kept = search != nullptr ? *search : here;
         kept = ZVMigrationSearch{election, localPlayer, 0};
         long result = ZVStepHostMigrationSearch(client, kept, services);
-        while (result == kzvMigrationSearching && search == nullptr) result = ZVStepHostMigrationSearch(client, kept, services);
+        while (result == kzvMigrationSearching && search == nullptr)
+            result = ZVStepHostMigrationSearch(client, kept, services);
         return result;
     }
 
