@@ -119,8 +119,19 @@ std::vector<std::pair<uint32_t, uint32_t>> ZVReconnectionCookies(RTSWorld& world
     return cookies;
 }
 
+long ZVStepHostMigrationSearch(ZVClient& client, ZVMigrationSearch& search, const ZVMigrationServices& services)
+{
+    if (!services.connect) return kzvMigrationUnreachable;
+    const long connected = services.connect(client, search.mElection, search.mSteps++);
+    if (connected == kzvSearchGoesOn) return kzvMigrationSearching;
+    if (connected != 0) return kzvMigrationUnreachable;
+    client.BeginReconnection(search.mLocalPlayer);
+    client.SetMigrationPending(true);
+    return 0;
+}
+
 long ZVRunHostMigration(ZVClient& client, bool rejoin, ZVWorld& world, uint32_t localPlayer,
-                        const ZVMigrationServices& services)
+                        const ZVMigrationServices& services, ZVMigrationSearch* search)
 {
     if (services.finishReceivedSteps) services.finishReceivedSteps();
     client.SetIsMigrating(true);
@@ -147,7 +158,7 @@ long ZVRunHostMigration(ZVClient& client, bool rejoin, ZVWorld& world, uint32_t 
         }
     }
     ZVMigrationElection election = ZVElectNewHost(world, localPlayer);
-    if (!election.mFound) return 1;
+    if (!election.mFound) return kzvMigrationNoHost;
     if (unreachable.GetLength() > 0) election.mOldHostName = unreachable;
 
     if (!election.mLocalHosts) {
@@ -161,10 +172,13 @@ long ZVRunHostMigration(ZVClient& client, bool rejoin, ZVWorld& world, uint32_t 
             return 0;
         }
         client.Disconnect();
-        if (!services.connect || services.connect(client, election) != 0) return 3;
-        client.BeginReconnection(localPlayer);
-        client.SetMigrationPending(true);
-        return 0;
+        ZVMigrationSearch here;
+        ZVMigrationSearch& kept = search != nullptr ? *search : here;
+        kept = ZVMigrationSearch{election, localPlayer, 0};
+        long result = ZVStepHostMigrationSearch(client, kept, services);
+        while (result == kzvMigrationSearching && search == nullptr)
+            result = ZVStepHostMigrationSearch(client, kept, services);
+        return result;
     }
 
     Line(services, kzvTextOldHostLeft, election.mOldHostName);
@@ -178,7 +192,7 @@ long ZVRunHostMigration(ZVClient& client, bool rejoin, ZVWorld& world, uint32_t 
     std::vector<uint8_t> slotsBefore = client.GetSlotsBeforeMigration();
     if (services.replace) services.replace(nullptr);
     ZVServer* host = services.makeHost ? services.makeHost(communicationsTick, physicsTick) : nullptr;
-    if (host == nullptr) return 2;
+    if (host == nullptr) return kzvMigrationHostFailed;
     if (services.clearSimulationQueue) services.clearSimulationQueue();
     host->SetIsMultiplayerSession(true);
     host->TakeOverAsMigratedHost(record, static_cast<uint8_t>(localPlayer), selection, communicationsTick,

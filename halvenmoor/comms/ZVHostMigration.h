@@ -81,13 +81,23 @@ struct ZVMigrationServices {
     // The program's communications object becomes this one (null: none);
     // the old one is deleted after nothing can reach it any more.
     std::function<void(NESynchronousCommunications* next)> replace;
-    // Connects the client to the new host's game (0 on success).
-    std::function<long(ZVClient& client, const ZVMigrationElection& election)> connect;
+    // Connects the client to the new host's game, a step at a time: `step`
+    // counts the calls of one search from 0. 0 once connected,
+    // kzvSearchGoesOn while it keeps looking (the next step comes later,
+    // and the interface turns in between), anything else when it gave up.
+    std::function<long(ZVClient& client, const ZVMigrationElection& election, uint32_t step)> connect;
     // Online: the way back to the new host is negotiated after delay ms
     // from the client's own socket (true when the online service took it;
     // the client then asks the host to take it back once a way is found).
     std::function<bool(uint32_t delayMs)> rejoinOnline;
 };
+
+// A connection step's answer while the search for the new host's game
+// goes on.
+inline constexpr long kzvSearchGoesOn = -1;
+
+// How long a machine looks for the new host's game on the local network.
+inline constexpr int64_t kzvMigrationSearchMs = 20000;
 
 // Each machine comes back through NAT in its own turn: a player's machine
 // 2000 ms times its player number after the host was lost.
@@ -106,12 +116,34 @@ std::vector<std::pair<uint32_t, uint32_t>> ZVReconnectionCookies(RTSWorld& world
 bool ZVIsNewHostGame(const sockaddr_in& address, const UWideString& service, const UWideString& game,
                      const ZVMigrationElection& election);
 
+// A search for the new host's game that goes on between the interface's
+// passes: what the migration's next step needs.
+struct ZVMigrationSearch {
+    ZVMigrationElection mElection;
+    uint32_t mLocalPlayer = 0;
+    // Connection steps taken.
+    uint32_t mSteps = 0;
+};
+
+// What a migration's run or step ends in.
+inline constexpr long kzvMigrationNoHost = 1;
+inline constexpr long kzvMigrationHostFailed = 2;
+inline constexpr long kzvMigrationUnreachable = 3;
+// The search for the new host's game goes on (the search holds its state).
+inline constexpr long kzvMigrationSearching = 4;
+
 // The migration on this machine, on the interface thread while no tick
 // runs. `rejoin` is clear when it runs again after the connection to the
 // new host failed. 0, or 1 when no new host could be found, 2 when the new
-// host could not start, 3 when the connection could not be made.
+// host could not start, 3 when the connection could not be made. With a
+// search to keep it in, a search that goes on after its first step returns
+// 4 and goes on by ZVStepHostMigrationSearch; without one, the steps run
+// here one after the other.
 long ZVRunHostMigration(ZVClient& client, bool rejoin, ZVWorld& world, uint32_t localPlayer,
-                        const ZVMigrationServices& services);
+                        const ZVMigrationServices& services, ZVMigrationSearch* search = nullptr);
+// The search's next step: 0 once connected (the reconnection request
+// sent), 4 while it goes on, 3 when it gave up.
+long ZVStepHostMigrationSearch(ZVClient& client, ZVMigrationSearch& search, const ZVMigrationServices& services);
 
 // The migration's messages once the game is set to go on (they run in the
 // simulation, or before the start where the restart comes in a tick of no

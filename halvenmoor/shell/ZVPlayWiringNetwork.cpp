@@ -952,6 +952,45 @@ void ZVLeaveSessionAtOnce()
 }
 
 namespace {
+int64_t sSearchStartMs = 0;
+int64_t sSearchNoticeShown = -1;
+} // namespace
+
+long ZVStepMigratedHostSearch(ZVClient& client, const ZVMigrationElection& election, uint32_t step, int64_t nowMs,
+                              const std::function<void(uint32_t secondsLeft)>& tell)
+{
+    if (step == 0) {
+        sSearchStartMs = nowMs;
+        sSearchNoticeShown = -1;
+        client.SearchForGame(true);
+    }
+    const int64_t elapsed = nowMs - sSearchStartMs;
+    long result = 1;
+    const uint32_t count = client.GetDetectedGameCount();
+    for (uint32_t g = 0; g < count && result != 0; ++g) {
+        NEAddress address{};
+        UWideString service, name;
+        if (client.GetDetectedGame(g, address, service, name) != 0) continue;
+        if (!ZVIsNewHostGame(address, service, name, election)) continue;
+        client.SearchForGame(false);
+        result = client.Connect(address, UWideString("ZVService"), name);
+    }
+    if (result != 0 && elapsed < kzvMigrationSearchMs) {
+        // Told at 20, 15, 10 and 5 seconds left.
+        const int64_t left = (kzvMigrationSearchMs - elapsed + 999) / 1000;
+        const int64_t notice = (left + 4) / 5;
+        if (notice != sSearchNoticeShown) {
+            sSearchNoticeShown = notice;
+            if (tell) tell(uint32_t(left));
+        }
+        return kzvSearchGoesOn;
+    }
+    client.SearchForGame(false);
+    ZVPlayTrace("migration connect " + std::to_string(result) + " after " + std::to_string(step + 1) + " steps");
+    return result;
+}
+
+namespace {
 
 void PostSystemLine(long stringId, const UWideString& argument)
 {
@@ -962,32 +1001,17 @@ void PostSystemLine(long stringId, const UWideString& argument)
     gUserInterface->PostSystemChatLine(ZVFillTextArguments(format, {argument}), 0);
 }
 
-// The migrated game's host is found among the games the local network
-// shows, at the address the old host told for the new host's machine (it
-// publishes under the one name every new host takes). It is given as long
-// to appear as a connection is given to be answered (20 tries a second
-// apart): the machines left notice the host's loss up to a silent period
-// apart, and one that gives up on the new host passes over it.
-long ConnectToMigratedHost(ZVClient& client, const ZVMigrationElection& election)
+// The search for the new host's game, on the interface's clock, its
+// notices in the chat lines.
+long ConnectToMigratedHost(ZVClient& client, const ZVMigrationElection& election, uint32_t step)
 {
-    constexpr int kTries = 400;
-    client.SearchForGame(true);
-    long result = 1;
-    for (int i = 0; i < kTries && result != 0; ++i) {
-        const uint32_t count = client.GetDetectedGameCount();
-        for (uint32_t g = 0; g < count && result != 0; ++g) {
-            NEAddress address{};
-            UWideString service, name;
-            if (client.GetDetectedGame(g, address, service, name) != 0) continue;
-            if (!ZVIsNewHostGame(address, service, name, election)) continue;
-            client.SearchForGame(false);
-            result = client.Connect(address, UWideString("ZVService"), name);
-        }
-        if (result != 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    client.SearchForGame(false);
-    ZVPlayTrace("migration connect " + std::to_string(result));
-    return result;
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    return ZVStepMigratedHostSearch(client, election, step, now, [](uint32_t secondsLeft) {
+        const UWideString line = ZVHostWaitNotice(std::to_string(secondsLeft));
+        if (line.GetLength() > 0 && gUserInterface != nullptr) gUserInterface->PostSystemChatLine(line, 0);
+    });
 }
 
 void InstallMigration()

@@ -15,8 +15,10 @@
 
 class NEMessage;
 class NESynchronousCommunications;
+class ZVClient;
 class ZVServer;
 class ZVUserInterface;
+struct ZVMigrationElection;
 
 // A host of that game name whose ticks reach the simulation as whole ticks
 // (the physics tick and its inputs in one holding) and whose pre-game
@@ -73,6 +75,18 @@ void ZVSendLoadMainScreenAnswer();
 // The chat line of a machine waiting for its lost host: the wait and the
 // whole seconds given (empty without the string table).
 UWideString ZVHostWaitNotice(const std::string& seconds);
+
+// One step of a machine's search for the new host's game after its host
+// was lost (`step` counts from 0, `nowMs` any steady clock): the game the
+// local network lists at the address the old host told for the new host's
+// machine (every new host publishes under the one name) is joined. It is
+// given as long to appear as a connection is given to be answered (20 s):
+// the machines left notice the host's loss up to a silent period apart, and
+// one that gives up on the new host passes over it. `tell` hears the whole
+// seconds left at the start and every 5 s. kzvSearchGoesOn until it is
+// joined (0) or the time is up (the connection's failure).
+long ZVStepMigratedHostSearch(ZVClient& client, const ZVMigrationElection& election, uint32_t step, int64_t nowMs,
+                              const std::function<void(uint32_t secondsLeft)>& tell);
 
 void ZVInstallNetworkPlay(ZVUserInterface& ui);
 // The player leaves the network game now (the program quits, or the game is

@@ -14,6 +14,11 @@ public:
     virtual long Reverse() { return 0; }
 
     bool IsUndoable() const { return mUndoable; }
+    // Asked after each execution: an action whose work goes on (a search
+    // that is not over) runs again in the next pass of the queue, a step a
+    // frame, so that the interface keeps turning between its steps. Never
+    // for an undoable action.
+    virtual bool RunsAgain() const { return false; }
 
 protected:
     ~ZVAction() override = default;

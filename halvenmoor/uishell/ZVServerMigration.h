@@ -20,15 +20,31 @@ struct ZVServerMigrationHooks {
 ZVServerMigrationHooks& ZVGetServerMigrationHooks();
 
 // `rejoin` 1 when the host was lost, 0 when the migration runs again after
-// the new host could not be reached.
+// the new host could not be reached. While it looks for the new host's
+// game on the network, the action stays queued and takes one step of the
+// search in each pass of the queue: the interface turns in between.
 class ZVAServerMigration : public ZVAction {
 public:
     explicit ZVAServerMigration(uint8_t rejoin) : ZVAction(false), mRejoin(rejoin) {}
+    ~ZVAServerMigration() override;
+    // The migration's result, or 4 while the search goes on (or another
+    // migration's, which this one waits for).
     long Execute() override;
+    bool RunsAgain() const override { return mSearching || mWaiting; }
     uint8_t GetRejoin() const { return mRejoin; }
+    bool GetIsSearching() const { return mSearching; }
 
 private:
     uint8_t mRejoin;
+    bool mSearching = false;
+    // Another migration's search goes on: this one runs after it.
+    bool mWaiting = false;
+    // The client the search is for (compared only: a search whose client
+    // was replaced meanwhile ends).
+    const ZVClient* mClient = nullptr;
+    // The runs after the first one (each passes over one more player).
+    uint32_t mRuns = 0;
+    ZVMigrationSearch mSearch;
 };
 
 // Queues the action on the interface's action queue.

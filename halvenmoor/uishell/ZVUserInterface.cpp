@@ -245,8 +245,15 @@ void ZVUserInterface::ExecuteActions()
             TSSectionHold hold(mUndoLock);
             if (!mUndoQueue.empty()) newestUndo = mUndoQueue.back();
         }
+        // Actions that go on wait for the next pass (this one would run
+        // them again at once).
+        std::vector<ZVAction*> again;
         while (ZVAction* action = TakeFront(mActionLock, mActionQueue)) {
             action->Execute();
+            if (!action->IsUndoable() && action->RunsAgain()) {
+                again.push_back(action);
+                continue;
+            }
             if (action->IsUndoable()) {
                 // A new undoable step ends the redo history.
                 ReleaseAll(mRedoLock, mRedoQueue);
@@ -267,6 +274,7 @@ void ZVUserInterface::ExecuteActions()
             }
             action->Dereference();
         }
+        for (ZVAction* action : again) Append(mActionLock, mActionQueue, action);
     }
     UnlockUI();
 }

@@ -189,7 +189,7 @@ TEST(HostMigration, AnUnreachableNewHostCountsAsGoneAndTheNextHumanIsPicked)
         services.systemLine = [&](long id, const UWideString& argument) {
             lines.push_back(std::to_string(id) + " " + static_cast<const char*>(argument));
         };
-        services.connect = [&](ZVClient&, const ZVMigrationElection& e) {
+        services.connect = [&](ZVClient&, const ZVMigrationElection& e, uint32_t) {
             connectedTo = e.mNewHost;
             return 1L;
         };
@@ -233,7 +233,7 @@ TEST(HostMigration, OnlineTheClientNegotiatesItsWayBackInItsTurnKeepingItsConnec
         int connects = 0;
         std::vector<uint32_t> delays;
         ZVMigrationServices services;
-        services.connect = [&](ZVClient&, const ZVMigrationElection&) {
+        services.connect = [&](ZVClient&, const ZVMigrationElection&, uint32_t) {
             ++connects;
             return 0L;
         };
@@ -526,7 +526,7 @@ protected:
             }
             if (next == nullptr) mClients[client].reset();
         };
-        services.connect = [](ZVClient& c, const ZVMigrationElection&) {
+        services.connect = [](ZVClient& c, const ZVMigrationElection&, uint32_t) {
             NEAddress address{};
             return c.Connect(address, "ZVService", "Migrated Server");
         };

@@ -3133,7 +3133,7 @@ int main(int argc, char** argv)
             };
             // The new host listens where the old one did: this machine tries
             // for a while, the new host starting as it does.
-            migration.connect = [&](ZVClient& c, const ZVMigrationElection&) -> long {
+            migration.connect = [&](ZVClient& c, const ZVMigrationElection&, uint32_t) -> long {
                 long result = 1;
                 for (int attempt = 0; attempt < 200 && result != 0; ++attempt) {
                     result = c.Connect(Loopback(), UWideString("ZVService"), UWideString("Migrated Server"));

@@ -296,6 +296,47 @@ TEST_F(UserInterfaceTest, UndoHistoryIsBoundedAndAnActionEntersItOnce)
     EXPECT_EQ(alive.load(), 100);
 }
 
+// An action whose work goes on takes one step a pass, behind the actions
+// queued before the pass, and is released once it is done.
+class Repeater : public Recorder {
+public:
+    Repeater(std::vector<int>* log, int tag, std::atomic<int>* alive, int steps)
+        : Recorder(false, log, tag, alive), mLeft(steps)
+    {
+    }
+    long Execute() override
+    {
+        --mLeft;
+        return Recorder::Execute();
+    }
+    bool RunsAgain() const override { return mLeft > 0; }
+
+private:
+    int mLeft;
+};
+
+TEST_F(UserInterfaceTest, AnActionThatGoesOnTakesOneStepAPass)
+{
+    auto* repeater = new Repeater(&log, 7, &alive, 3);
+    ui->AddAction(repeater);
+    repeater->Dereference();
+    ZVAction* other = Make(false, 1);
+    ui->AddAction(other);
+    other->Dereference();
+    ui->RunCycle();
+    EXPECT_EQ(log, (std::vector<int>{7, 1}));
+    other = Make(false, 2);
+    ui->AddAction(other);
+    other->Dereference();
+    ui->RunCycle();
+    EXPECT_EQ(log, (std::vector<int>{7, 1, 7, 2}));
+    ui->RunCycle();
+    ui->RunCycle();
+    EXPECT_EQ(log, (std::vector<int>{7, 1, 7, 2, 7}));
+    EXPECT_EQ(ui->GetActionCount(), 0u);
+    EXPECT_EQ(alive.load(), 0);
+}
+
 TEST_F(UserInterfaceTest, LoadProgressIsClampedAndReportedInSteps)
 {
     std::vector<std::pair<uint32_t, uint32_t>> sent;
