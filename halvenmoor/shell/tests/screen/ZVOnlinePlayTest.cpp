@@ -317,6 +317,117 @@ TEST(OnlinePlay, TwoProgramsSignUpTalkAndStartAPasswordGameOfTwo)
     if (!HasFailure()) fs::remove_all(folder);
 }
 
+// The game of two of the test above, played otherwise and without the chat
+// steps before it: each variant names the peers' switch, what each program
+// reaches, and what the lobby server's store holds after the host's report
+// (each player's how-ended, whether the report's authorisation held, the
+// rating change; and the ratings).
+struct TwoProgramVariant {
+    const char* name;
+    bool assumeNat;
+    // B's program is killed once it has played ten game seconds.
+    bool killClient;
+    const char* aSteps;
+    const char* bSteps;
+    const char* results;
+    const char* ratings;
+};
+
+void PrintTo(const TwoProgramVariant& v, std::ostream* out) { *out << v.name; }
+
+class OnlineTwoProgramVariant : public ::testing::TestWithParam<TwoProgramVariant> {};
+
+TEST_P(OnlineTwoProgramVariant, PlaysAndIsReported)
+{
+    const TwoProgramVariant& variant = GetParam();
+    std::string why;
+    const fs::path peer = StagedPeer(why);
+    if (peer.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(fs::exists(peer)) << peer;
+    online_test::OnlineServers servers(variant.assumeNat);
+    ASSERT_TRUE(servers.Ok()) << servers.error;
+    const fs::path folder =
+        fs::temp_directory_path() / ("online-" + std::string(variant.name) + "-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const uint16_t port = netest::FreePorts(2);
+    auto environment = [&](const char* role) {
+        std::map<std::string, std::string> env = PeerEnvironment(folder, role, servers, port);
+        env["ZV_ONLINE_VARIANT"] = variant.name;
+        return env;
+    };
+    auto waitFor = [&](const std::function<bool()>& done, int seconds) {
+        for (int waited = 0; waited < seconds * 10 && !done(); ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return done();
+    };
+    const pid_t a = SpawnChildProcess({peer.string(), "A", (folder / "A.result").string()}, environment("A"),
+                                      (folder / "A.log").string());
+    waitFor([&] { return Marked(folder, "A-lobby") || Marked(folder, "A.result"); }, 90);
+    const pid_t b = SpawnChildProcess({peer.string(), "B", (folder / "B.result").string()}, environment("B"),
+                                      (folder / "B.log").string());
+    if (variant.killClient) {
+        // Gone at once, saying nothing to anybody.
+        if (waitFor([&] { return Marked(folder, "B-played") || Marked(folder, "B.result") || Marked(folder, "A.result"); },
+                    240) &&
+            Marked(folder, "B-played"))
+            kill(b, SIGKILL);
+        std::ofstream(folder / "B-killed") << "killed\n";
+    }
+    const int bStatus = ReapChildProcess(b, 240);
+    const int aStatus = ReapChildProcess(a, 120);
+
+    const std::string signIn = "main menu\nmultiplayer\nlog-on form\naccount form\naccount typed\nagreement ticked\n"
+                               "signed in\nnickname selected\nwelcome form\nroom selected\nchat lobby\n";
+    EXPECT_EQ(ReadAll(folder / "A.result"), signIn + "B in the lobby\nB listed\ncreate-game form\ntwo players\n"
+                                                    "password typed\ngame lobby\nB joined\nin game\nB in game\n" +
+                                                    variant.aSteps)
+        << ReadAll(folder / "A.log");
+    EXPECT_EQ(aStatus, 0);
+    if (variant.killClient) {
+        EXPECT_NE(bStatus, 0);
+        ExpectNothingReported(folder, {"A"});
+    } else {
+        EXPECT_EQ(ReadAll(folder / "B.result"), signIn + "A hosting\ngame selected\npassword form\npassword typed\n"
+                                                        "game lobby\nin game\nA in game\n" + variant.bSteps)
+            << ReadAll(folder / "B.log");
+        EXPECT_EQ(bStatus, 0);
+        ExpectNothingReported(folder);
+    }
+    const std::string database = servers.certs.dir + "/lobby.db";
+    EXPECT_EQ(Query(database,
+                    "SELECT p.nick, r.how_ended, r.verified, r.delta FROM results r "
+                    "LEFT JOIN profiles p ON p.id = r.profile ORDER BY r.player;",
+                    folder / "results.txt"),
+              variant.results);
+    EXPECT_EQ(Query(database,
+                    "SELECT p.nick, r.rating, r.games FROM ratings r JOIN profiles p ON p.id = r.profile ORDER BY p.nick;",
+                    folder / "ratings.txt"),
+              variant.ratings);
+    if (HasFailure()) fs::copy_file(servers.certs.dir + "/lobbyd.log", folder / "lobbyd.log", fs::copy_options::overwrite_existing);
+    if (!HasFailure()) fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OnlinePlay, OnlineTwoProgramVariant,
+    ::testing::Values(
+        // B's program goes mid-game: the host drops B's player, whose
+        // civilisation stays, undecided, and plays on. The game ends
+        // undecided by the host's leave: only a decided end is reported,
+        // so the store holds no result and no rating.
+        TwoProgramVariant{"client-killed", false, true, "B killed\nB dropped\nplayed on\nleft the game\n", "", "", ""},
+        // The host resigns, a decided loss (how-ended 2, not 3: it was not
+        // taken out of an undecided game), and leaves: B has won, and the
+        // ratings change as for any game won and lost.
+        TwoProgramVariant{"host-resigns", false, false, "played a while\nresigned\nB won\nleft the game\n",
+                          "A resigned\nwon\nleft the game\n", "PeerAnna|2|1|-16\nPeerBodo|1|1|16\n",
+                          "PeerAnna|984|1\nPeerBodo|1016|1\n"}),
+    [](const ::testing::TestParamInfo<TwoProgramVariant>& info) {
+        std::string name = info.param.name;
+        name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+        return name;
+    });
+
 // The checksums a program's trace holds, by tick (the last one told for a
 // tick that came twice).
 std::map<uint32_t, uint32_t> Checksums(const fs::path& trace)
