@@ -45,6 +45,10 @@ GENERATOR ?= Ninja
 deps:
 	scripts/install-deps
 
+# The online play-throughs beyond the two of every run (over a minute and a
+# half each): check-builds plays them on its Release build.
+LONG_ONLINE_PLAY = OnlinePlay/OnlineTwoProgramVariant\.
+
 # The benchmarks are built by the Release builds of check-builds and bench,
 # not by the sanitizer build the tests run in.
 test: deps
@@ -52,7 +56,7 @@ test: deps
 	cmake -S . -B build/debug -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_BENCH=OFF
 	cmake --build build/debug -j $(JOBS)
 	@echo "test: the tests from $$(date +%T)"
-	JOBS=$(JOBS) scripts/run-tests build/debug
+	JOBS=$(JOBS) scripts/run-tests build/debug -E '^$(LONG_ONLINE_PLAY)'
 
 # stress-ng, a tool of this target alone, is installed here, not with the
 # project's packages.
@@ -90,7 +94,7 @@ check-release-suite: deps
 # matrix, and in the Release build the play-throughs of a skirmish and of a
 # LAN game through the real window, played beside the Clang build (the LAN
 # lobby's other plays run in the sanitizer build only).
-CHECK_TESTS = -DCORVANE_TEST_PROGRAMS='^test_(platform_rmap|halvenmoor_play_through|halvenmoor_lan_play|halvenmoor_scenario_saves)$$'
+CHECK_TESTS = -DCORVANE_TEST_PROGRAMS='^test_(platform_rmap|halvenmoor_play_through|halvenmoor_lan_play|halvenmoor_online_play|halvenmoor_scenario_saves)$$'
 check-builds: deps
 	@echo "check-builds: the Release build from $$(date +%T)"
 	cmake -S . -B build/release -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CHECK_TESTS)
@@ -101,7 +105,7 @@ check-builds: deps
 	cmake -S . -B build/clang -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CHECK_TESTS) \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_BENCH=ON -DCORVANE_FUZZ=ON
 	scripts/in-background build/whole-match $(MAKE) --no-print-directory check-whole-match
-	scripts/in-background build/play-throughs env JOBS=1 scripts/run-tests build/release -R '^(PlayThrough\.|LanPlay\.TwoProgramsHostJoinPlayInStepAndLeave$$)'
+	scripts/in-background build/play-throughs env JOBS=1 scripts/run-tests build/release -R '^(PlayThrough\.|LanPlay\.TwoProgramsHostJoinPlayInStepAndLeave$$|$(LONG_ONLINE_PLAY))'
 	scripts/in-background build/match-release $(MAKE) --no-print-directory check-match-release
 	scripts/in-background build/late-saves $(MAKE) --no-print-directory check-late-saves
 	scripts/in-background build/ai-cases $(MAKE) --no-print-directory check-ai-cases

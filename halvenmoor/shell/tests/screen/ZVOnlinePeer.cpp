@@ -10,6 +10,15 @@
 //
 //   halvenmoor_online_peer A|B|D RESULT-FILE
 //
+// With ZV_ONLINE_VARIANT set, the game of two is played without the chat,
+// the whispers and the buddies before it, and ended as the variant says:
+// "nat" as below, both programs on the address CORVANE_LANWARD_BIND_ADDRESS
+// gives them; "client-killed": once B has played ten game seconds
+// ("B-played") the test kills it and says so ("B-killed"), and A waits for
+// B's player to be dropped, plays on five game seconds and leaves;
+// "host-resigns": A resigns after ten game seconds ("A-left"), B waits to
+// have won ("B-won"), and both leave.
+//
 // With ZV_ONLINE_HOST_LOSS set, three programs play a game whose host is
 // lost instead (see HostLossScript below); D is the third player.
 //

@@ -322,8 +322,12 @@ TEST(OnlinePlay, TwoProgramsSignUpTalkAndStartAPasswordGameOfTwo)
 // reaches, and what the lobby server's store holds after the host's report
 // (each player's how-ended, whether the report's authorisation held, the
 // rating change; and the ratings).
+std::map<uint32_t, uint32_t> Checksums(const fs::path& trace);
+
 struct TwoProgramVariant {
     const char* name;
+    // The lobby takes every host to be behind NAT, and A and B play from
+    // addresses of their own (127.0.0.2 and 127.0.0.3).
     bool assumeNat;
     // B's program is killed once it has played ten game seconds.
     bool killClient;
@@ -354,6 +358,7 @@ TEST_P(OnlineTwoProgramVariant, PlaysAndIsReported)
     auto environment = [&](const char* role) {
         std::map<std::string, std::string> env = PeerEnvironment(folder, role, servers, port);
         env["ZV_ONLINE_VARIANT"] = variant.name;
+        if (variant.assumeNat) env["CORVANE_LANWARD_BIND_ADDRESS"] = std::string(role) == "A" ? "127.0.0.2" : "127.0.0.3";
         return env;
     };
     auto waitFor = [&](const std::function<bool()>& done, int seconds) {
@@ -394,6 +399,32 @@ TEST_P(OnlineTwoProgramVariant, PlaysAndIsReported)
         EXPECT_EQ(bStatus, 0);
         ExpectNothingReported(folder);
     }
+    if (variant.assumeNat) {
+        // The join's way was negotiated through the lobby's rendezvous,
+        // which meets each side only from its own address: B joined A at
+        // A's address, and the two played in lock step, the same checksum
+        // at every tick both computed.
+        const std::string lobbyLog = ReadAll(servers.certs.dir + "/lobbyd.log");
+        size_t registered = 0;
+        for (size_t at = lobbyLog.find("asks nat.register"); at != std::string::npos;
+             at = lobbyLog.find("asks nat.register", at + 1))
+            ++registered;
+        EXPECT_GE(registered, 2u) << lobbyLog.substr(0, 4000);
+        const std::string bTrace = ReadAll(folder / "B" / "trace.txt");
+        EXPECT_NE(bTrace.find("joining 127.0.0.2:" + std::to_string(port) + " as "), std::string::npos)
+            << bTrace.substr(0, 4000);
+        const std::map<uint32_t, uint32_t> aSums = Checksums(folder / "A" / "trace.txt");
+        const std::map<uint32_t, uint32_t> bSums = Checksums(folder / "B" / "trace.txt");
+        uint32_t common = 0;
+        for (const auto& [tick, sum] : aSums) {
+            const auto other = bSums.find(tick);
+            if (other == bSums.end()) continue;
+            ++common;
+            EXPECT_EQ(sum, other->second) << "tick " << tick;
+            if (sum != other->second) break;
+        }
+        EXPECT_GE(common, 15u);
+    }
     const std::string database = servers.certs.dir + "/lobby.db";
     EXPECT_EQ(Query(database,
                     "SELECT p.nick, r.how_ended, r.verified, r.delta FROM results r "
@@ -411,6 +442,12 @@ TEST_P(OnlineTwoProgramVariant, PlaysAndIsReported)
 INSTANTIATE_TEST_SUITE_P(
     OnlinePlay, OnlineTwoProgramVariant,
     ::testing::Values(
+        // The game of the test above, B resigning, between two addresses
+        // behind NAT.
+        TwoProgramVariant{"nat", true, false,
+                          "B resigned\nwon\nleft the game\npost-game summary\nsummary stayed\nback in the chat lobby\n",
+                          "played a while\nresigned\nleft the game\n", "PeerAnna|1|1|16\nPeerBodo|2|1|-16\n",
+                          "PeerAnna|1016|1\nPeerBodo|984|1\n"},
         // B's program goes mid-game: the host drops B's player, whose
         // civilisation stays, undecided, and plays on. The game ends
         // undecided by the host's leave: only a decided end is reported,
