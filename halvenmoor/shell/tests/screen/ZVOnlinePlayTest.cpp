@@ -331,11 +331,18 @@ struct TwoProgramVariant {
     bool assumeNat;
     // B's program is killed once it has played ten game seconds.
     bool killClient;
-    const char* aSteps;
-    const char* bSteps;
+    // The steps after the welcome form.
+    std::string aSteps;
+    std::string bSteps;
     const char* results;
     const char* ratings;
 };
+
+// The game of two hosted by A in the chat lobby and joined by B there.
+const std::string kHostsFromTheChatLobby = "room selected\nchat lobby\nB in the lobby\nB listed\ncreate-game form\n"
+                                           "two players\npassword typed\ngame lobby\nB joined\nin game\nB in game\n";
+const std::string kJoinsFromTheChatLobby = "room selected\nchat lobby\nA hosting\ngame selected\npassword form\n"
+                                           "password typed\ngame lobby\nin game\nA in game\n";
 
 void PrintTo(const TwoProgramVariant& v, std::ostream* out) { *out << v.name; }
 
@@ -383,18 +390,15 @@ TEST_P(OnlineTwoProgramVariant, PlaysAndIsReported)
     const int aStatus = ReapChildProcess(a, 120);
 
     const std::string signIn = "main menu\nmultiplayer\nlog-on form\naccount form\naccount typed\nagreement ticked\n"
-                               "signed in\nnickname selected\nwelcome form\nroom selected\nchat lobby\n";
-    EXPECT_EQ(ReadAll(folder / "A.result"), signIn + "B in the lobby\nB listed\ncreate-game form\ntwo players\n"
-                                                    "password typed\ngame lobby\nB joined\nin game\nB in game\n" +
-                                                    variant.aSteps)
+                               "signed in\nnickname selected\nwelcome form\n";
+    EXPECT_EQ(ReadAll(folder / "A.result"), signIn + variant.aSteps)
         << ReadAll(folder / "A.log");
     EXPECT_EQ(aStatus, 0);
     if (variant.killClient) {
         EXPECT_NE(bStatus, 0);
         ExpectNothingReported(folder, {"A"});
     } else {
-        EXPECT_EQ(ReadAll(folder / "B.result"), signIn + "A hosting\ngame selected\npassword form\npassword typed\n"
-                                                        "game lobby\nin game\nA in game\n" + variant.bSteps)
+        EXPECT_EQ(ReadAll(folder / "B.result"), signIn + variant.bSteps)
             << ReadAll(folder / "B.log");
         EXPECT_EQ(bStatus, 0);
         ExpectNothingReported(folder);
@@ -445,19 +449,20 @@ INSTANTIATE_TEST_SUITE_P(
         // The game of the test above, B resigning, between two addresses
         // behind NAT.
         TwoProgramVariant{"nat", true, false,
-                          "B resigned\nwon\nleft the game\npost-game summary\nsummary stayed\nback in the chat lobby\n",
-                          "played a while\nresigned\nleft the game\n", "PeerAnna|1|1|16\nPeerBodo|2|1|-16\n",
+                          kHostsFromTheChatLobby + "B resigned\nwon\nleft the game\npost-game summary\nsummary stayed\nback in the chat lobby\n",
+                          kJoinsFromTheChatLobby + "played a while\nresigned\nleft the game\n", "PeerAnna|1|1|16\nPeerBodo|2|1|-16\n",
                           "PeerAnna|1016|1\nPeerBodo|984|1\n"},
         // B's program goes mid-game: the host drops B's player, whose
         // civilisation stays, undecided, and plays on. The game ends
         // undecided by the host's leave: only a decided end is reported,
         // so the store holds no result and no rating.
-        TwoProgramVariant{"client-killed", false, true, "B killed\nB dropped\nplayed on\nleft the game\n", "", "", ""},
+        TwoProgramVariant{"client-killed", false, true,
+                          kHostsFromTheChatLobby + "B killed\nB dropped\nplayed on\nleft the game\n", "", "", ""},
         // The host resigns, a decided loss (how-ended 2, not 3: it was not
         // taken out of an undecided game), and leaves: B has won, and the
         // ratings change as for any game won and lost.
-        TwoProgramVariant{"host-resigns", false, false, "played a while\nresigned\nB won\nleft the game\n",
-                          "A resigned\nwon\nleft the game\n", "PeerAnna|2|1|-16\nPeerBodo|1|1|16\n",
+        TwoProgramVariant{"host-resigns", false, false, kHostsFromTheChatLobby + "played a while\nresigned\nB won\nleft the game\n",
+                          kJoinsFromTheChatLobby + "A resigned\nwon\nleft the game\n", "PeerAnna|2|1|-16\nPeerBodo|1|1|16\n",
                           "PeerAnna|984|1\nPeerBodo|1016|1\n"}),
     [](const ::testing::TestParamInfo<TwoProgramVariant>& info) {
         std::string name = info.param.name;
