@@ -195,6 +195,9 @@ platform::online::TlsClientSettings ZVGameSpy::Tls() const
 {
     platform::online::TlsClientSettings tls;
     tls.authorityFile = mSettings.authorityFile;
+    // The service sees this machine at the address its game's sockets
+    // take, when tests place it on one of its own.
+    if (const char* bind = std::getenv("CORVANE_LANWARD_BIND_ADDRESS")) tls.sourceAddress = bind;
     return tls;
 }
 

@@ -42,8 +42,8 @@ void Associate(int fd, TSEvent* event)
     if (event != nullptr) PSAssociateSocket(fd, event->GetHandle());
 }
 
-// Opens a game socket (kind 1 stream, else datagram) bound to any address
-// and port (network order in and out).
+// Opens a game socket (kind 1 stream, else datagram) bound to the game's
+// address and a port (network order in and out).
 long OpenGameSocket(uint32_t kind, uint32_t& port, int& fd)
 {
     Activate(); // the key table is made anew; see Activate
@@ -56,7 +56,7 @@ long OpenGameSocket(uint32_t kind, uint32_t& port, int& fd)
     const int on = 1;
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_addr.s_addr = BindAddress();
     address.sin_port = static_cast<in_port_t>(port);
     socklen_t length = sizeof address;
     if (!SetNonBlocking(fd) || (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on), false) ||
@@ -174,7 +174,7 @@ long NPIMPublish(const UWideString& serviceName, const UWideString& gameName, ui
     gXferListenSocket = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in any{};
     any.sin_family = AF_INET;
-    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    any.sin_addr.s_addr = BindAddress();
     any.sin_port = htons(XferPort());
     const int on = 1;
     if (gXferListenSocket >= 0) setsockopt(gXferListenSocket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -228,16 +228,21 @@ long NPIMConnect(const NEAddress& address, const UWideString& serviceName, const
     sockaddr_in destination{};
     const long resolved = ResolveAddress(address, serviceName, gameName, type, fd, destination);
     if (resolved != kOK) return resolved;
-    if (type == 1 && connect(fd, reinterpret_cast<sockaddr*>(&destination), sizeof destination) != 0) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = BindAddress();
+    // A stream from the game's address when one is set (else the system's
+    // choice, as before).
+    if (type == 1 && ((local.sin_addr.s_addr != htonl(INADDR_ANY) &&
+                       bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) ||
+                      connect(fd, reinterpret_cast<sockaddr*>(&destination), sizeof destination) != 0)) {
         RecordError();
         close(fd);
         return kSocketFailed;
     }
     CriticalSectionLock lock(gSearchLock);
     if (type != 1) {
-        sockaddr_in any{};
-        any.sin_family = AF_INET;
-        any.sin_addr.s_addr = htonl(INADDR_ANY);
+        sockaddr_in any = local;
         if (bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0) {
             SetNonBlocking(fd);
             Associate(fd, event);

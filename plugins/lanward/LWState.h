@@ -56,6 +56,10 @@ inline constexpr size_t kMaxDetectedGames = 64;
 uint16_t GamePort();
 uint16_t XferPort();
 in_addr_t BroadcastAddress();
+// The local address the game's sockets are bound to (network order): any
+// address unless CORVANE_LANWARD_BIND_ADDRESS names one, as tests do to
+// place each program on an address of its own.
+in_addr_t BindAddress();
 
 // A connection: a client's game connection, a stream accepted on a stream
 // host, or a transfer connection.

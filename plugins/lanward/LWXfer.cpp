@@ -45,7 +45,7 @@ long NPIMConnectForXfer(NEConnection* gameHandle, uint32_t type, TSEvent* event,
     if (getsockname(game->mSocket, reinterpret_cast<sockaddr*>(&local), &length) == 0 && local.sin_port != 0) {
         const int on = 1;
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        local.sin_addr.s_addr = htonl(INADDR_ANY);
+        local.sin_addr.s_addr = BindAddress();
         (void)bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
     }
     sockaddr_in destination = game->mPeer;

@@ -103,6 +103,14 @@ in_addr_t BroadcastAddress()
     return htonl(INADDR_BROADCAST);
 }
 
+in_addr_t BindAddress()
+{
+    const char* text = std::getenv("CORVANE_LANWARD_BIND_ADDRESS");
+    in_addr address{};
+    if (text != nullptr && inet_pton(AF_INET, text, &address) == 1) return address.s_addr;
+    return htonl(INADDR_ANY);
+}
+
 void RecordError() { ESRecordNativeError(static_cast<unsigned long>(errno)); }
 
 bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINPROGRESS; }

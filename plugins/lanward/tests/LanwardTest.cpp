@@ -265,6 +265,29 @@ TEST_F(LanwardTest, HostAdmitsJoinRequestsOnlyWhileAccepting)
     Join(1);
 }
 
+// Each program on an address of its own: the host's sockets on the one
+// the setting names when it publishes, the client's on its own when it
+// connects; the host sees the client come from there.
+TEST_F(LanwardTest, GameSocketsTakeTheAddressTheSettingNames)
+{
+    setenv("CORVANE_LANWARD_BIND_ADDRESS", "127.0.0.2", 1);
+    Publish();
+    setenv("CORVANE_LANWARD_BIND_ADDRESS", "127.0.0.3", 1);
+    NEAddress host = Loopback(gGamePort);
+    host.sin_addr.s_addr = htonl(0x7F000002);
+    const long connected = sProtocol->Connect(host, "ZVService", "Game", kneModeDatagram, clientEvent_, client_, 0);
+    unsetenv("CORVANE_LANWARD_BIND_ADDRESS");
+    ASSERT_EQ(connected, 0);
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    ASSERT_EQ(getsockname(sProtocol->GetTheClientSocket(client_), reinterpret_cast<sockaddr*>(&local), &length), 0);
+    EXPECT_EQ(ntohl(local.sin_addr.s_addr), 0x7F000003u);
+    Join(0);
+    UWideString address;
+    EXPECT_EQ(sProtocol->GetClientAddress(server_, 0, address), 0);
+    EXPECT_STREQ(address, "127.0.0.3");
+}
+
 TEST_F(LanwardTest, EventIsSetAgainWhileDatagramsWait)
 {
     Publish();

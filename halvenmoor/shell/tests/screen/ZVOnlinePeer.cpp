@@ -10,6 +10,15 @@
 //
 //   halvenmoor_online_peer A|B|D RESULT-FILE
 //
+// With ZV_ONLINE_VARIANT set, the game of two is played without the chat,
+// the whispers and the buddies before it, and ended as the variant says:
+// "nat" as below, both programs on the address CORVANE_LANWARD_BIND_ADDRESS
+// gives them; "client-killed": once B has played ten game seconds
+// ("B-played") the test kills it and says so ("B-killed"), and A waits for
+// B's player to be dropped, plays on five game seconds and leaves;
+// "host-resigns": A resigns after ten game seconds ("A-left"), B waits to
+// have won ("B-won"), and both leave.
+//
 // With ZV_ONLINE_HOST_LOSS set, three programs play a game whose host is
 // lost instead (see HostLossScript below); D is the third player.
 //
@@ -312,6 +321,17 @@ int32_t LocalQuitState()
     return state;
 }
 
+// The communication slot that controls a player of the world (255: none).
+uint8_t PlayerSlot(uint32_t index)
+{
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    const RTSPlayer* player = gWorld.GetPlayer(index);
+    const uint8_t slot = player != nullptr ? player->GetControllingSlot() : 0;
+    if (lock != nullptr) lock->ReadUnlock();
+    return slot;
+}
+
 // Resigns from the in-game menu, the question answered yes; the local
 // player has quit after.
 bool Resign(const Player& hands)
@@ -387,6 +407,13 @@ int main(int argc, char** argv)
     auto mark = [&](const std::string& name) { std::ofstream(exchange + "/" + name) << name << "\n"; };
     const bool d = role == "D";
     const bool hostLoss = std::getenv("ZV_ONLINE_HOST_LOSS") != nullptr;
+    // ZV_ONLINE_VARIANT: the game of two without the chat steps before it,
+    // played on the address CORVANE_LANWARD_BIND_ADDRESS gives ("nat"),
+    // B's program killed mid-game ("client-killed"), or A resigning
+    // ("host-resigns").
+    const char* variantText = std::getenv("ZV_ONLINE_VARIANT");
+    const std::string ending = variantText != nullptr ? variantText : "";
+    const bool chatting = ending.empty();
     const std::string nick = a ? "PeerAnna" : d ? "PeerDora" : "PeerBodo";
     const std::string email = a ? "anna@example.org" : d ? "dora@example.org" : "bodo@example.org";
     const std::string password = a ? "Pass-A1" : d ? "Pass-D4" : "Pass-B2";
@@ -517,54 +544,57 @@ int main(int argc, char** argv)
                 if (!step(WaitUntil([&] { return marked("B-lobby"); }, 120), "B in the lobby")) return;
                 // B's program has joined the room: its name is listed here.
                 if (!step(WaitUntil([] { return LineCount(kzvLobbyPlayerList) >= 2; }, 30), "B listed")) return;
-                if (!step(TypeInto(hands, kzvLobbyChatLine, said), "line typed")) return;
-                hands.Key(SDL_SCANCODE_RETURN);
-                // Sent, the line leaves the box.
-                if (!step(WaitUntil([] { return TextOf(kzvLobbyChatLine).empty(); }, 20), "line sent")) return;
-                if (!step(WaitUntil([&] { return marked("B-heard"); }, 60), "B heard it")) return;
-                // B's whisper: its nickname, then the text in the private colour.
-                if (!step(WaitUntil([] { return TextOf(kzvLobbyChatBox).find(kWhisperShown) != std::string::npos; }, 30),
-                          "B's whisper shown"))
-                    return;
-                // B speaks once it has heard C, so C's lines reached this
-                // program before B's.
-                if (!step(WaitUntil([] { return TextOf(kzvLobbyChatBox).find(kAfterCarl) != std::string::npos; }, 60),
-                          "B's line after C's shown"))
-                    return;
-                const std::string box = TextOf(kzvLobbyChatBox);
-                if (!step(box.find("Carl") == std::string::npos, "nothing of C's shown")) return;
-                // B is asked to be a buddy from the menu on B's line; once B
-                // has agreed, the buddy list shows B online.
-                unsigned long bodo = 0;
-                if (!step(WaitUntil([&] { return FindLine(kzvLobbyPlayerList, "PeerBodo", bodo); }, 20), "B's line found"))
-                    return;
-                const std::string ask = static_cast<const char*>(ZVScreenText(kMenuAskToBeBuddies));
-                bool asked = false;
-                for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
-                    ClickLine(hands, kzvLobbyPlayerList, bodo, SDL_BUTTON_RIGHT);
-                    unsigned long line = 0;
-                    if (!WaitUntil([&] { return Shown(kzvLobbyPlayerMenu) && FindLine(kzvLobbyPlayerMenu, ask, line); }, 3))
-                        continue;
-                    Sleep(300);
-                    ClickLine(hands, kzvLobbyPlayerMenu, line, SDL_BUTTON_LEFT);
-                    asked = WaitUntil([&] { return marked("B-asked"); }, 10);
+                // The chat, the whispers and the buddies: the plain game only.
+                if (chatting) {
+                    if (!step(TypeInto(hands, kzvLobbyChatLine, said), "line typed")) return;
+                    hands.Key(SDL_SCANCODE_RETURN);
+                    // Sent, the line leaves the box.
+                    if (!step(WaitUntil([] { return TextOf(kzvLobbyChatLine).empty(); }, 20), "line sent")) return;
+                    if (!step(WaitUntil([&] { return marked("B-heard"); }, 60), "B heard it")) return;
+                    // B's whisper: its nickname, then the text in the private colour.
+                    if (!step(WaitUntil([] { return TextOf(kzvLobbyChatBox).find(kWhisperShown) != std::string::npos; }, 30),
+                              "B's whisper shown"))
+                        return;
+                    // B speaks once it has heard C, so C's lines reached this
+                    // program before B's.
+                    if (!step(WaitUntil([] { return TextOf(kzvLobbyChatBox).find(kAfterCarl) != std::string::npos; }, 60),
+                              "B's line after C's shown"))
+                        return;
+                    const std::string box = TextOf(kzvLobbyChatBox);
+                    if (!step(box.find("Carl") == std::string::npos, "nothing of C's shown")) return;
+                    // B is asked to be a buddy from the menu on B's line; once B
+                    // has agreed, the buddy list shows B online.
+                    unsigned long bodo = 0;
+                    if (!step(WaitUntil([&] { return FindLine(kzvLobbyPlayerList, "PeerBodo", bodo); }, 20), "B's line found"))
+                        return;
+                    const std::string ask = static_cast<const char*>(ZVScreenText(kMenuAskToBeBuddies));
+                    bool asked = false;
+                    for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
+                        ClickLine(hands, kzvLobbyPlayerList, bodo, SDL_BUTTON_RIGHT);
+                        unsigned long line = 0;
+                        if (!WaitUntil([&] { return Shown(kzvLobbyPlayerMenu) && FindLine(kzvLobbyPlayerMenu, ask, line); }, 3))
+                            continue;
+                        Sleep(300);
+                        ClickLine(hands, kzvLobbyPlayerMenu, line, SDL_BUTTON_LEFT);
+                        asked = WaitUntil([&] { return marked("B-asked"); }, 10);
+                    }
+                    if (!step(asked, "buddy asked")) return;
+                    if (!step(WaitUntil([&] { return marked("B-agreed"); }, 30), "B agreed")) return;
+                    bool listed = false;
+                    for (int attempt = 0; attempt < 3 && !listed; ++attempt) {
+                        gLastControl = kzvLobbyBuddiesMode;
+                        ClickControl(hands, kzvLobbyBuddiesMode);
+                        listed = WaitUntil([&] { return FindLine(kzvLobbyPlayerList, kBodoOnline, bodo); }, 8);
+                    }
+                    if (!step(listed, "B online among buddies")) return;
+                    bool rooms = false;
+                    for (int attempt = 0; attempt < 3 && !rooms; ++attempt) {
+                        gLastControl = kzvLobbyRoomsMode;
+                        ClickControl(hands, kzvLobbyRoomsMode);
+                        rooms = WaitUntil([&] { return FindLine(kzvLobbyPlayerList, "PeerAnna", bodo); }, 5);
+                    }
+                    if (!step(rooms, "room's players again")) return;
                 }
-                if (!step(asked, "buddy asked")) return;
-                if (!step(WaitUntil([&] { return marked("B-agreed"); }, 30), "B agreed")) return;
-                bool listed = false;
-                for (int attempt = 0; attempt < 3 && !listed; ++attempt) {
-                    gLastControl = kzvLobbyBuddiesMode;
-                    ClickControl(hands, kzvLobbyBuddiesMode);
-                    listed = WaitUntil([&] { return FindLine(kzvLobbyPlayerList, kBodoOnline, bodo); }, 8);
-                }
-                if (!step(listed, "B online among buddies")) return;
-                bool rooms = false;
-                for (int attempt = 0; attempt < 3 && !rooms; ++attempt) {
-                    gLastControl = kzvLobbyRoomsMode;
-                    ClickControl(hands, kzvLobbyRoomsMode);
-                    rooms = WaitUntil([&] { return FindLine(kzvLobbyPlayerList, "PeerAnna", bodo); }, 5);
-                }
-                if (!step(rooms, "room's players again")) return;
                 // A game of two with a password, hosted from the chat lobby.
                 if (!step(ClickInto(hands, kzvLobbyHostButton, kzvFormOnlineCreateGame, 40), "create-game form")) return;
                 if (TextOf(kzvCreateGameName).empty() && !step(TypeInto(hands, kzvCreateGameName, "Anna's game"), "game named"))
@@ -589,10 +619,38 @@ int main(int argc, char** argv)
                 if (!step(ClickInto(hands, kLobbyStart, kInGame, 120), "in game")) return;
                 mark("A-in-game");
                 if (!step(WaitUntil([&] { return marked("B-in-game"); }, 120), "B in game")) return;
-                // B resigns: the game is A's, decided as it ends (the host
-                // reports it then), and A leaves it.
-                if (!step(WaitUntil([&] { return marked("B-left"); }, 120), "B resigned")) return;
-                if (!step(WaitUntil([] { return LocalQuitState() == kWon; }, 20), "won")) return;
+                // A resigns after ten game seconds and leaves: the game is
+                // B's, decided on this machine, which reports it.
+                if (ending == "host-resigns") {
+                    if (!step(WaitUntil([] { return GameMs() >= kPlayedMs; }, 60), "played a while")) return;
+                    if (!step(Resign(hands) && LocalQuitState() == kLost, "resigned")) return;
+                    mark("A-left");
+                    if (!step(WaitUntil([&] { return marked("B-won"); }, 60), "B won")) return;
+                    Sleep(1000);
+                    if (!step(LeaveTheGame(hands), "left the game")) return;
+                    Sleep(1000);
+                    return;
+                }
+                if (ending == "client-killed") {
+                    // B's program is gone without a word: this machine
+                    // notices its silence, drops B's player from the game
+                    // (its civilisation stays, undecided) and goes on; A
+                    // then leaves the game.
+                    if (!step(WaitUntil([&] { return marked("B-killed"); }, 120), "B killed")) return;
+                    if (!step(WaitUntil([] { return PlayerSlot(2) == 255; }, 120), "B dropped")) return;
+                    const uint32_t atDrop = GameMs();
+                    if (!step(WaitUntil([&] { return GameMs() >= atDrop + 5000; }, 60), "played on")) return;
+                    const bool left = LeaveTheGame(hands);
+                    std::fprintf(stderr, "!quit state %d, form %lu\n", LocalQuitState(), CurrentForm());
+                    if (!step(left, "left the game")) return;
+                    Sleep(3000);
+                    return;
+                } else {
+                    // B resigns: the game is A's, decided as it ends (the
+                    // host reports it then), and A leaves it.
+                    if (!step(WaitUntil([&] { return marked("B-left"); }, 120), "B resigned")) return;
+                    if (!step(WaitUntil([] { return LocalQuitState() == kWon; }, 20), "won")) return;
+                }
                 Sleep(1000);
                 if (!step(LeaveTheGame(hands), "left the game")) return;
                 // The won game ends on its summary, which stays until its
@@ -603,30 +661,33 @@ int main(int argc, char** argv)
                 if (!step(stayed, "summary stayed")) return;
                 if (!step(ClickInto(hands, kPostGameExit, kzvFormOnlineLobby, 20), "back in the chat lobby")) return;
             } else {
-                if (!step(WaitUntil([&] { return TextOf(kzvLobbyChatBox).find(said) != std::string::npos; }, 60),
-                          "A's line heard"))
-                    return;
-                const std::string box = TextOf(kzvLobbyChatBox);
-                if (!step(box.find("PeerAnna") != std::string::npos, "said by A")) return;
-                mark("B-heard");
-                if (!step(TypeInto(hands, kzvLobbyChatLine, "/w PeerAnna hi"), "whisper typed")) return;
-                hands.Key(SDL_SCANCODE_RETURN);
-                if (!step(WaitUntil([] { return TextOf(kzvLobbyChatLine).empty(); }, 20), "whisper sent")) return;
-                mark("B-whispered");
-                if (!step(WaitUntil([] { return TextOf(kzvLobbyChatBox).find("Carl here") != std::string::npos; }, 60),
-                          "C's line heard"))
-                    return;
-                if (!step(TypeInto(hands, kzvLobbyChatLine, kAfterCarl), "line typed")) return;
-                hands.Key(SDL_SCANCODE_RETURN);
-                if (!step(WaitUntil([] { return TextOf(kzvLobbyChatLine).empty(); }, 20), "line sent")) return;
-                // A's request comes on a form of its own, which agrees.
-                if (!step(WaitForForm(kzvFormOnlineBuddyRequest, 60), "buddy request")) return;
-                mark("B-asked");
-                if (!step(WaitUntil([] { return TextOf(kzvBuddyRequestText).find("PeerAnna") != std::string::npos; }, 5),
-                          "asked by A"))
-                    return;
-                if (!step(ClickInto(hands, kzvBuddyRequestAuthorize, kzvFormOnlineLobby, 20), "agreed")) return;
-                mark("B-agreed");
+                // The chat, the whispers and the buddies: the plain game only.
+                if (chatting) {
+                    if (!step(WaitUntil([&] { return TextOf(kzvLobbyChatBox).find(said) != std::string::npos; }, 60),
+                              "A's line heard"))
+                        return;
+                    const std::string box = TextOf(kzvLobbyChatBox);
+                    if (!step(box.find("PeerAnna") != std::string::npos, "said by A")) return;
+                    mark("B-heard");
+                    if (!step(TypeInto(hands, kzvLobbyChatLine, "/w PeerAnna hi"), "whisper typed")) return;
+                    hands.Key(SDL_SCANCODE_RETURN);
+                    if (!step(WaitUntil([] { return TextOf(kzvLobbyChatLine).empty(); }, 20), "whisper sent")) return;
+                    mark("B-whispered");
+                    if (!step(WaitUntil([] { return TextOf(kzvLobbyChatBox).find("Carl here") != std::string::npos; }, 60),
+                              "C's line heard"))
+                        return;
+                    if (!step(TypeInto(hands, kzvLobbyChatLine, kAfterCarl), "line typed")) return;
+                    hands.Key(SDL_SCANCODE_RETURN);
+                    if (!step(WaitUntil([] { return TextOf(kzvLobbyChatLine).empty(); }, 20), "line sent")) return;
+                    // A's request comes on a form of its own, which agrees.
+                    if (!step(WaitForForm(kzvFormOnlineBuddyRequest, 60), "buddy request")) return;
+                    mark("B-asked");
+                    if (!step(WaitUntil([] { return TextOf(kzvBuddyRequestText).find("PeerAnna") != std::string::npos; }, 5),
+                              "asked by A"))
+                        return;
+                    if (!step(ClickInto(hands, kzvBuddyRequestAuthorize, kzvFormOnlineLobby, 20), "agreed")) return;
+                    mark("B-agreed");
+                }
                 // A's game shows in the list; joined, it asks for the password,
                 // which goes in any case.
                 if (!step(WaitUntil([&] { return marked("A-hosting"); }, 120), "A hosting")) return;
@@ -640,7 +701,23 @@ int main(int argc, char** argv)
                 if (!step(WaitForForm(kInGame, 150), "in game")) return;
                 mark("B-in-game");
                 if (!step(WaitUntil([&] { return marked("A-in-game"); }, 60), "A in game")) return;
+                if (ending == "host-resigns") {
+                    // The host resigns: the game is this player's.
+                    if (!step(WaitUntil([&] { return marked("A-left"); }, 90), "A resigned")) return;
+                    if (!step(WaitUntil([] { return LocalQuitState() == kWon; }, 30), "won")) return;
+                    mark("B-won");
+                    Sleep(1000);
+                    if (!step(LeaveTheGame(hands), "left the game")) return;
+                    Sleep(1000);
+                    return;
+                }
                 if (!step(WaitUntil([] { return GameMs() >= kPlayedMs; }, 60), "played a while")) return;
+                if (ending == "client-killed") {
+                    // Played until the test kills this program.
+                    mark("B-played");
+                    step(WaitUntil([&] { return marked("B-killed"); }, 120) && false, "killed");
+                    return;
+                }
                 if (!step(Resign(hands) && LocalQuitState() == kLost, "resigned")) return;
                 mark("B-left");
                 Sleep(1000);

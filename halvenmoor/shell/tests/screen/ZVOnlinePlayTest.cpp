@@ -317,6 +317,159 @@ TEST(OnlinePlay, TwoProgramsSignUpTalkAndStartAPasswordGameOfTwo)
     if (!HasFailure()) fs::remove_all(folder);
 }
 
+// The game of two of the test above, played otherwise and without the chat
+// steps before it: each variant names the peers' switch, what each program
+// reaches, and what the lobby server's store holds after the host's report
+// (each player's how-ended, whether the report's authorisation held, the
+// rating change; and the ratings).
+std::map<uint32_t, uint32_t> Checksums(const fs::path& trace);
+
+struct TwoProgramVariant {
+    const char* name;
+    // The lobby takes every host to be behind NAT, and A and B play from
+    // addresses of their own (127.0.0.2 and 127.0.0.3).
+    bool assumeNat;
+    // B's program is killed once it has played ten game seconds.
+    bool killClient;
+    // The steps after the welcome form.
+    std::string aSteps;
+    std::string bSteps;
+    const char* results;
+    const char* ratings;
+};
+
+// The game of two hosted by A in the chat lobby and joined by B there.
+const std::string kHostsFromTheChatLobby = "room selected\nchat lobby\nB in the lobby\nB listed\ncreate-game form\n"
+                                           "two players\npassword typed\ngame lobby\nB joined\nin game\nB in game\n";
+const std::string kJoinsFromTheChatLobby = "room selected\nchat lobby\nA hosting\ngame selected\npassword form\n"
+                                           "password typed\ngame lobby\nin game\nA in game\n";
+
+void PrintTo(const TwoProgramVariant& v, std::ostream* out) { *out << v.name; }
+
+class OnlineTwoProgramVariant : public ::testing::TestWithParam<TwoProgramVariant> {};
+
+TEST_P(OnlineTwoProgramVariant, PlaysAndIsReported)
+{
+    const TwoProgramVariant& variant = GetParam();
+    std::string why;
+    const fs::path peer = StagedPeer(why);
+    if (peer.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(fs::exists(peer)) << peer;
+    online_test::OnlineServers servers(variant.assumeNat);
+    ASSERT_TRUE(servers.Ok()) << servers.error;
+    const fs::path folder =
+        fs::temp_directory_path() / ("online-" + std::string(variant.name) + "-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const uint16_t port = netest::FreePorts(2);
+    auto environment = [&](const char* role) {
+        std::map<std::string, std::string> env = PeerEnvironment(folder, role, servers, port);
+        env["ZV_ONLINE_VARIANT"] = variant.name;
+        if (variant.assumeNat) env["CORVANE_LANWARD_BIND_ADDRESS"] = std::string(role) == "A" ? "127.0.0.2" : "127.0.0.3";
+        return env;
+    };
+    auto waitFor = [&](const std::function<bool()>& done, int seconds) {
+        for (int waited = 0; waited < seconds * 10 && !done(); ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return done();
+    };
+    const pid_t a = SpawnChildProcess({peer.string(), "A", (folder / "A.result").string()}, environment("A"),
+                                      (folder / "A.log").string());
+    waitFor([&] { return Marked(folder, "A-lobby") || Marked(folder, "A.result"); }, 90);
+    const pid_t b = SpawnChildProcess({peer.string(), "B", (folder / "B.result").string()}, environment("B"),
+                                      (folder / "B.log").string());
+    if (variant.killClient) {
+        // Gone at once, saying nothing to anybody.
+        if (waitFor([&] { return Marked(folder, "B-played") || Marked(folder, "B.result") || Marked(folder, "A.result"); },
+                    240) &&
+            Marked(folder, "B-played"))
+            kill(b, SIGKILL);
+        std::ofstream(folder / "B-killed") << "killed\n";
+    }
+    const int bStatus = ReapChildProcess(b, 240);
+    const int aStatus = ReapChildProcess(a, 120);
+
+    const std::string signIn = "main menu\nmultiplayer\nlog-on form\naccount form\naccount typed\nagreement ticked\n"
+                               "signed in\nnickname selected\nwelcome form\n";
+    EXPECT_EQ(ReadAll(folder / "A.result"), signIn + variant.aSteps)
+        << ReadAll(folder / "A.log");
+    EXPECT_EQ(aStatus, 0);
+    if (variant.killClient) {
+        EXPECT_NE(bStatus, 0);
+        ExpectNothingReported(folder, {"A"});
+    } else {
+        EXPECT_EQ(ReadAll(folder / "B.result"), signIn + variant.bSteps)
+            << ReadAll(folder / "B.log");
+        EXPECT_EQ(bStatus, 0);
+        ExpectNothingReported(folder);
+    }
+    if (variant.assumeNat) {
+        // The join's way was negotiated through the lobby's rendezvous,
+        // which meets each side only from its own address: B joined A at
+        // A's address, and the two played in lock step, the same checksum
+        // at every tick both computed.
+        const std::string lobbyLog = ReadAll(servers.certs.dir + "/lobbyd.log");
+        size_t registered = 0;
+        for (size_t at = lobbyLog.find("asks nat.register"); at != std::string::npos;
+             at = lobbyLog.find("asks nat.register", at + 1))
+            ++registered;
+        EXPECT_GE(registered, 2u) << lobbyLog.substr(0, 4000);
+        const std::string bTrace = ReadAll(folder / "B" / "trace.txt");
+        EXPECT_NE(bTrace.find("joining 127.0.0.2:" + std::to_string(port) + " as "), std::string::npos)
+            << bTrace.substr(0, 4000);
+        const std::map<uint32_t, uint32_t> aSums = Checksums(folder / "A" / "trace.txt");
+        const std::map<uint32_t, uint32_t> bSums = Checksums(folder / "B" / "trace.txt");
+        uint32_t common = 0;
+        for (const auto& [tick, sum] : aSums) {
+            const auto other = bSums.find(tick);
+            if (other == bSums.end()) continue;
+            ++common;
+            EXPECT_EQ(sum, other->second) << "tick " << tick;
+            if (sum != other->second) break;
+        }
+        EXPECT_GE(common, 15u);
+    }
+    const std::string database = servers.certs.dir + "/lobby.db";
+    EXPECT_EQ(Query(database,
+                    "SELECT p.nick, r.how_ended, r.verified, r.delta FROM results r "
+                    "LEFT JOIN profiles p ON p.id = r.profile ORDER BY r.player;",
+                    folder / "results.txt"),
+              variant.results);
+    EXPECT_EQ(Query(database,
+                    "SELECT p.nick, r.rating, r.games FROM ratings r JOIN profiles p ON p.id = r.profile ORDER BY p.nick;",
+                    folder / "ratings.txt"),
+              variant.ratings);
+    if (HasFailure()) fs::copy_file(servers.certs.dir + "/lobbyd.log", folder / "lobbyd.log", fs::copy_options::overwrite_existing);
+    if (!HasFailure()) fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OnlinePlay, OnlineTwoProgramVariant,
+    ::testing::Values(
+        // The game of the test above, B resigning, between two addresses
+        // behind NAT.
+        TwoProgramVariant{"nat", true, false,
+                          kHostsFromTheChatLobby + "B resigned\nwon\nleft the game\npost-game summary\nsummary stayed\nback in the chat lobby\n",
+                          kJoinsFromTheChatLobby + "played a while\nresigned\nleft the game\n", "PeerAnna|1|1|16\nPeerBodo|2|1|-16\n",
+                          "PeerAnna|1016|1\nPeerBodo|984|1\n"},
+        // B's program goes mid-game: the host drops B's player, whose
+        // civilisation stays, undecided, and plays on. The game ends
+        // undecided by the host's leave: only a decided end is reported,
+        // so the store holds no result and no rating.
+        TwoProgramVariant{"client-killed", false, true,
+                          kHostsFromTheChatLobby + "B killed\nB dropped\nplayed on\nleft the game\n", "", "", ""},
+        // The host resigns, a decided loss (how-ended 2, not 3: it was not
+        // taken out of an undecided game), and leaves: B has won, and the
+        // ratings change as for any game won and lost.
+        TwoProgramVariant{"host-resigns", false, false, kHostsFromTheChatLobby + "played a while\nresigned\nB won\nleft the game\n",
+                          kJoinsFromTheChatLobby + "A resigned\nwon\nleft the game\n", "PeerAnna|2|1|-16\nPeerBodo|1|1|16\n",
+                          "PeerAnna|984|1\nPeerBodo|1016|1\n"}),
+    [](const ::testing::TestParamInfo<TwoProgramVariant>& info) {
+        std::string name = info.param.name;
+        name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+        return name;
+    });
+
 // The checksums a program's trace holds, by tick (the last one told for a
 // tick that came twice).
 std::map<uint32_t, uint32_t> Checksums(const fs::path& trace)
