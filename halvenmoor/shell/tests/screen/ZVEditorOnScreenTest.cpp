@@ -249,9 +249,9 @@ namespace {
 // scenario folder and is left, and the game plays that file, whose units
 // see about them as a played scenario's do (the editor's world counted no
 // sight). Shift+F5 in that game goes back to the editor, which shows the
-// test scenario as it was saved: its quick save holds every chunk of it but
-// the players' (a few of each player's counts come back doubled through the
-// editor's host start; the editor's own loads keep them).
+// test scenario as it was saved: its quick save holds every chunk of it, the
+// players' too (the host's start of a file replays each player's tech tree as
+// a load does, so its statistics and counts are not given a second time).
 TEST(EditorOnScreen, TheTestButtonPlaysTheEditedScenarioAndShiftF5GoesBackToIt)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
@@ -325,9 +325,7 @@ TEST(EditorOnScreen, TheTestButtonPlaysTheEditedScenarioAndShiftF5GoesBackToIt)
     for (size_t i = 0; i < before.size(); ++i) {
         SCOPED_TRACE("chunk " + std::to_string(before[i].tag));
         EXPECT_EQ(after[i].tag, before[i].tag);
-        if (before[i].tag != kzvcidPlayers) {
-            EXPECT_TRUE(after[i].bytes == before[i].bytes);
-        }
+        EXPECT_TRUE(after[i].bytes == before[i].bytes);
     }
     std::filesystem::remove(quickSave);
     std::filesystem::remove(testFile);
