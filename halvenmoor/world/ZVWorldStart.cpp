@@ -485,9 +485,14 @@ void ZVWorld::InstallPlayers(ZVGameStartState& state, bool& computerTakenOver)
             continue;
         }
         // Its tree: a new player's spans the game's epochs, a loaded one's
-        // replays its saved states.
+        // replays its saved states as a load does, whoever read the file (a
+        // saved game's load, a scenario or saved game the host starts): the
+        // file's counts, statistics and class values hold what that research
+        // gave, and a replay outside a load would give it again.
         if (auto* game = dynamic_cast<ZVPlayer*>(player)) {
             const int32_t civilisation = i < state.mPlayerCivilizations.size() ? state.mPlayerCivilizations[i] : 0;
+            std::optional<SaveLoadScope> loading;
+            if (loaded) loading.emplace(*this);
             game->PrepareTechTreeForGame(civilisation, mGameOptions.mStartingEpoch, mGameOptions.mEndingEpoch);
         }
         // The player's units: onto their tiles and into the world's queue.

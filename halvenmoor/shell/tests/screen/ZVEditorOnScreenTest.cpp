@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "PlayHands.h"
+#include "ScenarioHands.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "ScreenHands.h"
 #include "halvenmoor/shell/tests/SavedChunks.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
@@ -249,9 +252,9 @@ namespace {
 // scenario folder and is left, and the game plays that file, whose units
 // see about them as a played scenario's do (the editor's world counted no
 // sight). Shift+F5 in that game goes back to the editor, which shows the
-// test scenario as it was saved: its quick save holds every chunk of it but
-// the players' (a few of each player's counts come back doubled through the
-// editor's host start; the editor's own loads keep them).
+// test scenario as it was saved: its quick save holds every chunk of it, the
+// players' too (the host's start of a file replays each player's tech tree as
+// a load does, so its statistics and counts are not given a second time).
 TEST(EditorOnScreen, TheTestButtonPlaysTheEditedScenarioAndShiftF5GoesBackToIt)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
@@ -325,13 +328,128 @@ TEST(EditorOnScreen, TheTestButtonPlaysTheEditedScenarioAndShiftF5GoesBackToIt)
     for (size_t i = 0; i < before.size(); ++i) {
         SCOPED_TRACE("chunk " + std::to_string(before[i].tag));
         EXPECT_EQ(after[i].tag, before[i].tag);
-        if (before[i].tag != kzvcidPlayers) {
-            EXPECT_TRUE(after[i].bytes == before[i].bytes);
-        }
+        EXPECT_TRUE(after[i].bytes == before[i].bytes);
     }
     std::filesystem::remove(quickSave);
     std::filesystem::remove(testFile);
     std::filesystem::remove_all(profile);
+}
+
+}  // namespace
+
+namespace {
+
+// Player p's quit state (1 won), -1 without the player.
+int32_t QuitStateOf(uint32_t p)
+{
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    const auto* player = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(p));
+    const int32_t state = player != nullptr ? player->GetQuitState() : -1;
+    if (lock != nullptr) lock->ReadUnlock();
+    return state;
+}
+
+float ScenarioTimeMs()
+{
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    const ZVScenarioManager* manager = gWorld.GetScenarioManager();
+    const float ms = manager != nullptr ? manager->mScenarioTime : -1.0f;
+    if (lock != nullptr) lock->ReadUnlock();
+    return ms;
+}
+
+bool GameChatShows(const std::string& text)
+{
+    for (const std::string& line : DrawnGameChat())
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// The editor's test play runs the scenario's triggers: a scenario with a
+// trigger (player 1 in the area Ford: a message, player 1 wins) opened in
+// the editor by its quick load and played by the Test button; player 1's
+// villager sent into Ford fires it, its message shows and player 1 wins.
+// Disabled: after the quick load the Test button's game begins (the program
+// reports it in game) but its screen never comes: the editors menu stays.
+TEST(EditorOnScreen, DISABLED_TheTestPlayRunsTheScenarioTriggerWhenAVillagerEntersItsArea)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const char* game = StagedProgramFolder();
+    if (game == nullptr) GTEST_SKIP() << "the program folder is not staged whole";
+    const std::string profile = FreshProfile("editor-test-play-trigger");
+    ASSERT_NE(profile, "");
+    gIntroMovieSkipPressed = [] { return true; };
+    std::string why;
+    const std::string program = ProgramFolderWithMadeScenario(game, profile, why);
+    ASSERT_NE(program, "") << why;
+    // The editor's quick load reads the made scenario.
+    const std::filesystem::path quickSave = std::filesystem::path(program) / "ZVQuickSave.scn";
+    std::error_code error;
+    std::filesystem::remove(quickSave, error);
+    std::filesystem::copy_file(std::filesystem::path(program) / "data" / "Scenarios" /
+                                   (std::string(kzvMadeScenarioFile) + ".scn"),
+                               quickSave, error);
+    ASSERT_FALSE(error) << error.message();
+    const std::string trace = profile + "/play-trace.txt";
+    setenv("HALVENMOOR_PLAY_TRACE", trace.c_str(), 1);
+
+    std::string failure;
+    std::vector<std::string> reached;
+    bool inFordAtStart = true, messageShown = false;
+    int32_t winner = -1, other = -1;
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        Player hands;
+        const StepLog step{failure, &reached};
+        const QuitWhenDone quit;
+        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
+        hands.Focus();
+        if (!step(ClickControl(hands, kMainEditorsButton) && WaitForForm(kEditorsMenu, 30), "editors menu")) return;
+        if (!step(ChooseEditor(hands, kScenarioEditorChoice, kEditorsMenu, kzvSEFormID, 90), "scenario editor"))
+            return;
+        WaitForSteadyCamera();
+        hands.Key(SDL_SCANCODE_SLASH);
+        Sleep(500);
+        if (!step(WaitUntilUnblocked(25) && WaitForForm(kzvSEFormID, 25), "quick load")) return;
+        if (!step(Editor() != nullptr && Editor()->GetQuickAction()->GetSucceeded(), "scenario loaded")) return;
+        WaitForSteadyCamera();
+        if (!step(ClickId(hands, kzvSETestButton), "test button")) return;
+        if (!step(WaitForForm(kInGame, 120), "in game")) return;
+        GE3DPoint start;
+        int32_t startTile[2] = {0, 0};
+        if (!step(WaitFor(30, [] { return ScenarioTimeMs() > 0.0f; }) && VillagerPlace(start, startTile), "villager"))
+            return;
+        inFordAtStart = InFord(startTile);
+        const std::string failed = SendVillagerIntoFord(hands, trace);
+        if (!step(failed.empty(), failed.empty() ? "villager sent into the ford" : failed.c_str())) return;
+        if (!step(WaitFor(60,
+                          [] {
+                              GE3DPoint now;
+                              int32_t tile[2] = {0, 0};
+                              return VillagerPlace(now, tile) && InFord(tile);
+                          }),
+                  "villager in the ford"))
+            return;
+        messageShown = WaitFor(20, [] { return GameChatShows(kzvMadeScenarioMessage); });
+        step(messageShown, "message shown");
+        if (!step(WaitFor(20, [] { return QuitStateOf(1) == 1; }), "player 1 won")) return;
+        winner = QuitStateOf(1);
+        other = QuitStateOf(2);
+    });
+    const std::string log = profile + "/program-log.txt";
+    const int result = RunStagedProgram(program.c_str(), log, 240, stop, driver);
+    EXPECT_GE(result, 0);
+    ExpectNoErrorInTheLog(log);
+    EXPECT_EQ(failure, "");
+    for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
+    EXPECT_FALSE(inFordAtStart);
+    EXPECT_TRUE(messageShown);
+    EXPECT_EQ(winner, 1);
+    EXPECT_EQ(other, 2);
+    unsetenv("HALVENMOOR_PLAY_TRACE");
+    if (!::testing::Test::HasFailure()) std::filesystem::remove_all(profile);
 }
 
 }  // namespace
