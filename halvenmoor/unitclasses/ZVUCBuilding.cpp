@@ -110,14 +110,29 @@ float ZVUCBuilding::GetFacingTowardsMapCentre(const ZVUnitClass& c, int32_t x, i
     return c.SnapPlacementAngle(UMArcTan2(-vx, vy));
 }
 
-void ZVUCBuilding::InitializeNewBuilding(ZVComplexUnit& u)
+void ZVUCBuilding::MarkUnfinished(ZVComplexUnit& u)
 {
+    // A unit being made has no zones to leave yet: only its completion goes.
     u.mConstructionComplete = 0;
-    const ZVUnitClass* c = u.GetClass();
-    if (c == nullptr) return;
-    u.mResourceType = c->mResourceType;
-    if (c->mResourceType != 0) u.mResourceAmount = c->mResourceAmount;
+    u.mCompletionTime = 0;
+    u.mHasCompletionTime = 0;
+}
+
+void ZVUCBuilding::InitializeNewUnit(ZVComplexUnit& u)
+{
+    // The full unit's start may turn or move it: the building keeps the
+    // placement and the facing it was made with. The facing is the one its
+    // road gave it, not one read back from the transformation: that reading
+    // takes a building turned past a quarter turn for one rolled over.
+    const GETransformation kept = u.mLocation;
+    const GEOrientation facing = u.mOrientation;
+    MarkUnfinished(u);
+    ZVUnitClass::InitializeNewUnit(u);
+    u.mResourceType = mResourceType;
+    if (mResourceType != 0) u.mResourceAmount = mResourceAmount;
     u.mCombat.mHealTimer = 1000;
+    u.SetOrientation(facing, true);
+    u.mLocation = kept;
 }
 
 bool ZVUCBuilding::AcquireTarget(ZVComplexUnit& u, ZVUnitGoal* goal)

@@ -428,9 +428,12 @@ public:
     // the map's centre (the map's width given), snapped.
     static float GetFacingTowardsMapCentre(const ZVUnitClass& unitClass, int32_t tileX, int32_t tileY,
                                            uint32_t mapWidth);
-    // A new building: unfinished, with the class's starting resource and
-    // its regeneration timer at 1000 ms.
-    static void InitializeNewBuilding(ZVComplexUnit& unit);
+    // A new building: unfinished, with the full unit's start, the class's
+    // starting resource and its regeneration timer at 1000 ms, facing and
+    // standing as it was made.
+    void InitializeNewUnit(ZVComplexUnit& unit) override;
+    // Not finished, with no completion time.
+    static void MarkUnfinished(ZVComplexUnit& unit);
     // An unfinished building acquires nothing.
     bool AcquireTarget(ZVComplexUnit& unit, ZVUnitGoal* goal) override;
     void EnterState(ZVComplexUnit& unit) override;

@@ -290,7 +290,7 @@ TEST_F(ProductionTest, ANewBuildingStartsUnfinishedWithItsClasssResource)
     mBarracks->mResourceType = 3;
     mBarracks->mResourceAmount = 250;
     ZVComplexUnit* site = Make(mBarracks, 4, 4, 0);
-    ZVUCBuilding::InitializeNewBuilding(*site);
+    mBarracks->InitializeNewUnit(*site);
     EXPECT_EQ(site->mConstructionComplete, 0);
     EXPECT_EQ(site->mResourceType, 3);
     EXPECT_EQ(site->mResourceAmount, 250);
