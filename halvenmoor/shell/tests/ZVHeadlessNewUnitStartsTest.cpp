@@ -112,3 +112,59 @@ TEST_F(HeadlessNewUnitStarts, PlacedShipsFloatAndNaturesAnimalsHoldTheirFoodOnce
     ExpectSavesGoOnAsTheUnbrokenGame("starts-", saveTicks, kTicks, unbrokenLines, unbrokenSums, tick);
     gSaveLoadThreadManager.Stop();
 }
+
+// A building made in play has the buildings' start: a site the player lays
+// down and a town centre put down and finished both wait the regeneration
+// pause of 1000 ms before their first heal, so the damaged centre keeps its
+// hit points through the first tick. Saved and loaded, the game repeats
+// the unbroken one, the pause and the healing with it.
+TEST_F(HeadlessNewUnitStarts, NewBuildingsWaitTheirRegenerationPauseThroughASave)
+{
+    constexpr uint32_t kTicks = 40;
+    const std::vector<uint32_t> saveTicks = {1, 20};
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const HeadlessDescriptors descriptors(mPath);
+
+    BeginTwoTownsApart();
+    ASSERT_FALSE(HasFatalFailure());
+    int32_t gx = 0, gy = 0;
+    Ground(gx, gy);
+    ASSERT_FALSE(HasFatalFailure());
+    ZVComplexUnit* site = ZVUUCreateUnit(mPlayer, kTownCentreClass, gx, gy + 8, true, 0.0f);
+    ZVComplexUnit* centre = Place(mPlayer, kTownCentreClass, gx + 8, gy + 8);
+    ASSERT_TRUE(site != nullptr && centre != nullptr);
+    EXPECT_EQ(site->mConstructionComplete, 0);
+    EXPECT_EQ(site->mCombat.mHealTimer, 1000);
+    EXPECT_EQ(centre->mCombat.mHealTimer, 1000);
+    const int32_t most = centre->GetMaxHitPoints();
+    ASSERT_GT(most, 100);
+    centre->SetHitPoints(most - 100, true);
+    const std::vector<uint32_t> ids = {site->GetID(), centre->GetID()};
+
+    auto tick = [&]() {
+        std::string line;
+        for (uint32_t id : ids) {
+            const ZVComplexUnit* u = UnitOf(id);
+            if (u == nullptr) {
+                line += "gone ";
+                continue;
+            }
+            line += std::to_string(u->mHitPoints) + ":" + std::to_string(u->mCombat.mHealTimer) + " ";
+        }
+        return line;
+    };
+    std::vector<std::string> unbrokenLines;
+    std::vector<uint32_t> unbrokenSums;
+    PlaySavingAt("building-starts-", saveTicks, kTicks, unbrokenLines, unbrokenSums, tick);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(unbrokenLines.empty());
+    EXPECT_NE(unbrokenLines.front().find(" " + std::to_string(most - 100) + ":"), std::string::npos)
+        << "no heal before the pause is over: " << unbrokenLines.front();
+    End();
+
+    ExpectSavesGoOnAsTheUnbrokenGame("building-starts-", saveTicks, kTicks, unbrokenLines, unbrokenSums, tick);
+    gSaveLoadThreadManager.Stop();
+}
