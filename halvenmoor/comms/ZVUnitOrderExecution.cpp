@@ -528,7 +528,7 @@ void HackANewUnit(ZVMessage& message, ZVMessageCall& call)
     // The class's start, as every unit made in play has it; a building the
     // cheat puts down stands built, any other unit with its full mana.
     c->InitializeNewUnit(*unit);
-    if (half > 0 || unit->mConstructionComplete == 0) {
+    if (c->IsBuilding() || half > 0) {
         unit->SetConstructionComplete(1, false);
     } else if (const ZVUnitClassUpgrade* stats = unit->GetStats(); stats != nullptr) {
         unit->mAbilityPoints = stats->mMaxMana;

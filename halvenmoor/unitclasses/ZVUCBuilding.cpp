@@ -110,23 +110,18 @@ float ZVUCBuilding::GetFacingTowardsMapCentre(const ZVUnitClass& c, int32_t x, i
     return c.SnapPlacementAngle(UMArcTan2(-vx, vy));
 }
 
-void ZVUCBuilding::MarkUnfinished(ZVComplexUnit& u)
-{
-    // A unit being made has no zones to leave yet: only its completion goes.
-    u.mConstructionComplete = 0;
-    u.mCompletionTime = 0;
-    u.mHasCompletionTime = 0;
-}
-
 void ZVUCBuilding::InitializeNewUnit(ZVComplexUnit& u)
 {
     // The full unit's start may turn or move it: the building keeps the
     // placement and the facing it was made with. The facing is the one its
     // road gave it, not one read back from the transformation: that reading
     // takes a building turned past a quarter turn for one rolled over.
+    // It is not marked unfinished here: its owner takes it in before the
+    // road that made it finishes it or leaves it a site, and a site joins
+    // no town, so a building finished at once would stay out of its town
+    // until a load. The roads that lay sites mark them unfinished.
     const GETransformation kept = u.mLocation;
     const GEOrientation facing = u.mOrientation;
-    MarkUnfinished(u);
     ZVUnitClass::InitializeNewUnit(u);
     u.mResourceType = mResourceType;
     if (mResourceType != 0) u.mResourceAmount = mResourceAmount;

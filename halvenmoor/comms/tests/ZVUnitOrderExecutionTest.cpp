@@ -753,7 +753,7 @@ TEST_F(UnitOrders, ACheatUnitHasItsClasssStart)
             EXPECT_EQ(made->mResourceType, 3);
             EXPECT_EQ(made->mResourceAmount, 250);
             EXPECT_EQ(made->mConstructionComplete, 1) << "the cheat's building stands built";
-            EXPECT_EQ(made->mHasCompletionTime, 1);
+            EXPECT_EQ(made->mCompletionCounted, 1);
         }
     }
     hall->mTileSize = 1;

@@ -552,7 +552,7 @@ TEST_F(CreationTest, EveryRoadGivesANewUnitItsKindsStartOnce)
         std::function<void(const ZVComplexUnit&)> expect;
     };
     // The buildings' own start: the class's resource, the regeneration
-    // timer at 1000 ms, unfinished, upright.
+    // timer at 1000 ms, upright.
     const auto withResource = [](ZVUnitClass& c) {
         c.mResourceType = 3;
         c.mResourceAmount = 250;
@@ -562,11 +562,6 @@ TEST_F(CreationTest, EveryRoadGivesANewUnitItsKindsStartOnce)
         EXPECT_EQ(u.mResourceType, 3);
         EXPECT_EQ(u.mResourceAmount, 250);
         EXPECT_FLOAT_EQ(u.mOrientation.GetRoll(), 0.0f) << "never rolled over";
-    };
-    const auto unfinishedBuilding = [](const ZVComplexUnit& u) {
-        buildingStart(u);
-        EXPECT_EQ(u.mConstructionComplete, 0);
-        EXPECT_EQ(u.mHasCompletionTime, 0);
     };
     const Row rows[] = {
         {"a wading land unit in the shallows", 5, 0.5f, 10, false,
@@ -607,11 +602,12 @@ TEST_F(CreationTest, EveryRoadGivesANewUnitItsKindsStartOnce)
         {"a land priest of an owner that converts at once", 13, 0.5f, 0, false,
          [](ZVUnitClass& c) { c.mConversionRate = 0.5f; },
          [](const ZVComplexUnit&) { EXPECT_EQ(gPriestJoins, 1) << "joined once"; }},
-        {"a building", 2, 0.5f, 0, false, withResource, unfinishedBuilding},
-        {"a wall segment", 19, 0.5f, 0, false, withResource, unfinishedBuilding},
-        {"a mine", 24, 0.5f, 0, false, withResource, unfinishedBuilding},
-        {"a gate", 25, 0.5f, 0, false, withResource, unfinishedBuilding},
-        {"a mobile building", 31, 0.5f, 0, false, withResource, unfinishedBuilding},
+        {"a building", 2, 0.5f, 0, false, withResource, buildingStart},
+        {"a wall segment", 19, 0.5f, 0, false, withResource, buildingStart},
+        {"a mine", 24, 0.5f, 0, false, withResource, buildingStart},
+        {"a gate", 25, 0.5f, 0, false, withResource, buildingStart},
+        {"a mobile building", 31, 0.5f, 0, false, withResource, buildingStart},
+        {"a tower that holds units", 30, 0.5f, 0, false, withResource, buildingStart},
         {"a naval building over the sea floor", 21, -2.0f, 1, false, withResource,
          [](const ZVComplexUnit& u) {
              buildingStart(u);
