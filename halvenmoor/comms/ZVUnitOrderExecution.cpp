@@ -27,6 +27,7 @@
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -524,6 +525,14 @@ void HackANewUnit(ZVMessage& message, ZVMessageCall& call)
     if (unit == nullptr) return;
     unit->SetTile(tile);
     unit->SetTilePosition(tx, ty);
+    // The class's start, as every unit made in play has it; a building the
+    // cheat puts down stands built, any other unit with its full mana.
+    c->InitializeNewUnit(*unit);
+    if (c->IsBuilding() || half > 0) {
+        unit->SetConstructionComplete(1, false);
+    } else if (const ZVUnitClassUpgrade* stats = unit->GetStats(); stats != nullptr) {
+        unit->mAbilityPoints = stats->mMaxMana;
+    }
     owner->AddUnit(*unit, false);
     call.mWorld.QueueNewUnit(*unit, nullptr);
     unit->mAttackerCount = 0;

@@ -110,14 +110,24 @@ float ZVUCBuilding::GetFacingTowardsMapCentre(const ZVUnitClass& c, int32_t x, i
     return c.SnapPlacementAngle(UMArcTan2(-vx, vy));
 }
 
-void ZVUCBuilding::InitializeNewBuilding(ZVComplexUnit& u)
+void ZVUCBuilding::InitializeNewUnit(ZVComplexUnit& u)
 {
-    u.mConstructionComplete = 0;
-    const ZVUnitClass* c = u.GetClass();
-    if (c == nullptr) return;
-    u.mResourceType = c->mResourceType;
-    if (c->mResourceType != 0) u.mResourceAmount = c->mResourceAmount;
+    // The full unit's start may turn or move it: the building keeps the
+    // placement and the facing it was made with. The facing is the one its
+    // road gave it, not one read back from the transformation: that reading
+    // takes a building turned past a quarter turn for one rolled over.
+    // It is not marked unfinished here: its owner takes it in before the
+    // road that made it finishes it or leaves it a site, and a site joins
+    // no town, so a building finished at once would stay out of its town
+    // until a load. The roads that lay sites mark them unfinished.
+    const GETransformation kept = u.mLocation;
+    const GEOrientation facing = u.mOrientation;
+    ZVUnitClass::InitializeNewUnit(u);
+    u.mResourceType = mResourceType;
+    if (mResourceType != 0) u.mResourceAmount = mResourceAmount;
     u.mCombat.mHealTimer = 1000;
+    u.SetOrientation(facing, true);
+    u.mLocation = kept;
 }
 
 bool ZVUCBuilding::AcquireTarget(ZVComplexUnit& u, ZVUnitGoal* goal)

@@ -236,6 +236,13 @@ void ZVUCTransport::InitializeNewUnit(ZVComplexUnit& unit)
     if (mResourceType != 0) unit.mResourceAmount = mResourceAmount;
 }
 
+void ZVUCTowerTransport::InitializeNewUnit(ZVComplexUnit& unit)
+{
+    // Not marked unfinished here, as any building (see its start).
+    ZVUnitClass::InitializeNewUnit(unit);
+    unit.mCombat.mHealTimer = 1000;
+}
+
 void ZVUCTransport::RegenerateHitPoints(ZVComplexUnit& unit, uint32_t tickMs)
 {
     ZVUnitClass::RegenerateHitPoints(unit, tickMs);

@@ -428,9 +428,10 @@ public:
     // the map's centre (the map's width given), snapped.
     static float GetFacingTowardsMapCentre(const ZVUnitClass& unitClass, int32_t tileX, int32_t tileY,
                                            uint32_t mapWidth);
-    // A new building: unfinished, with the class's starting resource and
-    // its regeneration timer at 1000 ms.
-    static void InitializeNewBuilding(ZVComplexUnit& unit);
+    // A new building: the full unit's start, the class's starting resource
+    // and its regeneration timer at 1000 ms, facing and standing as it was
+    // made.
+    void InitializeNewUnit(ZVComplexUnit& unit) override;
     // An unfinished building acquires nothing.
     bool AcquireTarget(ZVComplexUnit& unit, ZVUnitGoal* goal) override;
     void EnterState(ZVComplexUnit& unit) override;
@@ -1056,6 +1057,9 @@ public:
     }
     bool IsBuilding() const override { return true; }
     int32_t GetUnloadBlockedTextID() const override { return mClassFlags.Test(42) ? 31897 : 31891; }
+    // A new tower: the full unit's start and its regeneration timer at
+    // 1000 ms.
+    void InitializeNewUnit(ZVComplexUnit& unit) override;
 };
 
 #undef ZV_KIND_NAME

@@ -51,6 +51,7 @@ public:
         ship = Make(11, 5, kzvDomainWater, 5.0f);
         villager = Make(12, 6, kzvDomainLand, 0.0f);
         building = Make(13, 20, 0, 0.0f);
+        hall = Make(14, 2, 0, 0.0f);
     }
     ~OrderClasses()
     {
@@ -67,6 +68,7 @@ public:
     ZVUnitClass* ship;
     ZVUnitClass* villager;
     ZVUnitClass* building;
+    ZVUnitClass* hall;
     static inline std::vector<std::unique_ptr<ZVUnitClassUpgrade>> sStats;
 
 private:
@@ -698,6 +700,66 @@ TEST_F(UnitOrders, ACheatUnitHasTheGoalQueuesOfItsClass)
     }
     gUnitClassTable[10] = nullptr;
     gUnitClassTable[13] = nullptr;
+}
+
+// The cheat's unit has its class's start, as a unit made on any other road:
+// a soldier stands idle at full strength with its full mana; a building has
+// the buildings' start (its resource, the regeneration timer) and stands
+// built, whatever its footprint.
+TEST_F(UnitOrders, ACheatUnitHasItsClasssStart)
+{
+    OrderWorld w;
+    w.world.mGameOptions.mCheatCodes = true;
+    w.world.mCheatCodesAllowed = 1;
+    ZVUnitClass* soldier = classes->soldier;
+    ZVUnitClass* hall = classes->hall;
+    soldier->mHealSearchInterval = 3.5f;
+    ZVUnitClassUpgrade* soldierStats = OrderClasses::Stats(nullptr, soldier->mId);
+    ASSERT_NE(soldierStats, nullptr);
+    soldierStats->mMaxMana = 40;
+    hall->mResourceType = 3;
+    hall->mResourceAmount = 250;
+    gUnitClassTable[10] = soldier;
+    gUnitClassTable[14] = hall;
+    struct Case {
+        const char* what;
+        uint32_t classId;
+        int32_t tileSize;
+        float x;
+    };
+    for (const Case& c : {Case{"a soldier", 10, 1, kO + 2.0f}, Case{"a one-tile building", 14, 1, kO + 6.0f},
+                          Case{"a building of four tiles", 14, 2, kO + 10.0f}}) {
+        SCOPED_TRACE(c.what);
+        hall->mTileSize = c.tileSize;
+        const uint32_t before = w.world.GetPlayer(2)->GetUnitCount();
+        ZVMHackANewUnit hack(c.classId, c.x, kO + 4.0f, 2);
+        ASSERT_TRUE(w.RunWire(hack, 1));
+        ASSERT_EQ(w.world.GetPlayer(2)->GetUnitCount(), before + 1);
+        ZVComplexUnit* made = nullptr;
+        for (RTSUnit* u = w.world.GetPlayer(2)->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+            if (auto* full = dynamic_cast<ZVComplexUnit*>(u); full != nullptr && full->GetTileX() == int32_t(c.x))
+                made = full;
+        ASSERT_NE(made, nullptr);
+        made->Reference();
+        w.mUnits.push_back(made);
+        EXPECT_EQ(made->GetStateCode(), 5000);
+        EXPECT_EQ(made->mHitPoints, 100);
+        EXPECT_EQ(made->mAttackerCount, 0);
+        if (c.classId == 10) {
+            EXPECT_FLOAT_EQ(made->mCombat.mHealSearchCountdown, 3.5f);
+            EXPECT_EQ(made->mAbilityPoints, 40) << "the full mana of its stats";
+        } else {
+            EXPECT_EQ(made->mCombat.mHealTimer, 1000);
+            EXPECT_EQ(made->mResourceType, 3);
+            EXPECT_EQ(made->mResourceAmount, 250);
+            EXPECT_EQ(made->mConstructionComplete, 1) << "the cheat's building stands built";
+            EXPECT_EQ(made->mCompletionCounted, 1);
+        }
+    }
+    hall->mTileSize = 1;
+    soldierStats->mMaxMana = 0;
+    gUnitClassTable[10] = nullptr;
+    gUnitClassTable[14] = nullptr;
 }
 
 TEST_F(UnitOrders, ScenarioMessagesReachTheScenarioManager)

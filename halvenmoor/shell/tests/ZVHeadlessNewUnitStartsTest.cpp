@@ -1,4 +1,4 @@
-// The starts the land and naval kinds give their new units, in a headless
+// The starts the land, naval and building kinds give their new units, in a headless
 // game on the sample data: a war galley and nature's herring shoal placed
 // in a sea the test sinks float at the surface, the shoal and nature's deer hold their
 // food. Saved and loaded by a fresh simulation, they keep what the game
@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int32_t kDeerClass = 10, kShoalClass = 13, kGalleyClass = 24;
+constexpr int32_t kDeerClass = 10, kShoalClass = 13, kGalleyClass = 24, kHouseClass = 26, kGarrisonTowerClass = 39;
 
 class HeadlessNewUnitStarts : public HeadlessSampleGame {
 protected:
@@ -110,5 +110,62 @@ TEST_F(HeadlessNewUnitStarts, PlacedShipsFloatAndNaturesAnimalsHoldTheirFoodOnce
     End();
 
     ExpectSavesGoOnAsTheUnbrokenGame("starts-", saveTicks, kTicks, unbrokenLines, unbrokenSums, tick);
+    gSaveLoadThreadManager.Stop();
+}
+
+// A building made in play has its start: a house site the player lays
+// down and a garrison tower put down and finished (a tower that holds
+// units, a kind of its own with a start of its own) both wait the
+// regeneration pause of 1000 ms before their first heal, so the damaged
+// tower keeps its hit points through the first tick. Saved and loaded,
+// the game repeats the unbroken one, the pause and the healing with it.
+TEST_F(HeadlessNewUnitStarts, NewBuildingsWaitTheirRegenerationPauseThroughASave)
+{
+    constexpr uint32_t kTicks = 40;
+    const std::vector<uint32_t> saveTicks = {1, 20};
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const HeadlessDescriptors descriptors(mPath);
+
+    BeginTwoTownsApart();
+    ASSERT_FALSE(HasFatalFailure());
+    int32_t gx = 0, gy = 0;
+    Ground(gx, gy);
+    ASSERT_FALSE(HasFatalFailure());
+    ZVComplexUnit* site = ZVUUCreateUnit(mPlayer, kHouseClass, gx, gy + 8, true, 0.0f);
+    ZVComplexUnit* tower = Place(mPlayer, kGarrisonTowerClass, gx + 8, gy + 8);
+    ASSERT_TRUE(site != nullptr && tower != nullptr);
+    EXPECT_EQ(site->mConstructionComplete, 0);
+    EXPECT_EQ(site->mCombat.mHealTimer, 1000);
+    EXPECT_EQ(tower->mCombat.mHealTimer, 1000);
+    const int32_t most = tower->GetMaxHitPoints();
+    ASSERT_GT(most, 100);
+    tower->SetHitPoints(most - 100, true);
+    const std::vector<uint32_t> ids = {site->GetID(), tower->GetID()};
+
+    auto tick = [&]() {
+        std::string line;
+        for (uint32_t id : ids) {
+            const ZVComplexUnit* u = UnitOf(id);
+            if (u == nullptr) {
+                line += "gone ";
+                continue;
+            }
+            line += std::to_string(u->mHitPoints) + ":" + std::to_string(u->mCombat.mHealTimer) + " ";
+        }
+        return line;
+    };
+    std::vector<std::string> unbrokenLines;
+    std::vector<uint32_t> unbrokenSums;
+    PlaySavingAt("building-starts-", saveTicks, kTicks, unbrokenLines, unbrokenSums, tick);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(unbrokenLines.empty());
+    EXPECT_NE(unbrokenLines.front().find(" " + std::to_string(most - 100) + ":"), std::string::npos)
+        << "no heal before the pause is over: " << unbrokenLines.front();
+    End();
+
+    ExpectSavesGoOnAsTheUnbrokenGame("building-starts-", saveTicks, kTicks, unbrokenLines, unbrokenSums, tick);
     gSaveLoadThreadManager.Stop();
 }

@@ -285,13 +285,13 @@ TEST_F(ProductionTest, ReleasedUnitsTakeTheProducersRallyGoals)
     EXPECT_EQ(spearman->GetFrontGoal(0)->GetType(), kzvGoalLocation);
 }
 
-TEST_F(ProductionTest, ANewBuildingStartsUnfinishedWithItsClasssResource)
+// The building's start; a site is left unfinished by the road that lays it.
+TEST_F(ProductionTest, ANewBuildingStartsWithItsClasssResourceAndItsRegenerationPause)
 {
     mBarracks->mResourceType = 3;
     mBarracks->mResourceAmount = 250;
     ZVComplexUnit* site = Make(mBarracks, 4, 4, 0);
-    ZVUCBuilding::InitializeNewBuilding(*site);
-    EXPECT_EQ(site->mConstructionComplete, 0);
+    mBarracks->InitializeNewUnit(*site);
     EXPECT_EQ(site->mResourceType, 3);
     EXPECT_EQ(site->mResourceAmount, 250);
     EXPECT_EQ(site->mCombat.mHealTimer, 1000);

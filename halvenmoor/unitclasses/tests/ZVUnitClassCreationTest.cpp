@@ -506,6 +506,25 @@ TEST_F(CreationTest, AnItemOfEffect48IsFoundInTheAbilitiesOrTheCommandItems)
     ZVSetUnitClassSources(nullptr);
 }
 
+// A building placed facing a half turn keeps that facing through its
+// class's start: it is neither turned nor rolled over.
+TEST_F(CreationTest, APlacedBuildingKeepsTheFacingItWasPlacedWith)
+{
+    mHall->mRandomYawRange = 0;
+    for (float yaw : {0.0f, kPi / 2.0f, kPi, -kPi / 2.0f}) {
+        SCOPED_TRACE(yaw);
+        ZVComplexUnit* u = ZVUUPlaceNewUnit(*mHall, GE3DPoint(24.0f, 24.0f, 0.0f), yaw, mPlayers[1].get());
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(u->mOrientation.GetYaw(), yaw);
+        EXPECT_EQ(u->mOrientation.GetPitch(), 0.0f);
+        EXPECT_EQ(u->mOrientation.GetRoll(), 0.0f);
+        EXPECT_EQ(u->mCombat.mHealTimer, 1000);
+        if (u->GetTile() != nullptr) mHall->RemoveFromTile(*u);
+        u->ReleaseUnitReferences();
+    }
+    mPlayers[1]->ReleaseUnits();
+}
+
 // The roads a unit is made by in play: at a tile (herds, forest creatures),
 // at a transformation (the scenario editor, shots) and placed by the unit
 // utilities (training, scenario effects, the random-map start).
@@ -531,6 +550,18 @@ TEST_F(CreationTest, EveryRoadGivesANewUnitItsKindsStartOnce)
         bool nature;      // owned by the nature player (number 0)
         std::function<void(ZVUnitClass&)> prepare;
         std::function<void(const ZVComplexUnit&)> expect;
+    };
+    // The buildings' own start: the class's resource, the regeneration
+    // timer at 1000 ms, upright.
+    const auto withResource = [](ZVUnitClass& c) {
+        c.mResourceType = 3;
+        c.mResourceAmount = 250;
+    };
+    static const auto buildingStart = [](const ZVComplexUnit& u) {
+        EXPECT_EQ(u.mCombat.mHealTimer, 1000);
+        EXPECT_EQ(u.mResourceType, 3);
+        EXPECT_EQ(u.mResourceAmount, 250);
+        EXPECT_FLOAT_EQ(u.mOrientation.GetRoll(), 0.0f) << "never rolled over";
     };
     const Row rows[] = {
         {"a wading land unit in the shallows", 5, 0.5f, 10, false,
@@ -571,6 +602,18 @@ TEST_F(CreationTest, EveryRoadGivesANewUnitItsKindsStartOnce)
         {"a land priest of an owner that converts at once", 13, 0.5f, 0, false,
          [](ZVUnitClass& c) { c.mConversionRate = 0.5f; },
          [](const ZVComplexUnit&) { EXPECT_EQ(gPriestJoins, 1) << "joined once"; }},
+        {"a building", 2, 0.5f, 0, false, withResource, buildingStart},
+        {"a wall segment", 19, 0.5f, 0, false, withResource, buildingStart},
+        {"a mine", 24, 0.5f, 0, false, withResource, buildingStart},
+        {"a gate", 25, 0.5f, 0, false, withResource, buildingStart},
+        {"a mobile building", 31, 0.5f, 0, false, withResource, buildingStart},
+        {"a tower that holds units", 30, 0.5f, 0, false, withResource, buildingStart},
+        {"a naval building over the sea floor", 21, -2.0f, 1, false, withResource,
+         [](const ZVComplexUnit& u) {
+             buildingStart(u);
+             EXPECT_EQ(u.mConstructionComplete, 1) << "a naval building needs no construction";
+             EXPECT_EQ(u.mLocation.GetZ(), 0.0f);
+         }},
     };
     const std::pair<Road, const char*> roads[] = {
         {Road::AtTile, "at a tile"}, {Road::AtTransformation, "at a transformation"}, {Road::Placed, "placed"}};
