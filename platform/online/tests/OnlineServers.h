@@ -4,6 +4,7 @@
 // certificate made by certtool, and stopped by their process ids.
 
 #include "platform/online/TlsStream.h"
+#include "platform/online/tests/LoopbackPorts.h"
 #include "platform/online/tests/TestCertificates.h"
 
 #include <gtest/gtest.h>
@@ -22,37 +23,6 @@
 #include <thread>
 
 namespace online_test {
-
-// A port of 127.0.0.1 that was free a moment ago (never 6667).
-inline uint16_t FreePort(int type = SOCK_STREAM)
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        const int fd = socket(AF_INET, type, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        uint16_t port = 0;
-        if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-            getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-            port = ntohs(addr.sin_port);
-        close(fd);
-        if (port != 0 && port != 6667) return port;
-    }
-    return 0;
-}
-
-inline bool Accepts(uint16_t port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    close(fd);
-    return ok;
-}
 
 class OnlineServers {
 public:

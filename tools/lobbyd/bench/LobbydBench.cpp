@@ -15,6 +15,7 @@
 #include "platform/online/GameReporter.h"
 #include "platform/online/LobbyConnection.h"
 #include "platform/online/Presence.h"
+#include "platform/online/tests/LoopbackPorts.h"
 #include "platform/online/tests/TestCertificates.h"
 #include "platform/tests/ChildProcess.h"
 
@@ -40,6 +41,8 @@
 
 using namespace platform::online;
 using Clock = std::chrono::steady_clock;
+using online_test::Accepts;
+using online_test::FreePort;
 
 namespace {
 
@@ -49,33 +52,6 @@ constexpr int kListedGames = 500;
 constexpr int kLinesPerSecond = 10;
 constexpr int kLoadSeconds = 60;
 constexpr uint32_t kRoom = 1;
-
-uint16_t FreePort(int type)
-{
-    const int fd = socket(AF_INET, type, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    uint16_t port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    close(fd);
-    return port;
-}
-
-bool Accepts(uint16_t port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    close(fd);
-    return ok;
-}
 
 // The process's user and system time so far, in seconds.
 double CpuSecondsOf(pid_t pid)
