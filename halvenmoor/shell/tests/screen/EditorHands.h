@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ScreenHands.h"
 #include "corvane/ui/UIComboBox.h"
@@ -134,10 +136,12 @@ inline bool CreateMapAndWait(const Player& hands)
 }
 
 // The map page's blank mode, an elevation map of that name (none: the
-// page's own flat ground) and the first side typed (empty: the page's
-// own), then Create Map.
+// page's own flat ground), the first side typed (empty: the page's own)
+// and the other boxes given (id and text: the elevation's scale), then
+// Create Map.
 inline bool MakeBlankMap(const Player& hands, const StepLog& step, const std::string& elevation,
-                         const std::string& firstSide)
+                         const std::string& firstSide,
+                         const std::vector<std::pair<unsigned long, std::string>>& boxes = {})
 {
     if (!step(EditorClick(hands, kzvSEMBlankMode), "blank map mode")) return false;
     Sleep(500);
@@ -145,6 +149,8 @@ inline bool MakeBlankMap(const Player& hands, const StepLog& step, const std::st
         return false;
     if (!firstSide.empty() && !step(EditorTypeInto(hands, kzvSEMFirstDimension, firstSide), "first side typed"))
         return false;
+    for (const auto& [id, text] : boxes)
+        if (!step(EditorTypeInto(hands, id, text), ("box " + std::to_string(id) + " typed").c_str())) return false;
     return step(CreateMapAndWait(hands), "blank map");
 }
 

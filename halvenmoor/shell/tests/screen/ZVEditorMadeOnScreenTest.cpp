@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -122,6 +123,8 @@ bool SlideTo(const Player& hands, unsigned long id, long value)
 // What the test read after each page.
 struct Made {
     long meshSide = 0;
+    std::string shaped;
+    std::pair<float, float> ridge{0.0f, 0.0f};
     uint32_t hillBefore = 0, hillAfter = 0;
     uint32_t lakeBefore = 0, lakeAfter = 0;
     float lowest = 0.0f;
@@ -148,7 +151,24 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         const QuitWhenDone quit;
         if (!OpenScenarioEditor(hands, step)) return;
         // The map page: a blank map from the ridge elevation map.
-        if (!MakeBlankMap(hands, step, "ridge", side)) return;
+        // The ridge's samples reach 2000 above the sea and 1000 below it:
+        // its land rises to 6 and its sea falls to 3.
+        if (!MakeBlankMap(hands, step, "ridge", side,
+                          {{kzvSEMLandCutoff, "2000"}, {kzvSEMLandHeight, "6"}, {kzvSEMWaterCutoff, "1000"},
+                           {kzvSEMWaterDepth, "3"}}))
+            return;
+        made.shaped = Heights();
+        made.ridge = UnderLock([](const ZVMap* map) {
+            float low = 0.0f, high = 0.0f;
+            const GETerrainMesh* mesh = map->GetTerrainMesh();
+            for (unsigned long y = 0; y < mesh->GetNumberOfPointRows(); ++y)
+                for (unsigned long x = 0; x < mesh->GetNumberOfPointRows(); ++x)
+                    if (mesh->GetIsValidPoint(x, y)) {
+                        low = std::min(low, mesh->GetZ(x, y));
+                        high = std::max(high, mesh->GetZ(x, y));
+                    }
+            return std::make_pair(low, high);
+        });
         made.meshSide = UnderLock([](const ZVMap* map) { return map != nullptr ? map->GetTerrainMesh()->GetWidth() : 0L; });
 
         // The elevation page: the fine tool at its highest level in a short
@@ -208,6 +228,13 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     std::fprintf(stderr, "mesh side %ld, hill %u -> %u, lake %u -> %u (lowest %f), terrain %u: %u -> %u\n",
                  made.meshSide, made.hillBefore, made.hillAfter, made.lakeBefore, made.lakeAfter, made.lowest,
                  made.terrain, made.paintedBefore, made.paintedAfter);
+    std::fprintf(stderr, "new map: %s\n", made.shaped.c_str());
+    // The new map has the ridge's land and sea, its heights within the
+    // scale typed.
+    EXPECT_GT(made.ridge.second, 0.0f);
+    EXPECT_LE(made.ridge.second, 6.0f);
+    EXPECT_LT(made.ridge.first, 0.0f);
+    EXPECT_GE(made.ridge.first, -3.0f);
     // The mesh has as many point rows as the first side typed.
     EXPECT_EQ(made.meshSide, std::stol(side));
     EXPECT_GT(made.hillAfter, made.hillBefore);
