@@ -22,6 +22,7 @@
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVEnvironmentManager.h"
 #include "halvenmoor/world/ZVMap.h"
@@ -265,6 +266,9 @@ void ZVSEFinishNewMap(ZVMap& map, bool cameraToCentre)
 {
     if (ZVZoneManager* zones = gWorld.GetZoneManager()) zones->CreateRegionTable(map.GetWidth(), 3);
     map.SetEnvironmentName(UWideString());
+    // The units (and a building being placed) find their tiles on the new
+    // map: the old one is gone.
+    ZVGetUnitServices().mMap = &map;
     gWorld.AnalyzeMapForEditing();
     // A kept scenario drops the references to units that went with the old
     // map, as a load does.

@@ -3,6 +3,7 @@
 
 #include "EditorTerrainFixture.h"
 #include "corvane/ui/UIComboBox.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "corvane/ui/UIEditBox.h"
 #include "halvenmoor/editor/ZVSENewMap.h"
 #include "halvenmoor/editor/ZVUIFSEMap.h"
@@ -105,6 +106,12 @@ TEST_F(NewMapTest, ABlankMapHasItsSizeAndTheChosenTerrainPosition)
     EXPECT_NE(gWorld.GetTerrainView(), nullptr);
     EXPECT_NE(gWorld.GetZoneManager(), nullptr);
     EXPECT_NE(gWorld.GetEnvironmentManager(), nullptr);
+    // Units find their tiles on the new map, not on none or the old one.
+    EXPECT_EQ(ZVGetUnitServices().mMap, map);
+    ZVSEACreateBlankMap again(nullptr, 18, 18, kBeach, false);
+    ASSERT_TRUE(again.Build());
+    EXPECT_NE(gWorld.GetGameMap(), nullptr);
+    EXPECT_EQ(ZVGetUnitServices().mMap, gWorld.GetGameMap());
 }
 
 TEST_F(NewMapTest, TheElevationMapShapesTheMapAndSinksItsWater)

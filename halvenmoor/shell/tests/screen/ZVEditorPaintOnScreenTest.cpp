@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "EditorHands.h"
 #include "ScreenHands.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/editor/ZVSEUITerrainTypeLB.h"
@@ -34,9 +35,7 @@ using namespace screenhands;
 
 namespace {
 
-constexpr unsigned long kEditorsMenu = 9;
-constexpr unsigned long kMainEditorsButton = 4;
-constexpr unsigned long kScenarioEditorChoice = 1;
+constexpr unsigned long kEditorsMenu = kzvEditorsMenu;
 constexpr unsigned long kEditorsMenuBack = 3;
 // The exit question's No: leave without saving.
 constexpr unsigned long kBoxNo = 2;
@@ -97,20 +96,12 @@ TEST(EditorOnScreen, ANewBlankMapIsPaintedByAMouseStroke)
         Player hands;
         const StepLog step{failure, &reached};
         const QuitWhenDone quit;
-        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
-        hands.Focus();
-        if (!step(ClickControl(hands, kMainEditorsButton) && WaitForForm(kEditorsMenu, 30), "editors menu")) return;
-        if (!step(ChooseEditor(hands, kScenarioEditorChoice, kEditorsMenu, kzvSEFormID, 90), "scenario editor"))
-            return;
+        if (!OpenScenarioEditor(hands, step)) return;
         before = gWorld.GetGameMap();
         // The map page is current: Create Map with its defaults.
-        if (!step(ClickId(hands, kzvSEMCreateMap), "create map")) return;
-        const auto end = Clock::now() + std::chrono::seconds(60);
-        while (Clock::now() < end && (gWorld.GetGameMap() == before || gWorld.GetGameMap() == nullptr)) Sleep(100);
+        if (!step(CreateMapAndWait(hands), "blank map")) return;
         created = gWorld.GetGameMap();
-        if (!step(created != nullptr && created != before, "blank map")) return;
-        Sleep(1000);
-        if (!step(ClickId(hands, kzvSEFirstPageButton + 2), "terrain page")) return;
+        if (!step(ShowEditorPage(hands, 2), "terrain page")) return;
         Sleep(800);
         // The first of the list's visible lines whose terrain the blank map
         // does not have yet (not the map's own ground).
@@ -129,9 +120,7 @@ TEST(EditorOnScreen, ANewBlankMapIsPaintedByAMouseStroke)
         if (!step(other, "another terrain chosen")) return;
         paintedBefore = TilesOf(chosen);
         // A stroke across the middle of the view.
-        float vx = 0, vy = 0;
-        if (!step(CentreOf(kzvSETPaint, vx, vy), "paint control")) return;
-        hands.Drag(vx - 120.0f, vy, vx + 120.0f, vy + 20.0f);
+        if (!step(StrokeOver(hands, kzvSETPaint, -120.0f, 0.0f, 120.0f, 20.0f), "stroke")) return;
         const auto painted = Clock::now() + std::chrono::seconds(20);
         while (Clock::now() < painted && TilesOf(chosen) == paintedBefore) Sleep(100);
         paintedAfter = TilesOf(chosen);
@@ -167,26 +156,14 @@ TEST(EditorOnScreen, LeavingAfterANewMapGoesBackThroughTheMenus)
         Player hands;
         const StepLog step{failure, &reached};
         const QuitWhenDone quit;
-        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
-        hands.Focus();
-        if (!step(ClickControl(hands, kMainEditorsButton) && WaitForForm(kEditorsMenu, 30), "editors menu")) return;
-        if (!step(ChooseEditor(hands, kScenarioEditorChoice, kEditorsMenu, kzvSEFormID, 90), "scenario editor"))
-            return;
-        const ZVMap* before = gWorld.GetGameMap();
-        if (!step(ClickId(hands, kzvSEMCreateMap), "create map")) return;
-        const auto end = Clock::now() + std::chrono::seconds(60);
-        while (Clock::now() < end && (gWorld.GetGameMap() == before || gWorld.GetGameMap() == nullptr)) Sleep(100);
-        if (!step(gWorld.GetGameMap() != nullptr && gWorld.GetGameMap() != before, "blank map")) return;
-        Sleep(1000);
+        if (!OpenScenarioEditor(hands, step)) return;
+        if (!step(CreateMapAndWait(hands), "blank map")) return;
         ZVGraphics::sScreenshotFolder = UWideString((profile + "/").c_str());
         // Every page in turn, a picture of each: each page is drawn whole,
         // so the world pages and the full-screen pages look different.
         for (uint32_t page = 0; page < kzvSEPageCount; ++page) {
             const std::string what = "page " + std::to_string(page);
-            if (!step(ClickId(hands, kzvSEFirstPageButton + page) &&
-                          WaitFor(20, [page] { return Editor() != nullptr && Editor()->GetCurrentRow() == page; }),
-                      what.c_str()))
-                return;
+            if (!step(ShowEditorPage(hands, page), what.c_str())) return;
             Sleep(1500);
             shots[page] = Screenshot(profile, int(page));
             if (!step(!shots[page].empty(), (what + " picture").c_str())) return;
