@@ -179,6 +179,24 @@ struct ZVAISubSectorState {
     // The path areas the sub-sectors name.
     ZVAIPathAreaState mPathAreas;
     ZVAIAreaSerialState mSerials;
+    // The path manager's request history and its timed passes: the
+    // requests of the last seconds (newest first), the repeats counted
+    // since the last stuck pass, when the next history and stuck passes
+    // run and the next route request id. A loaded game takes them back, so
+    // its units are counted and stopped when the unbroken game's are.
+    struct Request {
+        std::uint32_t mUnitID = 0, mTimeMs = 0;
+        std::int32_t mX = 0, mY = 0;
+    };
+    struct Repeat {
+        std::uint32_t mUnitID = 0, mCount = 0;
+        std::int32_t mX = 0, mY = 0;
+    };
+    std::vector<Request> mRecentRequests;
+    std::vector<Repeat> mRepeats;
+    std::uint32_t mNextHistoryPass = 0;
+    std::uint32_t mNextStuckPass = 0;
+    std::uint32_t mNextAutoRequestID = 0;
 };
 
 class ZVAIPathSector {

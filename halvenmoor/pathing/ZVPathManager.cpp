@@ -106,6 +106,35 @@ bool ZVPathManager::Reset()
     return true;
 }
 
+void ZVPathManager::CollectHistory(ZVAISubSectorState& state) const
+{
+    state.mRecentRequests.clear();
+    for (const RecentRequest& r : mRecentRequests)
+        state.mRecentRequests.push_back({r.mUnitID, r.mTimeMs, static_cast<std::int32_t>(r.mDestination.x),
+                                         static_cast<std::int32_t>(r.mDestination.y)});
+    state.mRepeats.clear();
+    for (const auto& [id, set] : mRepeatTable)
+        for (const auto& [destination, count] : set)
+            state.mRepeats.push_back(
+                {id, count, static_cast<std::int32_t>(destination.x), static_cast<std::int32_t>(destination.y)});
+    state.mNextHistoryPass = mNextHistoryPass;
+    state.mNextStuckPass = mNextStuckPass;
+    state.mNextAutoRequestID = mNextAutoRequestID;
+}
+
+void ZVPathManager::RestoreHistory(const ZVAISubSectorState& state)
+{
+    mRecentRequests.clear();
+    for (const ZVAISubSectorState::Request& r : state.mRecentRequests)
+        mRecentRequests.push_back(RecentRequest{U2DPoint<long>(r.mX, r.mY), r.mUnitID, r.mTimeMs});
+    ClearRepeatTable();
+    for (const ZVAISubSectorState::Repeat& r : state.mRepeats)
+        mRepeatTable[r.mUnitID][U2DPoint<long>(r.mX, r.mY)] = r.mCount;
+    mNextHistoryPass = state.mNextHistoryPass;
+    mNextStuckPass = state.mNextStuckPass;
+    mNextAutoRequestID = state.mNextAutoRequestID;
+}
+
 void ZVPathManager::Shutdown()
 {
     Reset();

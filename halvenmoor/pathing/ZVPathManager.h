@@ -292,6 +292,12 @@ public:
     using AnalysisSlice = bool (*)();
     void SetAnalysisSlice(AnalysisSlice slice) { mAnalysisSlice = slice; }
 
+    // The request history, the repeats and the passes' times a saved game
+    // keeps (into the sub-sectors' saved form), and their return at a load
+    // (after Reset).
+    void CollectHistory(ZVAISubSectorState& state) const;
+    void RestoreHistory(const ZVAISubSectorState& state);
+
     // The queues for the out-of-synch comparison.
     void DumpOutOfSynchInformation(std::FILE* out) const;
 

@@ -97,6 +97,39 @@ long SaveSubSectors(FSFile& file, const ZVAISubSectorState& s)
     return out.GetResult();
 }
 
+// The path manager's history's saved form: the next history pass, stuck
+// pass and route request id, the recent requests (unit, time, destination)
+// newest first, then the repeats (unit, count, destination) by unit and
+// destination. Counts past the bytes left or the most a record holds are
+// refused.
+long SavePathHistory(FSFile& file, const ZVAISubSectorState& s)
+{
+    FSFieldWriter out(file);
+    out(s.mNextHistoryPass)(s.mNextStuckPass)(s.mNextAutoRequestID)(static_cast<uint32_t>(s.mRecentRequests.size()));
+    for (const ZVAISubSectorState::Request& r : s.mRecentRequests) out(r.mUnitID)(r.mTimeMs)(r.mX)(r.mY);
+    out(static_cast<uint32_t>(s.mRepeats.size()));
+    for (const ZVAISubSectorState::Repeat& r : s.mRepeats) out(r.mUnitID)(r.mCount)(r.mX)(r.mY);
+    return out.GetResult();
+}
+
+long LoadPathHistory(FSFile& file, ZVAISubSectorState& s)
+{
+    FSFieldReader in(file);
+    constexpr uint64_t kMost = ZVPWorldHelper::kMostSavedSubSectorItems;
+    uint32_t n = 0;
+    in(s.mNextHistoryPass)(s.mNextStuckPass)(s.mNextAutoRequestID)(n);
+    if (in.GetResult() != 0) return in.GetResult();
+    if (n > kMost || !Fits(file, n, 16)) return kzvRecordOutOfRange;
+    s.mRecentRequests.resize(n);
+    for (ZVAISubSectorState::Request& r : s.mRecentRequests) in(r.mUnitID)(r.mTimeMs)(r.mX)(r.mY);
+    in(n);
+    if (in.GetResult() != 0) return in.GetResult();
+    if (n > kMost || !Fits(file, n, 16)) return kzvRecordOutOfRange;
+    s.mRepeats.resize(n);
+    for (ZVAISubSectorState::Repeat& r : s.mRepeats) in(r.mUnitID)(r.mCount)(r.mX)(r.mY);
+    return in.GetResult();
+}
+
 long LoadSubSectors(FSFile& file, ZVAISubSectorState& s)
 {
     s = ZVAISubSectorState();
@@ -383,6 +416,7 @@ ZVPWorldHelper::ZVPWorldHelper(const ZVWorld& world)
     gAIContinentManager.CollectSubSectorState(mSubSectors);
     mSubSectors.mRepairPending = gPathManager.IsContinentAnalysisPending() ? 1 : 0;
     mSubSectors.mNextRepairStep = gPathManager.GetNextAnalysisStep();
+    gPathManager.CollectHistory(mSubSectors);
     mValues.mCheatsEnabled = world.mCheatCodesAllowed.load();
     if (const RTSWindSystem* wind = world.GetWindSystem()) {
         mHasWind = true;
@@ -520,7 +554,8 @@ long ZVPWorldHelper::Save(uint32_t major, uint32_t minor, FSFile& file)
             wind(g.mX)(g.mY)(g.mVelocity.GetX())(g.mVelocity.GetY())(g.mVelocity.GetZ())(g.mStrength)(g.mRadius);
     }
     if ((result = wind.GetResult()) != 0 || !HasSubSectors(major, minor)) return result;
-    return SaveSubSectors(file, mSubSectors);
+    if ((result = SaveSubSectors(file, mSubSectors)) != 0 || !HasPathHistory(major, minor)) return result;
+    return SavePathHistory(file, mSubSectors);
 }
 
 namespace {
@@ -573,6 +608,7 @@ long ZVPWorldHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
     mGatherCounts.clear();
     mRubbleAmounts.clear();
     mResourceMapsRead = false;
+    mPathHistoryRead = false;
     mHasWind = false;
     mWind = RTSWindState();
     unsigned int teamCount = 0;
@@ -678,6 +714,10 @@ long ZVPWorldHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
     if (!HasSubSectors(major, minor)) return 0;
     if ((result = LoadSubSectors(file, mSubSectors)) != 0) return result;
     mSubSectorsRead = true;
+    mPathHistoryRead = false;
+    if (!HasPathHistory(major, minor)) return 0;
+    if ((result = LoadPathHistory(file, mSubSectors)) != 0) return result;
+    mPathHistoryRead = true;
     return 0;
 }
 
@@ -692,6 +732,7 @@ void ZVApplyWorldHelper(ZVGameState& state, ZVPWorldHelper& helper)
     state.mForestTimes = helper.mForestTimes;
     state.mSubSectorsSaved = helper.mSubSectorsRead;
     state.mSubSectorState = helper.mSubSectors;
+    state.mPathHistorySaved = helper.mPathHistoryRead;
     state.mResourceMapsSaved = helper.mResourceMapsRead;
     state.mGatherCounts = helper.mGatherCounts;
     state.mRubbleAmounts = helper.mRubbleAmounts;

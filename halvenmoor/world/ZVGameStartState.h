@@ -142,6 +142,9 @@ public:
     // The path sub-sectors as the saved game had numbered and linked them.
     bool mSubSectorsSaved = false;
     ZVAISubSectorState mSubSectorState;
+    // Whether it also held the path manager's request history (in
+    // mSubSectorState).
+    bool mPathHistorySaved = false;
     // A loaded game's gatherer counts and rubble amounts by unit id, when
     // it saved them (else the units count themselves again).
     bool mResourceMapsSaved = false;

@@ -807,6 +807,8 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
         if (subSectorsSaved)
             gPathManager.RestoreContinentAnalysis(state.mSubSectorState.mRepairPending != 0,
                                                   state.mSubSectorState.mNextRepairStep);
+        // Its request history and the times of its passes, as saved.
+        if (loaded && state.mPathHistorySaved) gPathManager.RestoreHistory(state.mSubSectorState);
         // A loaded game's units ask again for the searches they waited for.
         if (loaded)
             gPathManager.ReissueSavedRequests();

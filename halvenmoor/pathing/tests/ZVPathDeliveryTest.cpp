@@ -666,6 +666,58 @@ TEST_F(Delivery, HistoryCountsRepeatsAndStopsStuckUnits)
     v->SetOwner(nullptr);
 }
 
+// A saved game keeps the request history, the repeats and the times of
+// the next passes: after the load's reset they are given back, and the
+// passes run when the unbroken game's would (not at the first tick).
+TEST_F(Delivery, ALoadedGameKeepsTheRequestHistoryAndThePassTimes)
+{
+    ZVComplexUnit* u = Unit(2, 2, 7);
+    ZVComplexUnit* v = Unit(3, 3, 8);
+    ZVGetSimulationClock().mNowMs = 0;
+    mManager.RequestPath(u, P(2, 2), P(50, 50));
+    mManager.Update();  // the passes run at 0: next at 10000 and 30000
+    for (const std::uint32_t at : {6000u, 7000u, 7500u}) {
+        ZVGetSimulationClock().mNowMs = at;
+        mManager.RequestPath(u, P(2, 2), P(50, 50));
+    }
+    const std::uint8_t kinds[ZVAutoPathRequest::kKindCount] = {1};
+    for (int i = 0; i < 4; ++i) mManager.CreateAutoPathRequest(1, P(2, 2), P(4, 4), kinds)->Dereference();
+    ZVAISubSectorState saved;
+    mManager.CollectHistory(saved);
+    const auto history = mManager.GetRecentRequests();
+    const auto repeats = mManager.GetRepeatTable();
+    const std::uint32_t nextID = mManager.GetNextAutoRequestID();
+
+    mManager.Reset();
+    mManager.RestoreHistory(saved);
+    ASSERT_EQ(mManager.GetRecentRequests().size(), history.size());
+    for (size_t i = 0; i < history.size(); ++i) {
+        EXPECT_EQ(mManager.GetRecentRequests()[i].mUnitID, history[i].mUnitID) << i;
+        EXPECT_EQ(mManager.GetRecentRequests()[i].mTimeMs, history[i].mTimeMs) << i;
+        EXPECT_EQ(mManager.GetRecentRequests()[i].mDestination, history[i].mDestination) << i;
+    }
+    EXPECT_EQ(mManager.GetRepeatTable(), repeats);
+    EXPECT_EQ(mManager.GetNextAutoRequestID(), nextID);
+
+    // With a search queued again, no pass runs before 10000.
+    ZVGetSimulationClock().mNowMs = 8000;
+    mManager.RequestPath(v, P(3, 3), P(50, 50));
+    mManager.Update();
+    EXPECT_TRUE(mManager.GetRepeatTable().empty()) << "no history pass at the load's first tick";
+    ZVGetSimulationClock().mNowMs = 10000;
+    mManager.RequestPath(v, P(3, 3), P(51, 51));
+    mManager.Update();
+    ASSERT_EQ(mManager.GetRepeatTable().count(7), 1u) << "the pass at 10000 counts the saved requests";
+    EXPECT_EQ(mManager.GetRepeatTable().at(7).at(P(50, 50)), 3u);
+
+    // A record without the history (an older game) leaves the manager
+    // reset: the passes run at its first tick.
+    mManager.Reset();
+    mManager.RestoreHistory(ZVAISubSectorState());
+    EXPECT_TRUE(mManager.GetRecentRequests().empty());
+    EXPECT_EQ(mManager.GetNextAutoRequestID(), 0u);
+}
+
 TEST_F(Delivery, SavedSearchesAreAskedForAgainAfterALoad)
 {
     ZVComplexUnit* u = Unit(2, 2, 21);

@@ -416,6 +416,67 @@ TEST(SaveHelpersTest, WorldHelperKeepsTheWindFromItsVersionOn)
     }
 }
 
+// From 2.71 the path sub-sectors are followed by the path manager's request
+// history, repeats and pass times: they come back as saved, a 2.62 record
+// has none, and counts past the record's end are refused.
+TEST(SaveHelpersTest, WorldHelperKeepsThePathHistoryFromItsVersionOn)
+{
+    ZVWorld world;
+    ZVPWorldHelper saved(world);
+    ZVAISubSectorState& s = saved.mSubSectors;
+    s = ZVAISubSectorState();
+    s.mNextHistoryPass = 610000;
+    s.mNextStuckPass = 630000;
+    s.mNextAutoRequestID = 44;
+    s.mRecentRequests = {{7, 605000, 50, 51}, {8, 604000, -3, 9}};
+    s.mRepeats = {{7, 3, 50, 51}};
+    for (const auto& [minor, kept] : {std::pair{62u, false}, {71u, true}}) {
+        SCOPED_TRACE(minor);
+        FSMemoryFile file;
+        ASSERT_EQ(saved.Save(2, minor, file), 0);
+        const Bytes record = ContentOf(file);
+        ZVPWorldHelper loaded;
+        auto whole = MemoryOf(record);
+        ASSERT_EQ(loaded.Load(2, minor, *whole), 0);
+        EXPECT_TRUE(loaded.mSubSectorsRead);
+        EXPECT_EQ(loaded.mPathHistoryRead, kept);
+        const ZVAISubSectorState& l = loaded.mSubSectors;
+        EXPECT_EQ(l.mNextStuckPass, kept ? 630000u : 0u);
+        if (!kept) continue;
+        EXPECT_EQ(l.mNextHistoryPass, 610000u);
+        EXPECT_EQ(l.mNextAutoRequestID, 44u);
+        ASSERT_EQ(l.mRecentRequests.size(), 2u);
+        EXPECT_EQ(l.mRecentRequests[1].mX, -3);
+        EXPECT_EQ(l.mRecentRequests[0].mTimeMs, 605000u);
+        ASSERT_EQ(l.mRepeats.size(), 1u);
+        EXPECT_EQ(l.mRepeats[0].mCount, 3u);
+        EXPECT_EQ(l.mRepeats[0].mY, 51);
+        // The history's tail: three times (12), two requests (4 + 32), one
+        // repeat (4 + 16).
+        const size_t tail = record.size() - (12 + 4 + 32 + 4 + 16);
+        auto put = [](Bytes& bytes, size_t at, uint32_t v) {
+            for (size_t i = 0; i < 4; ++i) bytes[at + i] = uint8_t(v >> (8 * i));
+        };
+        const struct {
+            const char* name;
+            std::function<void(Bytes&)> damage;
+        } cases[] = {
+            {"more requests than the record holds", [&](Bytes& bytes) { put(bytes, tail + 12, 9); }},
+            {"more repeats than the record holds", [&](Bytes& bytes) { put(bytes, tail + 48, 100000); }},
+            {"the repeats cut short", [&](Bytes& bytes) { bytes.erase(bytes.end() - 4, bytes.end()); }},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Bytes bad = record;
+            c.damage(bad);
+            ZVPWorldHelper refused;
+            auto damaged = MemoryOf(bad);
+            EXPECT_NE(refused.Load(2, minor, *damaged), 0);
+            EXPECT_FALSE(refused.mPathHistoryRead);
+        }
+    }
+}
+
 // From 2.51 the record ends with the path sub-sectors: they come back as
 // saved, a 2.50 record has none, and a damaged or cut one is refused.
 TEST(SaveHelpersTest, WorldHelperKeepsThePathSubSectorsFromItsVersionOn)
