@@ -132,7 +132,7 @@ public:
     // Whether it holds the path sub-sectors' numbering and links.
     static bool HasSubSectors(uint32_t major, uint32_t minor) { return HasWind(major, minor); }
     // Whether it holds the path manager's request history and passes.
-    static bool HasPathHistory(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 71); }
+    static bool HasPathHistory(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 63); }
     // The most path sub-sectors, neighbours, links or waiting tiles a saved
     // record may hold of each.
     static constexpr uint32_t kMostSavedSubSectorItems = 65536;
@@ -169,7 +169,7 @@ public:
     // the record held them).
     ZVAISubSectorState mSubSectors;
     bool mSubSectorsRead = false;
-    // The path manager's request history, from 2.71 on (kept in
+    // The path manager's request history, from 2.63 on (kept in
     // mSubSectors; mPathHistoryRead: the file held it).
     bool mPathHistoryRead = false;
     uint32_t mProgramValueK = 0;

@@ -90,11 +90,11 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // they were found when its game began, and a gather goal's gathering and
 // waiting flags once its resource has left it; 2.62: the building that
 // makes the item of a player's improvement aim (an older game's aims take
-// the first of the player's units making their items); 2.71: the path
+// the first of the player's units making their items); 2.63: the path
 // manager's request history, its repeat counts and the times of its next
 // history and stuck passes, with its next route request id (an older
 // game's passes start again at the load).
-inline constexpr uint32_t kzvSaveVersionMinor = 71;
+inline constexpr uint32_t kzvSaveVersionMinor = 63;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

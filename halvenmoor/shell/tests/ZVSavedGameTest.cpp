@@ -416,7 +416,7 @@ TEST(SaveHelpersTest, WorldHelperKeepsTheWindFromItsVersionOn)
     }
 }
 
-// From 2.71 the path sub-sectors are followed by the path manager's request
+// From 2.63 the path sub-sectors are followed by the path manager's request
 // history, repeats and pass times: they come back as saved, a 2.62 record
 // has none, and counts past the record's end are refused.
 TEST(SaveHelpersTest, WorldHelperKeepsThePathHistoryFromItsVersionOn)
@@ -430,7 +430,7 @@ TEST(SaveHelpersTest, WorldHelperKeepsThePathHistoryFromItsVersionOn)
     s.mNextAutoRequestID = 44;
     s.mRecentRequests = {{7, 605000, 50, 51}, {8, 604000, -3, 9}};
     s.mRepeats = {{7, 3, 50, 51}};
-    for (const auto& [minor, kept] : {std::pair{62u, false}, {71u, true}}) {
+    for (const auto& [minor, kept] : {std::pair{62u, false}, {63u, true}}) {
         SCOPED_TRACE(minor);
         FSMemoryFile file;
         ASSERT_EQ(saved.Save(2, minor, file), 0);
