@@ -44,6 +44,7 @@ bool ZVCivPowersManager::GetPower(int32_t powerId, ZVCivPowerRecord& out)
     out.mFactor1 = entry->GetFloat(36);
     out.mFactor2 = entry->GetFloat(40);
     out.mFactor3 = entry->GetFloat(44);
+    out.mEnabled = entry->GetByte(52);
     return true;
 }
 

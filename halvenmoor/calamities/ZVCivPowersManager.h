@@ -20,6 +20,8 @@ struct ZVCivPowerRecord {
     float mFactor1 = 0.0f;
     float mFactor2 = 0.0f;
     float mFactor3 = 0.0f;
+    // Whether the power's own rule is switched on (byte 52).
+    uint8_t mEnabled = 0;
 };
 
 class ZVCivPowersManager {

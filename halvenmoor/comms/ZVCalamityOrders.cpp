@@ -14,11 +14,14 @@
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVAutoCastHandler.h"
 #include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGCastCalamity.h"
+#include "halvenmoor/orders/ZVUUManaUpdate.h"
+#include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -26,6 +29,7 @@
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerStatistics.h"
+#include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -38,6 +42,39 @@ constexpr uint32_t kCastsAtTheDead = 5;
 constexpr uint32_t kCastAtOnceCalamity = 106;
 constexpr uint32_t kCastAtOnceNodes[] = {1808, 1728, 1807};
 enum : int32_t { kTargetGlobal = 1, kTargetLocation = 2, kTargetUnit = 3 };
+// Two nodes whose instant cast is paid from mana their caster's fellows
+// share: the first by the classes of a civilisation power's unit set, the
+// second by the caster's own class. Each needs its owner's power flag.
+constexpr uint32_t kSetSharedManaNode = 1962;
+constexpr uint32_t kSetSharedManaPower = 68;
+constexpr uint32_t kSetSharedManaFlag = 30;
+constexpr uint32_t kClassSharedManaNode = 1958;
+constexpr uint32_t kClassSharedManaFlag = 27;
+
+// What an instant cast that started costs, and whom: the caster alone
+// pays, except for the two shared-mana nodes, which change nobody's mana
+// unless the owner holds their power.
+void PayForInstantCast(ZVComplexUnit& caster, uint32_t node, int32_t cost)
+{
+    const int32_t rest = caster.mAbilityPoints - cost;
+    const auto* owner = dynamic_cast<const ZVPlayer*>(caster.GetOwner());
+    if (node == kSetSharedManaNode) {
+        ZVCivPowerRecord power;
+        if (owner == nullptr || !owner->HasAbilityFlag(kSetSharedManaFlag) ||
+            !ZVCivPowersManager::GetPower(int32_t(kSetSharedManaPower), power) || power.mEnabled != 1)
+            return;
+        ZVUUManaUpdate share(*owner, rest);
+        gUnitSetManager.ForEachUnitClassInSet(uint32_t(power.mUnitSetID), share);
+    } else if (node == kClassSharedManaNode) {
+        if (owner == nullptr || !owner->HasAbilityFlag(kClassSharedManaFlag) || caster.GetClass() == nullptr) return;
+        ZVUnitList fellows;
+        ZVUUFindPlayerUnitsOfClass(caster.GetClass()->mId, *owner, fellows, true, false);
+        for (ZVComplexUnit* fellow : fellows)
+            fellow->mAbilityPoints = fellow->mAbilityPoints > cost ? fellow->mAbilityPoints - cost : 0;
+    } else {
+        caster.mAbilityPoints = rest;
+    }
+}
 
 bool CastTestPasses(const ZVCalamityClass& calamity, const ZVComplexUnit& caster, int32_t x, int32_t y,
                     const ZVComplexUnit* target)
@@ -142,7 +179,7 @@ void CastBySelection(const ZVCalamityClass& calamity, const ZVTechTreeNode& node
             }
             if (auto* player = dynamic_cast<ZVPlayer*>(member->GetOwner()))
                 player->mStatistics.IncreaseStatistic(kzvStatCalamitiesCast, 1);
-            if (started) member->mAbilityPoints -= calamity.mCost;
+            if (started) PayForInstantCast(*member, cast.mNodeID, calamity.mCost);
         }
         goOn = calamity.mEveryCaster;
     }

@@ -489,7 +489,8 @@ std::vector<DKSchema> Make()
                          {"second_unit_set", 16, T::Int, 0, 0, kUnitSets},
                          {"technology", 20, T::Int},
                          {"values", 24, T::Ints, 3},
-                         {"factors", 36, T::Floats, 2, 1.0}}));
+                         {"factors", 36, T::Floats, 2, 1.0},
+                         {"enabled", 52, T::Byte}}));
     // Record i is power 38 + i, powers 38 to 97.
     all.back().mPositionField = 4;
     all.back().mPositionBase = 38;

@@ -45,6 +45,7 @@
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/ZVAirTrafficControl.h"
+#include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/tests/MapFixture.h"
 
@@ -748,6 +749,7 @@ protected:
     static constexpr int32_t kCastNode = 1700;  // casters cast calamity 50 at a location
     static constexpr int32_t kAtOnceNode = 1808; // casters cast calamity 50 where they stand
     static constexpr int32_t kPowerNode = 1701;  // the player casts calamity 51 over the world
+    static constexpr int32_t kSetNode = 1962, kClassNode = 1958; // casters share the mana they spend
     void SetUp() override
     {
         OrderFamilies::SetUp();
@@ -756,7 +758,10 @@ protected:
         cast.mOfferings = {20};
         atOnce.mOfferings = {20};
         ZVTechRecord power = techtest::Tech(kPowerNode, kzvTechKindCounted);
-        epochs[0].mNodes = {cast, atOnce, power};
+        ZVTechRecord setShared = techtest::Tech(kSetNode), classShared = techtest::Tech(kClassNode);
+        setShared.mOfferings = {20};
+        classShared.mOfferings = {20};
+        epochs[0].mNodes = {cast, atOnce, power, setShared, classShared};
         ASSERT_EQ(mTemplate.LoadDatabase(epochs), 0);
         ZVSetTechTreeTemplate(&mTemplate);
         ZVCalamityManager& manager = ZVCalamityManager::GetSingleton();
@@ -878,6 +883,116 @@ TEST_F(CalamityCasts, APlayersPowerSpendsAChargeAndADeadTargetStopsTheOrder)
     ASSERT_TRUE(w.Send(atDead, 1));
     EXPECT_EQ(GoalIn<ZVUGCastCalamity>(caster, 0), nullptr);
     EXPECT_EQ(caster->mAbilityPoints, 20);
+}
+
+// The two shared-mana nodes, cast at once over the world: the first pays
+// from the mana of the owner's finished units of power 68's unit set, when
+// the owner holds flag 30 and the power is switched on; the second from its
+// caster's own class (fellows over the cost lose it, the rest are emptied)
+// under flag 27. Without its flag neither changes any mana.
+class SharedManaCasts : public CalamityCasts {
+protected:
+    static constexpr int32_t kUnitSetTable = 22, kShared = 5;
+    // The fixture's classes are the world's only ones.
+    class SetClasses : public ZVUnitSetClassTable {
+    public:
+        bool HasClass(uint32_t) const override { return true; }
+        uint32_t GetUnitType(uint32_t) const override { return 1; }
+        bool GetSetBit(uint32_t, uint32_t) const override { return false; }
+    };
+    void SetUp() override
+    {
+        CalamityCasts::SetUp();
+        if (HasFatalFailure()) return;
+        ZVCalamityClass global;
+        global.mType = 52;
+        global.mCost = 10;
+        global.mTargetKind = 1;
+        ZVCalamityManager::GetSingleton().SetCalamityClass(global);
+        // Set 5: the soldiers and the carts.
+        std::vector<ZVTableRecord> sets(size_t(kShared + 1), ZVTableRecord(ZVFindTableInfo(kUnitSetTable)->mLayout));
+        sets[size_t(kShared)].SetInt(104, kShared);
+        sets[size_t(kShared)].SetInt(168, classes->soldier->mId);
+        sets[size_t(kShared)].SetInt(172, classes->cart->mId);
+        ZVGetTable(kUnitSetTable)->Assign(sets);
+        gUnitSetManager.SetClassTable(&mSetClasses);
+        ASSERT_EQ(gUnitSetManager.Load(), 0);
+        gUnitSetManager.SetBitsReady(false);
+    }
+    void TearDown() override
+    {
+        gUnitSetManager.Clear();
+        gUnitSetManager.SetClassTable(nullptr);
+        ZVGetTable(kUnitSetTable)->Assign({});
+        ZVGetTable(34)->Assign({});
+        CalamityCasts::TearDown();
+    }
+    // Power 68 in the table, switched on or off; or no table at all.
+    static void PowerTable(int enabled)
+    {
+        if (enabled < 0) {
+            ZVGetTable(34)->Assign({});
+            return;
+        }
+        std::vector<ZVTableRecord> powers(60, ZVTableRecord(ZVFindTableInfo(34)->mLayout));
+        for (int32_t i = 0; i < 60; ++i) powers[size_t(i)].SetInt(4, 38 + i);
+        powers[30].SetInt(12, kShared);
+        powers[30].SetByte(52, uint8_t(enabled));
+        ZVGetTable(34)->Assign(powers);
+    }
+    SetClasses mSetClasses;
+};
+
+TEST_F(SharedManaCasts, AnInstantCastIsPaidByTheUnitsItsNodesPowerNames)
+{
+    struct Case {
+        const char* what;
+        int32_t node;
+        uint32_t flag; // the owner's ability flag, 60 for none
+        int enabled;   // power 68's switch, -1 without the table
+        // The mana left: the caster, a fellow soldier, a poor fellow (8),
+        // an unfinished soldier, a cart, another player's soldier.
+        std::vector<int32_t> left;
+    };
+    const Case cases[] = {
+        {"the set shares", kSetNode, 30, 1, {10, 10, 10, 20, 10, 20}},
+        {"the set's power switched off", kSetNode, 30, 0, {20, 20, 8, 20, 20, 20}},
+        {"the set's power missing", kSetNode, 30, -1, {20, 20, 8, 20, 20, 20}},
+        {"the set without its flag", kSetNode, 27, 1, {20, 20, 8, 20, 20, 20}},
+        {"the class shares", kClassNode, 27, 1, {10, 10, 0, 10, 20, 20}},
+        {"the class without its flag", kClassNode, 30, 1, {20, 20, 8, 20, 20, 20}},
+        {"another node: the caster alone", kAtOnceNode, 30, 1, {10, 20, 8, 20, 20, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sCasts.clear();
+        PowerTable(c.enabled);
+        FamilyWorld w;
+        Prepare(w);
+        w.execution.mNodeCalamityType = [](const ZVPlayer&, int32_t node, uint32_t& type) {
+            type = node == kAtOnceNode ? 50u : 52u;
+            return true;
+        };
+        if (c.flag < 60) w.Player(1).mAbilityFlags.Set(c.flag);
+        ZVComplexUnit* caster = w.Add(classes->soldier, 1, 0.0f, 0.0f);
+        ZVComplexUnit* fellow = w.Add(classes->soldier, 1, 2.0f, 0.0f);
+        ZVComplexUnit* poor = w.Add(classes->soldier, 1, 4.0f, 0.0f);
+        ZVComplexUnit* unfinished = w.Add(classes->soldier, 1, 6.0f, 0.0f);
+        ZVComplexUnit* cart = w.Add(classes->cart, 1, 8.0f, 0.0f);
+        ZVComplexUnit* other = w.Add(classes->soldier, 2, 10.0f, 0.0f);
+        const std::vector<ZVComplexUnit*> units = {caster, fellow, poor, unfinished, cart, other};
+        for (ZVComplexUnit* u : units) {
+            u->mAbilityPoints = u == poor ? 8 : 20;
+            u->mConstructionComplete = u == unfinished ? 0 : 1;
+        }
+        w.Select({caster}, 1);
+        ZVMCastCalamity cast(caster->GetID(), kzvNoUnit, kO + 9.0f, kO + 9.0f, 0.0f, uint32_t(c.node));
+        ASSERT_TRUE(w.Send(cast, 1));
+        EXPECT_EQ(sCasts.size(), 1u);
+        std::vector<int32_t> left;
+        for (ZVComplexUnit* u : units) left.push_back(u->mAbilityPoints);
+        EXPECT_EQ(left, c.left);
+    }
 }
 
 // Research in the selected buildings: a unit is made in the one with the
