@@ -67,6 +67,34 @@ uint32_t GetU32(const Bytes& bytes, size_t at)
 using memfile::ContentOf;
 using memfile::MemoryOf;
 
+// A little-endian word written over the bytes at `at`.
+void SetU32(Bytes& bytes, size_t at, uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i) bytes[at + i] = uint8_t(value >> (8 * i));
+}
+
+// A way to damage a saved record, and its name.
+struct Damage {
+    const char* name;
+    std::function<void(Bytes&)> damage;
+};
+
+// Each damaged copy of a world helper's record is refused, and the part it
+// damages does not count as read.
+void ExpectEveryDamageRefused(const Bytes& record, uint32_t minor, bool ZVPWorldHelper::*read,
+                              const std::vector<Damage>& damages)
+{
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        Bytes bad = record;
+        d.damage(bad);
+        ZVPWorldHelper refused;
+        auto damaged = MemoryOf(bad);
+        EXPECT_NE(refused.Load(2, minor, *damaged), 0);
+        EXPECT_FALSE(refused.*read);
+    }
+}
+
 Bytes ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -330,28 +358,13 @@ TEST(SaveHelpersTest, WorldHelperKeepsTheGathererCountsAndRubbleFromItsVersionOn
         // rubble entry (0x01000009, 4): 4 + 16 + 4 + 8 bytes.
         ASSERT_GE(record.size(), 32u);
         const size_t tail = record.size() - 32;
-        auto put = [](Bytes& b, size_t at, uint32_t v) {
-            for (size_t i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-        };
-        const struct {
-            const char* name;
-            std::function<void(Bytes&)> damage;
-        } cases[] = {
-            {"a count below 0", [&](Bytes& b) { put(b, tail + 8, 0xFFFFFFFFu); }},
-            {"an id twice", [&](Bytes& b) { put(b, tail + 12, 63); }},
-            {"ids out of order", [&](Bytes& b) { put(b, tail + 12, 62); }},
-            {"more entries than the record holds", [&](Bytes& b) { put(b, tail, 5); }},
+        ExpectEveryDamageRefused(record, minor, &ZVPWorldHelper::mResourceMapsRead, {
+            {"a count below 0", [&](Bytes& b) { SetU32(b, tail + 8, 0xFFFFFFFFu); }},
+            {"an id twice", [&](Bytes& b) { SetU32(b, tail + 12, 63); }},
+            {"ids out of order", [&](Bytes& b) { SetU32(b, tail + 12, 62); }},
+            {"more entries than the record holds", [&](Bytes& b) { SetU32(b, tail, 5); }},
             {"rubble cut short", [&](Bytes& b) { b.erase(b.end() - 3, b.end()); }},
-        };
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.name);
-            Bytes bad = record;
-            c.damage(bad);
-            ZVPWorldHelper refused;
-            auto damaged = MemoryOf(bad);
-            EXPECT_NE(refused.Load(2, minor, *damaged), 0);
-            EXPECT_FALSE(refused.mResourceMapsRead);
-        }
+        });
     }
 }
 
@@ -391,28 +404,13 @@ TEST(SaveHelpersTest, WorldHelperKeepsTheWindFromItsVersionOn)
         // The tail: the flag, the generator, the angle, the direction and
         // the count (25 bytes), then 28 bytes a gust.
         const size_t tail = record.size() - kSubSectors - 25 - 28 * parameters.mGustCount;
-        auto put = [](Bytes& b, size_t at, uint32_t v) {
-            for (size_t i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-        };
-        const struct {
-            const char* name;
-            std::function<void(Bytes&)> damage;
-        } cases[] = {
+        ExpectEveryDamageRefused(record, minor, &ZVPWorldHelper::mHasWind, {
             {"a flag of 2", [&](Bytes& b) { b[tail] = 2; }},
-            {"an angle that is not a number", [&](Bytes& b) { put(b, tail + 5, 0x7FC00000u); }},
-            {"more gusts than the record holds", [&](Bytes& b) { put(b, tail + 21, 7); }},
-            {"a gust without a radius", [&](Bytes& b) { put(b, tail + 25 + 24, 0); }},
+            {"an angle that is not a number", [&](Bytes& b) { SetU32(b, tail + 5, 0x7FC00000u); }},
+            {"more gusts than the record holds", [&](Bytes& b) { SetU32(b, tail + 21, 7); }},
+            {"a gust without a radius", [&](Bytes& b) { SetU32(b, tail + 25 + 24, 0); }},
             {"the gusts cut short", [&](Bytes& b) { b.erase(b.end() - kSubSectors - 3, b.end()); }},
-        };
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.name);
-            Bytes bad = record;
-            c.damage(bad);
-            ZVPWorldHelper refused;
-            auto damaged = MemoryOf(bad);
-            EXPECT_NE(refused.Load(2, minor, *damaged), 0);
-            EXPECT_FALSE(refused.mHasWind);
-        }
+        });
     }
 }
 
@@ -454,26 +452,11 @@ TEST(SaveHelpersTest, WorldHelperKeepsThePathHistoryFromItsVersionOn)
         // The history's tail: three times (12), two requests (4 + 32), one
         // repeat (4 + 16).
         const size_t tail = record.size() - (12 + 4 + 32 + 4 + 16);
-        auto put = [](Bytes& bytes, size_t at, uint32_t v) {
-            for (size_t i = 0; i < 4; ++i) bytes[at + i] = uint8_t(v >> (8 * i));
-        };
-        const struct {
-            const char* name;
-            std::function<void(Bytes&)> damage;
-        } cases[] = {
-            {"more requests than the record holds", [&](Bytes& bytes) { put(bytes, tail + 12, 9); }},
-            {"more repeats than the record holds", [&](Bytes& bytes) { put(bytes, tail + 48, 100000); }},
+        ExpectEveryDamageRefused(record, minor, &ZVPWorldHelper::mPathHistoryRead, {
+            {"more requests than the record holds", [&](Bytes& bytes) { SetU32(bytes, tail + 12, 9); }},
+            {"more repeats than the record holds", [&](Bytes& bytes) { SetU32(bytes, tail + 48, 100000); }},
             {"the repeats cut short", [&](Bytes& bytes) { bytes.erase(bytes.end() - 4, bytes.end()); }},
-        };
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.name);
-            Bytes bad = record;
-            c.damage(bad);
-            ZVPWorldHelper refused;
-            auto damaged = MemoryOf(bad);
-            EXPECT_NE(refused.Load(2, minor, *damaged), 0);
-            EXPECT_FALSE(refused.mPathHistoryRead);
-        }
+        });
     }
 }
 
@@ -530,32 +513,17 @@ TEST(SaveHelpersTest, WorldHelperKeepsThePathSubSectorsFromItsVersionOn)
         // first sub-sector (29 bytes before its neighbours); the area
         // serials (none) and the path areas' mark (none kept) end it.
         const size_t tail = record.size() - (9 + 6 + 18 + 4 + (37 + 2 + 6) + (37 + 2) + 8 + 12 + 8 + 1);
-        auto put = [](Bytes& bytes, size_t at, uint32_t v) {
-            for (size_t i = 0; i < 4; ++i) bytes[at + i] = uint8_t(v >> (8 * i));
-        };
-        const struct {
-            const char* name;
-            std::function<void(Bytes&)> damage;
-        } cases[] = {
+        ExpectEveryDamageRefused(record, minor, &ZVPWorldHelper::mSubSectorsRead, {
             {"a repair mark of 2", [&](Bytes& bytes) { bytes[tail] = 2; }},
-            {"more free ids than the record holds", [&](Bytes& bytes) { put(bytes, tail + 9, 100000); }},
-            {"more waiting tiles than the record holds", [&](Bytes& bytes) { put(bytes, tail + 21, 0x10000000); }},
-            {"more sub-sectors than the record holds", [&](Bytes& bytes) { put(bytes, tail + 33, 5000); }},
+            {"more free ids than the record holds", [&](Bytes& bytes) { SetU32(bytes, tail + 9, 100000); }},
+            {"more waiting tiles than the record holds", [&](Bytes& bytes) { SetU32(bytes, tail + 21, 0x10000000); }},
+            {"more sub-sectors than the record holds", [&](Bytes& bytes) { SetU32(bytes, tail + 33, 5000); }},
             {"a repair mark of a sub-sector of 2", [&](Bytes& bytes) { bytes[tail + 37 + 28] = 2; }},
-            {"more runs than the record holds", [&](Bytes& bytes) { put(bytes, record.size() - 25, 9); }},
+            {"more runs than the record holds", [&](Bytes& bytes) { SetU32(bytes, record.size() - 25, 9); }},
             {"the runs cut short", [&](Bytes& bytes) { bytes.erase(bytes.end() - 12, bytes.end()); }},
-            {"more area serials than the record holds", [&](Bytes& bytes) { put(bytes, record.size() - 5, 9); }},
+            {"more area serials than the record holds", [&](Bytes& bytes) { SetU32(bytes, record.size() - 5, 9); }},
             {"a path areas' mark of 2", [&](Bytes& bytes) { bytes.back() = 2; }},
-        };
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.name);
-            Bytes bad = record;
-            c.damage(bad);
-            ZVPWorldHelper refused;
-            auto damaged = MemoryOf(bad);
-            EXPECT_NE(refused.Load(2, minor, *damaged), 0);
-            EXPECT_FALSE(refused.mSubSectorsRead);
-        }
+        });
     }
 }
 
@@ -641,33 +609,18 @@ TEST(SaveHelpersTest, WorldHelperKeepsThePathAreasAfterTheSubSectors)
     EXPECT_EQ(std::vector<uint32_t>({serials.mEntries[1].mKind, serials.mEntries[1].mKey, serials.mEntries[1].mSerial}),
               std::vector<uint32_t>({kzvAreaHerd, 12, 8}));
 
-    auto put = [](Bytes& bytes, size_t where, uint32_t v) {
-        for (size_t i = 0; i < 4; ++i) bytes[where + i] = uint8_t(v >> (8 * i));
-    };
     // The mark, the next id, the group counts, the free ids (4 + 2), the
     // areas' count, then the first area (36 bytes before its sectors).
-    const struct {
-        const char* name;
-        std::function<void(Bytes&)> damage;
-    } cases[] = {
-        {"more area serials than the record holds", [&](Bytes& bytes) { put(bytes, at - 4 - 2 * 12, 100000); }},
+    ExpectEveryDamageRefused(record, 51, &ZVPWorldHelper::mSubSectorsRead, {
+        {"more area serials than the record holds", [&](Bytes& bytes) { SetU32(bytes, at - 4 - 2 * 12, 100000); }},
         {"a mark of 2", [&](Bytes& bytes) { bytes[at] = 2; }},
-        {"a next id past the most", [&](Bytes& bytes) { put(bytes, at + 1, 65537); }},
-        {"more free ids than the record holds", [&](Bytes& bytes) { put(bytes, at + 9, 100000); }},
-        {"more areas than the record holds", [&](Bytes& bytes) { put(bytes, at + 15, 5000); }},
-        {"more sectors than the record holds", [&](Bytes& bytes) { put(bytes, at + 19 + 36, 0x10000000); }},
-        {"more runs than the record holds", [&](Bytes& bytes) { put(bytes, record.size() - 16, 9); }},
+        {"a next id past the most", [&](Bytes& bytes) { SetU32(bytes, at + 1, 65537); }},
+        {"more free ids than the record holds", [&](Bytes& bytes) { SetU32(bytes, at + 9, 100000); }},
+        {"more areas than the record holds", [&](Bytes& bytes) { SetU32(bytes, at + 15, 5000); }},
+        {"more sectors than the record holds", [&](Bytes& bytes) { SetU32(bytes, at + 19 + 36, 0x10000000); }},
+        {"more runs than the record holds", [&](Bytes& bytes) { SetU32(bytes, record.size() - 16, 9); }},
         {"the runs cut short", [&](Bytes& bytes) { bytes.erase(bytes.end() - 3, bytes.end()); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Bytes bad = record;
-        c.damage(bad);
-        ZVPWorldHelper refused;
-        auto damaged = MemoryOf(bad);
-        EXPECT_NE(refused.Load(2, 51, *damaged), 0);
-        EXPECT_FALSE(refused.mSubSectorsRead);
-    }
+    });
 }
 
 // From 2.46 the record ends with the forests' next times for creatures
