@@ -373,7 +373,7 @@ bool GameChatShows(const std::string& text)
 // villager sent into Ford fires it, its message shows and player 1 wins.
 // Disabled: after the quick load the Test button's game begins (the program
 // reports it in game) but its screen never comes: the editors menu stays.
-TEST(EditorOnScreen, DISABLED_TheTestPlayRunsTheScenarioTriggerWhenAVillagerEntersItsArea)
+TEST(EditorOnScreen, TheTestPlayRunsTheScenarioTriggerWhenAVillagerEntersItsArea)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     const char* game = StagedProgramFolder();
