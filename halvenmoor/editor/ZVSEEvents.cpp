@@ -24,6 +24,8 @@ constexpr long kNoText = 10016;
 constexpr long kCancelText = 10017;
 // "The file %s could not be opened in the editor:", then why.
 constexpr long kLoadRefusedText = 60970;
+// Why the Test button starts nothing while the editor works on a saved game.
+constexpr long kSavedGameNotTestedText = 61590;
 
 void Queue(ZVAction* action)
 {
@@ -236,8 +238,21 @@ long ZVSEAUnlockedJob::Execute()
         return 0;
     }
     Reference();
-    if (gUserInterface->Post(kzvuiEditorFileJob, reinterpret_cast<uintptr_t>(this), 0) != 0) Dereference();
+    if (gUserInterface->Post(kzvuiEditorFileJob, reinterpret_cast<uintptr_t>(this), 0) != 0) {
+        ResumeAllHeldRendering();
+        Dereference();
+    }
     return 0;
+}
+
+void ZVSEAUnlockedJob::ResumeHeldRendering()
+{
+    if (TakeRenderingHold() && gUserInterface != nullptr) gUserInterface->ReleaseRenderingHold();
+}
+
+void ZVSEAUnlockedJob::ResumeAllHeldRendering()
+{
+    while (GetRenderingHolds() != 0) ResumeHeldRendering();
 }
 
 void ZVSEATestScenario::Prepare() { AppliedEditor(); }
@@ -245,16 +260,21 @@ void ZVSEATestScenario::Prepare() { AppliedEditor(); }
 void ZVSEATestScenario::RunUnlocked()
 {
     if (ZVGetScenarioEditor() == nullptr) return;
-    if (EditingScenario()) {
-        // Test play starts only from a test file that was written whole;
-        // otherwise the editor stays as it is and shows why.
-        UWideString error;
-        auto& services = ZVGetScenarioEditorServices();
-        if (!services.saveGame || !services.saveGame(ZVSETestFileFolder(), ZVSETestFileName(), error)) {
-            UILockHold hold;
-            ShowError(error);
-            return;
-        }
+    if (!EditingScenario()) {
+        // Test play starts from the test scenario's file alone: a saved game
+        // has none, so the editor stays as it is and says why.
+        UILockHold hold;
+        ShowError(ZVScreenText(kSavedGameNotTestedText));
+        return;
+    }
+    // Test play starts only from a test file that was written whole;
+    // otherwise the editor stays as it is and shows why.
+    UWideString error;
+    auto& services = ZVGetScenarioEditorServices();
+    if (!services.saveGame || !services.saveGame(ZVSETestFileFolder(), ZVSETestFileName(), error)) {
+        UILockHold hold;
+        ShowError(error);
+        return;
     }
     UILockHold hold;
     if (ZVUIFScenarioEditor* editor = ZVGetScenarioEditor()) editor->LeaveEditor(true);
@@ -286,6 +306,9 @@ void ZVSEAQuickSaveLoad::RunUnlocked()
     else if (mWriteFile)
         mSucceeded = services.saveGame && services.saveGame(UWideString(), GetFileName(), error);
     mLoad = false;
+    // The world is replaced: the screen is drawn again (the quick load's
+    // hand-over paused it).
+    ResumeHeldRendering();
     UILockHold hold;
     if (load && !mSucceeded) ShowError(error);
     ZVUIFScenarioEditor* editor = ZVGetScenarioEditor();

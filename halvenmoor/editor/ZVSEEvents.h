@@ -129,15 +129,23 @@ public:
 // the user-interface thread (message 1190), whose handler runs RunUnlocked.
 // Without the user-interface object it runs at once.
 inline constexpr uint32_t kzvuiEditorFileJob = 1190;
+// A job handed over with the drawing paused (the quick load) resumes it
+// when its file work is done; whatever a job still holds after its run, or
+// when it cannot be posted, is given back then, so that no job leaves the
+// screen standing still.
 class ZVSEAUnlockedJob : public ZVAction {
 public:
     ZVSEAUnlockedJob() : ZVAction(false) {}
     long Execute() override;
     virtual void RunUnlocked() = 0;
+    // Gives back every drawing hold the job still has.
+    void ResumeAllHeldRendering();
 
 protected:
     // The part that runs from the queue, before the post.
     virtual void Prepare() {}
+    // Gives back one drawing hold, when the job has one.
+    void ResumeHeldRendering();
 };
 
 class ZVSEATestScenario : public ZVSEAUnlockedJob {

@@ -933,6 +933,7 @@ void ZVUIFScenarioEditor::RegisterMessageHandlers(ZVUserInterface& ui)
         auto* job = reinterpret_cast<ZVSEAUnlockedJob*>(message.mParameter1);
         if (job == nullptr) return;
         job->RunUnlocked();
+        job->ResumeAllHeldRendering();
         job->Dereference();
     });
     ui.RegisterHandler(kzvuiTestScenario, [](ZVUserInterface&, const ZVUIMessage&) {

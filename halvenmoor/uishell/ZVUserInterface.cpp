@@ -612,10 +612,12 @@ void ZVUserInterface::DefaultHandling(const ZVUIMessage& message)
         HandleCallback(message);
         return;
     case kzvuiQueueActionWhilePaused: {
-        // Drawing stays paused until the action's owner releases the hold.
-        KeepRenderingHold();
+        // Drawing stays paused until the action has run: the action holds
+        // the pause and gives it back when its work is done.
         auto* action = reinterpret_cast<ZVAction*>(message.mParameter1);
         if (action != nullptr) {
+            KeepRenderingHold();
+            action->AddRenderingHold();
             AddAction(action);
             action->Dereference();
         }

@@ -370,6 +370,9 @@ public:
     long PostStartLoading();
     long PostLoadProgress(float fraction);
     long PostLoadingText(uint32_t stringID) { return Post(kzvuiLoadingText, stringID, 0); }
+    // Queues the action with the drawing paused; the action holds the pause
+    // (ZVAction::AddRenderingHold) and its owner gives it back when the
+    // action's work is done.
     long PostQueueActionWhilePaused(ZVAction* action);
     long PostSwapForm(void* form, bool animate) { return Post(kzvuiSwapForm, Pointer(form), animate ? 1 : 0); }
     long PostExecuteAction(class UIEvent* event, void* entity);

@@ -84,6 +84,43 @@ TEST_F(FileActionsTest, AFailedQuickLoadStillUnblocksTheEditor)
     EXPECT_EQ(calls, std::vector<std::string>{"save ZVQuickSave.scn"});
 }
 
+// The quick load's hand-over pauses the drawing while the world is
+// replaced; the load gives it back, loaded or refused, and the editor's
+// screen (and a game tested from it) is drawn again.
+TEST_F(FileActionsTest, TheQuickLoadPausesTheDrawingUntilTheWorldIsReplaced)
+{
+    bool paused = false;
+    ui->GetServices().pauseRendering = [&paused] { paused = true; };
+    ui->GetServices().resumeRendering = [&paused] { paused = false; };
+    ui->GetServices().isRenderingPaused = [&paused] { return paused; };
+    bool pausedWhileLoading = false;
+    ZVGetScenarioEditorServices().loadGame = [&](const UWideString&, const UWideString&, UWideString& error) {
+        pausedWhileLoading = paused;
+        if (!loadWorks) error = "damaged";
+        return loadWorks;
+    };
+    editor->Open();
+    for (const bool works : {true, false}) {
+        SCOPED_TRACE(works ? "loaded" : "refused");
+        loadWorks = works;
+        pausedWhileLoading = false;
+        editor->GetFileButton(kzvSEQuickLoadButton)->FireTriggerEvent(kzvTriggerReleased);
+        Settle();
+        EXPECT_EQ(editor->GetQuickAction()->GetSucceeded(), works);
+        EXPECT_TRUE(pausedWhileLoading);
+        EXPECT_FALSE(paused);
+        EXPECT_EQ(ui->GetRenderingPauseCount(), 0u);
+        EXPECT_EQ(editor->GetQuickAction()->GetRenderingHolds(), 0u);
+        EXPECT_FALSE(editor->GetInputBlocked());
+        if (!works) manager->Pop(false);
+    }
+    // A quick save afterwards pauses nothing it leaves paused.
+    editor->GetFileButton(kzvSEQuickSaveButton)->FireTriggerEvent(kzvTriggerReleased);
+    Settle();
+    EXPECT_FALSE(paused);
+    EXPECT_EQ(ui->GetRenderingPauseCount(), 0u);
+}
+
 // A file picked on the load screen loads into the editor in place: the
 // screens over the editor go, the page lets go of the old world and is
 // refreshed; a refused file shows a message naming it and why, and the
@@ -152,6 +189,26 @@ TEST_F(FileActionsTest, TestPlayStartsOnlyFromAWrittenTestFile)
         if (c.editorStays) StopWorker();
         ASSERT_TRUE(WaitForWorkers());
     }
+}
+
+// A saved game has no test scenario to play: the Test button writes and
+// starts nothing, says why, and the editor keeps its worker and its input.
+TEST_F(FileActionsTest, TestingASavedGameSaysWhyNothingStartsAndTheEditorStays)
+{
+    manager->mEditingTarget = 2;
+    manager->Push(editor, false);
+    ASSERT_NE(editor->GetWorkerThread(), nullptr);
+    editor->GetFileButton(kzvSETestButton)->FireTriggerEvent(kzvTriggerReleased);
+    Settle();
+    EXPECT_EQ(calls, std::vector<std::string>{});
+    EXPECT_NE(editor->GetWorkerThread(), nullptr);
+    EXPECT_FALSE(editor->GetInputBlocked());
+    auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(box->GetMessage())), "text 61590 %s");
+    manager->Pop(false);
+    EXPECT_EQ(manager->GetCurrentForm(), editor);
+    manager->mEditingTarget = 1;
 }
 
 TEST_F(FileActionsTest, ExitLeavesThroughTheWorkerAndASaveFirstWaitsForTheNextOpening)

@@ -494,6 +494,33 @@ TEST_F(UserInterfaceTest, RenderingPausesNestAndAHoldOutlivesTheHandlers)
     EXPECT_EQ(pauses, 2);
 }
 
+// An action handed over while paused (the editor's quick load) runs with
+// the drawing stopped and holds that pause; the drawing comes back when the
+// action gives its hold back, not before.
+TEST_F(UserInterfaceTest, AnActionQueuedWhilePausedHoldsTheDrawingUntilItGivesItBack)
+{
+    bool paused = false;
+    ui->GetServices().pauseRendering = [&] { paused = true; };
+    ui->GetServices().resumeRendering = [&] { paused = false; };
+    ui->GetServices().isRenderingPaused = [&] { return paused; };
+    std::vector<int> log;
+    std::atomic<int> alive{0};
+    auto* action = new Recorder(false, &log, 7, &alive);
+    ui->PostQueueActionWhilePaused(action);
+    ui->RunCycle();
+    ui->RunCycle();
+    EXPECT_EQ(log, std::vector<int>{7});
+    EXPECT_TRUE(paused);
+    ASSERT_EQ(action->GetRenderingHolds(), 1u);
+    ASSERT_TRUE(action->TakeRenderingHold());
+    ui->ReleaseRenderingHold();
+    EXPECT_FALSE(paused);
+    EXPECT_EQ(ui->GetRenderingPauseCount(), 0u);
+    EXPECT_FALSE(action->TakeRenderingHold());
+    action->Dereference();
+    EXPECT_EQ(alive.load(), 0);
+}
+
 TEST_F(UserInterfaceTest, TheLoopSavesTheHotKeysWhenItEnds)
 {
     ZVUIHKMDefaultRecord train;

@@ -370,10 +370,10 @@ bool GameChatShows(const std::string& text)
 // The editor's test play runs the scenario's triggers: a scenario with a
 // trigger (player 1 in the area Ford: a message, player 1 wins) opened in
 // the editor by its quick load and played by the Test button; player 1's
-// villager sent into Ford fires it, its message shows and player 1 wins.
-// Disabled: after the quick load the Test button's game begins (the program
-// reports it in game) but its screen never comes: the editors menu stays.
-TEST(EditorOnScreen, DISABLED_TheTestPlayRunsTheScenarioTriggerWhenAVillagerEntersItsArea)
+// villager sent into Ford fires it, its message shows and player 1 wins
+// (the quick load's pause of the drawing is over by then: the game's screen
+// comes).
+TEST(EditorOnScreen, TheTestPlayRunsTheScenarioTriggerWhenAVillagerEntersItsArea)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     const char* game = StagedProgramFolder();
