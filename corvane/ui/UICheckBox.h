@@ -65,6 +65,9 @@ public:
     void SetDisabledTextColor(const GEColor& c);
     void SetText(const UWideString& text, const UIStyledText* style);
     void ChangeWidth(unsigned long width);
+    // The pictures of the other state, swapped in at the next check change.
+    GEBitmap* GetOtherNormalBitmap() const { return mOtherNormalBitmap; }
+    GEBitmap* GetOtherPressedBitmap() const { return mOtherPressedBitmap; }
 
 protected:
     void ToggleCheck();
@@ -127,6 +130,9 @@ public:
     void SetUpUncheckedBitmap(GEBitmap* b);
     void SetDownCheckedBitmap(GEBitmap* b);
     void SetDownUncheckedBitmap(GEBitmap* b);
+    // The pictures of the other state, swapped in at the next check change.
+    GEBitmap* GetOtherNormalBitmap() const { return mOtherNormalBitmap; }
+    GEBitmap* GetOtherPressedBitmap() const { return mOtherPressedBitmap; }
 
 private:
     void RemoveOtherChecks();

@@ -11,6 +11,7 @@
 #include "corvane/ui/UIBackgroundKinds.h"
 #include "corvane/ui/UIBackgroundTable.h"
 #include "corvane/ui/UIButton.h"
+#include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIDisplay.h"
 #include "corvane/ui/UIFont.h"
@@ -368,7 +369,11 @@ void UIControlsTable::RelayoutControl(const GERectangle& container, UIControl* c
 // The pictures of a button or picture control that were stretched over its
 // old rectangle, stretched over the new one: kept at their old scale they
 // would draw short of (or past) the control after the screen's size changed.
-// A picture of another size (one the program set) keeps its own.
+// That takes in the pictures a control keeps for its other state (a picture
+// check box's or radio button's checked pair, swapped in when it changes)
+// and an overlay button's overlay. A picture of another size (one the
+// program set) keeps its own, and the UI manager's shared box pictures are
+// never changed.
 void UIControlsTable::RestretchPictures(UIControl* control, const GERectangle& before, const GERectangle& r) const
 {
     const float oldWidth = before.GetRight() - before.GetLeft() + 1.0f;
@@ -376,6 +381,9 @@ void UIControlsTable::RestretchPictures(UIControl* control, const GERectangle& b
     if (!(oldWidth > 0.0f && oldHeight > 0.0f)) return;
     const float newWidth = r.GetRight() - r.GetLeft() + 1.0f, newHeight = r.GetBottom() - r.GetTop() + 1.0f;
     std::vector<GEBitmap*> done;
+    if (UIManager* manager = control->GetManager())
+        for (uint32_t i = 0; i < UIManager::kControlBitmapCount; ++i)
+            done.push_back(manager->GetControlBitmap(static_cast<UIManager::ControlBitmap>(i)));
     auto stretch = [&](GEBitmap* bitmap) {
         if (bitmap == nullptr || std::find(done.begin(), done.end(), bitmap) != done.end()) return;
         done.push_back(bitmap);
@@ -387,11 +395,20 @@ void UIControlsTable::RestretchPictures(UIControl* control, const GERectangle& b
     case 0:
         if (auto* picture = dynamic_cast<UIBitmap*>(control)) stretch(picture->GetBitmap());
         break;
-    case 1: case 27: case 28: case 31: case 34:
+    case 1: case 27: case 28: case 31: case 34: case 11: case 12: case 37:
         if (auto* button = dynamic_cast<UIButton*>(control)) {
             stretch(button->GetNormalBitmap());
             stretch(button->GetPressedBitmap());
             stretch(button->GetFocusedBitmap());
+        }
+        if (auto* overlay = dynamic_cast<UIOverlayButton*>(control)) stretch(overlay->GetOverlayBitmap());
+        if (auto* box = dynamic_cast<UICheckBox*>(control)) {
+            stretch(box->GetOtherNormalBitmap());
+            stretch(box->GetOtherPressedBitmap());
+        }
+        if (auto* radio = dynamic_cast<UIRadioButton*>(control)) {
+            stretch(radio->GetOtherNormalBitmap());
+            stretch(radio->GetOtherPressedBitmap());
         }
         break;
     default: break;

@@ -114,12 +114,14 @@ struct ZVHUDPortraitView {
     int32_t mItem = kzvNoTechnology;
     float mProductionTime = 0.0f;
     float mRemainingTime = 0.0f;
-    // The class's improvement level (16 none), the owner's points for it,
-    // and whether the class's improvement value at that level is 1.
+    // The improvement the owner's class has under way (16 none), the time
+    // it has left, and whether the class's level of that improvement is
+    // still 1 (its time is then the first of its two).
     int32_t mLevel = 16;
     float mPoints = 0.0f;
     bool mLevelValueIsOne = false;
-    // The current-stats record's count, and its button-table entry (-1 none).
+    // The current-stats record's count (the improvements the class has
+    // been given), and its button-table entry (-1 none).
     uint32_t mCount = 0;
     int32_t mButtonIndex = -1;
     // The class passes the production test; the stats ask for a complete

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/hud/ZVUICPortrait.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -125,7 +127,9 @@ void ZVInstallHUDWorldViews(ZVHUDWorldSources sources)
         }
     };
     // The unit a portrait shows: which it is, whether it lives and is the
-    // local player's, and the picture of its class.
+    // local player's, the picture of its class, what it produces and
+    // whether its class may have that cancelled, and the improvement its
+    // owner's class has under way.
     s.describePortrait = [player](RTSUnit* unit, ZVHUDPortraitView& out) {
         const auto* u = dynamic_cast<const ZVUnit*>(unit);
         if (u == nullptr) return;
@@ -133,12 +137,39 @@ void ZVInstallHUDWorldViews(ZVHUDWorldSources sources)
         out.mAlive = u->GetIsValid() && u->mHitPoints > 0;
         out.mLocal = u->GetComplexUnit() != nullptr && u->GetOwner() != nullptr && u->GetOwner() == player();
         out.mButtonIndex = PortraitButtonOf(*u);
-        // What a full unit produces: the item, its time and the time left.
-        if (const ZVComplexUnit* full = u->GetComplexUnit(); full != nullptr && full->mProductionItemId != kzvNoProduction) {
+        const ZVUnitClass* c = u->GetClass();
+        auto* owner = dynamic_cast<ZVPlayer*>(u->GetOwner());
+        // The current stats: the unit's own, else its owner's of the class.
+        const ZVUnitClassUpgrade* stats = u->GetStats();
+        if (stats == nullptr && owner != nullptr && c != nullptr) stats = owner->GetUnitClassUpgrade(c->mId);
+        // The count: the improvements the class has been given.
+        if (stats != nullptr) out.mCount = uint32_t(std::max(0, stats->mImprovement.GetPoints()));
+        if (c != nullptr) {
+            out.mProductionTest = c->IsProductionBuilding();
+            out.mNeedsConstruction = c->IsBuilding();
+        }
+        // What a full unit produces: the item, its time and the time left,
+        // and the item's name (the class it makes, else the technology's).
+        const ZVComplexUnit* full = u->GetComplexUnit();
+        if (full != nullptr) out.mConstructionComplete = full->mConstructionComplete != 0;
+        if (full != nullptr && full->mProductionItemId != kzvNoProduction) {
             out.mItem = full->mProductionItemId;
             out.mRemainingTime = float(full->mProductionTimeLeft);
             if (const ZVTechTreeNode* node = full->FindOwnerNode(full->mProductionItemId))
                 out.mProductionTime = float(full->GetProductionTime(*node));
+            if (const ZVTechTreeNode* node = NodeOf(player(), full->mProductionItemId)) {
+                const ZVUnitClass* made = node->mData->mUnitClass >= 1 ? ZVGetUnitClass(node->mData->mUnitClass) : nullptr;
+                out.mItemName = made != nullptr ? made->GetName() : ZVPlayerText(node->mData->mNameTextID);
+            }
+        }
+        if (owner != nullptr && c != nullptr) {
+            out.mLevel = ZVUICPortrait::GetClassImprovementLevel(*owner, c->mId);
+            out.mPoints = ZVUICPortrait::GetClassImprovementPoints(*owner, c->mId);
+            if (out.mLevel != 16) {
+                out.mLevelValueIsOne = stats != nullptr && stats->mImprovement.GetLevel(out.mLevel) == 1;
+                if (const int32_t text = ZVUnitClassImprovement::GetCategoryTextId(*c, out.mLevel); text > 0)
+                    out.mImprovementName = ZVPlayerText(text);
+            }
         }
     };
     s.describeCommand = [selection](int32_t, uint32_t code, ZVHUDCommandView& out) {

@@ -17,6 +17,7 @@
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/tables/ZVButtonMedia.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
@@ -129,6 +130,20 @@ float ZVUICPortrait::ImprovementRemainder(int32_t level, float points, bool leve
     if (needed <= 0) return 0.0f;
     const float n = static_cast<float>(needed);
     return (n - points) / n;
+}
+
+int32_t ZVUICPortrait::GetClassImprovementLevel(const ZVPlayer& player, int32_t classId)
+{
+    const auto found = player.mQueuedImprovements.find(classId);
+    if (found == player.mQueuedImprovements.end() || found->second.mKinds.empty()) return kNoLevel;
+    const int32_t kind = found->second.mKinds.front();
+    return kind >= 0 && kind < kNoLevel ? kind : kNoLevel;
+}
+
+float ZVUICPortrait::GetClassImprovementPoints(const ZVPlayer& player, int32_t classId)
+{
+    const auto found = player.mQueuedImprovements.find(classId);
+    return found != player.mQueuedImprovements.end() ? found->second.mCountdown : 0.0f;
 }
 
 ZVUICPortrait::Bars ZVUICPortrait::ComputeBars(const GERectangle& c, bool showProduction, bool showImprovement,

@@ -18,6 +18,7 @@ class GERhombus;
 class RTSUnit;
 class ZVButtonObjectMedia;
 class ZVMessage;
+class ZVPlayer;
 
 class ZVUICPortrait : public UIControl {
 public:
@@ -58,6 +59,12 @@ public:
     static float ImprovementRemainder(int32_t level, float points, bool levelValueIsOne);
     // The points a level needs: world constant 57 + level; 0 for no level.
     static int32_t ImprovementPointsNeeded(int32_t level, bool levelValueIsOne);
+    // The improvement under way for the player's class (the first of the
+    // class's improvement queue): its id, 16 when the class has none.
+    static int32_t GetClassImprovementLevel(const ZVPlayer& player, int32_t classId);
+    // The time that improvement has left (0 when it has not started or there
+    // is none).
+    static float GetClassImprovementPoints(const ZVPlayer& player, int32_t classId);
     // The message a click sends (null: none): the production's cancel or
     // the improvement's removal.
     static ZVMessage* ClickMessage(const ZVHUDPortraitView& unit, bool showProduction, bool showImprovement,

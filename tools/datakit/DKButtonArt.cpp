@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include <cairo.h>
@@ -165,6 +166,27 @@ void Water(Pen& p, double top)
 void Hull(Pen& p, double left, double right, double deck, double keel, uint32_t body)
 {
     p.Polygon({{left, deck}, {right, deck}, {right - 8, keel}, {left + 6, keel}}, body);
+}
+
+// A four-legged animal seen from the side, facing right: its legs, its
+// body and its neck; the head and what marks the kind are the caller's.
+void Beast(Pen& p, uint32_t body, double cx, double cy, double rx, double ry, double legWidth, double legBottom)
+{
+    const uint32_t far = Shade(body, 0.7);
+    for (const double x : {cx - rx * 0.55, cx + rx * 0.55}) p.Line(x + 3, cy, x + 3, legBottom, far, legWidth);
+    for (const double x : {cx - rx * 0.7, cx + rx * 0.4}) p.Line(x, cy, x, legBottom, body, legWidth);
+    p.Ellipse(cx, cy, rx, ry, body);
+}
+
+// A small fish at (x, y) facing right (or left), its stripe in the trim.
+void Fish(Pen& p, double x, double y, double size, bool right, uint32_t body, uint32_t trim)
+{
+    const double d = right ? 1.0 : -1.0;
+    p.Polygon({{x - d * size * 0.8, y}, {x - d * size * 1.5, y - size * 0.6}, {x - d * size * 1.5, y + size * 0.6}},
+              body, 1.0);
+    p.Ellipse(x, y, size, size * 0.45, body, 1.0);
+    p.Line(x - d * size * 0.5, y, x + d * size * 0.5, y, trim, 1.0);
+    p.Disc(x + d * size * 0.6, y - size * 0.1, 0.9, kDark, 0.0);
 }
 
 using Drawer = std::function<void(Pen&, const DKArtSubject&)>;
@@ -362,6 +384,203 @@ const std::map<std::string, Drawer>& Drawers()
                  p.Line(12 - 10 * t + 3, 22 + 36 * t, 52 + 10 * t - 3, 22 + 36 * t, s.mTrim, 1.6);
              }
              for (double x = 18; x < 50; x += 8) p.Line(x, 20, x, 12, 0x70B040u, 2.0); // shoots on the far edge
+         }},
+        // Nature: trees, animals and resources.
+        {"broadleaf",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Polygon({{27, 58}, {37, 58}, {35, 32}, {29, 32}}, s.mTrim);
+             p.Line(33, 40, 42, 30, s.mTrim, 3.0);
+             p.Disc(20, 30, 11, Shade(s.mBody, 0.85));
+             p.Disc(44, 30, 11, Shade(s.mBody, 0.85));
+             p.Disc(32, 22, 16, s.mBody);
+             p.Disc(27, 16, 5, Shade(s.mBody, 1.25), 0.0);
+         }},
+        {"conifer",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Box(29, 48, 6, 10, s.mTrim);
+             p.Polygon({{32, 24}, {54, 52}, {10, 52}}, Shade(s.mBody, 0.8));
+             p.Polygon({{32, 13}, {49, 38}, {15, 38}}, Shade(s.mBody, 0.9));
+             p.Polygon({{32, 3}, {44, 24}, {20, 24}}, s.mBody);
+         }},
+        {"palm",
+         [](Pen& p, const DKArtSubject& s) {
+             cairo_t* cr = p.Context();
+             cairo_move_to(cr, 26, 58);
+             cairo_curve_to(cr, 30, 44, 30, 30, 36, 18);
+             p.Stroke(0x141210u, 7.0);
+             cairo_move_to(cr, 26, 58);
+             cairo_curve_to(cr, 30, 44, 30, 30, 36, 18);
+             p.Stroke(s.mTrim, 5.0);
+             for (double y = 50; y > 22; y -= 7) p.Line(27 + (50 - y) * 0.2, y, 33 + (50 - y) * 0.2, y - 1, Shade(s.mTrim, 0.7), 1.0);
+             for (const auto& [tx, ty] : {std::pair{8.0, 24.0}, {18.0, 8.0}, {40.0, 4.0}, {58.0, 14.0}, {60.0, 30.0}})
+                 p.Polygon({{36, 17}, {(36 + tx) * 0.5, (17 + ty) * 0.5 - 4}, {tx, ty}, {(36 + tx) * 0.5, (17 + ty) * 0.5 + 3}},
+                           s.mBody, 1.0);
+             p.Disc(33, 21, 3, 0x5A3A1Au, 1.0);
+             p.Disc(39, 21, 3, 0x5A3A1Au, 1.0);
+         }},
+        {"bush",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Ellipse(32, 44, 25, 13, Shade(s.mBody, 0.85));
+             p.Disc(20, 36, 11, s.mBody);
+             p.Disc(44, 37, 11, s.mBody);
+             p.Disc(32, 28, 12, s.mBody);
+             for (const auto& [x, y] : {std::pair{18.0, 34.0}, {24.0, 44.0}, {30.0, 26.0}, {36.0, 38.0}, {44.0, 32.0},
+                                       {48.0, 44.0}, {38.0, 48.0}, {14.0, 44.0}})
+                 p.Disc(x, y, 2.6, s.mTrim, 0.8);
+         }},
+        {"mine",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Polygon({{2, 58}, {8, 34}, {22, 18}, {42, 16}, {56, 30}, {62, 58}}, s.mBody);
+             p.Line(14, 30, 22, 24, Shade(s.mBody, 1.25), 1.4);
+             p.Line(44, 24, 52, 32, Shade(s.mBody, 0.7), 1.4);
+             p.Box(24, 38, 16, 20, kDark);
+             p.Line(24, 58, 24, 37, kWood, 3.0);
+             p.Line(40, 58, 40, 37, kWood, 3.0);
+             p.Line(21, 37, 43, 37, kWood, 3.0);
+             for (const auto& [x, y, r] : {std::tuple{13.0, 46.0, 3.5}, {51.0, 45.0, 4.0}, {46.0, 27.0, 2.8},
+                                          {18.0, 33.0, 2.8}, {32.0, 26.0, 3.0}})
+                 p.Disc(x, y, r, s.mTrim, 1.0);
+         }},
+        {"quarry",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Box(4, 42, 26, 16, s.mBody);
+             p.Box(32, 42, 28, 16, Shade(s.mBody, 0.9));
+             p.Box(14, 26, 28, 16, Shade(s.mBody, 1.1));
+             p.Box(22, 12, 16, 14, s.mBody);
+             for (const auto& [x0, y0, x1, y1] : {std::tuple{8.0, 50.0, 18.0, 52.0}, {40.0, 48.0, 52.0, 50.0},
+                                                 {20.0, 32.0, 30.0, 34.0}})
+                 p.Line(x0, y0, x1, y1, s.mTrim, 1.2);
+             p.Line(50, 38, 60, 10, kWood, 2.6); // a pick against the stones
+             p.Polygon({{52, 8}, {64, 14}, {62, 16}, {56, 12}, {50, 12}}, kSteel, 1.0);
+         }},
+        {"seam",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Polygon({{0, 58}, {4, 20}, {18, 8}, {40, 6}, {58, 16}, {64, 40}, {64, 58}}, s.mBody);
+             cairo_t* cr = p.Context();
+             const std::pair<double, double> veins[][4] = {{{6, 30}, {18, 26}, {26, 34}, {38, 28}},
+                                                         {{12, 48}, {24, 42}, {36, 50}, {56, 40}},
+                                                         {{30, 14}, {40, 20}, {48, 16}, {58, 26}}};
+             for (const auto& vein : veins) {
+                 for (int pass = 0; pass < 2; ++pass) {
+                     cairo_move_to(cr, vein[0].first, vein[0].second);
+                     for (int i = 1; i < 4; ++i) cairo_line_to(cr, vein[i].first, vein[i].second);
+                     if (pass == 0) p.Stroke(0x141210u, 5.0);
+                     else p.Stroke(s.mTrim, 3.2);
+                 }
+             }
+             p.Polygon({{40, 52}, {48, 50}, {50, 58}, {38, 58}}, Shade(s.mTrim, 0.8), 1.0);
+         }},
+        {"deer",
+         [](Pen& p, const DKArtSubject& s) {
+             Beast(p, s.mBody, 30, 36, 15, 7, 2.6, 58);
+             p.Polygon({{40, 34}, {44, 20}, {50, 20}, {48, 36}}, s.mBody);
+             p.Ellipse(52, 19, 6.5, 4, s.mBody);
+             p.Disc(53, 18, 1.0, kDark, 0.0);
+             p.Polygon({{16, 32}, {12, 30}, {15, 36}}, 0xF0E8D8u, 0.8); // the white tail
+             p.Line(47, 15, 42, 3, s.mTrim, 2.0);
+             p.Line(44, 8, 38, 6, s.mTrim, 1.6);
+             p.Line(51, 15, 56, 3, s.mTrim, 2.0);
+             p.Line(54, 8, 61, 7, s.mTrim, 1.6);
+         }},
+        {"boar",
+         [](Pen& p, const DKArtSubject& s) {
+             Beast(p, s.mBody, 30, 38, 18, 11, 4.5, 57);
+             p.Polygon({{44, 30}, {58, 36}, {60, 44}, {46, 48}}, s.mBody);
+             p.Ellipse(59, 41, 2.5, 3.5, Shade(s.mBody, 1.3), 1.0); // the snout
+             p.Polygon({{52, 44}, {56, 36}, {55, 45}}, s.mTrim, 1.0); // a tusk
+             p.Polygon({{44, 31}, {46, 22}, {50, 32}}, Shade(s.mBody, 0.8), 1.0);
+             p.Disc(51, 36, 1.2, kDark, 0.0);
+             for (double x = 16; x < 42; x += 4) p.Line(x, 28 + std::abs(x - 30) * 0.1, x + 2, 24, Shade(s.mBody, 0.6), 1.4);
+         }},
+        {"goat",
+         [](Pen& p, const DKArtSubject& s) {
+             Beast(p, s.mBody, 30, 38, 14, 8, 3.2, 58);
+             p.Polygon({{38, 36}, {42, 24}, {48, 24}, {46, 38}}, s.mBody);
+             p.Ellipse(48, 24, 5, 6, s.mBody);
+             p.Polygon({{48, 29}, {52, 36}, {46, 32}}, Shade(s.mBody, 0.8), 0.8); // the beard
+             p.Disc(49, 22, 1.0, kDark, 0.0);
+             p.Arc(41, 20, 7, kPi * 1.2, kPi * 1.95, s.mTrim, 3.0);
+             p.Polygon({{18, 32}, {14, 28}, {17, 35}}, s.mBody, 0.8);
+         }},
+        {"wolf",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Line(17, 34, 5, 46, s.mBody, 4.5); // the tail
+             Beast(p, s.mBody, 30, 36, 15, 7, 3.0, 58);
+             p.Polygon({{40, 36}, {44, 26}, {50, 22}, {62, 28}, {52, 34}, {48, 40}}, s.mBody);
+             p.Polygon({{47, 24}, {49, 13}, {53, 23}}, s.mBody, 1.0);
+             p.Line(52, 31, 61, 29, Shade(s.mBody, 0.6), 1.0);
+             p.Disc(51, 26, 1.3, s.mTrim, 0.0);
+         }},
+        {"creature",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Ellipse(28, 44, 15, 10, s.mBody);
+             p.Box(34, 50, 8, 6, Shade(s.mBody, 0.8), 1.0);
+             p.Box(16, 50, 8, 6, Shade(s.mBody, 0.8), 1.0);
+             p.Disc(14, 40, 4, 0xF0E8D8u, 1.0);
+             p.Ellipse(40, 14, 2.5, 9, s.mTrim, 1.0); // long ears
+             p.Ellipse(46, 16, 2.5, 9, s.mTrim, 1.0);
+             p.Disc(44, 30, 8, s.mBody);
+             p.Disc(47, 28, 1.4, kDark, 0.0);
+         }},
+        {"whale",
+         [](Pen& p, const DKArtSubject& s) {
+             Water(p, 38);
+             p.Line(44, 32, 38, 14, 0xE8F0F8u, 2.0); // the spout
+             p.Line(44, 32, 50, 14, 0xE8F0F8u, 2.0);
+             p.Line(44, 32, 44, 12, 0xE8F0F8u, 2.0);
+             p.Polygon({{4, 30}, {14, 40}, {2, 44}}, s.mBody);
+             cairo_t* cr = p.Context();
+             cairo_move_to(cr, 12, 42);
+             cairo_curve_to(cr, 20, 30, 50, 28, 60, 40);
+             cairo_curve_to(cr, 58, 50, 24, 54, 12, 42);
+             cairo_close_path(cr);
+             p.Fill(s.mBody);
+             p.Line(30, 48, 56, 45, s.mTrim, 1.6);
+             p.Disc(52, 39, 1.4, kDark, 0.0);
+         }},
+        {"dolphin",
+         [](Pen& p, const DKArtSubject& s) {
+             Water(p, 44);
+             cairo_t* cr = p.Context();
+             cairo_move_to(cr, 10, 46);
+             cairo_curve_to(cr, 18, 20, 44, 12, 58, 32);
+             cairo_curve_to(cr, 44, 24, 24, 30, 16, 48);
+             cairo_close_path(cr);
+             p.Fill(s.mBody);
+             p.Polygon({{30, 22}, {32, 12}, {38, 20}}, s.mBody, 1.0);
+             p.Polygon({{12, 44}, {4, 44}, {10, 52}, {16, 48}}, s.mBody, 1.0);
+             p.Line(22, 36, 48, 24, s.mTrim, 1.4);
+             p.Disc(52, 26, 1.2, kDark, 0.0);
+         }},
+        {"shark",
+         [](Pen& p, const DKArtSubject& s) {
+             Water(p, 36);
+             p.Ellipse(32, 50, 24, 6, Shade(kWater, 0.7), 0.0); // its body under the water
+             p.Polygon({{6, 50}, {2, 44}, {2, 56}}, Shade(kWater, 0.7), 0.0);
+             cairo_t* cr = p.Context();
+             cairo_move_to(cr, 20, 37);
+             cairo_curve_to(cr, 28, 30, 32, 18, 34, 6);
+             cairo_curve_to(cr, 38, 18, 42, 30, 46, 37);
+             cairo_close_path(cr);
+             p.Fill(s.mBody);
+             p.Line(24, 34, 42, 34, s.mTrim, 1.4);
+         }},
+        {"shoal",
+         [](Pen& p, const DKArtSubject& s) {
+             Water(p, 10);
+             for (const auto& [x, y, right] : {std::tuple{16.0, 26.0, true}, {40.0, 22.0, true}, {28.0, 38.0, true},
+                                              {50.0, 40.0, false}, {18.0, 52.0, true}, {42.0, 54.0, false}})
+                 Fish(p, x, y, 7.0, right, s.mBody, s.mTrim);
+         }},
+        {"bird",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Polygon({{2, 28}, {18, 18}, {32, 28}, {46, 18}, {62, 28}, {46, 26}, {32, 36}, {18, 26}}, s.mBody);
+             p.Line(4, 28, 12, 23, s.mTrim, 2.0); // dark wing tips
+             p.Line(60, 28, 52, 23, s.mTrim, 2.0);
+             p.Ellipse(32, 34, 7, 4, s.mBody);
+             p.Disc(38, 31, 3.5, s.mBody, 1.0);
+             p.Polygon({{41, 31}, {47, 32}, {41, 33}}, 0xE8B030u, 0.6);
+             p.Polygon({{25, 34}, {18, 32}, {20, 38}}, s.mBody, 1.0);
          }},
         // Commands and researches.
         {"arrow",

@@ -492,12 +492,31 @@ TEST_F(UIControlsTableForms, RelayoutStretchesTheControlsPicturesOverTheirNewSiz
     UIDbControl button = scaled(1, 1, 0, 0.74f, 0.72f, 0.785f, 0.75f);
     button.mPressedFile = "textures\\art";
     for (int i = 0; i < 4; ++i) button.mPressedRect[i] = button.mNormalRect[i];
+    // Two-state pictures: a picture check box and a radio button with their
+    // checked pairs (the pictures of the state not shown), and an overlay
+    // button's overlay (its record's third picture).
+    auto twoState = [&](int32_t id, uint32_t kind, int32_t index, float left) {
+        UIDbControl c = scaled(id, kind, index, left, 0.3f, left + 0.08f, 0.36f);
+        c.mPressedFile = c.mSecondNormalFile = c.mSecondPressedFile = "textures\\art";
+        for (int i = 0; i < 4; ++i)
+            c.mPressedRect[i] = c.mSecondNormalRect[i] = c.mSecondPressedRect[i] = c.mNormalRect[i];
+        return c;
+    };
+    UIDbControl overlay = scaled(6, 34, 5, 0.7f, 0.1f, 0.8f, 0.16f);
+    overlay.mFocusedFile = "textures\\art";
+    for (int i = 0; i < 4; ++i) overlay.mFocusedRect[i] = overlay.mNormalRect[i];
     // A manager of the test's own, gone (its forms' pictures with it)
     // before the textures.
     UIManager manager{&display, nullptr, 2, 32, nullptr, 0};
-    auto* form = new UIForm(3, 1, &manager, 5, false);
+    auto* form = new UIForm(8, 1, &manager, 5, false);
     manager.AddForm(form);
-    LoadedControls table({button, scaled(2, 0, 1, 0.1f, 0.1f, 0.3f, 0.2f), scaled(3, 1, 2, 0.5f, 0.5f, 0.6f, 0.6f)},
+    // A check box and a radio button without pictures of their own show
+    // the UI manager's shared box pictures.
+    UIDbControl plainBox = scaled(7, 2, 6, 0.2f, 0.5f, 0.3f, 0.55f), plainRadio = scaled(8, 11, 7, 0.2f, 0.6f, 0.3f, 0.65f);
+    plainBox.mNormalFile.clear();
+    plainRadio.mNormalFile.clear();
+    LoadedControls table({button, scaled(2, 0, 1, 0.1f, 0.1f, 0.3f, 0.2f), scaled(3, 1, 2, 0.5f, 0.5f, 0.6f, 0.6f),
+                          twoState(4, 37, 3, 0.1f), twoState(5, 11, 4, 0.4f), overlay, plainBox, plainRadio},
                          &manager);
     manager.Push(form, false);
     auto* own = dynamic_cast<UIButton*>(form->GetControl(2));
@@ -508,13 +527,26 @@ TEST_F(UIControlsTableForms, RelayoutStretchesTheControlsPicturesOverTheirNewSiz
         UIControl* c = form->GetControl(index);
         if (auto* b = dynamic_cast<UIButton*>(c)) all = {b->GetNormalBitmap(), b->GetPressedBitmap()};
         if (auto* p = dynamic_cast<UIBitmap*>(c)) all = {p->GetBitmap()};
+        if (auto* box = dynamic_cast<UICheckBox*>(c)) all = {box->GetNormalBitmap(), box->GetPressedBitmap(),
+                                                              box->GetOtherNormalBitmap(), box->GetOtherPressedBitmap()};
+        if (auto* radio = dynamic_cast<UIRadioButton*>(c))
+            all = {radio->GetNormalBitmap(), radio->GetPressedBitmap(), radio->GetOtherNormalBitmap(),
+                   radio->GetOtherPressedBitmap()};
+        if (auto* o = dynamic_cast<UIOverlayButton*>(c)) all = {o->GetNormalBitmap(), o->GetOverlayBitmap()};
         return all;
     };
+    ASSERT_NE(dynamic_cast<UICheckBox*>(form->GetControl(3)), nullptr);
+    ASSERT_NE(dynamic_cast<UIRadioButton*>(form->GetControl(4)), nullptr);
+    ASSERT_NE(dynamic_cast<UIOverlayButton*>(form->GetControl(5)), nullptr);
+    std::vector<std::pair<GEBitmap*, std::pair<float, float>>> shared;
+    for (uint32_t i = 0; i < UIManager::kControlBitmapCount; ++i)
+        if (GEBitmap* b = manager.GetControlBitmap(static_cast<UIManager::ControlBitmap>(i)))
+            shared.push_back({b, {b->GetXScale(), b->GetYScale()}});
     for (const auto& [w, h] : {std::pair{1280L, 1024L}, std::pair{1024L, 768L}, std::pair{800L, 600L}}) {
         display.width = static_cast<unsigned long>(w);
         display.height = static_cast<unsigned long>(h);
         manager.RelayoutAllForms();
-        for (unsigned long index : {0ul, 1ul}) {
+        for (unsigned long index : {0ul, 1ul, 3ul, 4ul, 5ul}) {
             const GERectangle& r = form->GetControl(index)->GetRectangle();
             ASSERT_GT(r.GetRight(), r.GetLeft());
             for (GEBitmap* b : pictures(index)) {
@@ -525,6 +557,10 @@ TEST_F(UIControlsTableForms, RelayoutStretchesTheControlsPicturesOverTheirNewSiz
         }
         EXPECT_FLOAT_EQ(own->GetNormalBitmap()->GetWidth(), 32.0f) << w;
         EXPECT_FLOAT_EQ(own->GetNormalBitmap()->GetHeight(), 16.0f) << w;
+        for (const auto& [bitmap, scale] : shared) {
+            EXPECT_EQ(bitmap->GetXScale(), scale.first) << "a shared box picture at " << w;
+            EXPECT_EQ(bitmap->GetYScale(), scale.second) << "a shared box picture at " << w;
+        }
     }
     manager.PopAll();
 }

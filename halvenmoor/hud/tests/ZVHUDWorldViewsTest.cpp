@@ -5,8 +5,14 @@
 
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVHUDWorldViews.h"
+#include "halvenmoor/hud/ZVUICPortrait.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/tests/GroupFixture.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "ZVHUDTestSupport.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 
 #include <utility>
@@ -126,4 +132,115 @@ TEST_F(WorldViewsTest, ThePortraitShowsTheClasssPictureOfTheUnit)
     ZVHUDPortraitView none;
     ZVHUDDescribePortrait(nullptr, none);
     EXPECT_EQ(none.mButtonIndex, -1);
+}
+
+// The portrait of a unit of a player of the game: the improvement its
+// class has under way (the first of the class's queue, with its time left
+// and whether the class's value at that improvement is still 1), the count
+// of the class's improvements, the name of what it produces, and whether a
+// click may cancel that: a building that produces may, a building whose
+// class says it produces nothing may not, and a unit never may.
+TEST_F(WorldViewsTest, ThePortraitIsToldTheClasssImprovementAndWhetherAClickMayCancel)
+{
+    auto local = std::make_unique<ZVPlayer>(UWideString("Ada"), 1);
+    local->mTechTree = std::make_unique<ZVTechTree>();
+    auto data = std::make_shared<ZVTechTreeNodeData>();
+    data->mID = 6101;
+    data->mNameTextID = 61001;
+    auto node = std::make_unique<ZVTechTreeNode>();
+    node->mData = data;
+    node->mTree = local->mTechTree.get();
+    local->mTechTree->mEpochs[ZVGetEpochOfID(6101)].mNodes[6101] = std::move(node);
+    gPlayerServices.mText = [](int32_t id) { return UWideString(("text " + std::to_string(id)).c_str()); };
+    hudtest::SetWorldConstants({{60, {400, 800}}, {62, {300, 600}}});
+
+    ZVUnitClass* barracks = MakeClass(41, 2);
+    ZVUnitClass* wall = MakeClass(44, 2);
+    wall->mClassFlags.Resize(kzvClassFlagCount, false);
+    wall->mClassFlags.Set(53); // a building that produces nothing
+    ZVUnitClass* spearmen = MakeClass(45, 5);
+    ZVUnitClassUpgrade barracksStats(*barracks), spearmenStats(*spearmen);
+    barracksStats.mImprovement.mPoints = 6;
+    barracksStats.mImprovement.mLevels[3] = 2;
+    spearmenStats.mImprovement.mLevels[5] = 1;
+    auto place = [&](ZVUnitClass* c, ZVUnitClassUpgrade* stats) {
+        GETransformation at;
+        at.SetPosition(4.0f, 6.0f, 0.0f);
+        ZVComplexUnit* u = ZVComplexUnit::Create(c, at, local.get(), 1);
+        u->SetID((1u << 24) | ++mNextId);
+        u->mHitPoints = 100;
+        u->mConstructionComplete = 1;
+        if (stats != nullptr) u->SetStats(stats);
+        mUnits.push_back(u);
+        return u;
+    };
+    ZVComplexUnit* building = place(barracks, &barracksStats);
+    ZVComplexUnit* blocked = place(wall, nullptr);
+    ZVComplexUnit* soldier = place(spearmen, &spearmenStats);
+    for (ZVComplexUnit* u : {building, blocked, soldier}) {
+        u->mProductionItemId = 6101;
+        u->mProductionTimeLeft = 10;
+    }
+    local->mQueuedImprovements[41] = {100.0f, {3, 7}};
+    local->mQueuedImprovements[45] = {0.0f, {5}};
+    ZVInstallHUDWorldViews({[&local] { return static_cast<RTSPlayer*>(local.get()); }, nullptr});
+
+    struct Case {
+        const char* label;
+        ZVComplexUnit* unit;
+        int32_t level;
+        float points;
+        bool valueIsOne, productionTest;
+        uint32_t count;
+        int cancel; // the message of a click on the production: -1 none
+    };
+    const Case cases[] = {
+        {"a producing barracks improving", building, 3, 100.0f, false, true, 6, kzvmtRemoveTechnology},
+        {"a building that produces nothing", blocked, 16, 0.0f, false, false, 0, -1},
+        {"a unit whose improvement has not started", soldier, 5, 0.0f, true, false, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ZVHUDPortraitView view;
+        ZVHUDDescribePortrait(c.unit, view);
+        EXPECT_TRUE(view.mAlive);
+        EXPECT_TRUE(view.mLocal);
+        EXPECT_EQ(view.mLevel, c.level);
+        EXPECT_EQ(view.mPoints, c.points);
+        EXPECT_EQ(view.mLevelValueIsOne, c.valueIsOne);
+        EXPECT_EQ(view.mProductionTest, c.productionTest);
+        EXPECT_EQ(view.mCount, c.count);
+        EXPECT_EQ(std::string(static_cast<const char*>(view.mItemName)), "text 61001");
+        ZVMessage* m = ZVUICPortrait::ClickMessage(view, true, false, true);
+        EXPECT_EQ(m != nullptr ? int(m->GetType()) : -1, c.cancel);
+        if (m != nullptr) {
+            EXPECT_EQ(static_cast<ZVMRemoveTechnology*>(m)->mUnitID, c.unit->GetID());
+            EXPECT_EQ(static_cast<ZVMRemoveTechnology*>(m)->mItemID, 6101u);
+            m->Dereference();
+        }
+    }
+    ZVHUDPortraitView view;
+    ZVHUDDescribePortrait(building, view);
+    // Improvement 3 at a level above 1 takes the constant's second integer:
+    // 100 of 800 left.
+    EXPECT_FLOAT_EQ(ZVUICPortrait::ImprovementRemainder(view.mLevel, view.mPoints, view.mLevelValueIsOne), 0.875f);
+    EXPECT_EQ(std::string(static_cast<const char*>(view.mImprovementName)), "text 30011");
+    // Both bars: a click on the lower half asks for the improvement's removal.
+    ZVMessage* lower = ZVUICPortrait::ClickMessage(view, true, true, false);
+    ASSERT_NE(lower, nullptr);
+    EXPECT_EQ(lower->GetType(), kzvmtRemoveImprovement);
+    EXPECT_EQ(static_cast<ZVMRemoveImprovement*>(lower)->mImprovement, 3u);
+    lower->Dereference();
+
+    building->mProductionItemId = kzvNoProduction;
+    building->mProductionTimeLeft = 0;
+    local->mQueuedImprovements.clear();
+    ZVHUDPortraitView idle;
+    ZVHUDDescribePortrait(building, idle);
+    EXPECT_EQ(idle.mLevel, 16) << "no improvement queued for the class";
+    EXPECT_EQ(ZVUICPortrait::ClickMessage(idle, false, false, true), nullptr) << "nothing to cancel";
+
+    for (ZVComplexUnit* u : {building, blocked, soldier}) u->SetStats(nullptr);
+    gPlayerServices.mText = nullptr;
+    ZVGetTable(15)->Clear();
 }

@@ -32,6 +32,7 @@
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVHUDWorldViews.h"
 #include "halvenmoor/hud/ZVInGameHotKeys.h"
+#include "halvenmoor/hud/ZVUICPortrait.h"
 #include "halvenmoor/hud/ZVUICUnitIconBar.h"
 #include "halvenmoor/hud/ZVUIFMGMainGroup.h"
 #include "halvenmoor/hud/ZVUIFMGResearchButton.h"
@@ -2361,6 +2362,57 @@ TEST_F(HeadlessEconomy, TheIconBarShowsAndCancelsTheQueueAndPicksFromTheSelectio
     bar.ClickUnitSlot(0, false, false);
     EXPECT_TRUE(sent.empty()) << "no local player: no message";
     EXPECT_EQ(sounds.size(), 5u) << "and no sound";
+    ZVResetHUDServices();
+}
+
+// The portrait of a selected barracks training a spearman shows the green
+// bar; a click on it sends the cancel as an order, and the order, run by
+// the game, stops the training and gives back its price.
+TEST_F(HeadlessEconomy, AClickOnThePortraitsProductionBarCancelsTheTrainingAsAnOrder)
+{
+    constexpr int32_t kTrainSpearman = 6102;
+    Begin(35, 1);
+    mPlayer->SetResource(kFood, 1000);
+    mPlayer->SetResource(kWood, 1000);
+    mPlayer->GetTechTree()->GetNode(kTrainSpearman)->mAvailable = 1;
+    ZVComplexUnit* barracks = Place(mPlayer, kBarracksClass, 30, 30);
+    ASSERT_NE(barracks, nullptr);
+    Send({Select({barracks->GetID()}), new ZVMResearchTechnology(barracks->GetID(), kTrainSpearman, 0)});
+    RunUntil([barracks] { return barracks->mProductionItemId == kTrainSpearman; }, 20);
+    ASSERT_EQ(barracks->mProductionItemId, kTrainSpearman);
+    const int32_t food = mPlayer->GetResource(kFood), wood = mPlayer->GetResource(kWood);
+    ASSERT_TRUE(food < 1000 || wood < 1000) << "the training was paid";
+
+    ZVPlayerOrders* orders = mSession->GetExecution().GetPlayerOrders(mPlayer->GetPlayerNumber());
+    ASSERT_NE(orders, nullptr);
+    std::vector<ZVMessage*> sent;
+    ZVGetHUDServices().sendMessage = [&sent](ZVMessage* m) { sent.push_back(m); };
+    ZVInstallHUDWorldViews({[this] { return static_cast<RTSPlayer*>(mPlayer); },
+                            [orders] { return &orders->GetSelection(); }});
+    PanelForm panel;
+    ZVUICPortrait portrait(&panel.form, GERectangle(10.0f, 600.0f, 74.0f, 664.0f), 9, 0);
+    portrait.SetUnit(barracks);
+    EXPECT_TRUE(portrait.GetShowProduction());
+    EXPECT_FALSE(portrait.GetShowImprovement()) << "the barracks' class has no improvement under way";
+    EXPECT_EQ(barracks->mProductionItemId, kTrainSpearman) << "showing changes nothing";
+
+    portrait.MouseLButtonDown();
+    portrait.MouseLButtonUp();
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent[0]->GetType(), kzvmtRemoveTechnology);
+    EXPECT_EQ(static_cast<ZVMRemoveTechnology*>(sent[0])->mItemID, uint32_t(kTrainSpearman));
+    EXPECT_EQ(barracks->mProductionItemId, kTrainSpearman) << "the click itself changes nothing";
+    Send(sent);
+    sent.clear();
+    EXPECT_EQ(barracks->mProductionItemId, kzvNoProduction);
+    EXPECT_EQ(mPlayer->GetResource(kFood), 1000);
+    EXPECT_EQ(mPlayer->GetResource(kWood), 1000);
+    portrait.Update();
+    EXPECT_FALSE(portrait.GetShowProduction());
+    portrait.MouseLButtonDown();
+    portrait.MouseLButtonUp();
+    EXPECT_TRUE(sent.empty()) << "nothing left to cancel";
+    portrait.SetUnit(nullptr);
     ZVResetHUDServices();
 }
 

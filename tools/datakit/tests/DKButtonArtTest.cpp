@@ -107,17 +107,20 @@ TEST_F(DataKitButtonArtTest, EveryButtonAndEveryTrainableOrPlaceableClassHasItsP
     EXPECT_GE(checked, 15u);
 }
 
-// The portraits of classes of different kinds are told apart at a glance:
-// over a ground they share, their silhouettes cover different pixels.
-TEST_F(DataKitButtonArtTest, ClassesOfDifferentKindsLookApart)
+// The portraits of the named classes, 64 by 64 and opaque, each told apart
+// from the others at a glance: over a ground they share, their silhouettes
+// cover different pixels.
+std::map<std::string, GEImage> PortraitsLookApart(const DKFiles& files, const std::vector<std::string>& names)
 {
-    const std::vector<std::string> names = {"villager", "spearman", "horseman", "house", "barracks", "war_galley"};
     std::map<std::string, GEImage> pictures;
     for (const std::string& n : names) {
-        pictures[n] = Decode(mFiles, "textures\\portrait_" + n + ".tga");
-        ASSERT_EQ(pictures[n].width, 64u) << n;
-        ASSERT_EQ(pictures[n].height, 64u) << n;
-        for (const uint32_t p : pictures[n].pixels) ASSERT_EQ(p >> 24, 0xFFu) << n << " is opaque";
+        pictures[n] = Decode(files, "textures\\portrait_" + n + ".tga");
+        EXPECT_EQ(pictures[n].width, 64u) << n;
+        EXPECT_EQ(pictures[n].height, 64u) << n;
+        if (pictures[n].pixels.size() != 64u * 64u) return pictures;
+        EXPECT_TRUE(std::all_of(pictures[n].pixels.begin(), pictures[n].pixels.end(),
+                                [](uint32_t p) { return p >> 24 == 0xFFu; }))
+            << n << " is opaque";
     }
     const auto channel = [](uint32_t p, int shift) { return int((p >> shift) & 0xFF); };
     for (size_t i = 0; i < names.size(); ++i)
@@ -132,11 +135,47 @@ TEST_F(DataKitButtonArtTest, ClassesOfDifferentKindsLookApart)
             }
             EXPECT_GT(apart, a.pixels.size() / 6) << names[i] << " and " << names[j] << " look alike";
         }
+    return pictures;
+}
+
+// The portraits of classes of different kinds are told apart at a glance.
+TEST_F(DataKitButtonArtTest, ClassesOfDifferentKindsLookApart)
+{
+    std::map<std::string, GEImage> pictures =
+        PortraitsLookApart(mFiles, {"villager", "spearman", "horseman", "house", "barracks", "war_galley"});
+    ASSERT_FALSE(HasFailure());
     // A training button and the portrait of its class show the same figure
     // on different grounds.
     const GEImage button = Decode(mFiles, "textures\\button_train_villager.tga");
     ASSERT_EQ(button.pixels.size(), pictures["villager"].pixels.size());
     EXPECT_NE(button.pixels, pictures["villager"].pixels);
+}
+
+// Every class the scenario editor offers for placing (the trees, animals
+// and resources among them) names a portrait of its own that the kit draws,
+// and so do the groves a calamity plants and the pieces a resource leaves;
+// nature's portraits over one ground are told apart at a glance.
+TEST_F(DataKitButtonArtTest, EveryPlaceableClassAndNaturesOthersHaveTheirPortrait)
+{
+    const toml::table objects = toml::parse_file(SourceFolder() + "/db/dbobjects.toml");
+    const std::vector<std::string> others = {"grove_oak", "grove_pine", "quarry_stone", "mine_gold", "bush_berries", "fish"};
+    size_t checked = 0;
+    for (const toml::table* row : Rows(objects)) {
+        const std::string name = (*row)["name"].value_or(std::string());
+        if ((*row)["editor_listed"].value_or(int64_t(0)) != 1 &&
+            std::find(others.begin(), others.end(), name) == others.end())
+            continue;
+        ++checked;
+        const toml::table* portrait = ButtonNamed((*row)["button"].value_or(std::string()));
+        ASSERT_NE(portrait, nullptr) << name << " names no portrait";
+        EXPECT_EQ((*portrait)["position"].value_or(int64_t(0)), -1) << name << ": no technology shows a portrait";
+        EXPECT_EQ(mFiles.count(PictureOf(*portrait)), 1u) << name;
+    }
+    EXPECT_GE(checked, 40u);
+    PortraitsLookApart(mFiles, {"oak_tree", "pine_tree", "birch_tree"});
+    PortraitsLookApart(mFiles, {"red_deer", "wild_boar", "mountain_goat", "wolf", "forest_creature", "berry_bush",
+                                "gold_mine", "stone_quarry", "iron_seam"});
+    PortraitsLookApart(mFiles, {"whale", "dolphin", "shark", "herring_shoal", "gull"});
 }
 
 // Two runs of the kit draw the same bytes.
