@@ -45,6 +45,11 @@ void RequestRenderReset()
     if (hooks.mRequestFrameReset) hooks.mRequestFrameReset();
 }
 
+// Heights changed: a camera that ground rose around is lifted out of it
+// (else the pick line starts under the ground and meets none of it, and the
+// next stroke finds no tile).
+void GroundChanged() { gWorld.mCameraControl.GroundChanged(); }
+
 } // namespace
 
 int32_t ZVSEFineLevel(float height) { return int32_t(std::floor(height * kFineFactor + 0.00001f)); }
@@ -220,6 +225,7 @@ long ZVSEAPaint::Execute()
     if (mPending.empty()) {
         // A redo: the painting as it was after the last run.
         if (mUndone) mChanges.Restore(*map, false);
+        if (mUndone && MovesGround()) GroundChanged();
         mUndone = false;
         return 0;
     }
@@ -243,6 +249,7 @@ long ZVSEAPaint::Execute()
     }
     Finish(*map);
     mChanges.End(*map);
+    if (MovesGround() && !mChanges.IsEmpty()) GroundChanged();
     return 0;
 }
 
@@ -252,6 +259,7 @@ long ZVSEAPaint::Reverse()
     if (ZVMap* map = gWorld.GetGameMap()) {
         RequestRenderReset();
         mChanges.Restore(*map, true);
+        if (MovesGround()) GroundChanged();
     }
     mUndone = true;
     return 0;

@@ -111,6 +111,8 @@ protected:
     virtual long GetReach() const { return -1; }
     // After the last rectangle of a run.
     virtual void Finish(ZVMap&) {}
+    // Whether the action changes the ground's heights.
+    virtual bool MovesGround() const { return false; }
     std::deque<ZVSETileRectangle> mPending;
 
 private:
@@ -131,6 +133,7 @@ public:
 protected:
     void Apply(ZVMap& map, const ZVSETileRectangle& rectangle) override;
     void Finish(ZVMap& map) override;
+    bool MovesGround() const override { return true; }
 
 private:
     int32_t mLevel;

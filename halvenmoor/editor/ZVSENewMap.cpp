@@ -280,7 +280,7 @@ void ZVSEFinishNewMap(ZVMap& map, bool cameraToCentre)
         gWorld.mCameraControl.LookAt(GEVector(centre, centre, 0.0f), true, true);
     }
     // The world minimap draws the new map (laid out again for its control).
-    if (gMiniMap != nullptr && gMiniMap->GetMap() != &map) gMiniMap->SetMap(&map);
+    if (gMiniMap != nullptr) gMiniMap->SetMap(&map);
     if (gUserInterface != nullptr && gUserInterface->GetLifecycleServices().rebuildMiniMap)
         gUserInterface->GetLifecycleServices().rebuildMiniMap();
     RefreshRenderCopies();
@@ -314,8 +314,11 @@ bool ZVSEACreateBlankMap::Build()
     const uint32_t first = std::clamp(mFirst, kzvSEMinMapSide, kzvSEMaxMapSide);
     second = std::clamp(second, kzvSEMinMapSide, kzvSEMaxMapSide);
     const uint32_t terrain = ZVTerrainTable::Exists(mTerrain) ? mTerrain : ZVTerrainTable::GetDefaultTerrainIndex();
-    ZVSEResetWorldForNewMap(mKeepScenario);
+    // Made while the old map still stands, so that it never takes the old
+    // one's address: whatever tells maps apart by their address (the
+    // minimap, the path machines, a wait for the new map) sees it is new.
     auto* map = new ZVMap(first, second, std::max<uint32_t>(gWorld.GetPlayerCount(), 1), terrain);
+    ZVSEResetWorldForNewMap(mKeepScenario);
     gWorld.SetMap(map);
     if (shaped) ZVSEApplyElevationMap(*map, elevation, mScale);
     ZVSEFinishNewMap(*map, true);
@@ -354,9 +357,10 @@ bool ZVSEACreateRandomMap::Build()
     }
     ZVRandomMapType record;
     if (!ZVRandomMap::GetMapType(type, record)) return false;
-    ZVSEResetWorldForNewMap(mKeepScenario);
+    // Made before the old map goes, as the blank map is.
     auto* map = new ZVMap(uint32_t(std::max(width, 1)), uint32_t(std::max(height, 1)),
                           std::max<uint32_t>(gWorld.GetPlayerCount(), 1), ZVTerrainTable::GetDefaultTerrainIndex());
+    ZVSEResetWorldForNewMap(mKeepScenario);
     gWorld.SetMap(map);
     std::vector<RTSPlayer*> players;
     for (uint32_t i = 0; i < gWorld.GetPlayerCount() && players.size() <= 8; ++i)

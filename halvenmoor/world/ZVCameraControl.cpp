@@ -121,6 +121,12 @@ void ZVCameraControl::MarkDirty()
     if (mPlayingPath == 0) mDirty = 1;
 }
 
+void ZVCameraControl::GroundChanged()
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (mProgress >= 1.0f) MarkDirty();
+}
+
 void ZVCameraControl::ReleaseTrackedUnit()
 {
     std::lock_guard<std::recursive_mutex> guard(mLock);
@@ -290,6 +296,14 @@ void ZVCameraControl::KeepAboveTerrain(GETransformation& transformation) const
     const float ax = transformation.GetX() + m[4] * ahead;
     const float ay = transformation.GetY() + m[5] * ahead;
     if (TerrainHeightAt(map, ax, ay, ground) && h < ground) h = ground + c;
+    // In the editor the ground may rise around a camera at rest (its
+    // elevation tools): the view axis there keeps the clearance above it too,
+    // or the near plane would cut into that ground and every pick line
+    // through the view would start inside it and meet no tile.
+    if (gInScenarioEditor && TerrainHeightAt(map, ax, ay, ground)) {
+        const float axisZ = h + m[6] * ahead;
+        if (axisZ < ground + c) h += ground + c - axisZ;
+    }
 
     if (mTrackedUnit == nullptr && mLookUnit == nullptr && !gInScenarioEditor && mPlayingPath == 0)
         h = std::max(h, c);

@@ -56,6 +56,11 @@ public:
     void Update(float elapsed);
     // Applies the next update at once unless a path plays.
     void MarkDirty();
+    // The ground's heights changed (the editor's elevation tools): a camera
+    // at rest is placed again at the next update, so that it rises out of
+    // ground raised around it; a moving one is placed at its next step
+    // anyway.
+    void GroundChanged();
     void ReleaseTrackedUnit();
     // Also clears the look point and the attachment and levels the target
     // orientation (its yaw and pitch stay, its roll goes).

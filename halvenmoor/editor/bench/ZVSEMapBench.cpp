@@ -7,6 +7,7 @@
 // the game cannot be set up, each benchmark reports an error.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,44 @@ void BM_FineHeightStroke(benchmark::State& state)
     state.counters["points"] = double(changes);
 }
 BENCHMARK(BM_FineHeightStroke)->Unit(benchmark::kMillisecond);
+
+// A blank map made from the sample ridge elevation pair, as the map page's
+// Create Map makes it (the world's map replaced, shaped, analysed and made
+// ready for editing), at side 64 and at the largest side the page offers.
+void BM_BlankRidgeMap(benchmark::State& state)
+{
+    EditorMap map;
+    if (!Begin(state, map)) return;
+    const auto side = uint32_t(state.range(0));
+    // The sample pair beside the scratch start-up folder, as the program
+    // folder holds it.
+    const std::filesystem::path from = std::filesystem::path(EditorMap::GameFolder()) / "data" / "Scenarios" /
+                                       "Elevation Maps",
+                                to = std::filesystem::path(map.StartupFolder()) / "data" / "Scenarios" /
+                                     "Elevation Maps";
+    std::error_code error;
+    std::filesystem::create_directories(to, error);
+    for (const char* file : {"Ridge.txt", "Ridge.dat"})
+        std::filesystem::copy_file(from / file, to / file, std::filesystem::copy_options::overwrite_existing, error);
+    ZVSEElevationScale scale;
+    scale.mLandCutoff = 2000;
+    scale.mLandHeight = 6;
+    scale.mWaterCutoff = 1000;
+    scale.mWaterDepth = 3;
+    for (auto _ : state) {
+        ZVSEACreateBlankMap blank(nullptr, side, side, ZVTerrainTable::GetDefaultTerrainIndex(), false);
+        blank.SetElevation(UWideString("ridge"), scale);
+        gWorld.GetLock()->WriteLock();
+        const bool built = blank.Build();
+        gWorld.GetLock()->WriteUnlock();
+        if (!built || gWorld.GetGameMap() == nullptr) {
+            state.SkipWithError("the ridge map was not made");
+            return;
+        }
+    }
+    state.counters["mesh side"] = double(gWorld.GetGameMap()->GetTerrainMesh()->GetWidth());
+}
+BENCHMARK(BM_BlankRidgeMap)->Arg(64)->Arg(int64_t(kzvSEMaxMapSide))->Unit(benchmark::kMillisecond);
 
 void BM_SaveLargestScenario(benchmark::State& state)
 {

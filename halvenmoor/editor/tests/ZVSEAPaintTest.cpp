@@ -2,12 +2,17 @@
 // and slopes of the height modes, the objects a terrain scatters, and an
 // undo that gives the saved map back byte for byte.
 
+#include <algorithm>
+#include <cmath>
+
 #include "EditorTerrainFixture.h"
 #include "corvane/graphics/tests/GETestFile.h"
 #include "halvenmoor/editor/ZVSEAPaint.h"
 #include "halvenmoor/editor/ZVSENewMap.h"
 #include "halvenmoor/scenario/ZVSMArea.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVCameraControl.h"
 
 using namespace edtest;
 
@@ -96,6 +101,51 @@ TEST_F(PaintTest, PaintingThenUndoGivesTheSavedMapBackAndRedoRepaints)
     EXPECT_EQ(ui->Undo(), 0);
     EXPECT_EQ(ui->Undo(), 0);
     EXPECT_EQ(Saved(), before);
+}
+
+// A hill raised around the editor's camera at rest: the camera rises out of
+// it, and the view ahead of it clears the ground too, so that a pick line
+// through the view (which starts at the near plane) begins above the ground
+// and the next stroke finds its tiles. Undoing the hill puts the camera
+// back down to where it was.
+TEST_F(PaintTest, GroundRaisedAroundTheCameraLiftsItOutOfIt)
+{
+    gInScenarioEditor = true;
+    ZVCameraControl& camera = gWorld.mCameraControl;
+    // The editor's view: looking down on the map from its default preset.
+    camera.ResetView();
+    camera.LookAt(GEVector(float(centre), float(centre), 0.0f), true, true);
+    // The glide to the centre ends: the camera is at rest.
+    for (int i = 0; i < 10; ++i) camera.Update(1.0f);
+    const GETransformation before = camera.mTransformation;
+    const auto groundAt = [this](float x, float y) {
+        const RTSTile* tile = map->GetTileAt((unsigned long)std::lround(x), (unsigned long)std::lround(y));
+        return tile != nullptr ? tile->GetElevation() : 0.0f;
+    };
+    const float hill = float(kzvSEMaxFineLevel) * kzvSEFineStep;
+    ASSERT_LT(before.GetZ(), hill) << "the camera stands above the highest hill already";
+    // The hill covers the camera's tile and the view in front of it.
+    const int32_t cx = int32_t(std::lround(before.GetX())), cy = int32_t(std::lround(before.GetY()));
+    auto* raise = new ZVSEAPaintElevation(kzvSEMaxFineLevel, ZVSEElevationMode::kFine);
+    ASSERT_TRUE(raise->AddRectangle(std::min(cx, centre) - 3, std::max(cy, centre) + 3, std::max(cx, centre) + 3,
+                                    std::min(cy, centre) - 3));
+    Run(raise);
+    raise->Dereference();
+    ASSERT_FLOAT_EQ(groundAt(before.GetX(), before.GetY()), hill);
+    camera.Update(1.0f);
+    const GETransformation& after = camera.mTransformation;
+    EXPECT_GE(after.GetZ(), hill + camera.GetClearance());
+    // The view axis a unit beyond the near plane is above the ground there.
+    const float* m = after.GetData();
+    const float ahead = camera.GetNearClip() + 1.0f;
+    EXPECT_GE(after.GetZ() + m[6] * ahead + 1e-4f,
+              groundAt(after.GetX() + m[4] * ahead, after.GetY() + m[5] * ahead) + camera.GetClearance());
+    EXPECT_FLOAT_EQ(after.GetX(), before.GetX());
+    EXPECT_FLOAT_EQ(after.GetY(), before.GetY());
+
+    EXPECT_EQ(ui->Undo(), 0);
+    camera.Update(1.0f);
+    EXPECT_FLOAT_EQ(camera.mTransformation.GetZ(), before.GetZ());
 }
 
 TEST_F(PaintTest, HeightModesReachTheirLevelsWithTheirFeet)

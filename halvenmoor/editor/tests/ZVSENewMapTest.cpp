@@ -114,6 +114,28 @@ TEST_F(NewMapTest, ABlankMapHasItsSizeAndTheChosenTerrainPosition)
     EXPECT_EQ(ZVGetUnitServices().mMap, gWorld.GetGameMap());
 }
 
+// A new map of the same sides as the old one is the size of allocation the
+// old one freed: made after the old one went it could take its address, and
+// whatever waits for the world's map to change (or keeps what it drew for
+// the map at that address) would never see the new one.
+TEST_F(NewMapTest, EachNewMapHasAnAddressOfItsOwn)
+{
+    std::vector<int16_t> samples(8 * 8);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(int(i) * 100 - 3000);
+    WritePair("Slope", "8 8", samples);
+    ZVSEACreateBlankMap first(nullptr, 24, 24, kBeach, false);
+    ASSERT_TRUE(first.Build());
+    for (int n = 0; n < 4; ++n) {
+        const ZVMap* before = gWorld.GetGameMap();
+        ZVSEACreateBlankMap again(nullptr, 24, 24, kBeach, false);
+        if (n % 2 == 1) again.SetElevation("Slope", {2000, 6, 3, 1000});
+        ASSERT_TRUE(again.Build()) << n;
+        ASSERT_NE(gWorld.GetGameMap(), nullptr) << n;
+        EXPECT_NE(gWorld.GetGameMap(), before) << n;
+        EXPECT_EQ(ZVGetUnitServices().mMap, gWorld.GetGameMap()) << n;
+    }
+}
+
 TEST_F(NewMapTest, TheElevationMapShapesTheMapAndSinksItsWater)
 {
     // Left half land at 500 (height 25), right half water at -2000 (-10).

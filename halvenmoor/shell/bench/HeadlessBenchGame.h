@@ -69,6 +69,8 @@ public:
         for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld()) ++n;
         return n;
     }
+    // The folder the game starts from (its saved games beside it).
+    const std::string& StartupFolder() const { return mScratch.Path(); }
     std::uintmax_t FileSize() const
     {
         std::error_code code;
