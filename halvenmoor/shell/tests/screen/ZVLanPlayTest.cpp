@@ -849,10 +849,81 @@ TEST(LanPlay, AMachineTheHostDropsIsToldSoAndLeavesTheGame)
     if (!::testing::Test::HasFailure()) fs::remove_all(folder);
 }
 
-// The scenario "Made In Editor" (MadeScenario.h), in the host's program
-// folder alone, chosen by the host from its lobby's game type list: the file
-// goes to the joined machine, which takes the second human place; both
-// start, the host sends its villager into Ford with the mouse, and the
+// "Made In Editor" with two cameras over the ford, as the editor makes them
+// at its view, and a camera path through them that a second trigger plays
+// to every player four seconds into the game; once the path has played, a
+// third trigger tells both players that the camera rests.
+std::string MadeScenarioWithCameraPath()
+{
+    return std::string(screenhands::MadeScenarioSource()) + R"(
+[[unit]]
+class = 359
+position = [44.0, 47.0, 12.0]
+yaw = 45.0
+pitch = 30.0
+
+[[unit]]
+class = 359
+position = [51.0, 52.0, 10.0]
+yaw = 60.0
+pitch = 35.0
+
+[[camera_path]]
+mName = "Over the ford"
+mDuration = 300
+units = ["<Camera0>", "<Camera1>"]
+
+[[condition]]
+mName = "Four seconds in"
+mKind = 7
+mTestTime = 1
+mEarliestSecond = 4
+mLatestSecond = 4000000
+
+[[condition]]
+mName = "The flight was begun"
+mKind = 5
+mTrigger = "Show the ford"
+mTestFired = 1
+
+[[condition]]
+mName = "The camera flies"
+mKind = 10
+
+[[effect]]
+mName = "Fly over the ford"
+mFamily = 2
+mPlayerKind = 1
+mPlayer = 3
+mFlag = 1
+mValueA = "Over the ford"
+
+[[effect]]
+mName = "The camera rests"
+mFamily = 4
+mMediaKind = 3
+mPlayers = 3
+mSeconds = 3
+mText = "The ford lies ahead."
+
+[[trigger]]
+mName = "Show the ford"
+conditions = ["Four seconds in"]
+effects = ["Fly over the ford"]
+
+[[trigger]]
+mName = "Flight over"
+conditions = ["The flight was begun", { condition = "The camera flies", negate = 1 }]
+effects = ["The camera rests"]
+)";
+}
+
+// The scenario "Made In Editor" (MadeScenario.h) with its camera path
+// (above), in the host's program folder alone, chosen by the host from its
+// lobby's game type list: the file goes to the joined machine, which takes
+// the second human place; both start. Early in the game the path plays on
+// both screens, its start and its end at one tick on both machines; once it
+// has played, the host sends its villager into Ford with the mouse, and the
 // scenario's trigger fires on both machines at one tick, its two effects
 // together; player 1 wins on both, the checksums agree to the end, and both
 // leave through the post-game summary.
@@ -865,7 +936,8 @@ TEST(LanPlay, AScenarioChosenInTheLobbyIsPlayedInStepAndItsTriggerFiresAtOneTick
     const char* game = std::getenv("CORVANE_GAME_DIR");
     const fs::path folder = fs::temp_directory_path() / ("lan-scenario-" + std::to_string(getpid()));
     fs::remove_all(folder);
-    const std::string hostProgram = screenhands::ProgramFolderWithMadeScenario(game, (folder / "host-folder").string(), why);
+    const std::string hostProgram = screenhands::ProgramFolderWithMadeScenario(game, (folder / "host-folder").string(), why,
+                                                                               true, MadeScenarioWithCameraPath());
     ASSERT_NE(hostProgram, "") << why;
     const std::string clientProgram =
         screenhands::ProgramFolderWithMadeScenario(game, (folder / "client-folder").string(), why, false);
@@ -881,10 +953,11 @@ TEST(LanPlay, AScenarioChosenInTheLobbyIsPlayedInStepAndItsTriggerFiresAtOneTick
     const std::string leave = "played\nin-game menu\nleave question\npost-game summary\nback to the main menu\nexit\n";
     EXPECT_EQ(ReadAll(folder / "host.result"), "main menu\nmultiplayer\nhost mode\nlobby\njoined\nscenario list\n"
                                                "scenario selected\nscenario taken\nfile sent\nstart\nin game\n"
-                                               "villager sent\nwon\n" + leave)
+                                               "camera path shown\ncamera path over\nvillager sent\nwon\n" + leave)
         << ReadAll(folder / "host" / "trace.txt");
     EXPECT_EQ(ReadAll(folder / "client.result"), "main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\n"
-                                                 "scenario announced\nin game\nlost\n" + leave)
+                                                 "scenario announced\nin game\ncamera path shown\ncamera path over\nlost\n" +
+                                                     leave)
         << ReadAll(folder / "client" / "trace.txt");
     EXPECT_EQ(hostStatus, 0);
     EXPECT_EQ(clientStatus, 0);
@@ -903,11 +976,20 @@ TEST(LanPlay, AScenarioChosenInTheLobbyIsPlayedInStepAndItsTriggerFiresAtOneTick
         return lines;
     };
     const std::vector<std::string> hostEffects = effects(hostTrace), clientEffects = effects(clientTrace);
-    ASSERT_EQ(hostEffects.size(), 2u) << hostTrace;
+    ASSERT_EQ(hostEffects.size(), 4u) << hostTrace;
     EXPECT_EQ(clientEffects, hostEffects);
-    const std::string tick = hostEffects[0].substr(hostEffects[0].rfind(' ') + 1);
-    EXPECT_EQ(hostEffects[0], "scenario effect Ford taken tick " + tick);
-    EXPECT_EQ(hostEffects[1], "scenario effect Victory for player 1 tick " + tick);
+    auto tickOf = [](const std::string& line) { return line.substr(line.rfind(' ') + 1); };
+    const std::string flown = tickOf(hostEffects[0]), rested = tickOf(hostEffects[1]), tick = tickOf(hostEffects[2]);
+    EXPECT_EQ(hostEffects[0], "scenario effect Fly over the ford tick " + flown);
+    EXPECT_EQ(hostEffects[1], "scenario effect The camera rests tick " + rested);
+    EXPECT_EQ(hostEffects[2], "scenario effect Ford taken tick " + tick);
+    EXPECT_EQ(hostEffects[3], "scenario effect Victory for player 1 tick " + tick);
+    // The path played for a while, and the villager went into Ford after it.
+    EXPECT_GT(std::stoul(rested), std::stoul(flown));
+    EXPECT_GT(std::stoul(tick), std::stoul(rested));
+    // Each screen flew the path once, through its two cameras.
+    for (const std::string* trace : {&hostTrace, &clientTrace})
+        EXPECT_NE(trace->find("camera path flown 2 waypoints\n"), std::string::npos) << *trace;
     // In step to the end, past the trigger's tick.
     const std::map<uint32_t, std::string> hostSums = Checksums(hostTrace), clientSums = Checksums(clientTrace);
     ExpectTheSameChecksums(hostSums, clientSums, 10);
