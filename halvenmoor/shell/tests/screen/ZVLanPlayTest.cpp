@@ -851,11 +851,13 @@ TEST(LanPlay, AMachineTheHostDropsIsToldSoAndLeavesTheGame)
 
 // "Made In Editor" with two cameras over the ford, as the editor makes them
 // at its view, and a camera path through them that a second trigger plays
-// to every player four seconds into the game; once the path has played, a
-// third trigger tells both players that the camera rests.
+// to each player four seconds into the game (a View effect shows one
+// player's screen). Once the path has played, a third trigger tells the
+// first player that the camera rests and brings each player's camera back
+// over the ford at its usual height.
 std::string MadeScenarioWithCameraPath()
 {
-    return std::string(screenhands::MadeScenarioSource()) + R"(
+    std::string source = std::string(screenhands::MadeScenarioSource()) + R"(
 [[unit]]
 class = 359
 position = [44.0, 47.0, 12.0]
@@ -881,6 +883,13 @@ mEarliestSecond = 4
 mLatestSecond = 4000000
 
 [[condition]]
+mName = "Five seconds in"
+mKind = 7
+mTestTime = 1
+mEarliestSecond = 5
+mLatestSecond = 4000000
+
+[[condition]]
 mName = "The flight was begun"
 mKind = 5
 mTrigger = "Show the ford"
@@ -891,31 +900,32 @@ mName = "The camera flies"
 mKind = 10
 
 [[effect]]
-mName = "Fly over the ford"
-mFamily = 2
-mPlayerKind = 1
-mPlayer = 3
-mFlag = 1
-mValueA = "Over the ford"
-
-[[effect]]
 mName = "The camera rests"
 mFamily = 4
 mMediaKind = 3
-mPlayers = 3
+mPlayers = 7
 mSeconds = 3
 mText = "The ford lies ahead."
 
 [[trigger]]
 mName = "Show the ford"
 conditions = ["Four seconds in"]
-effects = ["Fly over the ford"]
+effects = ["West bank flies over the ford", "East bank flies over the ford"]
 
 [[trigger]]
 mName = "Flight over"
-conditions = ["The flight was begun", { condition = "The camera flies", negate = 1 }]
-effects = ["The camera rests"]
+conditions = ["The flight was begun", "Five seconds in", { condition = "The camera flies", negate = 1 }]
+effects = ["The camera rests", "West bank looks at the ford", "East bank looks at the ford"]
 )";
+    // Player 1 is selected by 7, player 2 by 8.
+    for (const auto& [bank, selector] : {std::pair{"West", 7}, std::pair{"East", 8}})
+        source += "\n[[effect]]\nmName = \"" + std::string(bank) +
+                  " bank flies over the ford\"\nmFamily = 2\nmPlayerKind = 1\nmPlayer = " + std::to_string(selector) +
+                  "\nmFlag = 1\nmValueA = \"Over the ford\"\n"
+                  "\n[[effect]]\nmName = \"" + std::string(bank) +
+                  " bank looks at the ford\"\nmFamily = 2\nmPlayerKind = 1\nmPlayer = " + std::to_string(selector) +
+                  "\nmUseAreaA = 1\nmUseAreaB = 1\nmAreaA = \"Ford\"\nmAreaB = \"Ford\"\nmValueB = 51\n";
+    return source;
 }
 
 // The scenario "Made In Editor" (MadeScenario.h) with its camera path
@@ -976,14 +986,17 @@ TEST(LanPlay, AScenarioChosenInTheLobbyIsPlayedInStepAndItsTriggerFiresAtOneTick
         return lines;
     };
     const std::vector<std::string> hostEffects = effects(hostTrace), clientEffects = effects(clientTrace);
-    ASSERT_EQ(hostEffects.size(), 4u) << hostTrace;
+    ASSERT_EQ(hostEffects.size(), 7u) << hostTrace;
     EXPECT_EQ(clientEffects, hostEffects);
     auto tickOf = [](const std::string& line) { return line.substr(line.rfind(' ') + 1); };
-    const std::string flown = tickOf(hostEffects[0]), rested = tickOf(hostEffects[1]), tick = tickOf(hostEffects[2]);
-    EXPECT_EQ(hostEffects[0], "scenario effect Fly over the ford tick " + flown);
-    EXPECT_EQ(hostEffects[1], "scenario effect The camera rests tick " + rested);
-    EXPECT_EQ(hostEffects[2], "scenario effect Ford taken tick " + tick);
-    EXPECT_EQ(hostEffects[3], "scenario effect Victory for player 1 tick " + tick);
+    const std::string flown = tickOf(hostEffects[0]), rested = tickOf(hostEffects[2]), tick = tickOf(hostEffects[5]);
+    EXPECT_EQ(hostEffects[0], "scenario effect West bank flies over the ford tick " + flown);
+    EXPECT_EQ(hostEffects[1], "scenario effect East bank flies over the ford tick " + flown);
+    EXPECT_EQ(hostEffects[2], "scenario effect The camera rests tick " + rested);
+    EXPECT_EQ(hostEffects[3], "scenario effect West bank looks at the ford tick " + rested);
+    EXPECT_EQ(hostEffects[4], "scenario effect East bank looks at the ford tick " + rested);
+    EXPECT_EQ(hostEffects[5], "scenario effect Ford taken tick " + tick);
+    EXPECT_EQ(hostEffects[6], "scenario effect Victory for player 1 tick " + tick);
     // The path played for a while, and the villager went into Ford after it.
     EXPECT_GT(std::stoul(rested), std::stoul(flown));
     EXPECT_GT(std::stoul(tick), std::stoul(rested));
