@@ -23,7 +23,9 @@
 // other machine has joined takes the saved game over from the lobby's game
 // type list (its load form opens on the game saved last); the joined
 // machine is told of it, and both start and play that game, leave it and
-// exit.
+// exit. With ZV_LAN_RELOAD=only the programs play the second game alone:
+// started again after a first run saved the game, they go from the main
+// menu straight into the lobby that continues it.
 //
 // With ZV_LAN_MAP_TYPE naming the random-map type the first game is played
 // on (the host's settings choose it), the joined machine's lobby of the
@@ -755,6 +757,7 @@ int main(int argc, char** argv)
     const std::string savedName = savedGame != nullptr ? std::filesystem::path(savedGame).stem().string() : "";
     // After the first game, a second continues its saved game.
     const bool reload = std::getenv("ZV_LAN_RELOAD") != nullptr && savedGame != nullptr;
+    const bool reloadOnly = reload && std::string(std::getenv("ZV_LAN_RELOAD")) == "only";
     const bool cancel = std::getenv("ZV_LAN_CANCEL") != nullptr;
     // The file the client writes once in the game, where the test drops it
     // from the host's game (none: no drop).
@@ -1431,7 +1434,7 @@ int main(int argc, char** argv)
             }
             if (!host && left != nullptr) std::ofstream(left) << "left\n";
         };
-        playRound(0);
+        if (!reloadOnly) playRound(0);
         if (failure.empty() && reload) playRound(1);
         if (!failure.empty() || quitAfterRound) return;
         keepFocus = false;

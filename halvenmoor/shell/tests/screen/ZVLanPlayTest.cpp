@@ -331,6 +331,106 @@ TEST(LanPlay, ASavedGameTakenOverByTheLobbyKeepsBothHumansAndPlaysInStep)
     }
 }
 
+// The checksums of a trace from its first line that starts with `from`
+// on, in the order of their ticks (none when no line does).
+std::vector<std::string> SumsFrom(const std::string& trace, const std::string& from)
+{
+    const size_t at = trace.find("\n" + from);
+    std::vector<std::string> sums;
+    if (at == std::string::npos) return sums;
+    for (const auto& [tick, sum] : Checksums(trace.substr(at + 1))) sums.push_back(sum);
+    return sums;
+}
+
+// The host saves the game on both machines halfway, and both play on and
+// then leave their programs. Both programs start again; the host continues
+// the saved game from its lobby, the file goes to the joined machine, and
+// both play it. The loaded game resumes where the unbroken one went on
+// after the save: its first checksums on both machines are those the
+// unbroken game logged after the save, one for one. (The loaded game counts
+// its network ticks from its own start, so the sums are matched in their
+// order from the save on, not by their tick numbers.)
+TEST(LanPlay, AGameSavedOnBothAndLoadedByBothProgramsStartedAgainResumesWithTheUnbrokenGamesChecksums)
+{
+    std::string why;
+    const fs::path peer = StagedPeer(why);
+    if (peer.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(fs::exists(peer)) << peer;
+    const char* game = std::getenv("CORVANE_GAME_DIR");
+    const fs::path folder = fs::temp_directory_path() / ("lan-resume-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    const uint16_t port = netest::FreePorts(2);
+    const fs::path savedGame = fs::path(game) / "data" / "Saved Games" / "lan4.zvs";
+    std::error_code gone;
+    fs::remove(savedGame, gone);
+    auto env = [&](const std::string& role, int run) {
+        auto env = PeerEnvironment(folder, role, port, role == "client" ? kClientSettings : "end\t3\t1\n");
+        // The second run keeps the settings the first left.
+        if (run == 2) fs::copy_file(folder / (role + ".reg"), folder / role / "current-user.reg",
+                                    fs::copy_options::overwrite_existing);
+        env["HALVENMOOR_PLAY_TRACE"] = (folder / role / ("trace" + std::to_string(run) + ".txt")).string();
+        env["ZV_LAN_SECONDS"] = "10";
+        env["ZV_LAN_SAVED_GAME"] = savedGame.string();
+        if (run == 2) env["ZV_LAN_RELOAD"] = "only";
+        return env;
+    };
+    const auto [firstClient, firstHost] =
+        PlayHostAndClient(peer, folder, [&](const std::string& role) { return env(role, 1); }, 200, 45);
+    const std::string leave = "in-game menu\nleave question\nback to the main menu\nexit\n";
+    EXPECT_EQ(ReadAll(folder / "host.result"), "main menu\nmultiplayer\nhost mode\nlobby\njoined\nstart\nin game\n"
+                                               "in-game menu to save\nsave screen\nsave name\nsaved everywhere\nplayed\n" +
+                                                   leave)
+        << ReadAll(folder / "host" / "trace1.txt");
+    EXPECT_EQ(ReadAll(folder / "client.result"),
+              "main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\nin game\nplayed\n" + leave)
+        << ReadAll(folder / "client" / "trace1.txt");
+    EXPECT_EQ(firstHost, 0);
+    EXPECT_EQ(firstClient, 0);
+    ExpectNothingReported(folder);
+    ASSERT_TRUE(fs::exists(savedGame));
+    ASSERT_FALSE(HasFailure());
+    for (const char* role : {"host", "client"})
+        fs::copy_file(folder / role / "current-user.reg", folder / (std::string(role) + ".reg"));
+    fs::remove(folder / "hosting", gone);
+
+    const auto [secondClient, secondHost] =
+        PlayHostAndClient(peer, folder, [&](const std::string& role) { return env(role, 2); }, 200, 60);
+    EXPECT_EQ(ReadAll(folder / "host.result"), "main menu\nmultiplayer\nhost mode\nlobby\njoined\nload form\n"
+                                               "saved game taken over\nfile sent\nstart\nin game\nplayed\n" + leave)
+        << ReadAll(folder / "host" / "trace2.txt");
+    EXPECT_EQ(ReadAll(folder / "client.result"), "main menu\nmultiplayer\ngame found\ngame selected\nlobby\n"
+                                                 "saved game announced\nin game\nplayed\n" + leave)
+        << ReadAll(folder / "client" / "trace2.txt");
+    EXPECT_EQ(secondHost, 0);
+    EXPECT_EQ(secondClient, 0);
+    ExpectNothingReported(folder);
+
+    const std::string unbroken = ReadAll(folder / "host" / "trace1.txt");
+    const std::string hostLoaded = ReadAll(folder / "host" / "trace2.txt");
+    const std::string clientLoaded = ReadAll(folder / "client" / "trace2.txt");
+    EXPECT_NE(unbroken.find("network save lan4.zvs 0\n"), std::string::npos) << unbroken;
+    EXPECT_NE(hostLoaded.find("lobby load lan4.zvs 0\n"), std::string::npos) << hostLoaded;
+    EXPECT_NE(clientLoaded.find("file received lan4.zvs\n"), std::string::npos) << clientLoaded;
+    // The unbroken game's sums from where it went on after the save, and
+    // the loaded game's from its start, on each machine.
+    const std::vector<std::string> after = SumsFrom(unbroken, "game goes on\n");
+    for (const std::string* loaded : {&hostLoaded, &clientLoaded}) {
+        // The second programs played the loaded game alone.
+        std::vector<std::string> resumed;
+        for (const auto& [tick, sum] : Checksums(*loaded)) resumed.push_back(sum);
+        const size_t compared = std::min<size_t>({after.size(), resumed.size(), 20});
+        ASSERT_GE(compared, 5u) << "unbroken " << after.size() << ", loaded " << resumed.size();
+        EXPECT_EQ(std::vector<std::string>(resumed.begin(), resumed.begin() + long(compared)),
+                  std::vector<std::string>(after.begin(), after.begin() + long(compared)))
+            << (loaded == &hostLoaded ? "host" : "client");
+    }
+    ExpectTheSameChecksums(Checksums(hostLoaded), Checksums(clientLoaded), 5);
+    if (!HasFailure()) {
+        fs::remove_all(folder);
+        fs::remove(savedGame, gone);
+    }
+}
+
 // One machine leaves the lobby after the other joined: the host (cancel
 // "host") sends the joined machine back at once with a message box; a
 // client (cancel "client") leaving frees its row on the host at once. Both
