@@ -347,9 +347,10 @@ std::vector<std::string> SumsFrom(const std::string& trace, const std::string& f
 // the saved game from its lobby, the file goes to the joined machine, and
 // both play it. The loaded game resumes where the unbroken one went on
 // after the save: its first checksums on both machines are those the
-// unbroken game logged after the save, one for one. (The loaded game counts
-// its network ticks from its own start, so the sums are matched in their
-// order from the save on, not by their tick numbers.)
+// unbroken game logged after the save, one for one. (The loaded game's
+// session counts its network ticks anew, so the sums are matched in their
+// order from the save on, not by their tick numbers: a checksum is reported with
+// the count of network ticks its session has processed.)
 TEST(LanPlay, AGameSavedOnBothAndLoadedByBothProgramsStartedAgainResumesWithTheUnbrokenGamesChecksums)
 {
     std::string why;
