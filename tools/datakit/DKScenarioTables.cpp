@@ -523,23 +523,50 @@ bool ReadUnit(Reader& r, const toml::table& t, DKScenarioUnit& unit)
             if (!r.Number(node, Ref::kNone, 0, 8, v)) return false;
             unit.mPlayer = uint32_t(v);
         } else if (k == "position") {
-            if (!Floats(r, node, 2, at)) return false;
+            const toml::array* a = node.as_array();
+            if (!Floats(r, node, a != nullptr && a->size() == 3 ? 3 : 2, at)) return false;
             if (at[0] < 0.0f || at[1] < 0.0f) return r.Fail(node, "a position on the map");
             unit.mX = at[0];
             unit.mY = at[1];
+            if (at.size() == 3) {
+                if (at[2] < 0.0f || at[2] > 1000.0f) return r.Fail(node, "a camera's height is 0 to 1000");
+                unit.mHeight = at[2];
+            }
+        } else if (k == "yaw" || k == "pitch") {
+            const std::optional<double> degrees = node.value<double>();
+            const double limit = k == "yaw" ? 360.0 : 90.0;
+            if (!degrees || !std::isfinite(*degrees) || std::fabs(*degrees) > limit)
+                return r.Fail(node, k + " is a number of degrees from " + std::to_string(int(-limit)) + " to " +
+                                        std::to_string(int(limit)));
+            (k == "yaw" ? unit.mYaw : unit.mPitch) = float(*degrees * 3.14159265358979323846 / 180.0);
         } else return r.Fail(node, "no field \"" + k + "\"");
     }
     if (unit.mClass == 0) return r.Fail(t, "a unit names its class");
     if (t.get("position") == nullptr) return r.Fail(t, "a unit has a position = [x, y]");
+    // Only a camera has a view of its own.
+    const toml::array* position = t.get("position")->as_array();
+    if (unit.mClass != kDKCameraUnitClass && (t.get("yaw") != nullptr || t.get("pitch") != nullptr ||
+                                              (position != nullptr && position->size() == 3)))
+        return r.Fail(t, "only a camera unit (class " + std::to_string(kDKCameraUnitClass) +
+                             ") has a height, a yaw and a pitch");
     return true;
 }
 
 bool ReadUnits(Reader& r, const toml::table& source, std::vector<DKScenarioUnit>& units)
 {
     units.clear();
+    uint32_t cameras = 0;
     return Rows(r, source, "unit", [&](const toml::table& t) {
         DKScenarioUnit unit;
         if (!ReadUnit(r, t, unit)) return false;
+        // An unnamed camera is called as the editor calls the cameras it
+        // makes, and is named so by the elements too.
+        if (unit.mClass == kDKCameraUnitClass && unit.mName.empty()) {
+            unit.mName = "<Camera" + std::to_string(cameras) + ">";
+            if (std::find(r.unitNames.begin(), r.unitNames.end(), unit.mName) != r.unitNames.end())
+                return r.Fail(t, "another unit is called \"" + unit.mName + "\", the name of this camera");
+        }
+        if (unit.mClass == kDKCameraUnitClass) ++cameras;
         units.push_back(unit);
         r.unitNames.push_back(unit.mName);
         return true;
@@ -562,9 +589,13 @@ bool DKBuildScenarioTables(const toml::table& source, const std::string& where, 
     Reader r{where, manager, error, std::string(), 0, {}, unitIds};
     std::vector<DKScenarioUnit> units;
     if (!ReadUnits(r, source, units)) return false;
+    // The cameras are listed in their rows' order and numbered on from them,
+    // as the editor numbers the cameras it makes.
     for (size_t i = 0; i < units.size(); ++i)
-        if (units[i].mClass == kDKCameraUnitClass)
+        if (units[i].mClass == kDKCameraUnitClass) {
             manager.mGlobalCameras.push_back(i < unitIds.size() ? unitIds[i] : uint32_t(i + 1));
+            ++manager.mNextGlobalCameraNumber;
+        }
     // Conditions and effects may name triggers, so the triggers' names are
     // known first; their wrappers are filled once everything exists.
     const size_t first = manager.mTriggers.size();

@@ -22,12 +22,18 @@ class ZVScenarioManager;
 //             player = 0..8 (0 nature), position = [x, y]
 // Objects list units by name (units = [...]), camera paths fly through
 // them in order (units = [...]); units of the camera class are the
-// scenario's camera units too.
+// scenario's camera units too. A camera unit stands where the editor's
+// view was when it was made: position = [x, y, height] (a height of 0
+// when only [x, y] is given), and it looks along yaw and down by pitch
+// (degrees; both 0 unless given). Unnamed, it is called "<CameraN>" as the
+// editor calls its cameras, N counting the cameras from 0.
 struct DKScenarioUnit {
     std::string mName;
     int32_t mClass = 0;
     uint32_t mPlayer = 0;
     float mX = 0.0f, mY = 0.0f;
+    float mHeight = 0.0f;
+    float mYaw = 0.0f, mPitch = 0.0f;  // radians
 };
 inline constexpr int32_t kDKCameraUnitClass = 359;
 

@@ -12,6 +12,7 @@
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSPath.h"
+#include "corvane/graphics/GEOrientation.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/comms/ZVSelectionSequence.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -139,14 +140,19 @@ void ClearWorld()
 }
 
 // A unit of the class for the owner at the point, joining the world when the
-// game is adopted; null when the point is off the map.
-ZVComplexUnit* PlacePending(ZVUnitClass& unitClass, RTSPlayer& owner, float x, float y)
+// game is adopted; null when the point is off the map. A camera unit stands
+// at its height and looks along its yaw and pitch, as the editor makes one
+// at its view.
+ZVComplexUnit* PlacePending(ZVUnitClass& unitClass, RTSPlayer& owner, float x, float y, float height = 0.0f,
+                            float yaw = 0.0f, float pitch = 0.0f)
 {
     GETransformation t;
     t.MakeIdentity();
-    t.SetPosition(x, y, 0.0f);
+    if (yaw != 0.0f || pitch != 0.0f) t.SetOrientationYPR(yaw, pitch, 0.0f);
+    t.SetPosition(x, y, height);
     ZVComplexUnit* unit = ZVComplexUnit::Create(&unitClass, t, &owner, ZVComplexUnit::GetGoalQueueCountFor(&unitClass));
-    unit->mPosition = GE3DPoint(x, y, 0.0f);
+    unit->mPosition = GE3DPoint(x, y, height);
+    if (yaw != 0.0f || pitch != 0.0f) unit->SetOrientation(GEOrientation(yaw, pitch, 0.0f), false);
     if (unit->GetTile() == nullptr) return nullptr;
     unitClass.AddToTile(*unit);
     owner.AppendPendingUnit(*unit);
@@ -234,7 +240,7 @@ bool WriteScenario(const Scenario& scenario, std::string& error, const char* fol
         if (unitClass == nullptr)
             return Fail(error, scenario.mFile + ": the data set has no unit class " + std::to_string(entry.mClass));
         if (owner == nullptr) return Fail(error, scenario.mFile + ": a unit's player was not made");
-        ZVComplexUnit* unit = PlacePending(*unitClass, *owner, entry.mX, entry.mY);
+        ZVComplexUnit* unit = PlacePending(*unitClass, *owner, entry.mX, entry.mY, entry.mHeight, entry.mYaw, entry.mPitch);
         if (unit == nullptr) return Fail(error, scenario.mFile + ": a unit lies off the map");
         if (!entry.mName.empty()) unit->mCustomName = new UWideString(entry.mName.c_str());
         placed.push_back(unit);

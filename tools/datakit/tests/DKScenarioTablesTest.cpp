@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "corvane/file/FSMemoryFile.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
@@ -204,6 +205,58 @@ mValueA = "Over the ford"
     EXPECT_TRUE(manager.CheckReferences());
 }
 
+// Cameras as the editor makes them: at its view's point and height, looking
+// along its yaw and pitch, called "<CameraN>" unless named, and counted by
+// the manager's number of the next camera.
+TEST(DKScenarioTables, CamerasStandAtTheirViewAndAreCalledAsTheEditorCallsThem)
+{
+    const char* const text = R"(
+[[unit]]
+class = 359
+position = [20.0, 21.0, 12.5]
+yaw = 90.0
+pitch = -30.0
+
+[[unit]]
+name = "Scout"
+class = 6
+position = [10.0, 12.0]
+
+[[unit]]
+name = "High eye"
+class = 359
+position = [30.0, 20.0]
+
+[[unit]]
+class = 359
+position = [40.0, 20.0, 8.0]
+
+[[camera_path]]
+mName = "Round the hill"
+units = ["<Camera0>", "High eye", "<Camera2>"]
+)";
+    const toml::table t = toml::parse(text);
+    std::vector<DKScenarioUnit> units;
+    std::string error;
+    ASSERT_TRUE(DKReadScenarioUnits(t, "Test.toml", units, error)) << error;
+    ASSERT_EQ(units.size(), 4u);
+    EXPECT_EQ(units[0].mName, "<Camera0>");
+    EXPECT_FLOAT_EQ(units[0].mHeight, 12.5f);
+    EXPECT_FLOAT_EQ(units[0].mYaw, 1.5707964f);
+    EXPECT_FLOAT_EQ(units[0].mPitch, -0.5235988f);
+    EXPECT_FLOAT_EQ(units[1].mHeight, 0.0f) << "a unit stands on the ground";
+    EXPECT_EQ(units[2].mName, "High eye");
+    EXPECT_FLOAT_EQ(units[2].mHeight, 0.0f);
+    EXPECT_FLOAT_EQ(units[2].mYaw, 0.0f);
+    EXPECT_EQ(units[3].mName, "<Camera2>") << "the named camera is counted too";
+    ZVScenarioManager manager;
+    ASSERT_TRUE(DKBuildScenarioTables(t, "Test.toml", manager, error, {0x20u, 0x1000001u, 0x21u, 0x22u})) << error;
+    EXPECT_EQ(manager.mGlobalCameras, (std::vector<uint32_t>{0x20u, 0x21u, 0x22u}));
+    EXPECT_EQ(manager.mNextGlobalCameraNumber, 3u);
+    ASSERT_EQ(manager.mCameraPaths.size(), 1u);
+    EXPECT_EQ(manager.mCameraPaths[0]->mUnits, (std::vector<uint32_t>{0x20u, 0x21u, 0x22u}));
+}
+
 TEST(DKScenarioTables, AQuestionsAnswersFireTheEffectsTheyNameAlsoOfLaterRows)
 {
     const char* text = R"(
@@ -296,6 +349,19 @@ TEST(DKScenarioTables, ABadNameFieldOrValueFailsWithItsLineAndRow)
         {"[[unit]]\nclass = 4\nposition = [1.0, 2.0]\n[[object]]\nunits = [2]\n", "Test.toml:5: [[object]] row 1: a whole number from 1 to 1"},
         {"[[camera_path]]\nmLength = 3\n", "Test.toml:2: [[camera_path]] row 1: no field \"mLength\""},
         {"[[effect]]\nmFamily = 2\nmPlayerKind = 1\nmValueA = \"No path\"\n", "Test.toml:4: [[effect]] row 1: no element is called \"No path\""},
+        // Only a camera has a view of its own, and it stands above the map.
+        {"[[unit]]\nclass = 4\nposition = [1.0, 2.0, 3.0]\n",
+         "Test.toml:1: [[unit]] row 1: only a camera unit (class 359) has a height, a yaw and a pitch"},
+        {"[[unit]]\nclass = 4\nposition = [1.0, 2.0]\nyaw = 10.0\n",
+         "Test.toml:1: [[unit]] row 1: only a camera unit (class 359) has a height, a yaw and a pitch"},
+        {"[[unit]]\nclass = 359\nposition = [1.0, 2.0, -3.0]\n", "Test.toml:3: [[unit]] row 1: a camera's height is 0 to 1000"},
+        {"[[unit]]\nclass = 359\nposition = [1.0, 2.0, 3.0, 4.0]\n", "Test.toml:3: [[unit]] row 1: 2 numbers"},
+        {"[[unit]]\nclass = 359\nposition = [1.0, 2.0]\npitch = 91.0\n",
+         "Test.toml:4: [[unit]] row 1: pitch is a number of degrees from -90 to 90"},
+        {"[[unit]]\nclass = 359\nposition = [1.0, 2.0]\nyaw = \"north\"\n",
+         "Test.toml:4: [[unit]] row 1: yaw is a number of degrees from -360 to 360"},
+        {"[[unit]]\nname = \"<Camera0>\"\nclass = 4\nposition = [1.0, 2.0]\n[[unit]]\nclass = 359\nposition = [1.0, 2.0]\n",
+         "Test.toml:5: [[unit]] row 2: another unit is called \"<Camera0>\", the name of this camera"},
     };
     for (const Case& c : cases) {
         ZVScenarioManager manager;

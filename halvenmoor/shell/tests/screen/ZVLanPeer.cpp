@@ -23,7 +23,9 @@
 // other machine has joined takes the saved game over from the lobby's game
 // type list (its load form opens on the game saved last); the joined
 // machine is told of it, and both start and play that game, leave it and
-// exit.
+// exit. With ZV_LAN_RELOAD=only the programs play the second game alone:
+// started again after a first run saved the game, they go from the main
+// menu straight into the lobby that continues it.
 //
 // With ZV_LAN_MAP_TYPE naming the random-map type the first game is played
 // on (the host's settings choose it), the joined machine's lobby of the
@@ -100,7 +102,9 @@
 // game type list (its load form lists the scenarios), the file goes to the
 // joined machine, which takes the second human place, and both start. In
 // the game the host sends player 1's villager into the area Ford with the
-// mouse; the scenario's trigger makes player 1 win. Each machine traces
+// mouse once the scenario's camera path has played on both screens (each
+// traces "camera path flown N waypoints" when its camera flies it); the
+// scenario's trigger makes player 1 win. Each machine traces
 // every scenario effect it runs with its tick ("scenario effect NAME tick
 // N"), waits for its player's result (won on the host, lost on the joined
 // machine), leaves the game through its post-game summary and exits.
@@ -130,6 +134,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -683,6 +688,18 @@ std::pair<uint32_t, std::string> LocalGamePlayer()
     return {world.mLocalPlayer, player != nullptr ? std::string(static_cast<const char*>(player->GetName())) : ""};
 }
 
+// The waypoints of the scripted path this machine's camera plays (0: none
+// plays).
+size_t PlayingCameraPath()
+{
+    ZVGameSession* session = ZVGameSession::GetCurrent();
+    if (session == nullptr) return 0;
+    ZVWorld& world = session->GetWorld();
+    ZVReadHold hold(world.GetLock());
+    const ZVCameraControl& camera = world.mCameraControl;
+    return camera.mPlayingPath != 0 ? camera.mPathWaypoints.size() : 0;
+}
+
 // The running scenario's end as its manager keeps it (-1: no scenario).
 int32_t ScenarioOverState()
 {
@@ -740,6 +757,7 @@ int main(int argc, char** argv)
     const std::string savedName = savedGame != nullptr ? std::filesystem::path(savedGame).stem().string() : "";
     // After the first game, a second continues its saved game.
     const bool reload = std::getenv("ZV_LAN_RELOAD") != nullptr && savedGame != nullptr;
+    const bool reloadOnly = reload && std::string(std::getenv("ZV_LAN_RELOAD")) == "only";
     const bool cancel = std::getenv("ZV_LAN_CANCEL") != nullptr;
     // The file the client writes once in the game, where the test drops it
     // from the host's game (none: no drop).
@@ -1356,8 +1374,20 @@ int main(int argc, char** argv)
                 if (!step(WaitFor([] { return ScenarioOverState() == 1; }, 60), "settled")) return;
                 Sleep(500);
             } else if (!scenario.empty()) {
-                // The host sends its villager into Ford; each machine waits
-                // for its player's result.
+                // The scenario's camera path plays on each machine's screen
+                // early in the game; its end is the scenario's own (its
+                // trigger's effect in the trace). Then the host sends its
+                // villager into Ford; each machine waits for its player's
+                // result.
+                size_t waypoints = 0;
+                if (!step(WaitFor([&] { return (waypoints = PlayingCameraPath()) > 0; }, 30), "camera path shown")) return;
+                ZVPlayTrace("camera path flown " + std::to_string(waypoints) + " waypoints");
+                const auto rested = [&] {
+                    std::ifstream in(trace);
+                    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                    return text.find("scenario effect The camera rests tick ") != std::string::npos;
+                };
+                if (!step(WaitFor([&] { return PlayingCameraPath() == 0 && rested(); }, 30), "camera path over")) return;
                 if (host) {
                     const std::string failed = SendVillagerIntoFord(hands, trace);
                     gChoiceNote = failed;
@@ -1404,7 +1434,7 @@ int main(int argc, char** argv)
             }
             if (!host && left != nullptr) std::ofstream(left) << "left\n";
         };
-        playRound(0);
+        if (!reloadOnly) playRound(0);
         if (failure.empty() && reload) playRound(1);
         if (!failure.empty() || quitAfterRound) return;
         keepFocus = false;

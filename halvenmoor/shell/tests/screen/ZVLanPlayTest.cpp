@@ -331,6 +331,107 @@ TEST(LanPlay, ASavedGameTakenOverByTheLobbyKeepsBothHumansAndPlaysInStep)
     }
 }
 
+// The checksums of a trace from its first line that starts with `from`
+// on, in the order of their ticks (none when no line does).
+std::vector<std::string> SumsFrom(const std::string& trace, const std::string& from)
+{
+    const size_t at = trace.find("\n" + from);
+    std::vector<std::string> sums;
+    if (at == std::string::npos) return sums;
+    for (const auto& [tick, sum] : Checksums(trace.substr(at + 1))) sums.push_back(sum);
+    return sums;
+}
+
+// The host saves the game on both machines halfway, and both play on and
+// then leave their programs. Both programs start again; the host continues
+// the saved game from its lobby, the file goes to the joined machine, and
+// both play it. The loaded game resumes where the unbroken one went on
+// after the save: its first checksums on both machines are those the
+// unbroken game logged after the save, one for one. (The loaded game's
+// session counts its network ticks anew, so the sums are matched in their
+// order from the save on, not by their tick numbers: a checksum is reported with
+// the count of network ticks its session has processed.)
+TEST(LanPlay, AGameSavedOnBothAndLoadedByBothProgramsStartedAgainResumesWithTheUnbrokenGamesChecksums)
+{
+    std::string why;
+    const fs::path peer = StagedPeer(why);
+    if (peer.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(fs::exists(peer)) << peer;
+    const char* game = std::getenv("CORVANE_GAME_DIR");
+    const fs::path folder = fs::temp_directory_path() / ("lan-resume-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    const uint16_t port = netest::FreePorts(2);
+    const fs::path savedGame = fs::path(game) / "data" / "Saved Games" / "lan4.zvs";
+    std::error_code gone;
+    fs::remove(savedGame, gone);
+    auto env = [&](const std::string& role, int run) {
+        auto env = PeerEnvironment(folder, role, port, role == "client" ? kClientSettings : "end\t3\t1\n");
+        // The second run keeps the settings the first left.
+        if (run == 2) fs::copy_file(folder / (role + ".reg"), folder / role / "current-user.reg",
+                                    fs::copy_options::overwrite_existing);
+        env["HALVENMOOR_PLAY_TRACE"] = (folder / role / ("trace" + std::to_string(run) + ".txt")).string();
+        env["ZV_LAN_SECONDS"] = "10";
+        env["ZV_LAN_SAVED_GAME"] = savedGame.string();
+        if (run == 2) env["ZV_LAN_RELOAD"] = "only";
+        return env;
+    };
+    const auto [firstClient, firstHost] =
+        PlayHostAndClient(peer, folder, [&](const std::string& role) { return env(role, 1); }, 200, 45);
+    const std::string leave = "in-game menu\nleave question\nback to the main menu\nexit\n";
+    EXPECT_EQ(ReadAll(folder / "host.result"), "main menu\nmultiplayer\nhost mode\nlobby\njoined\nstart\nin game\n"
+                                               "in-game menu to save\nsave screen\nsave name\nsaved everywhere\nplayed\n" +
+                                                   leave)
+        << ReadAll(folder / "host" / "trace1.txt");
+    EXPECT_EQ(ReadAll(folder / "client.result"),
+              "main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\nin game\nplayed\n" + leave)
+        << ReadAll(folder / "client" / "trace1.txt");
+    EXPECT_EQ(firstHost, 0);
+    EXPECT_EQ(firstClient, 0);
+    ExpectNothingReported(folder);
+    ASSERT_TRUE(fs::exists(savedGame));
+    ASSERT_FALSE(HasFailure());
+    for (const char* role : {"host", "client"})
+        fs::copy_file(folder / role / "current-user.reg", folder / (std::string(role) + ".reg"));
+    fs::remove(folder / "hosting", gone);
+
+    const auto [secondClient, secondHost] =
+        PlayHostAndClient(peer, folder, [&](const std::string& role) { return env(role, 2); }, 200, 60);
+    EXPECT_EQ(ReadAll(folder / "host.result"), "main menu\nmultiplayer\nhost mode\nlobby\njoined\nload form\n"
+                                               "saved game taken over\nfile sent\nstart\nin game\nplayed\n" + leave)
+        << ReadAll(folder / "host" / "trace2.txt");
+    EXPECT_EQ(ReadAll(folder / "client.result"), "main menu\nmultiplayer\ngame found\ngame selected\nlobby\n"
+                                                 "saved game announced\nin game\nplayed\n" + leave)
+        << ReadAll(folder / "client" / "trace2.txt");
+    EXPECT_EQ(secondHost, 0);
+    EXPECT_EQ(secondClient, 0);
+    ExpectNothingReported(folder);
+
+    const std::string unbroken = ReadAll(folder / "host" / "trace1.txt");
+    const std::string hostLoaded = ReadAll(folder / "host" / "trace2.txt");
+    const std::string clientLoaded = ReadAll(folder / "client" / "trace2.txt");
+    EXPECT_NE(unbroken.find("network save lan4.zvs 0\n"), std::string::npos) << unbroken;
+    EXPECT_NE(hostLoaded.find("lobby load lan4.zvs 0\n"), std::string::npos) << hostLoaded;
+    EXPECT_NE(clientLoaded.find("file received lan4.zvs\n"), std::string::npos) << clientLoaded;
+    // The unbroken game's sums from where it went on after the save, and
+    // the loaded game's from its start, on each machine.
+    const std::vector<std::string> after = SumsFrom(unbroken, "game goes on\n");
+    for (const std::string* loaded : {&hostLoaded, &clientLoaded}) {
+        // The second programs played the loaded game alone.
+        std::vector<std::string> resumed;
+        for (const auto& [tick, sum] : Checksums(*loaded)) resumed.push_back(sum);
+        const size_t compared = std::min<size_t>({after.size(), resumed.size(), 20});
+        ASSERT_GE(compared, 5u) << "unbroken " << after.size() << ", loaded " << resumed.size();
+        EXPECT_EQ(std::vector<std::string>(resumed.begin(), resumed.begin() + long(compared)),
+                  std::vector<std::string>(after.begin(), after.begin() + long(compared)))
+            << (loaded == &hostLoaded ? "host" : "client");
+    }
+    ExpectTheSameChecksums(Checksums(hostLoaded), Checksums(clientLoaded), 5);
+    if (!HasFailure()) {
+        fs::remove_all(folder);
+        fs::remove(savedGame, gone);
+    }
+}
+
 // One machine leaves the lobby after the other joined: the host (cancel
 // "host") sends the joined machine back at once with a message box; a
 // client (cancel "client") leaving frees its row on the host at once. Both
@@ -849,10 +950,91 @@ TEST(LanPlay, AMachineTheHostDropsIsToldSoAndLeavesTheGame)
     if (!::testing::Test::HasFailure()) fs::remove_all(folder);
 }
 
-// The scenario "Made In Editor" (MadeScenario.h), in the host's program
-// folder alone, chosen by the host from its lobby's game type list: the file
-// goes to the joined machine, which takes the second human place; both
-// start, the host sends its villager into Ford with the mouse, and the
+// "Made In Editor" with two cameras over the ford, as the editor makes them
+// at its view, and a camera path through them that a second trigger plays
+// to each player four seconds into the game (a View effect shows one
+// player's screen). Once the path has played, a third trigger tells the
+// first player that the camera rests and brings each player's camera back
+// over the ford at its usual height.
+std::string MadeScenarioWithCameraPath()
+{
+    std::string source = std::string(screenhands::MadeScenarioSource()) + R"(
+[[unit]]
+class = 359
+position = [44.0, 47.0, 12.0]
+yaw = 45.0
+pitch = 30.0
+
+[[unit]]
+class = 359
+position = [51.0, 52.0, 10.0]
+yaw = 60.0
+pitch = 35.0
+
+[[camera_path]]
+mName = "Over the ford"
+mDuration = 300
+units = ["<Camera0>", "<Camera1>"]
+
+[[condition]]
+mName = "Four seconds in"
+mKind = 7
+mTestTime = 1
+mEarliestSecond = 4
+mLatestSecond = 4000000
+
+[[condition]]
+mName = "Five seconds in"
+mKind = 7
+mTestTime = 1
+mEarliestSecond = 5
+mLatestSecond = 4000000
+
+[[condition]]
+mName = "The flight was begun"
+mKind = 5
+mTrigger = "Show the ford"
+mTestFired = 1
+
+[[condition]]
+mName = "The camera flies"
+mKind = 10
+
+[[effect]]
+mName = "The camera rests"
+mFamily = 4
+mMediaKind = 3
+mPlayers = 7
+mSeconds = 3
+mText = "The ford lies ahead."
+
+[[trigger]]
+mName = "Show the ford"
+conditions = ["Four seconds in"]
+effects = ["West bank flies over the ford", "East bank flies over the ford"]
+
+[[trigger]]
+mName = "Flight over"
+conditions = ["The flight was begun", "Five seconds in", { condition = "The camera flies", negate = 1 }]
+effects = ["The camera rests", "West bank looks at the ford", "East bank looks at the ford"]
+)";
+    // Player 1 is selected by 7, player 2 by 8.
+    for (const auto& [bank, selector] : {std::pair{"West", 7}, std::pair{"East", 8}})
+        source += "\n[[effect]]\nmName = \"" + std::string(bank) +
+                  " bank flies over the ford\"\nmFamily = 2\nmPlayerKind = 1\nmPlayer = " + std::to_string(selector) +
+                  "\nmFlag = 1\nmValueA = \"Over the ford\"\n"
+                  "\n[[effect]]\nmName = \"" + std::string(bank) +
+                  " bank looks at the ford\"\nmFamily = 2\nmPlayerKind = 1\nmPlayer = " + std::to_string(selector) +
+                  "\nmUseAreaA = 1\nmUseAreaB = 1\nmAreaA = \"Ford\"\nmAreaB = \"Ford\"\nmValueB = 51\n";
+    return source;
+}
+
+// The scenario "Made In Editor" (MadeScenario.h) with its camera path
+// (above), in the host's program folder alone, chosen by the host from its
+// lobby's game type list: the file goes to the joined machine, which takes
+// the second human place; both start. Early in the game the path plays on
+// both screens, its start and its end at one tick on both machines; once it
+// has played, the host sends its villager into Ford with the mouse, and the
 // scenario's trigger fires on both machines at one tick, its two effects
 // together; player 1 wins on both, the checksums agree to the end, and both
 // leave through the post-game summary.
@@ -865,7 +1047,8 @@ TEST(LanPlay, AScenarioChosenInTheLobbyIsPlayedInStepAndItsTriggerFiresAtOneTick
     const char* game = std::getenv("CORVANE_GAME_DIR");
     const fs::path folder = fs::temp_directory_path() / ("lan-scenario-" + std::to_string(getpid()));
     fs::remove_all(folder);
-    const std::string hostProgram = screenhands::ProgramFolderWithMadeScenario(game, (folder / "host-folder").string(), why);
+    const std::string hostProgram = screenhands::ProgramFolderWithMadeScenario(game, (folder / "host-folder").string(), why,
+                                                                               true, MadeScenarioWithCameraPath());
     ASSERT_NE(hostProgram, "") << why;
     const std::string clientProgram =
         screenhands::ProgramFolderWithMadeScenario(game, (folder / "client-folder").string(), why, false);
@@ -881,10 +1064,11 @@ TEST(LanPlay, AScenarioChosenInTheLobbyIsPlayedInStepAndItsTriggerFiresAtOneTick
     const std::string leave = "played\nin-game menu\nleave question\npost-game summary\nback to the main menu\nexit\n";
     EXPECT_EQ(ReadAll(folder / "host.result"), "main menu\nmultiplayer\nhost mode\nlobby\njoined\nscenario list\n"
                                                "scenario selected\nscenario taken\nfile sent\nstart\nin game\n"
-                                               "villager sent\nwon\n" + leave)
+                                               "camera path shown\ncamera path over\nvillager sent\nwon\n" + leave)
         << ReadAll(folder / "host" / "trace.txt");
     EXPECT_EQ(ReadAll(folder / "client.result"), "main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\n"
-                                                 "scenario announced\nin game\nlost\n" + leave)
+                                                 "scenario announced\nin game\ncamera path shown\ncamera path over\nlost\n" +
+                                                     leave)
         << ReadAll(folder / "client" / "trace.txt");
     EXPECT_EQ(hostStatus, 0);
     EXPECT_EQ(clientStatus, 0);
@@ -903,11 +1087,23 @@ TEST(LanPlay, AScenarioChosenInTheLobbyIsPlayedInStepAndItsTriggerFiresAtOneTick
         return lines;
     };
     const std::vector<std::string> hostEffects = effects(hostTrace), clientEffects = effects(clientTrace);
-    ASSERT_EQ(hostEffects.size(), 2u) << hostTrace;
+    ASSERT_EQ(hostEffects.size(), 7u) << hostTrace;
     EXPECT_EQ(clientEffects, hostEffects);
-    const std::string tick = hostEffects[0].substr(hostEffects[0].rfind(' ') + 1);
-    EXPECT_EQ(hostEffects[0], "scenario effect Ford taken tick " + tick);
-    EXPECT_EQ(hostEffects[1], "scenario effect Victory for player 1 tick " + tick);
+    auto tickOf = [](const std::string& line) { return line.substr(line.rfind(' ') + 1); };
+    const std::string flown = tickOf(hostEffects[0]), rested = tickOf(hostEffects[2]), tick = tickOf(hostEffects[5]);
+    EXPECT_EQ(hostEffects[0], "scenario effect West bank flies over the ford tick " + flown);
+    EXPECT_EQ(hostEffects[1], "scenario effect East bank flies over the ford tick " + flown);
+    EXPECT_EQ(hostEffects[2], "scenario effect The camera rests tick " + rested);
+    EXPECT_EQ(hostEffects[3], "scenario effect West bank looks at the ford tick " + rested);
+    EXPECT_EQ(hostEffects[4], "scenario effect East bank looks at the ford tick " + rested);
+    EXPECT_EQ(hostEffects[5], "scenario effect Ford taken tick " + tick);
+    EXPECT_EQ(hostEffects[6], "scenario effect Victory for player 1 tick " + tick);
+    // The path played for a while, and the villager went into Ford after it.
+    EXPECT_GT(std::stoul(rested), std::stoul(flown));
+    EXPECT_GT(std::stoul(tick), std::stoul(rested));
+    // Each screen flew the path once, through its two cameras.
+    for (const std::string* trace : {&hostTrace, &clientTrace})
+        EXPECT_NE(trace->find("camera path flown 2 waypoints\n"), std::string::npos) << *trace;
     // In step to the end, past the trigger's tick.
     const std::map<uint32_t, std::string> hostSums = Checksums(hostTrace), clientSums = Checksums(clientTrace);
     ExpectTheSameChecksums(hostSums, clientSums, 10);
