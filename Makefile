@@ -45,9 +45,11 @@ GENERATOR ?= Ninja
 deps:
 	scripts/install-deps
 
-# The online play-throughs beyond the two of every run (over a minute and a
-# half each): check-builds plays them on its Release build.
-LONG_ONLINE_PLAY = OnlinePlay/OnlineTwoProgramVariant\.
+# The two-program plays beyond those of every run (the online game's
+# variants, over a minute and a half each, and the LAN game saved, left and
+# loaded by both programs started again): check-builds plays them on its
+# Release build.
+LONG_PLAYS = OnlinePlay/OnlineTwoProgramVariant\.|LanPlay\.AGameSavedOnBothAndLoadedByBothProgramsStartedAgain
 
 # The benchmarks are built by the Release builds of check-builds and bench,
 # not by the sanitizer build the tests run in.
@@ -56,7 +58,7 @@ test: deps
 	cmake -S . -B build/debug -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_BENCH=OFF
 	cmake --build build/debug -j $(JOBS)
 	@echo "test: the tests from $$(date +%T)"
-	JOBS=$(JOBS) scripts/run-tests build/debug -E '^$(LONG_ONLINE_PLAY)'
+	JOBS=$(JOBS) scripts/run-tests build/debug -E '^($(LONG_PLAYS))'
 
 # stress-ng, a tool of this target alone, is installed here, not with the
 # project's packages.
@@ -95,11 +97,12 @@ check-release-suite: deps
 # LAN game through the real window, then the scenario made as the editor
 # makes one played from the single-player screens and over the LAN, a
 # scenario made page by page in the scenario editor on a map of side 64, a
-# campaign made in the campaign editor played from the menu, and the online
-# two-program game's variants, all played beside the Clang build (the LAN
-# lobby's other plays run in the sanitizer build only).
+# campaign made in the campaign editor played from the menu, the LAN game
+# saved and loaded again by both programs, and the online two-program game's
+# variants, all played beside the Clang build (the LAN lobby's other plays
+# run in the sanitizer build only).
 CHECK_TESTS = -DCORVANE_TEST_PROGRAMS='^test_(platform_rmap|halvenmoor_play_through|halvenmoor_lan_play|halvenmoor_online_play|halvenmoor_scenario_saves|halvenmoor_scenario_play_screen|halvenmoor_campaign_screen|halvenmoor_editor_screen)$$'
-CHECK_PLAYS = ^(PlayThrough\.|EditorMadeOnScreen\.|LanPlay\.TwoProgramsHostJoinPlayInStepAndLeave$$|ScenarioPlayOnScreen\.|CampaignOnScreen\.|LanPlay\.AScenarioChosenInTheLobbyIsPlayedInStepAndItsTriggerFiresAtOneTickOnBoth$$|$(LONG_ONLINE_PLAY))
+CHECK_PLAYS = ^(PlayThrough\.|EditorMadeOnScreen\.|LanPlay\.TwoProgramsHostJoinPlayInStepAndLeave$$|ScenarioPlayOnScreen\.|CampaignOnScreen\.|LanPlay\.AScenarioChosenInTheLobbyIsPlayedInStepAndItsTriggerFiresAtOneTickOnBoth$$|$(LONG_PLAYS))
 check-builds: deps
 	@echo "check-builds: the Release build from $$(date +%T)"
 	cmake -S . -B build/release -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CHECK_TESTS)
