@@ -458,7 +458,9 @@ bool ZVZoneManager::GatherOwnZonesFromCell(const ZVComplexUnit& unit, int32_t ti
     for (const ZVZoneRegion::IDEntry& e : cell) {
         ZVZoneBase* zone = e.mZone;
         const bool take = zone->mVisitStamp == own;
-        zone->mVisitStamp = take ? taken : zone->mVisitStamp;
+        // From own to taken when taken, else unchanged (arithmetic, which no
+        // compiler turns into a branch).
+        zone->mVisitStamp += (taken - own) & (uint64_t(0) - uint64_t(take));
         disordered |= take & (n > 0) & (e.mID <= lastID);
         lastID = take ? e.mID : lastID;
         out[n] = zone;
