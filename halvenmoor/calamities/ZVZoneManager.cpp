@@ -428,6 +428,52 @@ void ZVZoneManager::GatherZonesForUnit(const ZVComplexUnit& unit, bool offMap, i
     out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
+bool ZVZoneManager::GatherOwnZonesFromCell(const ZVComplexUnit& unit, int32_t tileX, int32_t tileY,
+                                           std::vector<ZVZoneBase*>& out, bool withInside) const
+{
+    out.clear();
+    const ZVZoneRegion* region = mRegionTable ? mRegionTable->GetRegionOfTile(tileX, tileY) : nullptr;
+    if (region == nullptr) return false;
+    // The unit's zones (held by this manager, each once) are marked...
+    const uint64_t own = ++sVisitStamps;
+    size_t ownCount = 0;
+    for (const auto* list : {&unit.mZonesAffectedBy, &unit.mPotentialZones})
+        if (withInside || list != &unit.mZonesAffectedBy)
+            for (const ZVZoneBase* zone : *list)
+                if (zone->GetRegionTable() == mRegionTable.get() && zone->mVisitStamp != own) {
+                    zone->mVisitStamp = own;
+                    ++ownCount;
+                }
+    // ...and taken from the cell in its order, rising ids, without a branch
+    // on which of the cell's zones they are (a marked zone is marked again
+    // as taken, so a second entry of it is not taken twice). Any taken id
+    // not above the one before (ids shared, or out of order) leaves the
+    // result to the general gathering.
+    const uint64_t taken = ++sVisitStamps;
+    const std::vector<ZVZoneRegion::IDEntry>& cell = region->GetZonesByID();
+    out.resize(cell.size());
+    size_t n = 0;
+    uint32_t lastID = 0;
+    bool disordered = false;
+    for (const ZVZoneRegion::IDEntry& e : cell) {
+        ZVZoneBase* zone = e.mZone;
+        const bool take = zone->mVisitStamp == own;
+        // From own to taken when taken, else unchanged (arithmetic, which no
+        // compiler turns into a branch).
+        zone->mVisitStamp += (taken - own) & (uint64_t(0) - uint64_t(take));
+        disordered |= take & (n > 0) & (e.mID <= lastID);
+        lastID = take ? e.mID : lastID;
+        out[n] = zone;
+        n += take ? 1 : 0;
+    }
+    out.resize(n);
+    if (disordered || n != ownCount) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
 void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool tileChanged)
 {
     const bool offMap = unit.GetTileX() == krtsOffMap || x == -10000.0f;
@@ -495,7 +541,10 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
     unit.Reference();
     ZVZoneScratch<ZVZoneBase*> scratch;
     std::vector<ZVZoneBase*>& zones = *scratch;
-    GatherZonesForUnit(unit, offMap || !full, tileX, tileY, zones, tracked);
+    // Within its tile the unit's own zones are nearly always all in its
+    // cell, which has them by id already.
+    if (full || !GatherOwnZonesFromCell(unit, tileX, tileY, zones, tracked))
+        GatherZonesForUnit(unit, offMap || !full, tileX, tileY, zones, tracked);
     mZonesTestedForUnits += zones.size();
     // The shapes are asked next, each from its own allocation: they are
     // fetched while the zones are counted (a hint only).

@@ -185,6 +185,12 @@ private:
     // Without withInside the zones the unit is inside are left out.
     void GatherZonesForUnit(const ZVComplexUnit& unit, bool offMap, int32_t tileX, int32_t tileY,
                             std::vector<ZVZoneBase*>& out, bool withInside = true) const;
+    // The same for a unit within its tile, where only the zones of its own
+    // lists count: those the cell of its tile lists, read in the cell's id
+    // order. False (out empty) when some of them are not in the cell or
+    // two of them share an id: the general gathering decides then.
+    bool GatherOwnZonesFromCell(const ZVComplexUnit& unit, int32_t tileX, int32_t tileY, std::vector<ZVZoneBase*>& out,
+                                bool withInside) const;
 
     std::vector<ZVZoneBase*> mZones;         // one reference each
     std::vector<ZVZoneBase*> mUpdateList;    // one reference each

@@ -167,7 +167,12 @@ void BM_ZoneStepOf1000MovingUnits(benchmark::State& state)
         state.counters["tests/step"] =
             double(world.mZones->GetZonesTestedForUnits() - testedBefore) / double(state.iterations());
 }
-BENCHMARK(BM_ZoneStepOf1000MovingUnits)->Unit(benchmark::kMillisecond);
+// A fixed number of steps: the units that leave the diamond start again at
+// its middle, so the map's middle grows denser step by step and a step's
+// work grows with the steps taken. A count that followed the code's speed
+// would measure faster code at a denser map.
+constexpr int kSteps = 600;
+BENCHMARK(BM_ZoneStepOf1000MovingUnits)->Unit(benchmark::kMillisecond)->Iterations(kSteps);
 
 // A location calamity that runs until the benchmark ends: each update asks
 // whether an immunity zone shields its point, as the area calamities do for
@@ -216,7 +221,7 @@ void BM_ZoneStepWith50RunningCalamities(benchmark::State& state)
     calamities.DeleteActiveCalamities();
     calamities.ClearCalamityClasses();
 }
-BENCHMARK(BM_ZoneStepWith50RunningCalamities)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoneStepWith50RunningCalamities)->Unit(benchmark::kMillisecond)->Iterations(kSteps);
 
 // Whether an immunity zone acts at a point, over the region table.
 void BM_ImmunityPointQuery(benchmark::State& state)

@@ -195,3 +195,37 @@ TEST_F(ZoneMovement, AnUntrackedUnitCannotLeaveItsZoneWithinItsTile)
         zone->Dereference();
     }
 }
+
+// Within its tile a unit takes its zones in id order from its cell; a zone
+// that lists it but is in no cell (out of the region table, its members
+// kept) is still walked, in its place by id.
+TEST_F(ZoneMovement, AUnitWithinItsTileWalksItsZonesByIdInItsCellOrNot)
+{
+    for (const bool firstInCells : {true, false}) {
+        SCOPED_TRACE(firstInCells ? "every zone in the cells" : "the first zone in no cell");
+        ZVComplexUnit* a = Place(*mOwner, 0.0f, 0.0f);
+        ZVComplexUnit* b = Place(*mOwner, 0.0f, 0.5f);
+        ZVZoneBase* first = Aura(a, kCircle);
+        ZVZoneBase* second = Aura(b, kCircle);
+        ASSERT_LT(first->GetZoneID(), second->GetZoneID());
+        if (!firstInCells) {
+            first->SetRegionTable(nullptr);
+            first->mInRegionTable = 0;
+            first->SetRegionTable(mZones->GetRegionTable());
+            ASSERT_FALSE(first->IsListedInRegions());
+        }
+        ZVComplexUnit* u = Place(*mOwner, 2.6f, 0.0f);
+        if (!firstInCells) first->Rebuild(false, true, false); // its members gathered from the map
+        ASSERT_TRUE(Under(u, first));
+        ASSERT_TRUE(Under(u, second));
+        ASSERT_EQ(u->mUpdateZonesInTile, 1);
+        Move(u, 3.4f, 0.0f); // the same tile, outside both circles
+        EXPECT_TRUE(u->mZonesAffectedBy.empty());
+        EXPECT_EQ(u->mPotentialZones, (std::vector<ZVZoneBase*>{first, second})) << "near both, by id";
+        for (const ZVZoneBase* zone : {first, second}) {
+            EXPECT_FALSE(zone->HasUnit(u));
+            EXPECT_TRUE(zone->HasPotentialUnit(u));
+        }
+        for (ZVComplexUnit* unit : {u, a, b}) mZones->DetachUnitFromZones(*unit, false);
+    }
+}
