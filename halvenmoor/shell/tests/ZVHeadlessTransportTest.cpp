@@ -135,6 +135,31 @@ TEST_F(HeadlessTransport, BoardedRidersLeaveTheSelection)
     EXPECT_EQ(mPlayer->GetSelectedObject(), nullptr);
 }
 
+// A ship takes only active units aboard: of two villagers ordered aboard,
+// the one made inactive stays on land; active again, it boards at the next
+// order.
+TEST_F(HeadlessTransport, AShipTakesOnlyActiveUnitsAboard)
+{
+    Begin(13);
+    MakePond(20, 28, 31, 40);
+    ZVComplexUnit* ship = Place(mPlayer, kTransportClass, 30, 34);
+    ZVComplexUnit* a = Place(mPlayer, kVillagerClass, 34, 33);
+    ZVComplexUnit* b = Place(mPlayer, kVillagerClass, 34, 35);
+    ASSERT_TRUE(ship != nullptr && a != nullptr && b != nullptr);
+    EXPECT_EQ(b->mIsActive, 1) << "a placed unit is active";
+    b->mIsActive = 0;
+    RunUntil([] { return false; }, 2);
+    Send({Select({a->GetID(), b->GetID()}), new ZVMLoadTransport(ship->GetID())});
+    RunUntil([&] { return ship->mCargo.size() == 2; }, 600);
+    ASSERT_EQ(ship->mCargo.size(), 1u);
+    EXPECT_EQ(a->GetTile(), nullptr) << "aboard";
+    EXPECT_NE(b->GetTile(), nullptr) << "the inactive villager stays on land";
+    b->mIsActive = 1;
+    Send({Select({b->GetID()}), new ZVMLoadTransport(ship->GetID())});
+    RunUntil([&] { return ship->mCargo.size() == 2; }, 1500);
+    EXPECT_EQ(ship->mCargo.size(), 2u);
+}
+
 // Allied owners are not hostile to each other for the units' own tests
 // (gates, making room); other owners are.
 TEST_F(HeadlessTransport, UnitsReadTheOwnersStancesForHostility)
