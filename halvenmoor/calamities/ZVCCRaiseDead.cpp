@@ -52,6 +52,7 @@ ZVComplexUnit* ZVCCRaiseDead::Raise(ZVCalamity& calamity, ZVComplexUnit& corpse)
     raised->SetConstructionComplete(1, false);
     raised->SetHitPoints(raised->GetMaxHitPoints(), true);
     raised->mSpeedFactorB = 1.0f;
+    raised->mIsActive = 1;
     corpse.mFlags.Set(kRaisedFlag);
     corpse.mRottingAwayTime = 0;
     uint32_t kind = 0;

@@ -263,6 +263,9 @@ void AddLocatedEvent(RTSPlayer* owner, int32_t type, int32_t textId, int32_t til
         player->mEvents.AddLocatedEventByTextID(ZVTilePosition{tileX, tileY}, type, textId, false, 0);
 }
 
+// The unit's active byte: a transport takes only active units aboard.
+bool IsActiveUnit(const ZVComplexUnit& unit) { return unit.mIsActive != 0; }
+
 // A producer's note for its owner (short of population or room): only the
 // local player's event list takes it.
 void AddPlayerEvent(RTSPlayer* owner, int32_t type, int32_t textId, ZVComplexUnit& about)
@@ -436,6 +439,7 @@ void ZVInstallEconomyHooks(ZVWorld& world)
     ZVGetMiningServices().mTimeFactor = &GatherTimeFactor;
     ZVGetTransportServices().mFindUnloadSpot = &FindUnloadSpot;
     ZVGetTransportServices().mAddLocatedEvent = &AddLocatedEvent;
+    ZVGetTransportServices().mIsActive = &IsActiveUnit;
     ZVGetMissileServices().mFindHitUnit = &FindMissileHit;
     ZVGetMissileServices().mCastCarriedCalamity = &ZVUnitClass::CastCarriedCalamity;
     ZVPowerServices& powers = ZVGetPowerServices();
@@ -484,6 +488,7 @@ void ZVRemoveEconomyHooks()
     ZVGetMiningServices().mTimeFactor = nullptr;
     ZVGetTransportServices().mFindUnloadSpot = nullptr;
     ZVGetTransportServices().mAddLocatedEvent = nullptr;
+    ZVGetTransportServices().mIsActive = nullptr;
     ZVGetMissileServices().mFindHitUnit = nullptr;
     ZVGetMissileServices().mCastCarriedCalamity = nullptr;
     ZVGetPowerServices() = ZVPowerServices();

@@ -574,6 +574,7 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mDeletable = mSelectable = 1;
     mClearanceGranted = mAnimationLoop = mHeld = mGateLocked = 0;
     mFlagF = 1;
+    mIsActive = 1;
     mFlagG = 0;
     mConstructionComplete = 1;
     mFlagH = 0;
@@ -1325,6 +1326,10 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         mCrashSpinRate = 0.0f;
         mBombBayCountdown = 0;
     }
+    if (AtLeast(major, minor, 2, 73))
+        a.Bool("Active", mIsActive);
+    else if (reading)
+        mIsActive = 1;
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
 }
@@ -1642,6 +1647,8 @@ std::vector<std::pair<const char*, uint32_t>> ZVComplexUnit::GetStateChecksumPar
         visited("scenario hold", [&](ZVArchive& a) { w.VisitScenarioHold(a); });
     // And only for an aircraft in a bombing run, boarded or crashing.
     if (r.HasFlightState()) visited("flight", [&](ZVArchive& a) { w.VisitFlight(a); });
+    // And only for a unit that is not active.
+    if (r.mIsActive == 0) parts.emplace_back("inactive", 1u);
     return parts;
 }
 

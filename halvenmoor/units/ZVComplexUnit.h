@@ -1127,6 +1127,10 @@ public:
     uint8_t mBoarded = 0;
     float mCrashSpinRate = 0.0f;
     void VisitFlight(ZVArchive& a);
+    // Whether the unit is active: a transport takes only active units
+    // aboard. Every unit starts active; a raised corpse's new unit is made
+    // so once more. Saved from 2.73 (an older file's units load active).
+    uint8_t mIsActive = 1;
     bool HasFlightState() const
     {
         return mDropCounter != 0 || mBoarded != 0 || mCrashSpinRate != 0.0f || mBombBayCountdown != 0;

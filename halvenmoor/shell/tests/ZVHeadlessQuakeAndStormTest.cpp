@@ -328,6 +328,7 @@ TEST_F(HeadlessQuakeAndStorm, ACorpseStandsUpForTheCasterInTheLastUpdateBeforeTh
         EXPECT_EQ(raised->GetClass()->mId, classId) << c.what;
         EXPECT_EQ(raised->mHitPoints, raised->GetMaxHitPoints()) << c.what;
         EXPECT_FALSE(raised->mFlags.Test(ZVCCRaiseDead::kBeingRaisedFlag)) << c.what;
+        EXPECT_EQ(raised->mIsActive, 1) << c.what << ": the raised unit is active";
         RunToEnd(*this, 100);
     }
     ZVComplexUnit* living = Place(mEnemy, kVillager, 72, 70);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "halvenmoor/comms/ZVGameMessages.h"
@@ -18,6 +19,7 @@
 #include "halvenmoor/orders/ZVSavedGroup.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/tests/TestFiles.h"
@@ -133,6 +135,60 @@ TEST_F(HeadlessTransport, BoardedRidersLeaveTheSelection)
     EXPECT_FALSE(selection.ContainsUnit(a));
     EXPECT_FALSE(selection.ContainsUnit(b));
     EXPECT_EQ(mPlayer->GetSelectedObject(), nullptr);
+}
+
+// A ship takes only active units aboard: of two villagers ordered aboard,
+// the one made inactive stays on land, also in the game saved and loaded
+// again; a game saved as before units kept the byte loads it active, and
+// there it boards.
+TEST_F(HeadlessTransport, AShipTakesOnlyActiveUnitsAboard)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    Begin(13);
+    MakePond(20, 28, 31, 40);
+    ZVComplexUnit* ship = Place(mPlayer, kTransportClass, 30, 34);
+    ZVComplexUnit* a = Place(mPlayer, kVillagerClass, 34, 33);
+    ZVComplexUnit* b = Place(mPlayer, kVillagerClass, 34, 35);
+    ASSERT_TRUE(ship != nullptr && a != nullptr && b != nullptr);
+    EXPECT_EQ(b->mIsActive, 1) << "a placed unit is active";
+    b->mIsActive = 0;
+    RunUntil([] { return false; }, 2);
+    Send({Select({a->GetID(), b->GetID()}), new ZVMLoadTransport(ship->GetID())});
+    RunUntil([&] { return ship->mCargo.size() == 2; }, 600);
+    ASSERT_EQ(ship->mCargo.size(), 1u);
+    EXPECT_EQ(a->GetTile(), nullptr) << "aboard";
+    EXPECT_NE(b->GetTile(), nullptr) << "the inactive villager stays on land";
+    const uint32_t shipId = ship->GetID(), left = b->GetID();
+    const uint32_t owner = mPlayer->GetPlayerNumber();
+    RunUntil([] { return false; }, 5);
+    ASSERT_EQ(ZVSaveGame(UWideString("inactive.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    {
+        const ZVOlderSaveFormat older(63);
+        ASSERT_EQ(ZVSaveGame(UWideString("older.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+    }
+    End();
+    for (const auto& [name, active] : {std::pair{"inactive.zvs", false}, std::pair{"older.zvs", true}}) {
+        SCOPED_TRACE(name);
+        AttachFreshSimulation();
+        ASSERT_EQ(ZVLoadGame(UWideString(name), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        auto* loadedShip = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(shipId));
+        auto* villager = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(left));
+        ASSERT_TRUE(loadedShip != nullptr && villager != nullptr);
+        EXPECT_EQ(villager->mIsActive, active ? 1 : 0);
+        mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(owner));
+        ASSERT_NE(mPlayer, nullptr);
+        Send({Select({left}), new ZVMLoadTransport(shipId)});
+        RunUntil([&] { return loadedShip->mCargo.size() == 2; }, 1500);
+        EXPECT_EQ(loadedShip->mCargo.size(), active ? 2u : 1u);
+        End();
+    }
+    gSaveLoadThreadManager.Stop();
 }
 
 // Allied owners are not hostile to each other for the units' own tests

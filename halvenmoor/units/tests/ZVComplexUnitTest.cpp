@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "corvane/file/tests/FloatBytes.h"
@@ -2163,6 +2164,53 @@ TEST_F(FullUnits, TheScenariosSwitchesAndRememberedPlaceAreSavedFrom251)
     std::memcpy(&bad[bad.size() - 12], &far, 4);
     ZVArchive badPlace = ZVArchive::Reader(bad.data(), bad.size());
     EXPECT_NE(unit->VisitSaved(badPlace, 2, 51), 0);
+    unit->ReleaseReference();
+}
+
+// The active byte: every unit starts active and a reset makes it so again;
+// an inactive unit sums and dumps apart from an active one (its state
+// parts name it); the byte is
+// saved from 2.73, and an older record's unit loads active.
+TEST_F(FullUnits, TheActiveByteIsSavedFrom273AndAnOlderUnitLoadsActive)
+{
+    ZVComplexUnit* unit = Make(mSoldier, 3.0f, 4.0f, 0, 1);
+    EXPECT_EQ(unit->mIsActive, 1);
+    const uint32_t plain = unit->GetChecksum(2);
+    auto named = [&] {
+        for (const auto& part : unit->GetStateChecksumParts())
+            if (std::string(part.first) == "inactive") return true;
+        return false;
+    };
+    EXPECT_FALSE(named());
+    unit->mIsActive = 0;
+    EXPECT_NE(unit->GetChecksum(2), plain);
+    EXPECT_TRUE(named()) << "the out-of-sync dump lists the state parts";
+    auto saved = [&](uint32_t minor) {
+        std::vector<uint8_t> bytes;
+        ZVArchive w = ZVArchive::Writer(bytes);
+        EXPECT_EQ(unit->VisitSaved(w, 2, minor), 0);
+        return bytes;
+    };
+    const std::vector<uint8_t> now = saved(73), before = saved(63);
+    EXPECT_EQ(now.size(), before.size() + 1);
+    EXPECT_EQ(now.back(), 0);
+    for (const auto& [minor, bytes, active] :
+         {std::tuple{73u, now, uint8_t(0)}, std::tuple{63u, before, uint8_t(1)}}) {
+        SCOPED_TRACE(minor);
+        unit->mIsActive = active == 0 ? 1 : 0;
+        ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
+        ASSERT_EQ(unit->VisitSaved(r, 2, minor), 0);
+        EXPECT_EQ(unit->mIsActive, active);
+    }
+    EXPECT_EQ(unit->GetChecksum(2), plain);
+    EXPECT_FALSE(named());
+    std::vector<uint8_t> bad = now;
+    bad.back() = 2;
+    ZVArchive badByte = ZVArchive::Reader(bad.data(), bad.size());
+    EXPECT_NE(unit->VisitSaved(badByte, 2, 73), 0);
+    unit->mIsActive = 0;
+    unit->ResetFields(1, false);
+    EXPECT_EQ(unit->mIsActive, 1);
     unit->ReleaseReference();
 }
 
