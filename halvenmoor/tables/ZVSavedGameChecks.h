@@ -93,9 +93,9 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // the first of the player's units making their items); 2.63: the path
 // manager's request history, its repeat counts and the times of its next
 // history and stuck passes, with its next route request id (an older
-// game's passes start again at the load); 2.73: the full units' active
+// game's passes start again at the load); 2.64: the full units' active
 // byte (an older game's units are all active).
-inline constexpr uint32_t kzvSaveVersionMinor = 73;
+inline constexpr uint32_t kzvSaveVersionMinor = 64;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

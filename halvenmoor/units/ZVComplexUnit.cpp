@@ -1326,7 +1326,7 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         mCrashSpinRate = 0.0f;
         mBombBayCountdown = 0;
     }
-    if (AtLeast(major, minor, 2, 73))
+    if (AtLeast(major, minor, 2, 64))
         a.Bool("Active", mIsActive);
     else if (reading)
         mIsActive = 1;

@@ -1129,7 +1129,7 @@ public:
     void VisitFlight(ZVArchive& a);
     // Whether the unit is active: a transport takes only active units
     // aboard. Every unit starts active; a raised corpse's new unit is made
-    // so once more. Saved from 2.73 (an older file's units load active).
+    // so once more. Saved from 2.64 (an older file's units load active).
     uint8_t mIsActive = 1;
     bool HasFlightState() const
     {

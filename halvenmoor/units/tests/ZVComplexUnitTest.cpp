@@ -2170,8 +2170,8 @@ TEST_F(FullUnits, TheScenariosSwitchesAndRememberedPlaceAreSavedFrom251)
 // The active byte: every unit starts active and a reset makes it so again;
 // an inactive unit sums and dumps apart from an active one (its state
 // parts name it); the byte is
-// saved from 2.73, and an older record's unit loads active.
-TEST_F(FullUnits, TheActiveByteIsSavedFrom273AndAnOlderUnitLoadsActive)
+// saved from 2.64, and an older record's unit loads active.
+TEST_F(FullUnits, TheActiveByteIsSavedFrom264AndAnOlderUnitLoadsActive)
 {
     ZVComplexUnit* unit = Make(mSoldier, 3.0f, 4.0f, 0, 1);
     EXPECT_EQ(unit->mIsActive, 1);
@@ -2191,7 +2191,7 @@ TEST_F(FullUnits, TheActiveByteIsSavedFrom273AndAnOlderUnitLoadsActive)
         EXPECT_EQ(unit->VisitSaved(w, 2, minor), 0);
         return bytes;
     };
-    const std::vector<uint8_t> now = saved(73), before = saved(63);
+    const std::vector<uint8_t> now = saved(64), before = saved(63);
     EXPECT_EQ(now.size(), before.size() + 1);
     EXPECT_EQ(now.back(), 0);
     for (const auto& [minor, bytes, active] :
@@ -2207,7 +2207,7 @@ TEST_F(FullUnits, TheActiveByteIsSavedFrom273AndAnOlderUnitLoadsActive)
     std::vector<uint8_t> bad = now;
     bad.back() = 2;
     ZVArchive badByte = ZVArchive::Reader(bad.data(), bad.size());
-    EXPECT_NE(unit->VisitSaved(badByte, 2, 73), 0);
+    EXPECT_NE(unit->VisitSaved(badByte, 2, 64), 0);
     unit->mIsActive = 0;
     unit->ResetFields(1, false);
     EXPECT_EQ(unit->mIsActive, 1);
