@@ -419,7 +419,9 @@ public:
     std::string JoinAddressOf(const ZVGameSpyListedGame& game) const;
     // The hosted game's match key (the lobby's game record, opened with
     // its staging room); empty when not hosting or not yet known.
-    std::string HostedMatchKey() const { return mHosting ? mHostedMatchKey : std::string(); }
+    // The match key of the game this machine hosts, listed or matched
+    // through automatch (empty until the lobby's record is open).
+    std::string HostedMatchKey() const;
     // The hosted game started: its staging room is told.
     void OnHostedGameStarted();
     // The hosted game is withdrawn (its lobby was left before it started).
@@ -678,6 +680,7 @@ private:
     uint32_t ProfileOfMember(const std::string& nick) const;
     void OnStagingRoomCreated(bool ok);
     void StartOrJoinStagingGame();
+    void OpenHostedGameRecord();
     void OnStagingRoomJoined(int result);
     void OpenOnlineFormForPassword();
     void OnStagingKeys(const std::string& room, const std::string& from, const std::string& keys);

@@ -72,14 +72,26 @@ void ZVGameSpy::OnStagingRoomCreated(bool ok)
         return ZVGetOnlineServices().ShowInfoMessage(kTextStagingNotCreated, {});
     }
     LeaveGroupRoom();
-    // The lobby's game record gives the match key the start carries.
+    OpenHostedGameRecord();
+    StartOrJoinStagingGame();
+}
+
+std::string ZVGameSpy::HostedMatchKey() const
+{
+    const bool automatchHost = mAutomatchActive && mAutomatchMatched && mAutomatch->IsHost();
+    return mHosting || automatchHost ? mHostedMatchKey : std::string();
+}
+
+void ZVGameSpy::OpenHostedGameRecord()
+{
+    // The lobby's game record gives the match key the start carries, by
+    // which the game's result is reported.
     mHostedMatchKey.clear();
     const std::string room = mStagingRoom;
     mStats->OpenGame(room, [this, room](int result, const std::string& key) {
         std::lock_guard<std::recursive_mutex> own(mGameSpyLock);
         if (result == platform::online::kPresenceOk && room == mStagingRoom) mHostedMatchKey = key;
     });
-    StartOrJoinStagingGame();
 }
 
 void ZVGameSpy::OnHostedGameStarted()
@@ -131,15 +143,15 @@ void ZVGameSpy::SetStagingRoomLimits(int32_t maxPlayers)
 
 void ZVGameSpy::StartOrJoinStagingGame()
 {
-    bool flag = true;
     if (mAutomatchActive) {
-        // The game starts as soon as the host's socket is up (OnHostPublished).
+        // The search opened no game of its own: the action makes the
+        // match's host, whose game starts as soon as its socket is up
+        // (OnHostPublished) and its partner is in.
         mGamePassword.clear();
-        flag = false;
     } else {
         mHosting = true;
     }
-    ZVGetOnlineServices().QueueJoinOrHost(kModeHost, GetGameNick(), mRoomName, mGamePassword, flag);
+    ZVGetOnlineServices().QueueJoinOrHost(kModeHost, GetGameNick(), mRoomName, mGamePassword, true);
 }
 
 void ZVGameSpy::OnHostPublished(uint16_t gamePort, const std::string& privateAddress)

@@ -152,7 +152,10 @@ void ZVGameSpy::OnAutomatchStatus(int status)
     // partner joins it when the host's launch comes.
     mStagingRoom = mAutomatch->Room();
     mRoomName = GetGameNick();
-    if (mAutomatch->IsHost()) StartOrJoinStagingGame();
+    if (mAutomatch->IsHost()) {
+        OpenHostedGameRecord();
+        StartOrJoinStagingGame();
+    }
     services.OnAutomatchReady(mAutomatch->IsHost());
 }
 

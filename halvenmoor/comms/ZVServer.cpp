@@ -245,12 +245,16 @@ void ZVServer::ProcessConnectionRequest(uint8_t slot, const ZVPlayerOptions& req
             refusal = kzvcaWrongChecksum;
         if (refusal != kzvcaJoined) Refuse(slot, refusal);
         if (slot == kneSlotHost) PrepareLobby();
+        // An automatch game's options are set before the host's own
+        // admission sends them, to itself as to every joiner: the options
+        // every machine starts from are the same.
+        if (automatch.active && refusal == kzvcaJoined && slot == kneSlotHost)
+            ZVGameSpy::ApplyAutomatchOptions(mOptions, automatch.secondKind, automatch.prefs);
         if (refusal == kzvcaJoined) Admit(slot, requester, civilization);
         if (slot == kneSlotHost)
             for (const auto& [record, toSlot] : mRecordToSlot)
                 if (toSlot == kneSlotHost) hostRecord = record;
         if (automatch.active && refusal == kzvcaJoined) {
-            if (slot == kneSlotHost) ZVGameSpy::ApplyAutomatchOptions(mOptions, automatch.secondKind, automatch.prefs);
             // Every seat taken: the game starts by itself.
             int32_t humans = 0;
             for (const ZVPlayerOptions& record : mOptions.mPlayerOptions)
@@ -263,7 +267,9 @@ void ZVServer::ProcessConnectionRequest(uint8_t slot, const ZVPlayerOptions& req
     // as each joiner's does.
     if (online && hostRecord != 255)
         ProcessGuaranteedLocalUserInput(new ZVMPlayerInformation(profile, kzvOnlineProfileItem, 0.0f, hostRecord), kneSlotAll);
-    if (startNow) StartLoading();
+    // The game lobby starts it, as its Start does (the start message
+    // goes to every machine).
+    if (startNow && mStartFullGame) mStartFullGame();
 }
 
 void ZVServer::Admit(uint8_t slot, const ZVPlayerOptions& requester, uint32_t civilization)

@@ -252,6 +252,9 @@ public:
     std::function<void(uint8_t playerIndex)> mDropPlayer;
     std::function<void(const char* soundFile)> mPlayRemovalSound;
     std::function<void(uint32_t id, uintptr_t value1, uintptr_t value2)> mPostToInterface;
+    // An automatch game has every seat taken: it starts by itself (from a
+    // connection thread; the interface starts it).
+    std::function<void()> mStartFullGame;
     std::function<void(uint8_t record, uint32_t what)> mRecordChanged;
     // The playback's own way back (remember its controls, ask or restart).
     std::function<void()> mLeavePlayback;

@@ -1,5 +1,6 @@
 #include "halvenmoor/screens/ZVUILobby.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -39,6 +40,13 @@ inline constexpr long kCountdownCancelled = 30535;
 bool sCountdown = false;
 // A start at the countdown's end failed: its cancel is still on its way.
 bool sFailedStartPending = false;
+// An automatch game has every seat taken: the host's lobby starts it once
+// it may (set from a connection thread).
+std::atomic<bool> sStartWhenReady{false};
+std::atomic<uint32_t> sStartArmedAt{0};
+// How long the start waits for the online game's match key (its result is
+// reported by it).
+constexpr uint32_t kMatchKeyWaitMs = 5000;
 
 std::mutex sChatLock;
 std::vector<std::string> sChatLines;
@@ -266,6 +274,47 @@ bool ZVLobbyStartGame(UIForm* form)
     return true;
 }
 
+void ZVLobbyStartWhenReady()
+{
+    sStartArmedAt.store(TMGetTime());
+    sStartWhenReady.store(true);
+}
+
+bool ZVLobbyStartsWhenReady() { return sStartWhenReady.load(); }
+
+bool ZVLobbyStartIfReady(UIForm* form)
+{
+    if (!sStartWhenReady.load() || sCountdown || !IsHost()) return false;
+    // Only while the online game is still the match's.
+    bool matched = false, keyed = false;
+    ZVWithOnline([&](ZVGameSpy* online) {
+        matched = online->AutomatchSettingNow().active;
+        keyed = !online->HostedMatchKey().empty();
+    });
+    if (!matched) {
+        sStartWhenReady.store(false);
+        return false;
+    }
+    if (!keyed && TMGetTime() - sStartArmedAt.load() < kMatchKeyWaitMs) return false;
+    // Not before both are in and nothing forbids the start (a joiner's
+    // data still coming, say): no reason is shown, the next update tries
+    // again.
+    {
+        ZVReadHold hold(gGameOptions.GetLock());
+        if (CountHumans(gGameOptions) < 2 || !ZVLobbyCheckStart(gGameOptions).empty()) return false;
+    }
+    sStartWhenReady.store(false);
+    ShowControl(form, kzvLobbyStart, false);
+    // As the Start button of a game of several: the countdown first, which
+    // every machine shows, then the start.
+    ZVUIELEUpdate* update = UpdateEventOf(form);
+    if (update == nullptr) return ZVLobbyStartGame(form);
+    update->Arm(TMGetTime());
+    sCountdown = true;
+    ZVLobbyRefresh(form);
+    return true;
+}
+
 bool ZVLobbyIsCountdownRunning() { return sCountdown; }
 void ZVLobbyStopCountdown() { sCountdown = false; }
 
@@ -426,6 +475,7 @@ void ReportOnlineSetup()
 long ZVUIELEUpdate::ProcessEvent(UIForm* form, UIEntity*)
 {
     ReportOnlineSetup();
+    if (ZVLobbyStartIfReady(form)) return 0;
     if (!sCountdown) return 0;
     const uint32_t now = TMGetTime();
     const uint32_t dt = now - mLastUpdate;
@@ -504,6 +554,7 @@ long ZVUIELEStart::ProcessEvent(UIForm* form, UIEntity*)
 
 long ZVUIELECancel::ProcessEvent(UIForm*, UIEntity*)
 {
+    sStartWhenReady.store(false);
     if (sCountdown) {
         Send(ZVMCancelCountdownTimer());
         ZVLobbyCountdownCancelled();

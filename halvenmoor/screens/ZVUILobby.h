@@ -71,6 +71,14 @@ std::vector<long> ZVLobbyCheckStart(const ZVGameOptions& options, std::vector<UW
 bool ZVLobbyValidateStart();
 // Starts the game: validation again, then the start message to all.
 bool ZVLobbyStartGame(UIForm* form);
+// An automatch game's seats are all taken (any thread): the host's lobby
+// starts the countdown to the game at its next update on which the game
+// may start (its match key known, or five seconds gone without it); its
+// Cancel, or the match's end, forgets it.
+void ZVLobbyStartWhenReady();
+bool ZVLobbyStartsWhenReady();
+// That start, when it is due and may happen; true once started.
+bool ZVLobbyStartIfReady(UIForm* form);
 
 bool ZVLobbyIsCountdownRunning();
 // This machine hosts the lobby's game (or plays alone).

@@ -813,6 +813,8 @@ ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published, uint32_t s
         return nullptr;
     }
     host->mExecutePreGameInput = [](NEMessage& message) { ZVExecutePreGameInput(message); };
+    // An automatch game full: its lobby starts it.
+    host->mStartFullGame = [] { ZVLobbyStartWhenReady(); };
     host->mApplyFastSelection = [](ZVMessage& message) { ZVQueueFastSelection(message); };
     host->SetSlotInfoWorld(&gWorld);
     host->mQueueForSimulation = ZVQueueForPlaySimulation;

@@ -318,6 +318,60 @@ TEST_F(ZVGameSpyOnlineTest, TheGlueLogsOnAndMeetsAKitClientThroughAutomatch)
         EXPECT_EQ(gs->Automatch().Partner(), kit.presence->Profile());
     }
     EXPECT_EQ(kit.chat->Members(kit.automatch->Room()).size(), 2u);
+
+    // The kit's host tells where its game is and starts it: the glue joins
+    // that address, its action making the game's client.
+    const std::string room = kit.automatch->Room();
+    kit.chat->SendKeys(room, "address=127.0.0.1:4567");
+    kit.chat->SendLaunch(room);
+    EXPECT_TRUE(Until([&] { return recorder.Has("action 2 GlueA 127.0.0.1:4567  1"); }, &kit));
+}
+
+// The glue searches first and so hosts the match: its action makes the
+// game's host (nothing was made for the search), the lobby's game record
+// gives the match key its result is reported by, and once the host's
+// socket is up the partner learns its address and that it started.
+TEST_F(ZVGameSpyOnlineTest, TheGlueHostsTheMatchOfItsEarlierSearch)
+{
+    SignInGlue("GlueM");
+    KitClient kit;
+    MakeAccount(kit, "KitM", true);
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        gs->StartAutomatchRequest();
+    }
+    ASSERT_TRUE(Until([&] {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        return gs->Automatch().Status() == kAutomatchSearching;
+    }));
+    int kitStatus = 0;
+    AutomatchRequest request;
+    request.profile = kit.presence->Profile();
+    request.keys = {{"gamever", "1"}, {"zvgametype", "0"}, {"zvserverrate", "1000"}};
+    AutomatchCallbacks cb;
+    cb.rate = [](const AutomatchCandidate&) { return 10; };
+    cb.onStatus = [&](int status) { kitStatus = status; };
+    kit.automatch->Start(request, cb);
+    ASSERT_TRUE(Until([&] { return recorder.Has("ready host") && kitStatus == kAutomatchReady; }, &kit));
+    EXPECT_TRUE(recorder.Has("action 0 GlueM GlueM  1")) << "the action makes the host";
+    std::string matchKey;
+    ASSERT_TRUE(Until(
+        [&] {
+            ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+            std::lock_guard<std::recursive_mutex> own(gs->Lock());
+            matchKey = gs->HostedMatchKey();
+            return !matchKey.empty();
+        },
+        &kit));
+    EXPECT_EQ(matchKey.size(), size_t(kMatchKeyBytes));
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        EXPECT_FALSE(gs->Hosting()) << "an automatch game is not listed";
+        EXPECT_EQ(gs->StagingRoom(), gs->Automatch().Room());
+    }
 }
 
 TEST_F(ZVGameSpyOnlineTest, TheGluesGameIsListedAndItJoinsAListedGameWithItsPassword)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -379,14 +381,41 @@ TEST_F(ServerTest, AnAutomatchGameTakesTheCivilisationOfItsKindAndStartsWhenBoth
         online->OnAutomatchStatus(platform::online::kAutomatchReady);
     }
     ASSERT_NO_FATAL_FAILURE(StartHost());
+    std::atomic<int> starts{0};
+    mHost->mStartFullGame = [&] { ++starts; };
     EXPECT_EQ(mOptions.mStartingEpoch, 8);
     EXPECT_EQ(mOptions.mGameVariant, 2) << "variant preference 1";
-    EXPECT_EQ(mHost->GetLoadingPhase(), 0) << "alone, the host waits";
+    // The options the host's own admission sent itself, which its game
+    // starts from, are the match's, as a joiner's are.
+    auto sentOptions = [](const std::vector<std::vector<unsigned char>>& inputs) {
+        std::vector<NEMessageRef<>> sent;
+        for (const auto& bytes : inputs) {
+            NEMessageRef<> m(NEMessage::ConvertMemoryToMessage(bytes.data(), static_cast<uint32_t>(bytes.size())));
+            if (m && m->GetType() == kzvmtFullGameOptions) sent.push_back(std::move(m));
+        }
+        return sent;
+    };
+    ASSERT_TRUE(WaitFor([&] { return !sentOptions(HostInputs()).empty(); }));
+    const std::vector<NEMessageRef<>> hostSent = sentOptions(HostInputs());
+    const auto& own = static_cast<const ZVMFullGameOptions&>(*hostSent.front());
+    EXPECT_EQ(own.mStartingEpoch, 8u);
+    EXPECT_EQ(own.mGameVariant, 2u);
+    EXPECT_EQ(own.mGameSpeed, 2u);
+    EXPECT_EQ(own.mGameUnitLimit, 500u);
+    EXPECT_EQ(starts.load(), 0) << "alone, the host waits";
     TestClient* ann = nullptr;
     ASSERT_EQ(Join(ann, "Ann", kVersion, kChecksum, "", 4, 5), kzvcaJoined);
-    ASSERT_TRUE(WaitFor([&] { return mHost->GetLoadingPhase() != 0; })) << "both are in: the game starts";
+    ASSERT_TRUE(WaitFor([&] { return starts.load() == 1; })) << "both are in: the game starts";
+    // Through the lobby's start (its message to every machine), not by a
+    // loading the host would begin alone.
+    EXPECT_EQ(mHost->GetLoadingPhase(), 0);
     const uint8_t record = mHost->GetRecordOfSlot(ann->GetMySendToSlot());
     EXPECT_EQ(mOptions.mPlayerOptions[record].mCivilization, 5u);
+    for (const auto& input : InputsFor(*ann)) {
+        if (input->GetType() == kzvmtFullGameOptions) {
+            EXPECT_EQ(static_cast<const ZVMFullGameOptions&>(*input).mGameSpeed, 2u) << "the joiner's options";
+        }
+    }
     ZVGameSpy::Destroy();
     unsetenv("CORVANE_REGISTRY_DIR");
     std::filesystem::remove_all(pattern);

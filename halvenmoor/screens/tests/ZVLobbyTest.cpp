@@ -3,9 +3,14 @@
 // lobby's chat lines.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "ScreenFixture.h"
 #include "corvane/thread/TMTime.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVGameSpy.h"
+#include "platform/online/Automatch.h"
 #include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
@@ -257,6 +262,53 @@ TEST_F(LobbyTest, AStartThatFailsAtTheCountdownsEndIsTriedOnce)
     EXPECT_EQ(ZVLobbyGetChatLines().back(), "Stopped");
     EXPECT_EQ(lobby->GetControl(kzvLobbyStart)->GetDisplayMode(), 1u);
     CloseErrorBoxes();
+}
+
+// An automatch game whose seats are all taken starts by itself: once the
+// online game's match key is known (or after five seconds without it) and
+// nothing forbids the start, through the countdown every machine shows. A
+// reason not to start shows no box: the start waits for it to go. Without
+// the match it is forgotten.
+TEST_F(LobbyTest, AFullAutomatchGameStartsByItselfOnceItMay)
+{
+    char folder[] = "/tmp/lobby-automatch-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    setenv("CORVANE_REGISTRY_DIR", folder, 1);
+    ZVGameSpySettings settings;
+    settings.ignoreListKey = "Software\\Test\\Lobby Ignorees";
+    {
+        ZVWriteHold hold(gGameOptions.GetLock());
+        gGameOptions.mPlayerOptions[1].mPlayerType = 1;
+        gGameOptions.mPlayerOptions[1].mColor = 0;  // the host's colour
+    }
+    Open(ZVUIELEActivate::kHost);
+    // No match: the start is dropped.
+    ZVLobbyStartWhenReady();
+    Advance(6000);
+    EXPECT_FALSE(ZVLobbyStartsWhenReady());
+    EXPECT_TRUE(log.empty());
+
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Create(settings);
+        ASSERT_TRUE(online);
+        online->OnAutomatchStatus(platform::online::kAutomatchReady);
+    }
+    ZVLobbyStartWhenReady();
+    Advance(6000);
+    EXPECT_TRUE(ZVLobbyStartsWhenReady()) << "two of one colour: it waits";
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(ErrorBoxes(), 0);
+    {
+        ZVWriteHold hold(gGameOptions.GetLock());
+        gGameOptions.mPlayerOptions[1].mColor = 1;
+    }
+    Advance(7000);
+    EXPECT_FALSE(ZVLobbyStartsWhenReady());
+    EXPECT_EQ(log, (std::vector<std::string>{"tick 5 first", "tick 4", "tick 3", "tick 2", "tick 1", "start 2 1234"}));
+    EXPECT_EQ(lobby->GetControl(kzvLobbyStart)->GetDisplayMode(), 0u);
+    ZVGameSpy::Destroy();
+    unsetenv("CORVANE_REGISTRY_DIR");
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(LobbyTest, CancelDuringTheCountdownStopsItAndKeepsTheLobby)

@@ -17,7 +17,10 @@
 // ("B-played") the test kills it and says so ("B-killed"), and A waits for
 // B's player to be dropped, plays on five game seconds and leaves;
 // "host-resigns": A resigns after ten game seconds ("A-left"), B waits to
-// have won ("B-won"), and both leave.
+// have won ("B-won"), and both leave; "automatch": both start a search from
+// the welcome form (A first, "<role>-searching" once its waiting form
+// shows), are matched and reach the game, where B resigns after twenty
+// game seconds; A, the host, has won and leaves to its post-game summary.
 //
 // With ZV_ONLINE_HOST_LOSS set, three programs play a game whose host is
 // lost instead (see HostLossScript below); D is the third player.
@@ -409,8 +412,8 @@ int main(int argc, char** argv)
     const bool hostLoss = std::getenv("ZV_ONLINE_HOST_LOSS") != nullptr;
     // ZV_ONLINE_VARIANT: the game of two without the chat steps before it,
     // played on the address CORVANE_LANWARD_BIND_ADDRESS gives ("nat"),
-    // B's program killed mid-game ("client-killed"), or A resigning
-    // ("host-resigns").
+    // B's program killed mid-game ("client-killed"), A resigning
+    // ("host-resigns"), or the two met through automatch ("automatch").
     const char* variantText = std::getenv("ZV_ONLINE_VARIANT");
     const std::string ending = variantText != nullptr ? variantText : "";
     const bool chatting = ending.empty();
@@ -459,6 +462,41 @@ int main(int argc, char** argv)
                       "nickname selected"))
                 return;
             if (!step(ClickInto(hands, kzvNicknameChooseButton, kzvFormOnlineWelcome, 40), "welcome form")) return;
+            // Automatch: both choose the welcome form's preferences as
+            // they stand (the same on two fresh profiles) and start the
+            // search there. A searches first, so A hosts: the waiting form
+            // gives way to the game's lobby, whose game starts by itself
+            // once both seats are taken. B resigns after twenty game
+            // seconds.
+            if (ending == "automatch") {
+                if (!step(WaitUntil([] { return Shown(kzvWelcomeStartAutomatch); }, 20) &&
+                              ClickInto(hands, kzvWelcomeStartAutomatch, kzvFormOnlineAutomatchWait, 40),
+                          "automatch form"))
+                    return;
+                mark(role + "-searching");
+                if (!step(WaitUntil([] { return CurrentForm() != kzvFormOnlineAutomatchWait; }, 90), "matched")) return;
+                if (!step(WaitForForm(kInGame, 120), "in game")) return;
+                mark(role + "-in-game");
+                const std::string other = a ? "B" : "A";
+                if (!step(WaitUntil([&] { return marked(other + "-in-game"); }, 60), other + " in game")) return;
+                if (a) {
+                    if (!step(WaitUntil([&] { return marked("B-left"); }, 90), "B resigned")) return;
+                    if (!step(WaitUntil([] { return LocalQuitState() == kWon; }, 20), "won")) return;
+                    Sleep(1000);
+                    if (!step(LeaveTheGame(hands), "left the game")) return;
+                    if (!step(WaitForForm(kzvFormPostGame, 20), "post-game summary")) return;
+                    Sleep(1000);
+                    return;
+                }
+                // Long enough for the host to compare many checksums.
+                if (!step(WaitUntil([] { return GameMs() >= 2 * kPlayedMs; }, 90), "played a while")) return;
+                if (!step(Resign(hands) && LocalQuitState() == kLost, "resigned")) return;
+                mark("B-left");
+                Sleep(1000);
+                if (!step(LeaveTheGame(hands), "left the game")) return;
+                Sleep(1000);
+                return;
+            }
             if (!step(WaitUntil([] { return LineCount(kzvWelcomeRoomList) >= 1; }, 30) &&
                           SelectFirstLine(hands, kzvWelcomeRoomList),
                       "room selected"))

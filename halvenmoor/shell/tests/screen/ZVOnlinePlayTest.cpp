@@ -336,6 +336,9 @@ struct TwoProgramVariant {
     std::string bSteps;
     const char* results;
     const char* ratings;
+    // The two played in lock step: the same checksum at every tick both
+    // computed (the NAT variant checks it besides).
+    bool lockStep = false;
 };
 
 // The game of two hosted by A in the chat lobby and joined by B there.
@@ -375,7 +378,9 @@ TEST_P(OnlineTwoProgramVariant, PlaysAndIsReported)
     };
     const pid_t a = SpawnChildProcess({peer.string(), "A", (folder / "A.result").string()}, environment("A"),
                                       (folder / "A.log").string());
-    waitFor([&] { return Marked(folder, "A-lobby") || Marked(folder, "A.result"); }, 90);
+    // A is in the chat lobby, or searching through automatch, first: it
+    // hosts.
+    waitFor([&] { return Marked(folder, "A-lobby") || Marked(folder, "A-searching") || Marked(folder, "A.result"); }, 90);
     const pid_t b = SpawnChildProcess({peer.string(), "B", (folder / "B.result").string()}, environment("B"),
                                       (folder / "B.log").string());
     if (variant.killClient) {
@@ -417,6 +422,8 @@ TEST_P(OnlineTwoProgramVariant, PlaysAndIsReported)
         const std::string bTrace = ReadAll(folder / "B" / "trace.txt");
         EXPECT_NE(bTrace.find("joining 127.0.0.2:" + std::to_string(port) + " as "), std::string::npos)
             << bTrace.substr(0, 4000);
+    }
+    if (variant.assumeNat || variant.lockStep) {
         const std::map<uint32_t, uint32_t> aSums = Checksums(folder / "A" / "trace.txt");
         const std::map<uint32_t, uint32_t> bSums = Checksums(folder / "B" / "trace.txt");
         uint32_t common = 0;
@@ -463,7 +470,14 @@ INSTANTIATE_TEST_SUITE_P(
         // ratings change as for any game won and lost.
         TwoProgramVariant{"host-resigns", false, false, kHostsFromTheChatLobby + "played a while\nresigned\nB won\nleft the game\n",
                           kJoinsFromTheChatLobby + "A resigned\nwon\nleft the game\n", "PeerAnna|2|1|-16\nPeerBodo|1|1|16\n",
-                          "PeerAnna|984|1\nPeerBodo|1016|1\n"}),
+                          "PeerAnna|984|1\nPeerBodo|1016|1\n"},
+        // The two meet through automatch from the welcome form: A, the
+        // earlier searcher, hosts; both leave the waiting form for the game,
+        // play in lock step, and B resigns.
+        TwoProgramVariant{"automatch", false, false,
+                          "automatch form\nmatched\nin game\nB in game\nB resigned\nwon\nleft the game\npost-game summary\n",
+                          "automatch form\nmatched\nin game\nA in game\nplayed a while\nresigned\nleft the game\n",
+                          "PeerAnna|1|1|16\nPeerBodo|2|1|-16\n", "PeerAnna|1016|1\nPeerBodo|984|1\n", true}),
     [](const ::testing::TestParamInfo<TwoProgramVariant>& info) {
         std::string name = info.param.name;
         name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
@@ -525,7 +539,9 @@ TEST(OnlinePlay, AfterTheHostsProgramIsKilledTheOtherTwoNegotiateTheirWayBackAnd
     // program's window coming up takes the pointer from the other's).
     const pid_t a = SpawnChildProcess({peer.string(), "A", (folder / "A.result").string()}, environment("A"),
                                       (folder / "A.log").string());
-    waitFor([&] { return Marked(folder, "A-lobby") || Marked(folder, "A.result"); }, 90);
+    // A is in the chat lobby, or searching through automatch, first: it
+    // hosts.
+    waitFor([&] { return Marked(folder, "A-lobby") || Marked(folder, "A-searching") || Marked(folder, "A.result"); }, 90);
     const pid_t b = SpawnChildProcess({peer.string(), "B", (folder / "B.result").string()}, environment("B"),
                                       (folder / "B.log").string());
     waitFor([&] { return Marked(folder, "B-lobby") || Marked(folder, "B.result"); }, 90);
