@@ -8,13 +8,16 @@
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "EditorHands.h"
@@ -25,6 +28,10 @@
 #include "halvenmoor/editor/ZVSEUITerrainTypeLB.h"
 #include "halvenmoor/editor/ZVUIFSEElevation.h"
 #include "halvenmoor/editor/ZVUIFSETerrain.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
 
@@ -32,7 +39,10 @@ using namespace screenhands;
 
 namespace {
 
-constexpr uint32_t kElevationPage = 1, kTerrainPage = 2;
+constexpr uint32_t kElevationPage = 1, kTerrainPage = 2, kUnitPage = 3;
+// The sample data's town centre and villager, and how far east of the
+// town centre's tile the villagers stand.
+constexpr int32_t kTownCentreClass = 3, kVillagerClass = 2, kVillagerEast = 3;
 
 std::string FirstSide()
 {
@@ -129,7 +139,73 @@ struct Made {
     uint32_t lakeBefore = 0, lakeAfter = 0;
     float lowest = 0.0f;
     uint32_t terrain = 0, paintedBefore = 0, paintedAfter = 0;
+    float top[2] = {0.0f, 0.0f};
+    uint32_t plateau = 0;
+    int32_t site[2] = {0, 0};
+    uint32_t townCentres = 0, villagers = 0;
 };
+
+// The player's units of a class.
+uint32_t UnitsOfClass(uint32_t player, int32_t classId)
+{
+    uint32_t n = 0;
+    const RTSPlayer* owner = gWorld.GetPlayer(player);
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    for (const RTSUnit* u = owner != nullptr ? owner->GetFirstUnit() : nullptr; u != nullptr; u = u->GetNextInPlayer())
+        if (const auto* zv = dynamic_cast<const ZVUnit*>(u); zv != nullptr && zv->GetClass() != nullptr &&
+                                                            zv->GetClass()->mId == classId)
+            ++n;
+    if (lock != nullptr) lock->ReadUnlock();
+    return n;
+}
+
+// The middle of the points at the fine level (the hill's top); false
+// without one.
+bool MiddleOfLevel(int32_t level, float& mx, float& my)
+{
+    const auto [n, sx, sy] = UnderLock([level](const ZVMap* map) {
+        uint32_t count = 0;
+        float x = 0.0f, y = 0.0f;
+        const GETerrainMesh* mesh = map != nullptr ? map->GetTerrainMesh() : nullptr;
+        for (unsigned long py = 0; mesh != nullptr && py < mesh->GetNumberOfPointRows(); ++py)
+            for (unsigned long px = 0; px < mesh->GetNumberOfPointRows(); ++px)
+                if (mesh->GetIsValidPoint(px, py) && ZVSEFineLevel(mesh->GetZ(px, py)) == level) {
+                    ++count;
+                    x += float(px);
+                    y += float(py);
+                }
+        return std::make_tuple(count, x, y);
+    });
+    if (n == 0) return false;
+    mx = sx / float(n);
+    my = sy / float(n);
+    return true;
+}
+
+// A tile for the town centre whose villagers' tiles east of it take them
+// too, nearest the point: a small map's ridge leaves little flat ground but
+// its crest.
+bool FindTownSite(float nearX, float nearY, int32_t site[2])
+{
+    const ZVMap* map = gWorld.GetGameMap();
+    if (map == nullptr) return false;
+    const int32_t side = int32_t(map->GetWidth());
+    float best = 1e9f;
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x) {
+            const float d = std::hypot(float(x) - nearX, float(y) - nearY);
+            if (d >= best || !EditorPlaceable(kTownCentreClass, 1, x, y)) continue;
+            bool room = true;
+            for (int32_t i = -1; i <= 1 && room; ++i)
+                room = EditorPlaceable(kVillagerClass, 1, x + kVillagerEast, y + i);
+            if (!room) continue;
+            best = d;
+            site[0] = x;
+            site[1] = y;
+        }
+    return best < 1e9f;
+}
 
 TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
 {
@@ -155,7 +231,8 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         // its land rises to 6 and its sea falls to 3.
         if (!MakeBlankMap(hands, step, "ridge", side,
                           {{kzvSEMLandCutoff, "2000"}, {kzvSEMLandHeight, "6"}, {kzvSEMWaterCutoff, "1000"},
-                           {kzvSEMWaterDepth, "3"}}))
+                           {kzvSEMWaterDepth, "3"}},
+                          "Meadow"))
             return;
         made.shaped = Heights();
         made.ridge = UnderLock([](const ZVMap* map) {
@@ -219,7 +296,49 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         if (!step(StrokeOver(hands, kzvSETPaint, -30.0f, -30.0f, 30.0f, -20.0f), "terrain stroke")) return;
         WaitFor(20, [&] { return TilesOf(made.terrain) > made.paintedBefore; });
         made.paintedAfter = TilesOf(made.terrain);
-        step(made.paintedAfter > made.paintedBefore, "terrain painted");
+        if (!step(made.paintedAfter > made.paintedBefore, "terrain painted")) return;
+
+
+        // The ground for the town: the ridge's slopes on a small map take
+        // no building, so the hill's top is widened into a plateau by
+        // strokes of the fine tool at its highest level.
+        if (!step(MiddleOfLevel(kzvSEMaxFineLevel, made.top[0], made.top[1]), "hill top")) return;
+        if (!step(ShowEditorPage(hands, kElevationPage), "elevation page for the town")) return;
+        Sleep(800);
+        if (!step(EditorClick(hands, kzvSEEFineTool), "fine tool again")) return;
+        Sleep(300);
+        if (!step(SlideTo(hands, kzvSEEFineSlider, 0), "highest level again")) return;
+        // The view looks down on the hill from above its top (from beside
+        // it the hill hides its far side).
+        if (!step(EditorLookAt(hands, made.top[0], made.top[1]), "hill top in view")) return;
+        Sleep(800);
+        for (float row = -3.0f; row <= 3.0f; row += 1.5f) {
+            float fx = 0, fy = 0, tx = 0, ty = 0;
+            if (!step(EditorViewPointOver(made.top[0] - 4.0f, made.top[1] + row, fx, fy) &&
+                          EditorViewPointOver(made.top[0] + 6.0f, made.top[1] + row, tx, ty) &&
+                          hands.Drag(fx, fy, tx, ty),
+                      "plateau stroke"))
+                return;
+            Sleep(300);
+        }
+        made.plateau = PointsAtLevel(kzvSEMaxFineLevel);
+
+        // The units page: a town centre for player 1 on the plateau with
+        // room east of it, looked at through the minimap, then three
+        // villagers east of it.
+        if (!step(ShowEditorPage(hands, kUnitPage), "units page")) return;
+        Sleep(800);
+        if (!step(FindTownSite(made.top[0], made.top[1], made.site), "a site for the town")) return;
+        if (!step(EditorLookAt(hands, float(made.site[0]), float(made.site[1])), "town site in view")) return;
+        Sleep(800);
+        if (!step(EditorPlaceUnit(hands, kTownCentreClass, 1, made.site[0], made.site[1]), "town centre placed"))
+            return;
+        for (int32_t i = 0; i < 3; ++i)
+            if (!step(EditorPlaceUnit(hands, kVillagerClass, 1, made.site[0] + kVillagerEast, made.site[1] - 1 + i),
+                      "villager placed"))
+                return;
+        made.townCentres = UnitsOfClass(1, kTownCentreClass);
+        made.villagers = UnitsOfClass(1, kVillagerClass);
     });
     const int result = RunStagedProgram(game, "", kzvEditorPathSeconds, stop, driver);
     EXPECT_EQ(result, 0);
@@ -229,6 +348,8 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
                  made.meshSide, made.hillBefore, made.hillAfter, made.lakeBefore, made.lakeAfter, made.lowest,
                  made.terrain, made.paintedBefore, made.paintedAfter);
     std::fprintf(stderr, "new map: %s\n", made.shaped.c_str());
+    std::fprintf(stderr, "hill top %f %f, plateau %u points, town at %d %d: %u town centres, %u villagers\n",
+                 made.top[0], made.top[1], made.plateau, made.site[0], made.site[1], made.townCentres, made.villagers);
     // The new map has the ridge's land and sea, its heights within the
     // scale typed.
     EXPECT_GT(made.ridge.second, 0.0f);
@@ -242,6 +363,9 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     // The lake's floor lies below the sea.
     EXPECT_FLOAT_EQ(made.lowest, float(kzvSEMinFineLevel) * kzvSEFineStep);
     EXPECT_GT(made.paintedAfter, made.paintedBefore);
+    // Player 1 holds the town centre and the three villagers placed.
+    EXPECT_EQ(made.townCentres, 1u);
+    EXPECT_EQ(made.villagers, 3u);
     std::filesystem::remove_all(profile);
 }
 
