@@ -28,7 +28,10 @@
 #include "halvenmoor/editor/ZVSEUITerrainTypeLB.h"
 #include "halvenmoor/editor/ZVUIFSEElevation.h"
 #include "halvenmoor/editor/ZVUIFSETerrain.h"
+#include "halvenmoor/editor/ZVSEPlayerScreen.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -43,6 +46,8 @@ constexpr uint32_t kElevationPage = 1, kTerrainPage = 2, kUnitPage = 3;
 // The sample data's town centre and villager, and how far east of the
 // town centre's tile the villagers stand.
 constexpr int32_t kTownCentreClass = 3, kVillagerClass = 2, kVillagerEast = 3;
+constexpr uint32_t kPlayerPage = 5;
+constexpr const char* kPlayerName = "West Bank";
 
 std::string FirstSide()
 {
@@ -143,7 +148,24 @@ struct Made {
     uint32_t plateau = 0;
     int32_t site[2] = {0, 0};
     uint32_t townCentres = 0, villagers = 0;
+    int32_t civilisationBefore = -1, civilisationAfter = -1;
+    uint32_t townCentresAfterCiv = 0, villagersAfterCiv = 0;
+    std::string playerName;
 };
+
+// The player's civilisation; -1 without a technology tree.
+int32_t CivilisationOf(uint32_t player)
+{
+    auto* owner = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(player));
+    const ZVTechTree* tree = owner != nullptr ? owner->GetTechTree() : nullptr;
+    return tree != nullptr ? tree->mCivilisation : -1;
+}
+
+std::string PlayerName(uint32_t player)
+{
+    const RTSPlayer* owner = gWorld.GetPlayer(player);
+    return owner != nullptr ? std::string(static_cast<const char*>(owner->GetName())) : std::string();
+}
 
 // The player's units of a class.
 uint32_t UnitsOfClass(uint32_t player, int32_t classId)
@@ -339,6 +361,37 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
                 return;
         made.townCentres = UnitsOfClass(1, kTownCentreClass);
         made.villagers = UnitsOfClass(1, kVillagerClass);
+
+        // Player 1's civilisation, from the unit page's civilisation box:
+        // the first other line it offers.
+        made.civilisationBefore = CivilisationOf(1);
+        auto* civilisations = dynamic_cast<UIComboBox*>(EditorControl(kzvSEUCivilization));
+        UILBString* civLines = civilisations != nullptr ? civilisations->GetListBox() : nullptr;
+        std::string otherCiv;
+        unsigned long current = 0;
+        if (civilisations != nullptr && civilisations->GetCurrentSelection(current) == 0)
+            for (unsigned long line = 0; civLines != nullptr && line < civLines->GetNumLines() && otherCiv.empty(); ++line)
+                if (line != current) {
+                    UWideString text;
+                    civLines->GetData(text, line);
+                    otherCiv = static_cast<const char*>(text);
+                }
+        if (!step(!otherCiv.empty() && EditorPickLine(hands, kzvSEUCivilization, otherCiv), "civilisation chosen")) return;
+        WaitFor(10, [&] { return CivilisationOf(1) != made.civilisationBefore; });
+        made.civilisationAfter = CivilisationOf(1);
+        if (!step(made.civilisationAfter != made.civilisationBefore, "civilisation changed")) return;
+        made.townCentresAfterCiv = UnitsOfClass(1, kTownCentreClass);
+        made.villagersAfterCiv = UnitsOfClass(1, kVillagerClass);
+
+        // The players page: player 1's name typed into its row, taken by
+        // the world when the page is left.
+        if (!step(ShowEditorPage(hands, kPlayerPage), "players page")) return;
+        Sleep(800);
+        if (!step(EditorTypeInto(hands, kzvSEPFirstName + 1, kPlayerName), "player name typed")) return;
+        if (!step(ShowEditorPage(hands, kUnitPage), "units page again")) return;
+        WaitFor(5, [] { return PlayerName(1) == kPlayerName; });
+        made.playerName = PlayerName(1);
+        if (!step(made.playerName == kPlayerName, "player named")) return;
     });
     const int result = RunStagedProgram(game, "", kzvEditorPathSeconds, stop, driver);
     EXPECT_EQ(result, 0);
@@ -348,6 +401,8 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
                  made.meshSide, made.hillBefore, made.hillAfter, made.lakeBefore, made.lakeAfter, made.lowest,
                  made.terrain, made.paintedBefore, made.paintedAfter);
     std::fprintf(stderr, "new map: %s\n", made.shaped.c_str());
+    std::fprintf(stderr, "civilisation %d -> %d, player 1 named \"%s\"\n", made.civilisationBefore,
+                 made.civilisationAfter, made.playerName.c_str());
     std::fprintf(stderr, "hill top %f %f, plateau %u points, town at %d %d: %u town centres, %u villagers\n",
                  made.top[0], made.top[1], made.plateau, made.site[0], made.site[1], made.townCentres, made.villagers);
     // The new map has the ridge's land and sea, its heights within the
@@ -366,6 +421,12 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     // Player 1 holds the town centre and the three villagers placed.
     EXPECT_EQ(made.townCentres, 1u);
     EXPECT_EQ(made.villagers, 3u);
+    // Another civilisation keeps them: the sample's town centre and
+    // villager serve every civilisation.
+    EXPECT_NE(made.civilisationAfter, made.civilisationBefore);
+    EXPECT_EQ(made.townCentresAfterCiv, 1u);
+    EXPECT_EQ(made.villagersAfterCiv, 3u);
+    EXPECT_EQ(made.playerName, kPlayerName);
     std::filesystem::remove_all(profile);
 }
 
