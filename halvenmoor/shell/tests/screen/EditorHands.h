@@ -232,10 +232,11 @@ inline bool EditorPlaceable(int32_t classId, uint32_t player, int32_t x, int32_t
     return valid;
 }
 
-// The point of the unit page's view (right of its lists, above its lower
-// panel) whose ground lies nearest the tile; false when none does within a
-// tile.
-inline bool EditorViewPointOver(float tileX, float tileY, float& sx, float& sy)
+// The point of the view (right of `left` in the editor's 800 x 600 frame:
+// the unit page's lists reach 225; above the page's lower panel, which the
+// editor's view rectangle ends at) whose ground lies nearest the tile;
+// false when none does within a tile.
+inline bool EditorViewPointOver(float tileX, float tileY, float& sx, float& sy, float left = 235.0f)
 {
     ZVUIFScenarioEditor* editor = TheEditor();
     const ZVUIWorldView& view = ZVGetWorldView();
@@ -243,8 +244,9 @@ inline bool EditorViewPointOver(float tileX, float tileY, float& sx, float& sy)
     const float scaleX = (editor->GetRectangle().GetRight() + 1.0f) / 800.0f;
     const float scaleY = (editor->GetRectangle().GetBottom() + 1.0f) / 600.0f;
     float best = 1e9f;
-    for (float y = 10; y <= 430; y += 6)
-        for (float x = 235; x <= 790; x += 6) {
+    const float bottom = std::min(430.0f, editor->GetViewRectangle().GetBottom() - 8.0f);
+    for (float y = 10; y <= bottom; y += 6)
+        for (float x = left; x <= 790; x += 6) {
             GE3DPoint ground;
             if (!view.pickGround(GE2DPoint(x * scaleX, y * scaleY), ground)) continue;
             const float d = std::hypot(ground.GetX() - tileX, ground.GetY() - tileY);

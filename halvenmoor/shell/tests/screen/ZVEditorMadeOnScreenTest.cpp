@@ -29,6 +29,8 @@
 #include "halvenmoor/editor/ZVUIFSEElevation.h"
 #include "halvenmoor/editor/ZVUIFSETerrain.h"
 #include "halvenmoor/editor/ZVSEPlayerScreen.h"
+#include "halvenmoor/editor/ZVSETriggerScreen.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
@@ -48,6 +50,9 @@ constexpr uint32_t kElevationPage = 1, kTerrainPage = 2, kUnitPage = 3;
 constexpr int32_t kTownCentreClass = 3, kVillagerClass = 2, kVillagerEast = 3;
 constexpr uint32_t kPlayerPage = 5;
 constexpr const char* kPlayerName = "West Bank";
+// Ford: three tiles by three, from this far east of the town centre's tile.
+constexpr const char* kFordName = "Ford";
+constexpr int32_t kFordEast = 5;
 
 std::string FirstSide()
 {
@@ -151,7 +156,25 @@ struct Made {
     int32_t civilisationBefore = -1, civilisationAfter = -1;
     uint32_t townCentresAfterCiv = 0, villagersAfterCiv = 0;
     std::string playerName;
+    float ford[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // left, bottom, right, top
+    struct Area {
+        bool found = false;
+        float left = 0, bottom = 0, right = 0, top = 0;
+    } area;
 };
+
+// The scenario's area of that name and its rectangle.
+Made::Area AreaOf(const std::string& name)
+{
+    Made::Area found;
+    ZVScenarioManager* manager = gWorld.GetScenarioManager();
+    for (uint32_t i = 0; manager != nullptr && manager->GetArea(i) != nullptr && !found.found; ++i) {
+        const ZVSMArea* area = manager->GetArea(i);
+        if (name != static_cast<const char*>(area->mName)) continue;
+        found = {true, area->mLeft, area->mBottom, area->mRight, area->mTop};
+    }
+    return found;
+}
 
 // The player's civilisation; -1 without a technology tree.
 int32_t CivilisationOf(uint32_t player)
@@ -392,6 +415,45 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         WaitFor(5, [] { return PlayerName(1) == kPlayerName; });
         made.playerName = PlayerName(1);
         if (!step(made.playerName == kPlayerName, "player named")) return;
+
+        // The areas: on the trigger page's area tab a new area, named Ford,
+        // painted by a drag over the tiles east of the villagers.
+        if (!step(ShowEditorPage(hands, kzvTSPage), "trigger page")) return;
+        Sleep(800);
+        ZVSETriggerScreen* screen = ZVSEGetTriggerScreen(TheEditor());
+        if (!step(screen != nullptr, "the trigger screen")) return;
+        const auto entries = [screen] { return screen->GetEntryList()->GetNumLines(); };
+        if (!step(EditorClick(hands, kzvTSFirstTabButton + kzvTSArea) &&
+                      WaitFor(10, [screen] { return screen->GetCurrentTabIndex() == kzvTSArea; }),
+                  "area tab"))
+            return;
+        const unsigned long areasBefore = entries();
+        if (!step(EditorClick(hands, kzvTSNewButton) && WaitFor(10, [&] { return entries() == areasBefore + 1; }),
+                  "new area"))
+            return;
+        if (!step(EditorTypeInto(hands, kzvTSNameEditBox, kFordName), "area named")) return;
+        made.ford[0] = float(made.site[0] + kFordEast);
+        made.ford[1] = float(made.site[1] - 1);
+        made.ford[2] = float(made.site[0] + kFordEast + 2);
+        made.ford[3] = float(made.site[1] + 1);
+        // The view looks at Ford, above the page's lower panel.
+        if (!step(EditorLookAt(hands, made.ford[0] + 1.0f, made.ford[1] + 1.0f), "Ford in view")) return;
+        Sleep(800);
+        {
+            float fx = 0, fy = 0, tx = 0, ty = 0;
+            if (!step(EditorViewPointOver(made.ford[0], made.ford[1], fx, fy, 10.0f) &&
+                          EditorViewPointOver(made.ford[2], made.ford[3], tx, ty, 10.0f) && hands.Drag(fx, fy, tx, ty),
+                      "area painted"))
+                return;
+        }
+        Sleep(500);
+        // The trigger tab writes the area's entry.
+        if (!step(EditorClick(hands, kzvTSFirstTabButton + kzvTSTrigger) &&
+                      WaitFor(10, [screen] { return screen->GetCurrentTabIndex() == kzvTSTrigger; }),
+                  "trigger tab"))
+            return;
+        made.area = AreaOf(kFordName);
+        if (!step(made.area.found, "the area Ford")) return;
     });
     const int result = RunStagedProgram(game, "", kzvEditorPathSeconds, stop, driver);
     EXPECT_EQ(result, 0);
@@ -403,6 +465,8 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     std::fprintf(stderr, "new map: %s\n", made.shaped.c_str());
     std::fprintf(stderr, "civilisation %d -> %d, player 1 named \"%s\"\n", made.civilisationBefore,
                  made.civilisationAfter, made.playerName.c_str());
+    std::fprintf(stderr, "Ford painted %g %g %g %g, held %d: %g %g %g %g\n", made.ford[0], made.ford[1], made.ford[2],
+                 made.ford[3], made.area.found, made.area.left, made.area.bottom, made.area.right, made.area.top);
     std::fprintf(stderr, "hill top %f %f, plateau %u points, town at %d %d: %u town centres, %u villagers\n",
                  made.top[0], made.top[1], made.plateau, made.site[0], made.site[1], made.townCentres, made.villagers);
     // The new map has the ridge's land and sea, its heights within the
@@ -427,6 +491,12 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     EXPECT_EQ(made.townCentresAfterCiv, 1u);
     EXPECT_EQ(made.villagersAfterCiv, 3u);
     EXPECT_EQ(made.playerName, kPlayerName);
+    // Ford holds the rectangle painted, both corners' tiles included.
+    EXPECT_TRUE(made.area.found);
+    EXPECT_NEAR(made.area.left, made.ford[0], 1.0f);
+    EXPECT_NEAR(made.area.bottom, made.ford[1], 1.0f);
+    EXPECT_NEAR(made.area.right, made.ford[2], 1.0f);
+    EXPECT_NEAR(made.area.top, made.ford[3], 1.0f);
     std::filesystem::remove_all(profile);
 }
 
