@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "EditorHands.h"
+#include "MadeScenario.h"
+#include "halvenmoor/shell/tests/SavedChunks.h"
 #include "ScreenHands.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/ui/UISlider.h"
@@ -31,6 +33,8 @@
 #include "halvenmoor/editor/ZVSEPlayerScreen.h"
 #include "halvenmoor/editor/ZVSETriggerScreen.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUISaveLoad.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
@@ -53,6 +57,8 @@ constexpr const char* kPlayerName = "West Bank";
 // Ford: three tiles by three, from this far east of the town centre's tile.
 constexpr const char* kFordName = "Ford";
 constexpr int32_t kFordEast = 5;
+// The save screen's save button (its control 14).
+constexpr unsigned long kSaveScreenSave = 14;
 
 std::string FirstSide()
 {
@@ -156,12 +162,56 @@ struct Made {
     int32_t civilisationBefore = -1, civilisationAfter = -1;
     uint32_t townCentresAfterCiv = 0, villagersAfterCiv = 0;
     std::string playerName;
+    bool saved = false;
+    std::string savedBytes;
     float ford[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // left, bottom, right, top
     struct Area {
         bool found = false;
         float left = 0, bottom = 0, right = 0, top = 0;
     } area;
 };
+
+// The save screen's name box (control 5) holds the text once it is typed
+// in place of what it held.
+std::string SaveNameText()
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    auto* box = dynamic_cast<UIEditBox*>(form != nullptr ? form->GetControl(kzvSaveNameBox) : nullptr);
+    if (box == nullptr) return {};
+    gUIManager->LockUIForCopyData();
+    UWideString all;
+    box->GetAllText(all);
+    std::string text = static_cast<const char*>(all);
+    gUIManager->UnlockUIForCopyData();
+    return text;
+}
+
+bool TypeIntoSaveName(const Player& hands, const std::string& text)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!ClickControl(hands, kzvSaveNameBox)) return false;
+        Sleep(300);
+        hands.Key(SDL_SCANCODE_END);
+        Chord(hands, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_HOME);
+        hands.Key(SDL_SCANCODE_BACKSPACE);
+        Sleep(200);
+        if (!SaveNameText().empty()) continue;
+        hands.Type(text.c_str());
+        if (WaitFor(3, [&] { return SaveNameText() == text; })) return true;
+    }
+    return SaveNameText() == text;
+}
+
+// Whether the bytes hold the text, as one byte or two a character.
+bool Holds(const std::string& bytes, const std::string& text)
+{
+    std::string wide;
+    for (char c : text) {
+        wide += c;
+        wide += '\0';
+    }
+    return bytes.find(text) != std::string::npos || bytes.find(wide) != std::string::npos;
+}
 
 // The scenario's area of that name and its rectangle.
 Made::Area AreaOf(const std::string& name)
@@ -261,6 +311,13 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     ASSERT_NE(profile, "");
     gIntroMovieSkipPressed = [] { return true; };
     const std::string side = FirstSide();
+    // A program folder of the test's own, whose scenario folder takes the
+    // scenario saved.
+    std::string why;
+    const std::string program = ProgramFolderWithMadeScenario(game, profile + "/made", why, false);
+    ASSERT_NE(program, "") << why;
+    const std::filesystem::path savedFile =
+        std::filesystem::path(program) / "data" / "Scenarios" / (std::string(kzvMadeScenarioFile) + ".scn");
 
     std::string failure;
     std::vector<std::string> reached;
@@ -454,8 +511,23 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
             return;
         made.area = AreaOf(kFordName);
         if (!step(made.area.found, "the area Ford")) return;
+
+        // Saved as "Made In Editor": the save button, the name typed into
+        // the save screen's name box, its save button.
+        if (!step(EditorClick(hands, kzvSESaveButton) && WaitForForm(kzvFormSaveLoad, 30), "save screen")) return;
+        Sleep(500);
+        if (!step(TypeIntoSaveName(hands, kzvMadeScenarioFile), "scenario name typed")) return;
+        if (!step(ClickControl(hands, kSaveScreenSave), "save")) return;
+
+        made.saved = WaitFor(60, [&] {
+            std::error_code error;
+            return std::filesystem::file_size(savedFile, error) > 0 && !error;
+        });
+        if (!step(made.saved && WaitForForm(kzvSEFormID, 30), "scenario saved")) return;
+        Sleep(1000);
+        made.savedBytes = ReadAll(savedFile);
     });
-    const int result = RunStagedProgram(game, "", kzvEditorPathSeconds, stop, driver);
+    const int result = RunStagedProgram(program.c_str(), "", kzvEditorPathSeconds, stop, driver);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
     for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
@@ -497,6 +569,11 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     EXPECT_NEAR(made.area.bottom, made.ford[1], 1.0f);
     EXPECT_NEAR(made.area.right, made.ford[2], 1.0f);
     EXPECT_NEAR(made.area.top, made.ford[3], 1.0f);
+    // The scenario file is whole (its chunks chain to its closing sum) and
+    // holds the player's name.
+    EXPECT_TRUE(made.saved);
+    EXPECT_FALSE(savedchunks::ChunksOf(made.savedBytes).empty());
+    EXPECT_TRUE(Holds(made.savedBytes, kPlayerName));
     std::filesystem::remove_all(profile);
 }
 
