@@ -158,6 +158,8 @@ struct Made {
     float top[2] = {0.0f, 0.0f};
     uint32_t plateau = 0;
     int32_t site[2] = {0, 0};
+    int32_t stray[2] = {0, 0};
+    uint32_t strayBefore = 0, strayAfter = 0;
     uint32_t townCentres = 0, villagers = 0;
     int32_t civilisationBefore = -1, civilisationAfter = -1;
     uint32_t townCentresAfterCiv = 0, villagersAfterCiv = 0;
@@ -253,6 +255,44 @@ uint32_t UnitsOfClass(uint32_t player, int32_t classId)
             ++n;
     if (lock != nullptr) lock->ReadUnlock();
     return n;
+}
+
+// The units of every player within the distance (in tiles) of the tile.
+uint32_t UnitsNear(const int32_t tile[2], float distance)
+{
+    uint32_t n = 0;
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    for (uint32_t p = 0; p < gWorld.GetPlayerCount(); ++p) {
+        const RTSPlayer* owner = gWorld.GetPlayer(p);
+        for (const RTSUnit* u = owner != nullptr ? owner->GetFirstUnit() : nullptr; u != nullptr;
+             u = u->GetNextInPlayer()) {
+            const auto* zv = dynamic_cast<const ZVUnit*>(u);
+            if (zv == nullptr || u->GetIsQueuedForRemoval()) continue;
+            const GE3DPoint at = zv->GetPosition3D();
+            if (std::hypot(at.GetX() - float(tile[0]), at.GetY() - float(tile[1])) <= distance) ++n;
+        }
+    }
+    if (lock != nullptr) lock->ReadUnlock();
+    return n;
+}
+
+// A tile where a villager stands, a few tiles from the town centre and its
+// villagers, nearest the town.
+bool FindStraySite(const int32_t site[2], int32_t stray[2])
+{
+    float best = 1e9f;
+    for (int32_t y = site[1] - 8; y <= site[1] + 8; ++y)
+        for (int32_t x = site[0] - 8; x <= site[0] + 8; ++x) {
+            const float d = std::hypot(float(x - site[0]), float(y - site[1]));
+            const int32_t here[2] = {x, y};
+            if (d >= best || d < 4.0f || UnitsNear(here, 3.0f) != 0 || !EditorPlaceable(kVillagerClass, 1, x, y))
+                continue;
+            best = d;
+            stray[0] = x;
+            stray[1] = y;
+        }
+    return best < 1e9f;
 }
 
 // The middle of the points at the fine level (the hill's top); false
@@ -439,6 +479,31 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
             if (!step(EditorPlaceUnit(hands, kVillagerClass, 1, made.site[0] + kVillagerEast, made.site[1] - 1 + i),
                       "villager placed"))
                 return;
+        // A stray villager south of the town, for the clearing brush.
+        if (!step(FindStraySite(made.site, made.stray), "a site for a stray villager")) return;
+        if (!step(EditorPlaceUnit(hands, kVillagerClass, 1, made.stray[0], made.stray[1]), "stray villager placed"))
+            return;
+        made.strayBefore = UnitsNear(made.stray, 1);
+
+        // The terrain page's clearing brush in a short stroke over the
+        // stray villager's corner of the town: no unit is left there.
+        if (!step(ShowEditorPage(hands, kTerrainPage), "terrain page to clear")) return;
+        Sleep(800);
+        if (!step(EditorClick(hands, kzvSETClearMode), "clearing brush")) return;
+        Sleep(300);
+        {
+            float fx = 0, fy = 0, tx = 0, ty = 0;
+            if (!step(EditorViewPointOver(float(made.stray[0]) - 0.5f, float(made.stray[1]), fx, fy) &&
+                          EditorViewPointOver(float(made.stray[0]) + 0.5f, float(made.stray[1]), tx, ty) &&
+                          hands.Drag(fx, fy, tx, ty),
+                      "clearing stroke"))
+                return;
+        }
+        WaitFor(20, [&] { return UnitsNear(made.stray, 1) == 0; });
+        made.strayAfter = UnitsNear(made.stray, 1);
+        if (!step(made.strayAfter == 0, "corner cleared")) return;
+        if (!step(ShowEditorPage(hands, kUnitPage), "units page after clearing")) return;
+        Sleep(500);
         made.townCentres = UnitsOfClass(1, kTownCentreClass);
         made.villagers = UnitsOfClass(1, kVillagerClass);
 
@@ -554,6 +619,9 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     // The lake's floor lies below the sea.
     EXPECT_FLOAT_EQ(made.lowest, float(kzvSEMinFineLevel) * kzvSEFineStep);
     EXPECT_GT(made.paintedAfter, made.paintedBefore);
+    // The clearing brush took the stray villager and nothing else.
+    EXPECT_EQ(made.strayBefore, 1u);
+    EXPECT_EQ(made.strayAfter, 0u);
     // Player 1 holds the town centre and the three villagers placed.
     EXPECT_EQ(made.townCentres, 1u);
     EXPECT_EQ(made.villagers, 3u);
