@@ -26,6 +26,8 @@ constexpr long kCancelText = 10017;
 constexpr long kLoadRefusedText = 60970;
 // Why the Test button starts nothing while the editor works on a saved game.
 constexpr long kSavedGameNotTestedText = 61590;
+// "The scenario could not be saved as %s."
+constexpr long kSaveRefusedText = 61580;
 
 void Queue(ZVAction* action)
 {
@@ -345,6 +347,33 @@ void ZVSEALoadFile::RunUnlocked()
 void ZVSELoadPickedFile(const UWideString& folder, const UWideString& file)
 {
     auto* job = new ZVSEALoadFile(folder, file);
+    ZVActionQueue::Add(job);
+    job->Dereference();
+}
+
+void ZVSEASaveFile::Prepare() { AppliedEditor(); }
+
+void ZVSEASaveFile::RunUnlocked()
+{
+    auto& services = ZVGetScenarioEditorServices();
+    UWideString error;
+    mSucceeded = services.saveGame && services.saveGame(mFolder, mFile, error);
+    UILockHold hold;
+    ZVUIFScenarioEditor* editor = ZVGetScenarioEditor();
+    // The save screen (and anything over it) goes before the message.
+    if (editor != nullptr && gUIManager != nullptr && gUIManager->IsFormOnStack(editor))
+        gUIManager->PopTo(editor, false);
+    if (!mSucceeded) {
+        std::string text(static_cast<const char*>(ZVTextNaming(ZVScreenText(kSaveRefusedText), mFile)));
+        if (error.GetLength() != 0) text += std::string("\n") + static_cast<const char*>(error);
+        ShowError(UWideString(text.c_str()));
+    }
+    if (editor != nullptr) editor->RefreshCurrentPage();
+}
+
+void ZVSESavePickedFile(const UWideString& folder, const UWideString& file)
+{
+    auto* job = new ZVSEASaveFile(folder, file);
     ZVActionQueue::Add(job);
     job->Dereference();
 }

@@ -209,6 +209,29 @@ private:
 // open (the folder as the save machinery names it, "data\Scenarios\").
 void ZVSELoadPickedFile(const UWideString& folder, const UWideString& file);
 
+// A file named on the editor's save screen: the current page's edits are
+// taken, the scenario is written to the folder under that name, the
+// screens over the editor go, and a failed save shows a message naming the
+// file and why.
+class ZVSEASaveFile : public ZVSEAUnlockedJob {
+public:
+    ZVSEASaveFile(const UWideString& folder, const UWideString& file) : mFolder(folder), mFile(file) {}
+    void RunUnlocked() override;
+    bool GetSucceeded() const { return mSucceeded; }
+
+protected:
+    void Prepare() override;
+
+private:
+    UWideString mFolder;
+    UWideString mFile;
+    bool mSucceeded = false;
+};
+
+// Queues the save of the edited scenario to a file named on the save screen
+// (the folder as the save machinery names it, the file with its extension).
+void ZVSESavePickedFile(const UWideString& folder, const UWideString& file);
+
 // Prepares and queues a quick save on the shared action.
 class ZVSEAQuickSaveScenario : public ZVAction {
 public:

@@ -129,8 +129,8 @@ void SetEvent(UIControl* control, unsigned long trigger, UIEvent* event)
 // ---- the unit list ---------------------------------------------------------------
 
 ZVUIFSELBUnitList::ZVUIFSELBUnitList(unsigned long id, const GERectangle& rectangle, UIForm* form,
-                                     unsigned long index)
-    : UILBString(id, NoLines(), nullptr, false, rectangle, form, index, 0, 0, 0)
+                                     unsigned long index, const UIStyledText* text)
+    : UILBString(id, NoLines(), text, false, rectangle, form, index, 0, 0, 0)
 {
 }
 
@@ -322,7 +322,8 @@ ZVSEUnit::ZVSEUnit(const ZVSEPageContext& context) : ZVUIFSEMainGroup(context.mF
         mTypeButtons.push_back(button);
     }
     gSEUnitCategory = 0;
-    mUnitList = Own(new ZVUIFSELBUnitList(kzvSEUUnitList, GERectangle(0L, 140L, 211L, 437L), form, counter++));
+    mUnitList = Own(
+        new ZVUIFSELBUnitList(kzvSEUUnitList, GERectangle(0L, 140L, 211L, 437L), form, counter++, GetTextStyle()));
     // A click on a line, or Enter, starts placing its type.
     SetEvent(mUnitList, 1008, new ZVSEUPlaceUnit(this));
     SetEvent(mUnitList, 1009, new ZVSEUPlaceUnit(this));

@@ -43,7 +43,10 @@ inline uint32_t gSEUnitCategory = 0;
 // id) then name; 3 compares as 0 but writes the epoch as 1.
 class ZVUIFSELBUnitList : public UILBString {
 public:
-    ZVUIFSELBUnitList(unsigned long id, const GERectangle& rectangle, UIForm* form, unsigned long index);
+    // The lines are written in the text style (the page's): each is as high
+    // as its font, so a click falls on the line it shows.
+    ZVUIFSELBUnitList(unsigned long id, const GERectangle& rectangle, UIForm* form, unsigned long index,
+                      const UIStyledText* text);
     void SetSortMode(uint32_t mode) { mSortMode = mode; }
     uint32_t GetSortMode() const { return mSortMode; }
     // Inserts the class where the sort puts it: before the first line whose

@@ -1202,6 +1202,14 @@ void InstallSaveServices()
         return out;
     };
     s.checkFile = CheckFileToStart;
+    // The save screen's save: in the editor, outside a game, the edited
+    // scenario under the name typed.
+    s.queueSave = [](const UWideString& folder, const UWideString& file) {
+        if (gUIManager == nullptr || !gUIManager->mInEditor || (gUserInterface != nullptr && gUserInterface->mGameRunning))
+            return;
+        ZVPlayTrace(std::string("editor save ") + static_cast<const char*>(file));
+        ZVSESavePickedFile(DataFolder(folder), file);
+    };
     s.readGameOptions = [](const UWideString& folder, const UWideString& file, ZVGameOptions& options) {
         if (!ZVIsPlainFileName(file)) return false;
         FSFileSpec spec;

@@ -163,6 +163,43 @@ TEST_F(FileActionsTest, AFilePickedOnTheLoadScreenLoadsInPlaceOrIsRefusedByName)
     delete screen;
 }
 
+// A file named on the save screen is written under the folder and name,
+// the page's edits first; the save screen goes; a failed save shows a
+// message naming the file and why.
+TEST_F(FileActionsTest, AFileNamedOnTheSaveScreenIsSavedWithThePagesEditsOrNamedWhenItFails)
+{
+    manager->Push(editor, false);
+    ZVUIFSEMainGroup* page = editor->GetCurrentPage();
+    editor->SetRectangle(GERectangle(0L, 0L, 799L, 599L));
+    auto* screen = new UIForm(3, 1, manager, 0x7777, false);
+    screen->SetRectangle(GERectangle(210L, 130L, 589L, 359L));
+    for (const bool works : {true, false}) {
+        SCOPED_TRACE(works ? "saved" : "refused");
+        saveWorks = works;
+        calls.clear();
+        manager->Push(screen, false);
+        const uint32_t applies = page->GetApplyCount();
+        ZVSESavePickedFile(UWideString("data\\Scenarios\\"), UWideString("Made In Editor.scn"));
+        Settle();
+        EXPECT_EQ(calls, std::vector<std::string>{"save data\\Scenarios\\Made In Editor.scn"});
+        EXPECT_EQ(page->GetApplyCount(), applies + 1);
+        EXPECT_FALSE(manager->IsFormOnStack(screen));
+        EXPECT_FALSE(editor->GetInputBlocked());
+        if (works) {
+            EXPECT_EQ(manager->GetCurrentForm(), editor);
+            continue;
+        }
+        auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+        ASSERT_NE(box, nullptr);
+        const std::string text(static_cast<const char*>(box->GetMessage()));
+        EXPECT_NE(text.find("Made In Editor.scn"), std::string::npos) << text;
+        EXPECT_NE(text.find("disk full"), std::string::npos) << text;
+        manager->Pop(false);
+        EXPECT_EQ(manager->GetCurrentForm(), editor);
+    }
+    delete screen;
+}
+
 TEST_F(FileActionsTest, TestPlayStartsOnlyFromAWrittenTestFile)
 {
     struct Case {

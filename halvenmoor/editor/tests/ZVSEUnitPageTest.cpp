@@ -8,6 +8,7 @@
 #include "EditorUnitsFixture.h"
 #include "halvenmoor/editor/ZVSESelectedUnitPanel.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
+#include "halvenmoor/uishell/ZVFonts.h"
 
 namespace {
 
@@ -145,6 +146,49 @@ TEST_F(UnitPageTest, AClickInTheMapPlacesThePreviewAndARightReleaseEndsPlacing)
     page->UpdateMouse(GE2DPoint(420.0f, 430.0f));
     EXPECT_FALSE(page->GetPlacing());
     EXPECT_EQ(gWorld.GetGhosts().GetCount(), 0u);
+}
+
+// The editor's fonts from the toolkit's fixed-size fonts: lines as high as
+// their point size.
+class UnitPageFontTest : public UnitPageTest {
+protected:
+    void SetUp() override
+    {
+        ZVInitFonts(nullptr);
+        UnitPageTest::SetUp();
+    }
+    void TearDown() override
+    {
+        UnitPageTest::TearDown();
+        ZVReleaseFonts();
+    }
+    uitest::Fonts fonts;
+};
+
+TEST_F(UnitPageFontTest, AClickOnALineOfTheListStartsPlacingTheTypeItShows)
+{
+    // The lines are as high as the page's font, whose lines the author
+    // sees: the click in the middle of the third shown line takes the third
+    // class (the second soldier by name).
+    const UIStyledText* style = editor->GetTextStyle();
+    ASSERT_NE(style, nullptr);
+    const long fontHeight = style->GetFontHeight();
+    ASSERT_GT(fontHeight, 1);
+    for (int32_t id : {41, 42, 43}) Soldier(id, 0);
+    page->UpdateUnitList(true, false);
+    ZVUIFSELBUnitList* list = page->GetUnitList();
+    ASSERT_EQ(list->GetClassIds().size(), 3u);
+    EXPECT_EQ(list->GetLineHeight(), static_cast<unsigned long>(fontHeight));
+    const GERectangle& text = list->GetTextRectangle();
+    const float y = text.GetTop() + 2.5f * static_cast<float>(fontHeight);
+    editor->UpdateMouseLocation(GE2DPoint((text.GetLeft() + text.GetRight()) * 0.5f, y));
+    list->MouseLButtonDown();
+    list->MouseLButtonUp();
+    manager->UpdateUI(GE2DPoint());
+    EXPECT_EQ(list->GetChosenClass(), list->GetClassIds()[2]);
+    EXPECT_TRUE(page->GetPlacing());
+    ASSERT_EQ(gWorld.GetGhosts().GetCount(), 1u);
+    gWorld.GetGhosts().ForEach([&](const ZVGhostUnit& ghost) { EXPECT_EQ(ghost.GetClass()->mId, list->GetClassIds()[2]); });
 }
 
 TEST_F(UnitPageTest, DeleteTakesTheFirstSelectedUnitAndShiftDeleteEveryOne)

@@ -5,12 +5,24 @@
 // box's line chosen by name, a blank map made on the map page and a mouse
 // stroke over a page's view.
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ScreenHands.h"
+#include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/editor/ZVSEUIMiniMap.h"
+#include "halvenmoor/editor/ZVSEUnit.h"
+#include "halvenmoor/hud/ZVUIMiniMap.h"
+#include "halvenmoor/hud/ZVUIWorldView.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/units/ZVGhostUnit.h"
+#include "halvenmoor/world/ZVCameraControl.h"
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UILBString.h"
@@ -136,15 +148,19 @@ inline bool CreateMapAndWait(const Player& hands)
 }
 
 // The map page's blank mode, an elevation map of that name (none: the
-// page's own flat ground), the first side typed (empty: the page's own)
-// and the other boxes given (id and text: the elevation's scale), then
-// Create Map.
+// page's own flat ground), the first side typed (empty: the page's own),
+// the other boxes given (id and text: the elevation's scale) and the
+// default terrain of that name (empty: the page's first, which in the
+// sample data is deep water, where no land unit stands), then Create Map.
 inline bool MakeBlankMap(const Player& hands, const StepLog& step, const std::string& elevation,
                          const std::string& firstSide,
-                         const std::vector<std::pair<unsigned long, std::string>>& boxes = {})
+                         const std::vector<std::pair<unsigned long, std::string>>& boxes = {},
+                         const std::string& terrain = "")
 {
     if (!step(EditorClick(hands, kzvSEMBlankMode), "blank map mode")) return false;
     Sleep(500);
+    if (!terrain.empty() && !step(EditorPickLine(hands, kzvSEMDefaultTerrain, terrain), "default terrain chosen"))
+        return false;
     if (!elevation.empty() && !step(EditorPickLine(hands, kzvSEMElevationFile, elevation), "elevation map chosen"))
         return false;
     if (!firstSide.empty() && !step(EditorTypeInto(hands, kzvSEMFirstDimension, firstSide), "first side typed"))
@@ -160,6 +176,120 @@ inline bool StrokeOver(const Player& hands, unsigned long paintId, float fromX, 
 {
     float x = 0, y = 0;
     return EditorCentreOf(paintId, x, y) && hands.Drag(x + fromX, y + fromY, x + toX, y + toY);
+}
+
+// A click on the editor's minimap where it shows the map point (the point
+// of the minimap whose map point lies nearest): true once the camera looks
+// within a few tiles of it.
+inline bool EditorLookAt(const Player& hands, float atX, float atY)
+{
+    ZVUIFScenarioEditor* editor = TheEditor();
+    ZVSEUIMiniMap* mini = editor != nullptr ? editor->GetMiniMap() : nullptr;
+    if (mini == nullptr || !ZVGetMiniMapSource().toWorld) return false;
+    const GERectangle r = mini->GetRectangle();
+    const float w = static_cast<float>(gUIManager->GetWindowWidth()) * 0.00125f;
+    const float h = static_cast<float>(gUIManager->GetWindowHeight()) * 0.0016666667f;
+    float bestX = 0, bestY = 0, best = 1e9f;
+    for (float y = r.GetTop() + 1; y < r.GetBottom(); y += 1.0f)
+        for (float x = r.GetLeft() + 1; x < r.GetRight(); x += 1.0f) {
+            float wx = 0, wy = 0;
+            ZVGetMiniMapSource().toWorld(GE2DPoint((x - r.GetLeft()) / w, (y - r.GetTop()) / h), wx, wy);
+            const float d = std::hypot(wx - atX, wy - atY);
+            if (d < best) {
+                best = d;
+                bestX = x;
+                bestY = y;
+            }
+        }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!hands.Click(bestX, bestY)) return false;
+        if (WaitFor(5, [&] {
+                const GEVector look = gWorld.mCameraControl.GetLookAtPoint();
+                return std::hypot(look.GetX() - atX, look.GetY() - atY) < 4.0f;
+            }))
+            return true;
+    }
+    return false;
+}
+
+// The player's units in the world.
+inline uint32_t UnitsOfPlayer(uint32_t player)
+{
+    const RTSPlayer* owner = gWorld.GetPlayer(player);
+    return owner != nullptr ? owner->GetUnitCount() : 0;
+}
+
+// Whether the editor's preview of the class for the player stands valid
+// with its tile at (x, y), as the unit page tests it.
+inline bool EditorPlaceable(int32_t classId, uint32_t player, int32_t x, int32_t y)
+{
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    ZVGhostUnit ghost(classId, gWorld.GetPlayer(player));
+    ghost.MoveTo(float(x), float(y));
+    const bool valid = ghost.IsValid();
+    if (lock != nullptr) lock->ReadUnlock();
+    return valid;
+}
+
+// The point of the view (right of `left` in the editor's 800 x 600 frame:
+// the unit page's lists reach 225; above the page's lower panel, which the
+// editor's view rectangle ends at) whose ground lies nearest the tile;
+// false when none does within a tile.
+inline bool EditorViewPointOver(float tileX, float tileY, float& sx, float& sy, float left = 235.0f)
+{
+    ZVUIFScenarioEditor* editor = TheEditor();
+    const ZVUIWorldView& view = ZVGetWorldView();
+    if (editor == nullptr || !view.pickGround) return false;
+    const float scaleX = (editor->GetRectangle().GetRight() + 1.0f) / 800.0f;
+    const float scaleY = (editor->GetRectangle().GetBottom() + 1.0f) / 600.0f;
+    float best = 1e9f;
+    const float bottom = std::min(430.0f, editor->GetViewRectangle().GetBottom() - 8.0f);
+    for (float y = 10; y <= bottom; y += 6)
+        for (float x = left; x <= 790; x += 6) {
+            GE3DPoint ground;
+            if (!view.pickGround(GE2DPoint(x * scaleX, y * scaleY), ground)) continue;
+            const float d = std::hypot(ground.GetX() - tileX, ground.GetY() - tileY);
+            if (d < best) {
+                best = d;
+                sx = x * scaleX;
+                sy = y * scaleY;
+            }
+        }
+    return best < 1.0f;
+}
+
+// On the unit page: the class's type button, its line of the list (which
+// starts placing it), a click in the view over the tile and the right
+// button to stop placing; true once the player holds one unit more.
+inline bool EditorPlaceUnit(const Player& hands, int32_t classId, uint32_t player, int32_t tileX, int32_t tileY)
+{
+    auto* page = dynamic_cast<ZVSEUnit*>(TheEditor() != nullptr ? TheEditor()->GetUnitPage() : nullptr);
+    const ZVUnitClass* c = ZVGetUnitClass(classId);
+    if (page == nullptr || c == nullptr) return false;
+    if (!EditorClick(hands, kzvSEUFirstType + ZVSEUnitCategory(*c))) return false;
+    ZVUIFSELBUnitList* list = page->GetUnitList();
+    const auto& ids = list->GetClassIds();
+    if (!WaitFor(5, [&] { return std::find(ids.begin(), ids.end(), classId) != ids.end(); })) return false;
+    const long line = long(std::find(ids.begin(), ids.end(), classId) - ids.begin());
+    const long shown = line - long(list->GetDisplayLine());
+    if (shown < 0 || shown >= long(list->GetNumberLinesDisplayed())) return false;
+    const GERectangle& r = list->GetTextRectangle();
+    const float lh = float(list->GetLineHeight());
+    if (!hands.Click((r.GetLeft() + r.GetRight()) * 0.5f, r.GetTop() + float(shown) * lh + lh * 0.5f)) return false;
+    if (!WaitFor(5, [&] { return page->GetPlacing() && list->GetChosenClass() == classId; })) return false;
+    Sleep(800);
+    float sx = 0, sy = 0;
+    if (!EditorViewPointOver(float(tileX), float(tileY), sx, sy)) return false;
+    const uint32_t before = UnitsOfPlayer(player);
+    hands.MoveTo(sx, sy);
+    Sleep(400);
+    hands.Button(SDL_BUTTON_LEFT, true);
+    hands.Button(SDL_BUTTON_LEFT, false);
+    const bool placed = WaitFor(5, [&] { return UnitsOfPlayer(player) == before + 1; });
+    hands.Click(sx, sy, SDL_BUTTON_RIGHT);
+    Sleep(300);
+    return placed;
 }
 
 }  // namespace screenhands

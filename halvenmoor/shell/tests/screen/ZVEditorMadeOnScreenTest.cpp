@@ -8,16 +8,21 @@
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "EditorHands.h"
+#include "MadeScenario.h"
+#include "halvenmoor/shell/tests/SavedChunks.h"
 #include "ScreenHands.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/ui/UISlider.h"
@@ -25,6 +30,17 @@
 #include "halvenmoor/editor/ZVSEUITerrainTypeLB.h"
 #include "halvenmoor/editor/ZVUIFSEElevation.h"
 #include "halvenmoor/editor/ZVUIFSETerrain.h"
+#include "halvenmoor/editor/ZVSEPlayerScreen.h"
+#include "halvenmoor/editor/ZVSETriggerScreen.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUISaveLoad.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
 
@@ -32,7 +48,17 @@ using namespace screenhands;
 
 namespace {
 
-constexpr uint32_t kElevationPage = 1, kTerrainPage = 2;
+constexpr uint32_t kElevationPage = 1, kTerrainPage = 2, kUnitPage = 3;
+// The sample data's town centre and villager, and how far east of the
+// town centre's tile the villagers stand.
+constexpr int32_t kTownCentreClass = 3, kVillagerClass = 2, kVillagerEast = 3;
+constexpr uint32_t kPlayerPage = 5;
+constexpr const char* kPlayerName = "West Bank";
+// Ford: three tiles by three, from this far east of the town centre's tile.
+constexpr const char* kFordName = "Ford";
+constexpr int32_t kFordEast = 5;
+// The save screen's save button (its control 14).
+constexpr unsigned long kSaveScreenSave = 14;
 
 std::string FirstSide()
 {
@@ -129,7 +155,192 @@ struct Made {
     uint32_t lakeBefore = 0, lakeAfter = 0;
     float lowest = 0.0f;
     uint32_t terrain = 0, paintedBefore = 0, paintedAfter = 0;
+    float top[2] = {0.0f, 0.0f};
+    uint32_t plateau = 0;
+    int32_t site[2] = {0, 0};
+    int32_t stray[2] = {0, 0};
+    uint32_t strayBefore = 0, strayAfter = 0;
+    uint32_t townCentres = 0, villagers = 0;
+    int32_t civilisationBefore = -1, civilisationAfter = -1;
+    uint32_t townCentresAfterCiv = 0, villagersAfterCiv = 0;
+    std::string playerName;
+    bool saved = false;
+    std::string savedBytes;
+    float ford[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // left, bottom, right, top
+    struct Area {
+        bool found = false;
+        float left = 0, bottom = 0, right = 0, top = 0;
+    } area;
 };
+
+// The save screen's name box (control 5) holds the text once it is typed
+// in place of what it held.
+std::string SaveNameText()
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    auto* box = dynamic_cast<UIEditBox*>(form != nullptr ? form->GetControl(kzvSaveNameBox) : nullptr);
+    if (box == nullptr) return {};
+    gUIManager->LockUIForCopyData();
+    UWideString all;
+    box->GetAllText(all);
+    std::string text = static_cast<const char*>(all);
+    gUIManager->UnlockUIForCopyData();
+    return text;
+}
+
+bool TypeIntoSaveName(const Player& hands, const std::string& text)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!ClickControl(hands, kzvSaveNameBox)) return false;
+        Sleep(300);
+        hands.Key(SDL_SCANCODE_END);
+        Chord(hands, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_HOME);
+        hands.Key(SDL_SCANCODE_BACKSPACE);
+        Sleep(200);
+        if (!SaveNameText().empty()) continue;
+        hands.Type(text.c_str());
+        if (WaitFor(3, [&] { return SaveNameText() == text; })) return true;
+    }
+    return SaveNameText() == text;
+}
+
+// Whether the bytes hold the text, as one byte or two a character.
+bool Holds(const std::string& bytes, const std::string& text)
+{
+    std::string wide;
+    for (char c : text) {
+        wide += c;
+        wide += '\0';
+    }
+    return bytes.find(text) != std::string::npos || bytes.find(wide) != std::string::npos;
+}
+
+// The scenario's area of that name and its rectangle.
+Made::Area AreaOf(const std::string& name)
+{
+    Made::Area found;
+    ZVScenarioManager* manager = gWorld.GetScenarioManager();
+    for (uint32_t i = 0; manager != nullptr && manager->GetArea(i) != nullptr && !found.found; ++i) {
+        const ZVSMArea* area = manager->GetArea(i);
+        if (name != static_cast<const char*>(area->mName)) continue;
+        found = {true, area->mLeft, area->mBottom, area->mRight, area->mTop};
+    }
+    return found;
+}
+
+// The player's civilisation; -1 without a technology tree.
+int32_t CivilisationOf(uint32_t player)
+{
+    auto* owner = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(player));
+    const ZVTechTree* tree = owner != nullptr ? owner->GetTechTree() : nullptr;
+    return tree != nullptr ? tree->mCivilisation : -1;
+}
+
+std::string PlayerName(uint32_t player)
+{
+    const RTSPlayer* owner = gWorld.GetPlayer(player);
+    return owner != nullptr ? std::string(static_cast<const char*>(owner->GetName())) : std::string();
+}
+
+// The player's units of a class.
+uint32_t UnitsOfClass(uint32_t player, int32_t classId)
+{
+    uint32_t n = 0;
+    const RTSPlayer* owner = gWorld.GetPlayer(player);
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    for (const RTSUnit* u = owner != nullptr ? owner->GetFirstUnit() : nullptr; u != nullptr; u = u->GetNextInPlayer())
+        if (const auto* zv = dynamic_cast<const ZVUnit*>(u); zv != nullptr && zv->GetClass() != nullptr &&
+                                                            zv->GetClass()->mId == classId)
+            ++n;
+    if (lock != nullptr) lock->ReadUnlock();
+    return n;
+}
+
+// The units of every player within the distance (in tiles) of the tile.
+uint32_t UnitsNear(const int32_t tile[2], float distance)
+{
+    uint32_t n = 0;
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    for (uint32_t p = 0; p < gWorld.GetPlayerCount(); ++p) {
+        const RTSPlayer* owner = gWorld.GetPlayer(p);
+        for (const RTSUnit* u = owner != nullptr ? owner->GetFirstUnit() : nullptr; u != nullptr;
+             u = u->GetNextInPlayer()) {
+            const auto* zv = dynamic_cast<const ZVUnit*>(u);
+            if (zv == nullptr || u->GetIsQueuedForRemoval()) continue;
+            const GE3DPoint at = zv->GetPosition3D();
+            if (std::hypot(at.GetX() - float(tile[0]), at.GetY() - float(tile[1])) <= distance) ++n;
+        }
+    }
+    if (lock != nullptr) lock->ReadUnlock();
+    return n;
+}
+
+// A tile where a villager stands, a few tiles from the town centre and its
+// villagers, nearest the town.
+bool FindStraySite(const int32_t site[2], int32_t stray[2])
+{
+    float best = 1e9f;
+    for (int32_t y = site[1] - 8; y <= site[1] + 8; ++y)
+        for (int32_t x = site[0] - 8; x <= site[0] + 8; ++x) {
+            const float d = std::hypot(float(x - site[0]), float(y - site[1]));
+            const int32_t here[2] = {x, y};
+            if (d >= best || d < 4.0f || UnitsNear(here, 3.0f) != 0 || !EditorPlaceable(kVillagerClass, 1, x, y))
+                continue;
+            best = d;
+            stray[0] = x;
+            stray[1] = y;
+        }
+    return best < 1e9f;
+}
+
+// The middle of the points at the fine level (the hill's top); false
+// without one.
+bool MiddleOfLevel(int32_t level, float& mx, float& my)
+{
+    const auto [n, sx, sy] = UnderLock([level](const ZVMap* map) {
+        uint32_t count = 0;
+        float x = 0.0f, y = 0.0f;
+        const GETerrainMesh* mesh = map != nullptr ? map->GetTerrainMesh() : nullptr;
+        for (unsigned long py = 0; mesh != nullptr && py < mesh->GetNumberOfPointRows(); ++py)
+            for (unsigned long px = 0; px < mesh->GetNumberOfPointRows(); ++px)
+                if (mesh->GetIsValidPoint(px, py) && ZVSEFineLevel(mesh->GetZ(px, py)) == level) {
+                    ++count;
+                    x += float(px);
+                    y += float(py);
+                }
+        return std::make_tuple(count, x, y);
+    });
+    if (n == 0) return false;
+    mx = sx / float(n);
+    my = sy / float(n);
+    return true;
+}
+
+// A tile for the town centre whose villagers' tiles east of it take them
+// too, nearest the point: a small map's ridge leaves little flat ground but
+// its crest.
+bool FindTownSite(float nearX, float nearY, int32_t site[2])
+{
+    const ZVMap* map = gWorld.GetGameMap();
+    if (map == nullptr) return false;
+    const int32_t side = int32_t(map->GetWidth());
+    float best = 1e9f;
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x) {
+            const float d = std::hypot(float(x) - nearX, float(y) - nearY);
+            if (d >= best || !EditorPlaceable(kTownCentreClass, 1, x, y)) continue;
+            bool room = true;
+            for (int32_t i = -1; i <= 1 && room; ++i)
+                room = EditorPlaceable(kVillagerClass, 1, x + kVillagerEast, y + i);
+            if (!room) continue;
+            best = d;
+            site[0] = x;
+            site[1] = y;
+        }
+    return best < 1e9f;
+}
 
 TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
 {
@@ -140,6 +351,13 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     ASSERT_NE(profile, "");
     gIntroMovieSkipPressed = [] { return true; };
     const std::string side = FirstSide();
+    // A program folder of the test's own, whose scenario folder takes the
+    // scenario saved.
+    std::string why;
+    const std::string program = ProgramFolderWithMadeScenario(game, profile + "/made", why, false);
+    ASSERT_NE(program, "") << why;
+    const std::filesystem::path savedFile =
+        std::filesystem::path(program) / "data" / "Scenarios" / (std::string(kzvMadeScenarioFile) + ".scn");
 
     std::string failure;
     std::vector<std::string> reached;
@@ -155,7 +373,8 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         // its land rises to 6 and its sea falls to 3.
         if (!MakeBlankMap(hands, step, "ridge", side,
                           {{kzvSEMLandCutoff, "2000"}, {kzvSEMLandHeight, "6"}, {kzvSEMWaterCutoff, "1000"},
-                           {kzvSEMWaterDepth, "3"}}))
+                           {kzvSEMWaterDepth, "3"}},
+                          "Meadow"))
             return;
         made.shaped = Heights();
         made.ridge = UnderLock([](const ZVMap* map) {
@@ -220,9 +439,161 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         if (!step(StrokeOver(hands, kzvSETPaint, -30.0f, -30.0f, 30.0f, -20.0f), "terrain stroke")) return;
         WaitFor(20, [&] { return TilesOf(made.terrain) > made.paintedBefore; });
         made.paintedAfter = TilesOf(made.terrain);
-        step(made.paintedAfter > made.paintedBefore, "terrain painted");
+        if (!step(made.paintedAfter > made.paintedBefore, "terrain painted")) return;
+
+
+        // The ground for the town: the ridge's slopes on a small map take
+        // no building, so the hill's top is widened into a plateau by
+        // strokes of the fine tool at its highest level.
+        if (!step(MiddleOfLevel(kzvSEMaxFineLevel, made.top[0], made.top[1]), "hill top")) return;
+        if (!step(ShowEditorPage(hands, kElevationPage), "elevation page for the town")) return;
+        Sleep(800);
+        if (!step(EditorClick(hands, kzvSEEFineTool), "fine tool again")) return;
+        Sleep(300);
+        if (!step(SlideTo(hands, kzvSEEFineSlider, 0), "highest level again")) return;
+        // The view looks down on the hill from above its top (from beside
+        // it the hill hides its far side).
+        if (!step(EditorLookAt(hands, made.top[0], made.top[1]), "hill top in view")) return;
+        Sleep(800);
+        for (float row = -3.0f; row <= 3.0f; row += 1.5f) {
+            float fx = 0, fy = 0, tx = 0, ty = 0;
+            if (!step(EditorViewPointOver(made.top[0] - 4.0f, made.top[1] + row, fx, fy) &&
+                          EditorViewPointOver(made.top[0] + 6.0f, made.top[1] + row, tx, ty) &&
+                          hands.Drag(fx, fy, tx, ty),
+                      "plateau stroke"))
+                return;
+            Sleep(300);
+        }
+        made.plateau = PointsAtLevel(kzvSEMaxFineLevel);
+
+        // The units page: a town centre for player 1 on the plateau with
+        // room east of it, looked at through the minimap, then three
+        // villagers east of it.
+        if (!step(ShowEditorPage(hands, kUnitPage), "units page")) return;
+        Sleep(800);
+        if (!step(FindTownSite(made.top[0], made.top[1], made.site), "a site for the town")) return;
+        if (!step(EditorLookAt(hands, float(made.site[0]), float(made.site[1])), "town site in view")) return;
+        Sleep(800);
+        if (!step(EditorPlaceUnit(hands, kTownCentreClass, 1, made.site[0], made.site[1]), "town centre placed"))
+            return;
+        for (int32_t i = 0; i < 3; ++i)
+            if (!step(EditorPlaceUnit(hands, kVillagerClass, 1, made.site[0] + kVillagerEast, made.site[1] - 1 + i),
+                      "villager placed"))
+                return;
+        // A stray villager south of the town, for the clearing brush.
+        if (!step(FindStraySite(made.site, made.stray), "a site for a stray villager")) return;
+        if (!step(EditorPlaceUnit(hands, kVillagerClass, 1, made.stray[0], made.stray[1]), "stray villager placed"))
+            return;
+        made.strayBefore = UnitsNear(made.stray, 1);
+
+        // The terrain page's clearing brush in a short stroke over the
+        // stray villager's corner of the town: no unit is left there.
+        if (!step(ShowEditorPage(hands, kTerrainPage), "terrain page to clear")) return;
+        Sleep(800);
+        if (!step(EditorClick(hands, kzvSETClearMode), "clearing brush")) return;
+        Sleep(300);
+        {
+            float fx = 0, fy = 0, tx = 0, ty = 0;
+            if (!step(EditorViewPointOver(float(made.stray[0]) - 0.5f, float(made.stray[1]), fx, fy) &&
+                          EditorViewPointOver(float(made.stray[0]) + 0.5f, float(made.stray[1]), tx, ty) &&
+                          hands.Drag(fx, fy, tx, ty),
+                      "clearing stroke"))
+                return;
+        }
+        WaitFor(20, [&] { return UnitsNear(made.stray, 1) == 0; });
+        made.strayAfter = UnitsNear(made.stray, 1);
+        if (!step(made.strayAfter == 0, "corner cleared")) return;
+        if (!step(ShowEditorPage(hands, kUnitPage), "units page after clearing")) return;
+        Sleep(500);
+        made.townCentres = UnitsOfClass(1, kTownCentreClass);
+        made.villagers = UnitsOfClass(1, kVillagerClass);
+
+        // Player 1's civilisation, from the unit page's civilisation box:
+        // the first other line it offers.
+        made.civilisationBefore = CivilisationOf(1);
+        auto* civilisations = dynamic_cast<UIComboBox*>(EditorControl(kzvSEUCivilization));
+        UILBString* civLines = civilisations != nullptr ? civilisations->GetListBox() : nullptr;
+        std::string otherCiv;
+        unsigned long current = 0;
+        if (civilisations != nullptr && civilisations->GetCurrentSelection(current) == 0)
+            for (unsigned long line = 0; civLines != nullptr && line < civLines->GetNumLines() && otherCiv.empty(); ++line)
+                if (line != current) {
+                    UWideString text;
+                    civLines->GetData(text, line);
+                    otherCiv = static_cast<const char*>(text);
+                }
+        if (!step(!otherCiv.empty() && EditorPickLine(hands, kzvSEUCivilization, otherCiv), "civilisation chosen")) return;
+        WaitFor(10, [&] { return CivilisationOf(1) != made.civilisationBefore; });
+        made.civilisationAfter = CivilisationOf(1);
+        if (!step(made.civilisationAfter != made.civilisationBefore, "civilisation changed")) return;
+        made.townCentresAfterCiv = UnitsOfClass(1, kTownCentreClass);
+        made.villagersAfterCiv = UnitsOfClass(1, kVillagerClass);
+
+        // The players page: player 1's name typed into its row, taken by
+        // the world when the page is left.
+        if (!step(ShowEditorPage(hands, kPlayerPage), "players page")) return;
+        Sleep(800);
+        if (!step(EditorTypeInto(hands, kzvSEPFirstName + 1, kPlayerName), "player name typed")) return;
+        if (!step(ShowEditorPage(hands, kUnitPage), "units page again")) return;
+        WaitFor(5, [] { return PlayerName(1) == kPlayerName; });
+        made.playerName = PlayerName(1);
+        if (!step(made.playerName == kPlayerName, "player named")) return;
+
+        // The areas: on the trigger page's area tab a new area, named Ford,
+        // painted by a drag over the tiles east of the villagers.
+        if (!step(ShowEditorPage(hands, kzvTSPage), "trigger page")) return;
+        Sleep(800);
+        ZVSETriggerScreen* screen = ZVSEGetTriggerScreen(TheEditor());
+        if (!step(screen != nullptr, "the trigger screen")) return;
+        const auto entries = [screen] { return screen->GetEntryList()->GetNumLines(); };
+        if (!step(EditorClick(hands, kzvTSFirstTabButton + kzvTSArea) &&
+                      WaitFor(10, [screen] { return screen->GetCurrentTabIndex() == kzvTSArea; }),
+                  "area tab"))
+            return;
+        const unsigned long areasBefore = entries();
+        if (!step(EditorClick(hands, kzvTSNewButton) && WaitFor(10, [&] { return entries() == areasBefore + 1; }),
+                  "new area"))
+            return;
+        if (!step(EditorTypeInto(hands, kzvTSNameEditBox, kFordName), "area named")) return;
+        made.ford[0] = float(made.site[0] + kFordEast);
+        made.ford[1] = float(made.site[1] - 1);
+        made.ford[2] = float(made.site[0] + kFordEast + 2);
+        made.ford[3] = float(made.site[1] + 1);
+        // The view looks at Ford, above the page's lower panel.
+        if (!step(EditorLookAt(hands, made.ford[0] + 1.0f, made.ford[1] + 1.0f), "Ford in view")) return;
+        Sleep(800);
+        {
+            float fx = 0, fy = 0, tx = 0, ty = 0;
+            if (!step(EditorViewPointOver(made.ford[0], made.ford[1], fx, fy, 10.0f) &&
+                          EditorViewPointOver(made.ford[2], made.ford[3], tx, ty, 10.0f) && hands.Drag(fx, fy, tx, ty),
+                      "area painted"))
+                return;
+        }
+        Sleep(500);
+        // The trigger tab writes the area's entry.
+        if (!step(EditorClick(hands, kzvTSFirstTabButton + kzvTSTrigger) &&
+                      WaitFor(10, [screen] { return screen->GetCurrentTabIndex() == kzvTSTrigger; }),
+                  "trigger tab"))
+            return;
+        made.area = AreaOf(kFordName);
+        if (!step(made.area.found, "the area Ford")) return;
+
+        // Saved as "Made In Editor": the save button, the name typed into
+        // the save screen's name box, its save button.
+        if (!step(EditorClick(hands, kzvSESaveButton) && WaitForForm(kzvFormSaveLoad, 30), "save screen")) return;
+        Sleep(500);
+        if (!step(TypeIntoSaveName(hands, kzvMadeScenarioFile), "scenario name typed")) return;
+        if (!step(ClickControl(hands, kSaveScreenSave), "save")) return;
+
+        made.saved = WaitFor(60, [&] {
+            std::error_code error;
+            return std::filesystem::file_size(savedFile, error) > 0 && !error;
+        });
+        if (!step(made.saved && WaitForForm(kzvSEFormID, 30), "scenario saved")) return;
+        Sleep(1000);
+        made.savedBytes = ReadAll(savedFile);
     });
-    const int result = RunStagedProgram(game, "", kzvEditorPathSeconds, stop, driver);
+    const int result = RunStagedProgram(program.c_str(), "", kzvEditorPathSeconds, stop, driver);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
     for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
@@ -230,6 +601,12 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
                  made.meshSide, made.hillBefore, made.hillAfter, made.lakeBefore, made.lakeAfter, made.lowest,
                  made.terrain, made.paintedBefore, made.paintedAfter);
     std::fprintf(stderr, "new map: %s\n", made.shaped.c_str());
+    std::fprintf(stderr, "civilisation %d -> %d, player 1 named \"%s\"\n", made.civilisationBefore,
+                 made.civilisationAfter, made.playerName.c_str());
+    std::fprintf(stderr, "Ford painted %g %g %g %g, held %d: %g %g %g %g\n", made.ford[0], made.ford[1], made.ford[2],
+                 made.ford[3], made.area.found, made.area.left, made.area.bottom, made.area.right, made.area.top);
+    std::fprintf(stderr, "hill top %f %f, plateau %u points, town at %d %d: %u town centres, %u villagers\n",
+                 made.top[0], made.top[1], made.plateau, made.site[0], made.site[1], made.townCentres, made.villagers);
     // The new map has the ridge's land and sea, its heights within the
     // scale typed.
     EXPECT_GT(made.ridge.second, 0.0f);
@@ -243,6 +620,29 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     // The lake's floor lies below the sea.
     EXPECT_FLOAT_EQ(made.lowest, float(kzvSEMinFineLevel) * kzvSEFineStep);
     EXPECT_GT(made.paintedAfter, made.paintedBefore);
+    // The clearing brush took the stray villager and nothing else.
+    EXPECT_EQ(made.strayBefore, 1u);
+    EXPECT_EQ(made.strayAfter, 0u);
+    // Player 1 holds the town centre and the three villagers placed.
+    EXPECT_EQ(made.townCentres, 1u);
+    EXPECT_EQ(made.villagers, 3u);
+    // Another civilisation keeps them: the sample's town centre and
+    // villager serve every civilisation.
+    EXPECT_NE(made.civilisationAfter, made.civilisationBefore);
+    EXPECT_EQ(made.townCentresAfterCiv, 1u);
+    EXPECT_EQ(made.villagersAfterCiv, 3u);
+    EXPECT_EQ(made.playerName, kPlayerName);
+    // Ford holds the rectangle painted, both corners' tiles included.
+    EXPECT_TRUE(made.area.found);
+    EXPECT_NEAR(made.area.left, made.ford[0], 1.0f);
+    EXPECT_NEAR(made.area.bottom, made.ford[1], 1.0f);
+    EXPECT_NEAR(made.area.right, made.ford[2], 1.0f);
+    EXPECT_NEAR(made.area.top, made.ford[3], 1.0f);
+    // The scenario file is whole (its chunks chain to its closing sum) and
+    // holds the player's name.
+    EXPECT_TRUE(made.saved);
+    EXPECT_FALSE(savedchunks::ChunksOf(made.savedBytes).empty());
+    EXPECT_TRUE(Holds(made.savedBytes, kPlayerName));
     std::filesystem::remove_all(profile);
 }
 
