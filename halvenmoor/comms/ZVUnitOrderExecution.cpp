@@ -522,7 +522,8 @@ void HackANewUnit(ZVMessage& message, ZVMessageCall& call)
         GE3DPoint point(hack.mX, hack.mY, 0.0f);
         map->SnapPointToTerrain(point);
         const int32_t tx = Round(point.GetX()), ty = Round(point.GetY());
-        if (tx < 0 || ty < 0 || map->GetTileAt(static_cast<unsigned long>(tx), static_cast<unsigned long>(ty)) == nullptr)
+        if (tx < 0 || ty < 0 ||
+            map->GetTileAt(static_cast<unsigned long>(tx), static_cast<unsigned long>(ty)) == nullptr)
             return;
         GETransformation at;
         at.SetOrientationYPR(kFacing, 0.0f, 0.0f);

@@ -5,6 +5,7 @@
 // so gone may be placed again; the tiles of the others are free again.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,7 +38,7 @@ protected:
             if (u->GetID() == id) return true;
         return false;
     }
-    // The buildings the walls and fields leave: a wall piece (two tiles
+    // Works of walls and fields, for the idle human: a wall piece (two tiles
     // below the gate's line), a farm plot (four below) and a gate of five
     // wall pieces on the line six tiles below the player's town centre,
     // every one finished and whole. Their units' ids (the gate's parts, its
