@@ -490,9 +490,12 @@ void TributeUnit(ZVMessage& message, ZVMessageCall& call)
     if (call.mExecution.mPlaySound) call.mExecution.mPlaySound(1159);
 }
 
-// A unit made at once for a player (a cheat): on the terrain and facing
-// pi; a class with a footprint only where all its corner tiles are on the
-// map, and then built.
+// A unit made at once for a player (a cheat), through its class's placement
+// as every unit made in play: a class with a footprint at its tile, only
+// where all its corner tiles are on the map, its site levelled; any other
+// on the terrain facing pi. It plays its creation effects, joins its
+// owner's new units and the world's queue, and has its class's start; a
+// building stands built, any other unit with its full mana.
 void HackANewUnit(ZVMessage& message, ZVMessageCall& call)
 {
     auto& hack = static_cast<ZVMHackANewUnit&>(message);
@@ -511,32 +514,30 @@ void HackANewUnit(ZVMessage& message, ZVMessageCall& call)
                     return;
             }
     }
-    GE3DPoint point(hack.mX, hack.mY, 0.0f);
-    map->SnapPointToTerrain(point);
-    const int32_t tx = Round(point.GetX()), ty = Round(point.GetY());
-    RTSTile* tile = tx >= 0 && ty >= 0 ? map->GetTileAt(static_cast<unsigned long>(tx), static_cast<unsigned long>(ty))
-                                       : nullptr;
-    if (tile == nullptr) return;
-    GETransformation at;
-    at.SetOrientationYPR(3.1415927f, 0.0f, 0.0f);
-    at.SetPosition(point.GetX(), point.GetY(), point.GetZ());
-    // The goal queues its class has (a production building has two).
-    ZVComplexUnit* unit = ZVComplexUnit::Create(c, at, owner, ZVComplexUnit::GetGoalQueueCountFor(c));
+    constexpr float kFacing = 3.1415927f;
+    ZVUnit* made = nullptr;
+    if (half > 0) {
+        made = c->CreateUnit(Round(hack.mX), Round(hack.mY), hack.mOwner, false, nullptr, kFacing);
+    } else {
+        GE3DPoint point(hack.mX, hack.mY, 0.0f);
+        map->SnapPointToTerrain(point);
+        const int32_t tx = Round(point.GetX()), ty = Round(point.GetY());
+        if (tx < 0 || ty < 0 ||
+            map->GetTileAt(static_cast<unsigned long>(tx), static_cast<unsigned long>(ty)) == nullptr)
+            return;
+        GETransformation at;
+        at.SetOrientationYPR(kFacing, 0.0f, 0.0f);
+        at.SetPosition(point.GetX(), point.GetY(), point.GetZ());
+        made = c->CreateUnitAtTransformation(at, hack.mOwner, false, nullptr);
+    }
+    ZVComplexUnit* unit = made != nullptr ? made->GetComplexUnit() : nullptr;
     if (unit == nullptr) return;
-    unit->SetTile(tile);
-    unit->SetTilePosition(tx, ty);
-    // The class's start, as every unit made in play has it; a building the
-    // cheat puts down stands built, any other unit with its full mana.
-    c->InitializeNewUnit(*unit);
     if (c->IsBuilding() || half > 0) {
         unit->SetConstructionComplete(1, false);
     } else if (const ZVUnitClassUpgrade* stats = unit->GetStats(); stats != nullptr) {
         unit->mAbilityPoints = stats->mMaxMana;
     }
-    owner->AddUnit(*unit, false);
-    call.mWorld.QueueNewUnit(*unit, nullptr);
     unit->mAttackerCount = 0;
-    unit->ReleaseReference();
 }
 
 // ---- scenario -----------------------------------------------------------

@@ -498,12 +498,12 @@ bool ZVUCGate::PlaceGate(int32_t x, int32_t y, uint32_t playerNumber, int32_t no
     parts[3]->SetLinkedChild(parts[1]);
     parts[1]->SetLinkedChild(parts[2]);
     parts[2]->SetLinkedChild(nullptr);
+    // Complete with its parts linked, the gate closes from its middle unit
+    // (the door parts 3, 1 and 2); the end posts stand idle.
     parts[4]->SetState(kStateIdle);
     parts[0]->SetState(kStateIdle);
-    for (int32_t i : {3, 1, 2}) {
-        parts[i]->SetState(kStateClosed);
-        parts[i]->mEconomy.mOpenFraction = 0.0f;
-    }
+    for (int32_t i : {3, 1, 2}) parts[i]->mEconomy.mOpenFraction = 0.0f;
+    CloseAtMiddle(*parts[2]);
     parts[2]->SetHitPoints(int32_t(std::floor(double(float(parts[2]->GetMaxHitPoints()) * weakest) + 0.5)), true);
     if (es.mEditorMode && es.mApplyQueuedChanges != nullptr) es.mApplyQueuedChanges(player);
     return true;
@@ -618,6 +618,20 @@ void ZVUCGate::EnterState(ZVComplexUnit& u)
         parent->SetState(state);
         if (U* grand = parent->mLinkedParent.Get()) grand->SetState(state);
     }
+}
+
+void ZVUCGate::CloseAtMiddle(ZVComplexUnit& part)
+{
+    if (part.mLinkedParent.Get() == nullptr || part.mLinkedChild.Get() != nullptr) return;
+    part.SetState(kStateClosed);
+    // The gate's own state entry closes the door parts above the middle.
+    if (ZVUnitClass* c = part.GetClass()) c->EnterState(part);
+}
+
+void ZVUCGate::InitializeNewUnit(ZVComplexUnit& u)
+{
+    ZVUCBuilding::InitializeNewUnit(u);
+    CloseAtMiddle(u);
 }
 
 void ZVUCGate::ReturnToIdle(ZVComplexUnit& u)

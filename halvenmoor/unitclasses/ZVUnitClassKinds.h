@@ -507,7 +507,16 @@ public:
     static bool IsSpecialUnitInOpeningRange(const ZVComplexUnit& part);
     static ConditionTest GetGateConditionTest(uint32_t code);
 
+    // Closes the gate whose middle unit this is (a part with a parent and
+    // no child): the middle unit enters "Closed", and with it the two door
+    // parts above it. Any other part is left as it is.
+    static void CloseAtMiddle(ZVComplexUnit& part);
+
     void EnterState(ZVComplexUnit& unit) override;
+    // The buildings' start; a middle unit is closed (CloseAtMiddle). The
+    // parts of a gate being placed are linked only once all are made: the
+    // placement closes the gate then.
+    void InitializeNewUnit(ZVComplexUnit& unit) override;
     void ReturnToIdle(ZVComplexUnit& unit) override;
     void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
 };

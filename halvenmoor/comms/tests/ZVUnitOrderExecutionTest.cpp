@@ -93,9 +93,15 @@ private:
 
 // One machine's world: nature and players 1 and 2 (player 1 hosts, player
 // 2 plays from slot 1), a 64-tile map, and the execution of its messages.
+// The world is one of its own, or the game's world (the one the unit
+// classes make their units in and whose map is the units' map) for the
+// orders that have a class make a unit.
 class OrderWorld {
 public:
-    OrderWorld() : mRandom(1234)
+    enum class Kind { Own, Game };
+    explicit OrderWorld(Kind kind = Kind::Own)
+        : mOwnWorld(kind == Kind::Own ? std::make_unique<World>() : nullptr),
+          world(kind == Kind::Own ? static_cast<ZVWorld&>(*mOwnWorld) : gWorld), mRandom(1234)
     {
         for (uint32_t i = 0; i < 3; ++i) {
             auto* player = new ZVPlayer("p", i);
@@ -104,7 +110,9 @@ public:
             world.SetPlayer(i, player);
         }
         world.SetPlayerCount(3);
-        world.SetMap(new ZVMap(64, 64, 3, maptest::kMeadow));
+        auto* map = new ZVMap(64, 64, 3, maptest::kMeadow);
+        world.SetMap(map);
+        if (kind == Kind::Game) ZVGetUnitServices().mMap = map;
         execution.mDrawBetween = [this](int32_t low, int32_t high) {
             ++mDraws;
             return static_cast<int32_t>(mRandom.Generate(low, high));
@@ -119,6 +127,13 @@ public:
         }
         world.Clear();
         for (ZVComplexUnit* u : mUnits) u->ReleaseReference();
+    }
+    // The players take in their new units and the world its queued ones, as
+    // at the end of a step.
+    void TakeInNewUnits()
+    {
+        for (uint32_t i = 0; i < 3; ++i) world.GetPlayer(i)->AddPendingUnits(false, true);
+        world.ProcessNewUnits();
     }
 
     ZVComplexUnit* Add(ZVUnitClass* c, uint32_t player, float x, float y, uint32_t queues = 1)
@@ -193,7 +208,9 @@ public:
 
     struct World : ZVWorld {
         ~World() override { Clear(); }
-    } world;
+    };
+    std::unique_ptr<World> mOwnWorld;
+    ZVWorld& world;
     ZVSelectionSequence sequence;
     ZVWorldExecution execution{world, sequence};
     std::vector<ZVComplexUnit*> mUnits;
@@ -644,14 +661,16 @@ TEST_F(UnitOrders, GiftsOfUnitsGoOnlyForTributableOwnUnits)
 
 TEST_F(UnitOrders, CheatUnitsAppearOnlyWithCheatsOnTheMap)
 {
-    OrderWorld w;
+    OrderWorld w(OrderWorld::Kind::Game);
     gUnitClassTable[10] = classes->soldier;
     ZVMHackANewUnit hack(10, kO + 5.0f, kO + 6.0f, 2);
     EXPECT_FALSE(w.RunWire(hack, 1)); // cheats off
+    w.TakeInNewUnits();
     EXPECT_EQ(w.world.GetPlayer(2)->GetUnitCount(), 0u);
     w.world.mGameOptions.mCheatCodes = true;
     w.world.mCheatCodesAllowed = 1;
     EXPECT_TRUE(w.RunWire(hack, 1));
+    w.TakeInNewUnits();
     ASSERT_EQ(w.world.GetPlayer(2)->GetUnitCount(), 1u);
     auto* made = dynamic_cast<ZVComplexUnit*>(w.world.GetPlayer(2)->GetFirstUnit());
     ASSERT_NE(made, nullptr);
@@ -663,6 +682,7 @@ TEST_F(UnitOrders, CheatUnitsAppearOnlyWithCheatsOnTheMap)
     w.RunWire(off, 1);
     ZVMHackANewUnit unknown(11, kO, kO, 2);
     w.RunWire(unknown, 1);
+    w.TakeInNewUnits();
     EXPECT_EQ(w.world.GetPlayer(2)->GetUnitCount(), 1u);
     gUnitClassTable[10] = nullptr;
     made->Reference();
@@ -673,7 +693,7 @@ TEST_F(UnitOrders, CheatUnitsAppearOnlyWithCheatsOnTheMap)
 // game: one for a soldier, two for a building that trains units.
 TEST_F(UnitOrders, ACheatUnitHasTheGoalQueuesOfItsClass)
 {
-    OrderWorld w;
+    OrderWorld w(OrderWorld::Kind::Game);
     w.world.mGameOptions.mCheatCodes = true;
     w.world.mCheatCodesAllowed = 1;
     classes->building->mKind = 2;
@@ -688,6 +708,7 @@ TEST_F(UnitOrders, ACheatUnitHasTheGoalQueuesOfItsClass)
         SCOPED_TRACE(c.classId);
         ZVMHackANewUnit hack(c.classId, c.x, kO + 4.0f, 2);
         ASSERT_TRUE(w.RunWire(hack, 1));
+        w.TakeInNewUnits();
         ZVComplexUnit* made = nullptr;
         for (RTSUnit* u = w.world.GetPlayer(2)->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
             if (auto* full = dynamic_cast<ZVComplexUnit*>(u); full != nullptr && full->GetClass()->mId == int32_t(c.classId))
@@ -708,7 +729,7 @@ TEST_F(UnitOrders, ACheatUnitHasTheGoalQueuesOfItsClass)
 // built, whatever its footprint.
 TEST_F(UnitOrders, ACheatUnitHasItsClasssStart)
 {
-    OrderWorld w;
+    OrderWorld w(OrderWorld::Kind::Game);
     w.world.mGameOptions.mCheatCodes = true;
     w.world.mCheatCodesAllowed = 1;
     ZVUnitClass* soldier = classes->soldier;
@@ -734,6 +755,7 @@ TEST_F(UnitOrders, ACheatUnitHasItsClasssStart)
         const uint32_t before = w.world.GetPlayer(2)->GetUnitCount();
         ZVMHackANewUnit hack(c.classId, c.x, kO + 4.0f, 2);
         ASSERT_TRUE(w.RunWire(hack, 1));
+        w.TakeInNewUnits();
         ASSERT_EQ(w.world.GetPlayer(2)->GetUnitCount(), before + 1);
         ZVComplexUnit* made = nullptr;
         for (RTSUnit* u = w.world.GetPlayer(2)->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/network/NEMPlayerInput.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/orders/ZVPlayerOrders.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr int32_t kVillagerClass = 2, kSpearmanClass = 20;
+constexpr int32_t kVillagerClass = 2, kSpearmanClass = 20, kHouseClass = 26;
 
 // Words of our own for the string ids the table is built from.
 const std::map<long, std::string> kWords = {
@@ -266,4 +267,38 @@ TEST_F(HeadlessCheats, AGameEndedByACheatGivesEveryMachineTheSameResults)
     Cheat(*mEnemy, 26);
     EXPECT_EQ(mEnemy->GetQuitState(), 2);
     EXPECT_EQ(mPlayer->GetQuitState(), 1);
+}
+
+// The unit-placing cheat makes its unit through the class's placement, as
+// every unit made in play: a house put on uneven ground has its site
+// levelled (every corner of its square at the square's lowest height) and
+// stands on it, built, its owner's unit after the tick.
+TEST_F(HeadlessCheats, TheUnitPlacingCheatLevelsABuildingsSite)
+{
+    const int32_t x = Centre(mPlayer)->GetTileX() - 12, y = Centre(mPlayer)->GetTileY() - 10;
+    ZVMap* map = gWorld.GetGameMap();
+    ASSERT_NE(map, nullptr);
+    GETerrainMesh* mesh = map->GetTerrainMesh();
+    auto heightAt = [&](int32_t px, int32_t py) { return mesh->GetZ((unsigned long)px, (unsigned long)py); };
+    float lowest = heightAt(x, y);
+    for (int32_t py = y; py <= y + 2; ++py)
+        for (int32_t px = x; px <= x + 2; ++px) lowest = std::min(lowest, heightAt(px, py));
+    // A hump in the middle of the square.
+    mesh->SetZ((unsigned long)(x + 1), (unsigned long)(y + 1), heightAt(x + 1, y + 1) + 0.8f);
+    map->RefreshTilesAroundPoint(x + 1, y + 1);
+    const size_t before = Living(mPlayer).size();
+    Send({new ZVMHackANewUnit(kHouseClass, float(x), float(y), uint8_t(mPlayer->GetPlayerNumber()))});
+    RunUntil([] { return false; }, 1);
+    ASSERT_EQ(Living(mPlayer).size(), before + 1);
+    ZVComplexUnit* house = nullptr;
+    for (ZVComplexUnit* u : Living(mPlayer))
+        if (u->GetClass()->mId == kHouseClass) house = u;
+    ASSERT_NE(house, nullptr);
+    EXPECT_EQ(house->GetTileX(), x);
+    EXPECT_EQ(house->GetTileY(), y);
+    EXPECT_EQ(house->mConstructionComplete, 1) << "the cheat's building stands built";
+    for (int32_t py = y; py <= y + 2; ++py)
+        for (int32_t px = x; px <= x + 2; ++px)
+            EXPECT_FLOAT_EQ(heightAt(px, py), lowest) << "corner " << px << ", " << py;
+    EXPECT_FLOAT_EQ(house->mLocation.GetZ(), lowest + 0.01f) << "it stands on its levelled site";
 }

@@ -135,6 +135,37 @@ TEST_F(GateTest, AGoodGateChainsItsPartsAndTakesTheWeakestWallsShare)
     for (int32_t i : {1, 2, 3}) EXPECT_TRUE(ZVUCGate::IsPassableGatePart(*p[i])) << i;
 }
 
+// The gate's start closes a middle unit (a part with a parent and no
+// child), and with it the two door parts above it; it leaves an end post, a
+// door part in the chain's middle and a part of no gate idle. (A gate being
+// placed is closed by the placement, once its parts are linked: above.)
+TEST_F(GateTest, TheGatesStartClosesAMiddleUnitAndTheDoorsAboveIt)
+{
+    struct Case {
+        const char* what;
+        int32_t started;  // index in the chain root 0 -> 1 -> 2 -> 3, or -1 for a part of no gate
+        std::vector<uint32_t> states;  // of the four chain parts, then the lone part
+    };
+    const Case cases[] = {
+        {"the middle unit", 3, {5000, 15001, 15001, 15001, 5000}},
+        {"the chain's root", 0, {5000, 5000, 5000, 5000, 5000}},
+        {"a door part in the middle of the chain", 2, {5000, 5000, 5000, 5000, 5000}},
+        {"a part of no gate", -1, {5000, 5000, 5000, 5000, 5000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ZVComplexUnit*> parts;
+        for (int32_t i = 0; i < 5; ++i) parts.push_back(Make(mGate, float(i - 2), 3.0f, 0));
+        for (int32_t i = 0; i < 3; ++i) parts[size_t(i)]->SetLinkedChild(parts[size_t(i + 1)]);
+        for (ZVComplexUnit* part : parts) part->SetState(5000);
+        mGate->InitializeNewUnit(*parts[size_t(c.started >= 0 ? c.started : 4)]);
+        std::vector<uint32_t> states;
+        for (const ZVComplexUnit* part : parts) states.push_back(part->GetStateCode());
+        EXPECT_EQ(states, c.states);
+        for (ZVComplexUnit* part : parts) part->SetLinkedChild(nullptr);
+    }
+}
+
 TEST_F(GateTest, AFriendOpensTheGateAndAnEnemyOutsideTheSpecialSetNever)
 {
     LayWall(0);
