@@ -334,7 +334,9 @@ void ZVCPIntelligencePlayerFile::GetAttackTargetLocations(std::vector<ZVCPILocat
     std::vector<const ZVComplexUnit*> fallback;
     for (RTSUnit* u = mObservedPlayer->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
         const ZVComplexUnit* unit = AsComplex(u);
-        if (unit == nullptr || unit->GetTileX() == krtsNoTile) continue;
+        // A dead unit (a fallen building stays listed until it is gone) is
+        // no place to attack.
+        if (unit == nullptr || unit->GetTileX() == krtsNoTile || unit->mHitPoints < 1) continue;
         if (unit->GetClass() != nullptr && unit->GetClass()->IsBuilding()) entries.push_back(entryOf(unit));
         if (entries.empty()) fallback.push_back(unit);
     }

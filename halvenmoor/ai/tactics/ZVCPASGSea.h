@@ -38,7 +38,7 @@ public:
     // Both target lists together.
     size_t CountTargets() const { return mPrimaryTargets.size() + mSecondaryTargets.size(); }
     bool CanReachLocation(const ZVCPILocation& location) const;
-    bool AcceptsTask(const ZVCPAGTask& task) const;
+    bool AcceptsTask(const ZVCPAGTask& task) const override;
     int32_t CountAIFamily21Units() const;
     bool ShouldSplit() const;
     bool ConsiderSplit() override { return ShouldSplit(); }

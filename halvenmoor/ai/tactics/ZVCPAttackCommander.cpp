@@ -160,6 +160,15 @@ void ZVCPAttackCommander::SetSubGroupMode(uint32_t subGroupID, uint32_t mode)
         mSubGroupModes[subGroupID] = mode;
 }
 
+void ZVCPAttackCommander::SetSubGroupModeOf(const ZVCPAttackSubGroup& subGroup, uint32_t mode)
+{
+    if (subGroup.mSerial == 0) return;
+    if (mode == 0)
+        mSubGroupModes.erase(subGroup.mSerial);
+    else if (mSubGroupModes.size() < kzvcpMaxAttackGroups || mSubGroupModes.count(subGroup.mSerial) != 0)
+        mSubGroupModes[subGroup.mSerial] = mode;
+}
+
 ZVCPAttackGroup* ZVCPAttackCommander::Queue(std::unique_ptr<ZVCPAttackGroup> group)
 {
     if (group == nullptr || group->IsFinished()) return nullptr;

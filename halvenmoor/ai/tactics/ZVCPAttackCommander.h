@@ -112,6 +112,9 @@ public:
     // the next prune.
     uint32_t GetSubGroupMode(uint32_t subGroupID) const;
     void SetSubGroupMode(uint32_t subGroupID, uint32_t mode);
+    // The same for a sub-group its own group sets (2 marks an attacking
+    // one): a group is out of the list while it is updated.
+    void SetSubGroupModeOf(const ZVCPAttackSubGroup& subGroup, uint32_t mode);
 
     // The groups (record each), the saved word, the flagship check time, the
     // prune time and the sub-groups' defensive modes. A refused read changes nothing of the commander.

@@ -8,6 +8,7 @@
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatStrategy.h"
+#include "halvenmoor/ai/strategy/ZVCPIntelligence.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/tactics/ZVAIFOContinentScreens.h"
@@ -36,8 +37,25 @@ constexpr uint32_t kHeroFamily = 27;
 constexpr long kNearbyDistanceSquared = 324;
 // Location kind of a continent.
 constexpr uint32_t kLocationContinent = 1;
+// The role of a sub-group that attacks, and the chance that a sub-group
+// looking for a task first asks the combat manager for one of its attack
+// tasks.
+constexpr uint32_t kAttackingRole = 2;
+constexpr double kCombatTaskChance = 0.75;
 
 bool IsCarrier(const ZVUnitClass& c) { return c.mIsTransportKind != 0; }
+
+// Whether the location's point lies on the analysed map, or can be placed
+// there from its region.
+bool LiesOnMap(ZVCPILocation where)
+{
+    const long width = long(gAIContinentManager.GetWidth());
+    const auto on = [width](const U2DPoint<long>& p) { return p.x >= 0 && p.y >= 0 && p.x < width && p.y < width; };
+    if (on(where.mPoint)) return true;
+    if (where.mRegionID == 0) return false;
+    where.SetPointFromRegion();
+    return on(where.mPoint);
+}
 
 size_t CountUnits(const ZVCPAttackSubGroup& s)
 {
@@ -102,6 +120,7 @@ ZVCPAttackSubGroup* ZVCPAttackGroup::MakeSubGroup(int32_t kind)
     peers.mTakeRequestedUnits = mine.mTakeRequestedUnits;
     peers.mPostOrder = [this](const ZVCPAGOrder& order) { PostOrder(order); };
     s->mCountOrder = [this] { ++mCommander.mPathRequestsThisUpdate; };
+    s->mChooseNextTask = [this](ZVCPAttackSubGroup& subGroup) { ChooseNextTask(subGroup); };
     return s;
 }
 
@@ -169,6 +188,66 @@ bool ZVCPAttackGroup::AddUnitToNearbySubGroup(ZVComplexUnit* unit)
     return true;
 }
 
+void ZVCPAttackGroup::GetEnemyLocations(std::vector<ZVCPILocation>& out) const
+{
+    out.clear();
+    if (mTask.mTargetPlayer == 0 || mTask.mTargetPlayer >= gWorld.GetPlayerCount()) return;
+    auto* target = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(mTask.mTargetPlayer));
+    if (target == nullptr) return;
+    mCommander.GetPlayer().GetCombatManager().GetIntelligence().GetPlayerFile(target)->GetAttackTargetLocations(out);
+}
+
+void ZVCPAttackGroup::ChooseNextTask(ZVCPAttackSubGroup& subGroup)
+{
+    const uint32_t now = ZVGetComputerPlayerServices().GameTime();
+    ZVCPAGTask task;
+    task.mTargetPlayer = mTask.mTargetPlayer;
+    if (auto* land = dynamic_cast<ZVCPASGLand*>(&subGroup)) {
+        const uint32_t role = mCommander.GetSubGroupMode(subGroup.mSerial);
+        if (role == 0 || role == kAttackingRole) {
+            if (ZVGetComputerPlayerServices().RandomUnit() < kCombatTaskChance) {
+                ZVCPAGTask picked;
+                if (mCommander.GetPlayer().GetCombatManager().PickAttackTask(picked, true, false,
+                                                                            uint16_t(land->GetMostCommonContinent()))) {
+                    picked.mTargetPlayer = mTask.mTargetPlayer;
+                    subGroup.StartTask(picked);
+                    if (subGroup.ValidateTask(now)) return;
+                }
+            }
+            if (mHomeRegion == 0 && LiesOnMap(subGroup.mTask.mLocation)) {
+                std::vector<ZVCPILocation> enemies;
+                GetEnemyLocations(enemies);
+                // Every location scores alike: the later in the list first.
+                for (auto it = enemies.rbegin(); it != enemies.rend(); ++it) {
+                    if (!land->CanReachLocation(*it)) continue;
+                    mCommander.SetSubGroupModeOf(subGroup, kAttackingRole);
+                    task.mCode = kzvcpTaskAttackLocation;
+                    task.mLocation = *it;
+                    task.mValid = 1;
+                    subGroup.StartTask(task);
+                    return;
+                }
+            }
+            if (role != 0) mCommander.SetSubGroupModeOf(subGroup, 0);
+        }
+        if (mHomeRegion != 0 && gAIContinentManager.GetContinent(mHomeRegion) != nullptr) {
+            task.mCode = kzvcpTaskGoTo;
+            task.mLocation.mRegionID = mHomeRegion;
+            task.mLocation.mRegionKind = kLocationContinent;
+            task.mLocation.SetPointFromRegion();
+            task.mValid = 1;
+            subGroup.StartTask(task);
+            return;
+        }
+    }
+    U2DPoint<long> here;
+    if (!subGroup.GetPosition(here, true, false)) subGroup.GetAssemblyPoint(here);
+    task.mCode = kzvcpTaskHold;
+    task.mLocation = ZVCPILocation(here);
+    task.mValid = 1;
+    subGroup.StartTask(task);
+}
+
 void ZVCPAttackGroup::FormSubGroups(const ZVCPUnitSelectionGroup& selection)
 {
     struct Entry {
@@ -195,6 +274,7 @@ void ZVCPAttackGroup::FormSubGroups(const ZVCPUnitSelectionGroup& selection)
     ZVCPAGTask task = mTask;
     if (task.mCode != 1 && task.mCode != 7 && task.mCode != 10 && task.mCode != 11 && task.mCode != 12 &&
         (task.mLocation.mPoint != U2DPoint<long>() || task.mLocation.mRegionID != 0)) {
+        if (task.mLocation.mPoint == U2DPoint<long>()) task.mLocation.SetPointFromRegion();
         task.mCode = kzvcpTaskAttackLocation;
         task.mValid = 1;
     }
@@ -204,7 +284,10 @@ void ZVCPAttackGroup::FormSubGroups(const ZVCPUnitSelectionGroup& selection)
         if (s == nullptr) continue;
         for (ZVComplexUnit* unit : entry.mUnits) s->AddUnit(unit);
         if (!entry.mClassIDs.empty() && request) s->SetUnitRequestID(request(entry.mClassIDs, {}, 0));
-        s->StartTask(task);
+        // A refused task (one that names only the target player) is not
+        // taken: once its units are there the sub-group asks for its next
+        // task, which picks the enemy's place to attack.
+        if (s->AcceptsTask(task)) s->StartTask(task);
         mSubGroups.push_back(s);
     }
     if (mSubGroups.empty()) mDisbanded = 1;

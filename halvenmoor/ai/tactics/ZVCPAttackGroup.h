@@ -89,6 +89,19 @@ public:
     void DetachFromPeers();
     // The region where most units stand (a gathering group's home).
     void RecomputeHomeRegion();
+    // The places the intelligence knows of the task's target player (its
+    // buildings, else its units), in the intelligence's order; none for
+    // nature or a missing player.
+    void GetEnemyLocations(std::vector<ZVCPILocation>& out) const;
+    // A sub-group with units and no valid task gets one. A land or
+    // helicopter sub-group of the attacking role (0 or 2) first tries, on a
+    // draw below 0.75, one of the combat manager's attack tasks, then, in a
+    // task group, the enemy locations from the last to the first: the
+    // first it can reach becomes an attack on that location (role 2);
+    // failing that its role becomes 0. Next a gathering group's sub-group
+    // goes to a random point of its home continent. Otherwise, and for
+    // every other kind, it holds where it stands.
+    void ChooseNextTask(ZVCPAttackSubGroup& subGroup);
 
     // The task, the sub-groups (kind and record each), the orders, the id,
     // the home region and the disbanded flag. A sub-group kind outside 0 to

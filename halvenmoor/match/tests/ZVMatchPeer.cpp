@@ -684,7 +684,9 @@ void CensusOfPlayers(uint32_t second)
         for (const auto& group : cp->GetCombatManager().GetAttackCommander().GetGroups()) {
             std::string subs;
             for (const ZVCPAttackSubGroup* sub : group->GetSubGroups()) {
-                subs += " [mode " + std::to_string(sub->mMode) + " members " + std::to_string(sub->GetMembers().size()) +
+                subs += " [mode " + std::to_string(sub->mMode) + " task " + std::to_string(sub->mTask.mCode) + "/" +
+                        std::to_string(int(sub->mTask.mValid)) + " at " + std::to_string(sub->mTask.mLocation.mPoint.x) + "," +
+                        std::to_string(sub->mTask.mLocation.mPoint.y) + " members " + std::to_string(sub->GetMembers().size()) +
                         " targets " + std::to_string(sub->GetPrimaryTargetCount());
                 for (const ZVCPAttackSubGroupUnit* m : sub->GetMembers())
                     if (const ZVComplexUnit* u = m->GetUnit())

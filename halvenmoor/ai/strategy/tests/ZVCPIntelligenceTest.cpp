@@ -292,6 +292,16 @@ TEST_F(Military, TargetsAreBuildingsOneACellOrElseTheUnitsBeforeTheFirstBuilding
     file.GetAttackTargetLocations(targets);
     ASSERT_EQ(targets.size(), 1u);
     EXPECT_TRUE(targets[0].IsNear(ZVCPILocation(P(40, 40))));
+
+    // A fallen building stays listed until it is gone, but it is no place
+    // to attack (an attack sent there found nothing and was sent again).
+    for (RTSUnit* u = mEnemy->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+        if (auto* unit = dynamic_cast<ZVComplexUnit*>(u); unit != nullptr && unit->GetClass()->IsBuilding())
+            unit->mHitPoints = 0;
+    targets.clear();
+    file.GetAttackTargetLocations(targets);
+    ASSERT_EQ(targets.size(), 3u) << "the living units stand in";
+    for (const ZVCPILocation& t : targets) EXPECT_FALSE(t.IsNear(ZVCPILocation(P(40, 40))));
 }
 
 TEST_F(Military, ARandomEnemyIsOnlyDrawnWhenThereIsOne)

@@ -3,6 +3,7 @@
 
 #include "halvenmoor/ai/tactics/tests/TacticsFixture.h"
 
+#include <cstdlib>
 #include <set>
 
 #include "corvane/util/ESChecksum.h"
@@ -818,6 +819,57 @@ TEST_F(LandInGroup, TheGroupsLandUnitsFormALandSubGroupThatSetsOutForTheTask)
     ASSERT_GE(modes.size(), 3u);
     EXPECT_NE(std::find(modes.begin(), modes.end(), 2000), modes.end());
     EXPECT_NE(std::find(modes.begin(), modes.end(), 2001), modes.end());
+}
+
+// A timed attack's task names only the target player (no place, not
+// valid). The land sub-group does not take it (taken, it became a hold at
+// home, and the group assembled and disbanded without setting out): with
+// its units there it asks its group for a task, which is an attack on a
+// place of the enemy that it can reach, and it sets out for it.
+TEST_F(LandInGroup, ATimedAttackNamingOnlyThePlayerSetsOutForAPlaceOfTheEnemy)
+{
+    ZVCPAGTask timed;
+    timed.mTargetPlayer = mEnemy->GetPlayerNumber();
+    timed.mFlag = 1;
+    Cmd().GetPeers().mSelectUnits = [this](ZVCPUnitSelectionGroup& s) { s.mSelectedUnitIDs = mOwn; };
+    ZVCPAttackGroup* group = Cmd().CreateAttackGroup(timed, 0);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->GetSubGroups().size(), 1u);
+    const ZVCPAttackSubGroup& s = *group->GetSubGroups()[0];
+    EXPECT_EQ(s.mTask.mValid, 0) << "the task that names only the player is not taken";
+    std::vector<int32_t> modes;
+    for (const auto& [sum, mode] : Run(1000, 12000))
+        if (modes.empty() || modes.back() != mode) modes.push_back(mode);
+    ASSERT_EQ(Cmd().GetGroups().size(), 1u);
+    ASSERT_EQ(group->GetSubGroups().size(), 1u);
+    EXPECT_EQ(s.mTask.mCode, kzvcpTaskAttackLocation);
+    EXPECT_EQ(s.mTask.mValid, 1);
+    EXPECT_EQ(s.mTask.mTargetPlayer, timed.mTargetPlayer);
+    EXPECT_EQ(s.mTask.mLocation.mPoint.y, 30);
+    EXPECT_GE(s.mTask.mLocation.mPoint.x, 38);
+    EXPECT_LE(s.mTask.mLocation.mPoint.x, 40);
+    EXPECT_EQ(Cmd().GetSubGroupMode(s.mSerial), 2u) << "the attacking role";
+    EXPECT_NE(std::find(modes.begin(), modes.end(), 2000), modes.end()) << "it plans its route";
+    EXPECT_EQ(std::find(modes.begin(), modes.end(), 6007), modes.end()) << "it never turns home";
+}
+
+// Without a place of the enemy to go to (the target player has no unit on
+// the map) the sub-group holds where it stands, which ends the group.
+TEST_F(LandInGroup, ATimedAttackWithNoPlaceOfTheEnemyHoldsWhereItStands)
+{
+    for (RTSUnit* u = mEnemy->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+        if (auto* unit = dynamic_cast<ZVComplexUnit*>(u)) unit->SetTilePosition(krtsNoTile, krtsNoTile);
+    ZVCPAGTask timed;
+    timed.mTargetPlayer = mEnemy->GetPlayerNumber();
+    Cmd().GetPeers().mSelectUnits = [this](ZVCPUnitSelectionGroup& s) { s.mSelectedUnitIDs = mOwn; };
+    ZVCPAttackGroup* group = Cmd().CreateAttackGroup(timed, 0);
+    ASSERT_NE(group, nullptr);
+    const ZVCPAttackSubGroup& s = *group->GetSubGroups()[0];
+    Cmd().Update(1000);
+    EXPECT_EQ(s.mTask.mCode, kzvcpTaskHold);
+    EXPECT_EQ(s.mTask.mValid, 1);
+    EXPECT_LE(std::abs(s.mTask.mLocation.mPoint.x - 9), 2);
+    EXPECT_EQ(s.mTask.mLocation.mPoint.y, 10);
 }
 
 TEST_F(LandInGroup, ASaveAtEachModeOfTheWayGoesOnAsTheUnbrokenRun)
