@@ -1,6 +1,6 @@
 // A whole scenario made in the editor with the mouse and the keyboard, as a
 // modder makes one: the editor from the main menu, a blank map from the
-// sample ridge elevation map, a hill raised and a lake dug with the fine
+// sample ridge elevation map, a lake dug and a hill raised with the fine
 // height tool, a terrain painted. After each page the test reads what the
 // editor's world holds.
 // The map's first side is 32, or what ZV_EDITOR_MADE_SIDE says (the
@@ -391,19 +391,11 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         made.meshSide = UnderLock([](const ZVMap* map) { return map != nullptr ? map->GetTerrainMesh()->GetWidth() : 0L; });
 
         // The elevation page: the fine tool at its highest level in a short
-        // stroke left of the view's middle (a hill), then at its lowest right
-        // of it (a lake).
+        // stroke left of the view's middle, then at its lowest right of it.
         if (!step(ShowEditorPage(hands, kElevationPage), "elevation page")) return;
         Sleep(800);
         if (!step(EditorClick(hands, kzvSEEFineTool), "fine tool")) return;
         Sleep(300);
-        if (!step(SlideTo(hands, kzvSEEFineSlider, 0), "highest level")) return;
-        made.hillBefore = PointsAtLevel(kzvSEMaxFineLevel);
-        if (!step(StrokeOver(hands, kzvSEEPaint, -40.0f, -10.0f, -10.0f, -10.0f), "hill stroke")) return;
-        WaitFor(20, [&] { return PointsAtLevel(kzvSEMaxFineLevel) > made.hillBefore; });
-        made.hillAfter = PointsAtLevel(kzvSEMaxFineLevel);
-        if (!step(made.hillAfter > made.hillBefore, "hill raised")) return;
-        std::fprintf(stderr, "after hill: %s\n", Heights().c_str());
         if (!step(SlideTo(hands, kzvSEEFineSlider, kzvSEMaxFineLevel - kzvSEMinFineLevel), "lowest level")) return;
         made.lakeBefore = PointsAtLevel(kzvSEMinFineLevel);
         if (!step(StrokeOver(hands, kzvSEEPaint, 30.0f, -10.0f, 60.0f, -10.0f), "lake stroke")) return;
@@ -418,6 +410,13 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
             return low;
         });
         if (!step(made.lakeAfter > made.lakeBefore, "lake dug")) return;
+        std::fprintf(stderr, "after lake: %s\n", Heights().c_str());
+        if (!step(SlideTo(hands, kzvSEEFineSlider, 0), "highest level")) return;
+        made.hillBefore = PointsAtLevel(kzvSEMaxFineLevel);
+        if (!step(StrokeOver(hands, kzvSEEPaint, -40.0f, -10.0f, -10.0f, -10.0f), "hill stroke")) return;
+        WaitFor(20, [&] { return PointsAtLevel(kzvSEMaxFineLevel) > made.hillBefore; });
+        made.hillAfter = PointsAtLevel(kzvSEMaxFineLevel);
+        if (!step(made.hillAfter > made.hillBefore, "hill raised")) return;
 
         // The terrain page: a terrain the map does not have yet, painted in a
         // stroke across the view's middle.
