@@ -186,23 +186,30 @@ private:
     bool mSucceeded = false;
 };
 
+// A job on a file the editor's load or save screen names: its folder (as
+// the save machinery names it) and file, and whether it succeeded.
+class ZVSEAFileJob : public ZVSEAUnlockedJob {
+public:
+    ZVSEAFileJob(const UWideString& folder, const UWideString& file) : mFolder(folder), mFile(file) {}
+    bool GetSucceeded() const { return mSucceeded; }
+
+protected:
+    UWideString mFolder;
+    UWideString mFile;
+    bool mSucceeded = false;
+};
+
 // A file picked on the editor's load screen, loaded in place as the quick
 // load is: the screens over the editor go, the file's world replaces the
 // edited one, or, when the file is refused, the edited world stays and a
 // message names the file and why.
-class ZVSEALoadFile : public ZVSEAUnlockedJob {
+class ZVSEALoadFile : public ZVSEAFileJob {
 public:
-    ZVSEALoadFile(const UWideString& folder, const UWideString& file) : mFolder(folder), mFile(file) {}
+    using ZVSEAFileJob::ZVSEAFileJob;
     void RunUnlocked() override;
-    bool GetSucceeded() const { return mSucceeded; }
 
 protected:
     void Prepare() override;
-
-private:
-    UWideString mFolder;
-    UWideString mFile;
-    bool mSucceeded = false;
 };
 
 // Queues the load of a file picked on the load screen while the editor is
@@ -213,19 +220,13 @@ void ZVSELoadPickedFile(const UWideString& folder, const UWideString& file);
 // taken, the scenario is written to the folder under that name, the
 // screens over the editor go, and a failed save shows a message naming the
 // file and why.
-class ZVSEASaveFile : public ZVSEAUnlockedJob {
+class ZVSEASaveFile : public ZVSEAFileJob {
 public:
-    ZVSEASaveFile(const UWideString& folder, const UWideString& file) : mFolder(folder), mFile(file) {}
+    using ZVSEAFileJob::ZVSEAFileJob;
     void RunUnlocked() override;
-    bool GetSucceeded() const { return mSucceeded; }
 
 protected:
     void Prepare() override;
-
-private:
-    UWideString mFolder;
-    UWideString mFile;
-    bool mSucceeded = false;
 };
 
 // Queues the save of the edited scenario to a file named on the save screen

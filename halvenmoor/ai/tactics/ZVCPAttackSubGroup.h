@@ -236,9 +236,13 @@ public:
     // enters mode 0 unless being transported.
     virtual void StartTask(const ZVCPAGTask& task);
     // Whether the sub-group takes a task its group forms it with: a valid
-    // one (a task that names only the target player is refused, and the
-    // sub-group asks its group for a task once its units are there).
-    virtual bool AcceptsTask(const ZVCPAGTask& task) const { return task.mValid != 0; }
+    // one, or one with a place (a town guard's names its town); a task that
+    // names only the target player is refused, and the sub-group asks its
+    // group for a task once its units are there.
+    virtual bool AcceptsTask(const ZVCPAGTask& task) const
+    {
+        return task.mValid != 0 || task.mLocation.mRegionID != 0 || task.mLocation.mPoint != U2DPoint<long>();
+    }
     // Stores the mode, runs its entry step and writes the mode (300000 for
     // an unknown code) into the members' units.
     virtual void SetMode(int32_t mode, uint32_t now);

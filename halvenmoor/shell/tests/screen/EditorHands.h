@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "MiniMapHands.h"
 #include "ScreenHands.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/editor/ZVSEUIMiniMap.h"
@@ -185,31 +186,7 @@ inline bool EditorLookAt(const Player& hands, float atX, float atY)
 {
     ZVUIFScenarioEditor* editor = TheEditor();
     ZVSEUIMiniMap* mini = editor != nullptr ? editor->GetMiniMap() : nullptr;
-    if (mini == nullptr || !ZVGetMiniMapSource().toWorld) return false;
-    const GERectangle r = mini->GetRectangle();
-    const float w = static_cast<float>(gUIManager->GetWindowWidth()) * 0.00125f;
-    const float h = static_cast<float>(gUIManager->GetWindowHeight()) * 0.0016666667f;
-    float bestX = 0, bestY = 0, best = 1e9f;
-    for (float y = r.GetTop() + 1; y < r.GetBottom(); y += 1.0f)
-        for (float x = r.GetLeft() + 1; x < r.GetRight(); x += 1.0f) {
-            float wx = 0, wy = 0;
-            ZVGetMiniMapSource().toWorld(GE2DPoint((x - r.GetLeft()) / w, (y - r.GetTop()) / h), wx, wy);
-            const float d = std::hypot(wx - atX, wy - atY);
-            if (d < best) {
-                best = d;
-                bestX = x;
-                bestY = y;
-            }
-        }
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!hands.Click(bestX, bestY)) return false;
-        if (WaitFor(5, [&] {
-                const GEVector look = gWorld.mCameraControl.GetLookAtPoint();
-                return std::hypot(look.GetX() - atX, look.GetY() - atY) < 4.0f;
-            }))
-            return true;
-    }
-    return false;
+    return mini != nullptr && ClickMiniMapToLookAt(hands, mini->GetRectangle(), atX, atY);
 }
 
 // The player's units in the world.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "MadeScenario.h"
+#include "MiniMapHands.h"
 #include "PlayHands.h"
 #include "ScreenHands.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
@@ -54,31 +55,7 @@ inline bool LookAtByMiniMap(const Player& hands, const GE3DPoint& at)
 {
     UIForm* form = gUIManager != nullptr ? gUIManager->GetFormByID(kInGame) : nullptr;
     UIControl* control = form != nullptr ? form->GetControl(kzvMainGameMinimapControl) : nullptr;
-    if (control == nullptr || !ZVGetMiniMapSource().toWorld) return false;
-    const GERectangle r = control->GetRectangle();
-    const float w = static_cast<float>(gUIManager->GetWindowWidth()) * 0.00125f;
-    const float h = static_cast<float>(gUIManager->GetWindowHeight()) * 0.0016666667f;
-    float bestX = 0, bestY = 0, best = 1e9f;
-    for (float y = r.GetTop() + 1; y < r.GetBottom(); y += 1.0f)
-        for (float x = r.GetLeft() + 1; x < r.GetRight(); x += 1.0f) {
-            float wx = 0, wy = 0;
-            ZVGetMiniMapSource().toWorld(GE2DPoint((x - r.GetLeft()) / w, (y - r.GetTop()) / h), wx, wy);
-            const float d = std::hypot(wx - at.GetX(), wy - at.GetY());
-            if (d < best) {
-                best = d;
-                bestX = x;
-                bestY = y;
-            }
-        }
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!hands.Click(bestX, bestY)) return false;
-        if (WaitFor(5, [&] {
-                const GEVector look = gWorld.mCameraControl.GetLookAtPoint();
-                return std::hypot(look.GetX() - at.GetX(), look.GetY() - at.GetY()) < 4.0f;
-            }))
-            return true;
-    }
-    return false;
+    return control != nullptr && ClickMiniMapToLookAt(hands, control->GetRectangle(), at.GetX(), at.GetY());
 }
 
 
