@@ -412,17 +412,24 @@ TEST(LanPlay, AGameSavedOnBothAndLoadedByBothProgramsStartedAgainResumesWithTheU
     EXPECT_NE(unbroken.find("network save lan4.zvs 0\n"), std::string::npos) << unbroken;
     EXPECT_NE(hostLoaded.find("lobby load lan4.zvs 0\n"), std::string::npos) << hostLoaded;
     EXPECT_NE(clientLoaded.find("file received lan4.zvs\n"), std::string::npos) << clientLoaded;
-    // The unbroken game's sums from where it went on after the save, and
-    // the loaded game's from its start, on each machine.
-    const std::vector<std::string> after = SumsFrom(unbroken, "game goes on\n");
+    // The loaded game's sums from its start, on each machine, go on as the
+    // unbroken game's did from the same point (the sum of the save's own
+    // tick may be logged before or after the lines that tell of the save,
+    // so the loaded game's first sum is looked for among all the unbroken
+    // game logged).
+    std::vector<std::string> after;
+    for (const auto& [tick, sum] : Checksums(unbroken)) after.push_back(sum);
     for (const std::string* loaded : {&hostLoaded, &clientLoaded}) {
         // The second programs played the loaded game alone.
         std::vector<std::string> resumed;
         for (const auto& [tick, sum] : Checksums(*loaded)) resumed.push_back(sum);
-        const size_t compared = std::min<size_t>({after.size(), resumed.size(), 20});
+        ASSERT_FALSE(resumed.empty()) << (loaded == &hostLoaded ? "host" : "client");
+        const auto first = std::find(after.begin(), after.end(), resumed[0]);
+        ASSERT_NE(first, after.end()) << "the loaded game's first sum is none of the unbroken game's";
+        const size_t compared = std::min<size_t>({size_t(after.end() - first), resumed.size(), 20});
         ASSERT_GE(compared, 5u) << "unbroken " << after.size() << ", loaded " << resumed.size();
         EXPECT_EQ(std::vector<std::string>(resumed.begin(), resumed.begin() + long(compared)),
-                  std::vector<std::string>(after.begin(), after.begin() + long(compared)))
+                  std::vector<std::string>(first, first + long(compared)))
             << (loaded == &hostLoaded ? "host" : "client");
     }
     ExpectTheSameChecksums(Checksums(hostLoaded), Checksums(clientLoaded), 5);
