@@ -92,22 +92,31 @@ inline std::string EditorText(unsigned long id)
     return text;
 }
 
-// Clicks an edit box of the editor, takes away what it holds (End,
-// Shift+Home, Backspace) and types the text: true once the box holds it.
-inline bool EditorTypeInto(const Player& hands, unsigned long id, const std::string& text)
+// Clicks an edit box (`click`), takes away what it holds (End,
+// Shift+Home, Backspace) and types the text: true once the box holds it
+// (`read`), after up to three tries.
+template <typename Click, typename Read>
+bool ClearAndTypeInto(const Player& hands, Click click, Read read, const std::string& text)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!EditorClick(hands, id)) return false;
+        if (!click()) return false;
         Sleep(300);
         hands.Key(SDL_SCANCODE_END);
         Chord(hands, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_HOME);
         hands.Key(SDL_SCANCODE_BACKSPACE);
         Sleep(200);
-        if (!EditorText(id).empty()) continue;
+        if (!read().empty()) continue;
         hands.Type(text.c_str());
-        if (WaitFor(3, [&] { return EditorText(id) == text; })) return true;
+        if (WaitFor(3, [&] { return read() == text; })) return true;
     }
-    return EditorText(id) == text;
+    return read() == text;
+}
+
+// An edit box of the editor, cleared and typed into.
+inline bool EditorTypeInto(const Player& hands, unsigned long id, const std::string& text)
+{
+    return ClearAndTypeInto(
+        hands, [&] { return EditorClick(hands, id); }, [id] { return EditorText(id); }, text);
 }
 
 // Opens a combo box of the editor and clicks its line of that name; true

@@ -190,18 +190,8 @@ std::string SaveNameText()
 
 bool TypeIntoSaveName(const Player& hands, const std::string& text)
 {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!ClickControl(hands, kzvSaveNameBox)) return false;
-        Sleep(300);
-        hands.Key(SDL_SCANCODE_END);
-        Chord(hands, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_HOME);
-        hands.Key(SDL_SCANCODE_BACKSPACE);
-        Sleep(200);
-        if (!SaveNameText().empty()) continue;
-        hands.Type(text.c_str());
-        if (WaitFor(3, [&] { return SaveNameText() == text; })) return true;
-    }
-    return SaveNameText() == text;
+    return ClearAndTypeInto(
+        hands, [&] { return ClickControl(hands, kzvSaveNameBox); }, [] { return SaveNameText(); }, text);
 }
 
 // Whether the bytes hold the text, as one byte or two a character.
