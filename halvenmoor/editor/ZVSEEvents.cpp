@@ -319,6 +319,20 @@ void ZVSEAQuickSaveLoad::RunUnlocked()
     editor->RefreshCurrentPage();
 }
 
+ZVUIFScenarioEditor* ZVSEAFileJob::CloseScreenAndReport(long refusedText, const UWideString& error) const
+{
+    ZVUIFScenarioEditor* editor = ZVGetScenarioEditor();
+    // The file screen (and anything over it) goes before the message.
+    if (editor != nullptr && gUIManager != nullptr && gUIManager->IsFormOnStack(editor))
+        gUIManager->PopTo(editor, false);
+    if (!mSucceeded) {
+        std::string text(static_cast<const char*>(ZVTextNaming(ZVScreenText(refusedText), mFile)));
+        if (error.GetLength() != 0) text += std::string("\n") + static_cast<const char*>(error);
+        ShowError(UWideString(text.c_str()));
+    }
+    return editor;
+}
+
 void ZVSEALoadFile::Prepare()
 {
     if (ZVUIFScenarioEditor* editor = ZVGetScenarioEditor()) editor->PrepareReload();
@@ -330,15 +344,7 @@ void ZVSEALoadFile::RunUnlocked()
     UWideString error;
     mSucceeded = services.loadGame && services.loadGame(mFolder, mFile, error);
     UILockHold hold;
-    ZVUIFScenarioEditor* editor = ZVGetScenarioEditor();
-    // The load screen (and anything over it) goes before the message.
-    if (editor != nullptr && gUIManager != nullptr && gUIManager->IsFormOnStack(editor))
-        gUIManager->PopTo(editor, false);
-    if (!mSucceeded) {
-        std::string text(static_cast<const char*>(ZVTextNaming(ZVScreenText(kLoadRefusedText), mFile)));
-        if (error.GetLength() != 0) text += std::string("\n") + static_cast<const char*>(error);
-        ShowError(UWideString(text.c_str()));
-    }
+    ZVUIFScenarioEditor* editor = CloseScreenAndReport(kLoadRefusedText, error);
     if (editor == nullptr) return;
     editor->FinishReload();
     editor->RefreshCurrentPage();
@@ -359,16 +365,7 @@ void ZVSEASaveFile::RunUnlocked()
     UWideString error;
     mSucceeded = services.saveGame && services.saveGame(mFolder, mFile, error);
     UILockHold hold;
-    ZVUIFScenarioEditor* editor = ZVGetScenarioEditor();
-    // The save screen (and anything over it) goes before the message.
-    if (editor != nullptr && gUIManager != nullptr && gUIManager->IsFormOnStack(editor))
-        gUIManager->PopTo(editor, false);
-    if (!mSucceeded) {
-        std::string text(static_cast<const char*>(ZVTextNaming(ZVScreenText(kSaveRefusedText), mFile)));
-        if (error.GetLength() != 0) text += std::string("\n") + static_cast<const char*>(error);
-        ShowError(UWideString(text.c_str()));
-    }
-    if (editor != nullptr) editor->RefreshCurrentPage();
+    if (ZVUIFScenarioEditor* editor = CloseScreenAndReport(kSaveRefusedText, error)) editor->RefreshCurrentPage();
 }
 
 void ZVSESavePickedFile(const UWideString& folder, const UWideString& file)

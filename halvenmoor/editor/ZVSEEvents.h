@@ -13,6 +13,7 @@
 #include "corvane/util/UWideString.h"
 #include "halvenmoor/uishell/ZVAction.h"
 
+class ZVUIFScenarioEditor;
 class ZVSEAQuickSaveLoad;
 
 // The current player changed: the unit and player pages follow it.
@@ -194,6 +195,11 @@ public:
     bool GetSucceeded() const { return mSucceeded; }
 
 protected:
+    // Under the interface lock: the load or save screen and anything over
+    // it go, and a failed job shows the refusal text naming the file, then
+    // why; the editor, or null.
+    ZVUIFScenarioEditor* CloseScreenAndReport(long refusedText, const UWideString& error) const;
+
     UWideString mFolder;
     UWideString mFile;
     bool mSucceeded = false;

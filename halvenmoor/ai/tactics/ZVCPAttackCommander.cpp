@@ -151,22 +151,22 @@ uint32_t ZVCPAttackCommander::GetSubGroupMode(uint32_t subGroupID) const
     return found != mSubGroupModes.end() ? found->second : 0;
 }
 
-void ZVCPAttackCommander::SetSubGroupMode(uint32_t subGroupID, uint32_t mode)
+void ZVCPAttackCommander::StoreSubGroupMode(uint32_t subGroupID, uint32_t mode)
 {
-    if (FindSubGroupByID(subGroupID) == nullptr) return;
     if (mode == 0)
         mSubGroupModes.erase(subGroupID);
     else if (mSubGroupModes.size() < kzvcpMaxAttackGroups || mSubGroupModes.count(subGroupID) != 0)
         mSubGroupModes[subGroupID] = mode;
 }
 
+void ZVCPAttackCommander::SetSubGroupMode(uint32_t subGroupID, uint32_t mode)
+{
+    if (FindSubGroupByID(subGroupID) != nullptr) StoreSubGroupMode(subGroupID, mode);
+}
+
 void ZVCPAttackCommander::SetSubGroupModeOf(const ZVCPAttackSubGroup& subGroup, uint32_t mode)
 {
-    if (subGroup.mSerial == 0) return;
-    if (mode == 0)
-        mSubGroupModes.erase(subGroup.mSerial);
-    else if (mSubGroupModes.size() < kzvcpMaxAttackGroups || mSubGroupModes.count(subGroup.mSerial) != 0)
-        mSubGroupModes[subGroup.mSerial] = mode;
+    if (subGroup.mSerial != 0) StoreSubGroupMode(subGroup.mSerial, mode);
 }
 
 ZVCPAttackGroup* ZVCPAttackCommander::Queue(std::unique_ptr<ZVCPAttackGroup> group)

@@ -136,6 +136,9 @@ public:
     int32_t mPathRequestBudget = kzvcpPathRequestBudget;
 
 private:
+    // Stores a sub-group's mode (0 takes it away) while fewer than the most
+    // groups hold one.
+    void StoreSubGroupMode(uint32_t subGroupID, uint32_t mode);
     void PruneFinishedGroups(uint32_t now);
     ZVCPAttackGroup* Queue(std::unique_ptr<ZVCPAttackGroup> group);
 
