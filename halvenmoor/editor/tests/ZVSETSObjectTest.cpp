@@ -224,7 +224,8 @@ TEST_F(AreaFilterTest, TheObjectsConditionIsNamedAfterItAndPickedOnTheTriggerTab
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->mKind, uint32_t(ZVSMCondition::kObject));
     EXPECT_EQ(c->mObject, index);
-    const std::string name = static_cast<const char*>(ZVScenarioManager::ObjectConditionName(UWideString("Player 1 units")));
+    const std::string name =
+        static_cast<const char*>(ZVScenarioManager::ObjectConditionName(UWideString("Player 1 units")));
     EXPECT_EQ(std::string(static_cast<const char*>(c->mName)), name);
     // The trigger tab lists it at its manager index and a new trigger takes it.
     screen->ShowTab(kzvTSFirstTabButton + kzvTSTrigger, true);

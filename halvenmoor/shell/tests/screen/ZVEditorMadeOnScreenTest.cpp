@@ -352,8 +352,6 @@ bool FindTownSite(float nearX, float nearY, int32_t site[2])
 constexpr const char* kFordObjectName = "Player 1 units";
 constexpr const char* kVictoryName = "Victory for player 1";
 constexpr const char* kMessageText = "Ford taken";
-// The object tab's criteria radio and area filter check box.
-constexpr unsigned long kObjectCriteria = 2101, kObjectAreaCheck = 2118;
 // Player 1's value in the player combo boxes.
 constexpr uint32_t kPlayerOne = 7;
 
@@ -370,41 +368,14 @@ struct FordTrigger {
     std::string victoryName, message;
 };
 
-// Opens a combo box of the trigger page (several share an id) and clicks
-// its line of that name; true once the line is chosen.
-bool PickComboLine(const Player& hands, UIComboBox* combo, const std::string& name)
-{
-    UILBString* list = combo != nullptr ? combo->GetListBox() : nullptr;
-    if (list == nullptr) return false;
-    long wanted = -1;
-    for (unsigned long line = 0; line < list->GetNumLines() && wanted < 0; ++line) {
-        UWideString text;
-        list->GetData(text, line);
-        if (name == static_cast<const char*>(text)) wanted = long(line);
-    }
-    if (wanted < 0) return false;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!ClickControl(hands, combo->GetIndex()) || !WaitFor(5, [&] { return combo->GetIsListBoxOpen(); }))
-            continue;
-        const long shown = wanted - long(list->GetDisplayLine());
-        if (shown < 0 || shown >= long(list->GetNumberLinesDisplayed())) return false;
-        const GERectangle& r = list->GetTextRectangle();
-        const float h = float(list->GetLineHeight());
-        if (!hands.Click((r.GetLeft() + r.GetRight()) * 0.5f, r.GetTop() + float(shown) * h + h * 0.5f)) return false;
-        unsigned long chosen = 0;
-        if (WaitFor(5, [&] { return combo->GetCurrentSelection(chosen) == 0 && long(chosen) == wanted; })) return true;
-    }
-    return false;
-}
-
-// The same by the line's place in the list.
+// A combo box's line by its place in the list, chosen by the mouse.
 bool PickComboLineAt(const Player& hands, UIComboBox* combo, unsigned long n)
 {
     UILBString* list = combo != nullptr ? combo->GetListBox() : nullptr;
     if (list == nullptr || n >= list->GetNumLines()) return false;
     UWideString text;
     list->GetData(text, n);
-    return PickComboLine(hands, combo, static_cast<const char*>(text));
+    return EditorPickLine(hands, combo, static_cast<const char*>(text));
 }
 
 // The operator box's AND (its first line) on a list's last line: true once
@@ -424,6 +395,15 @@ bool OpenNextLine(const Player& hands, UIComboBox* operators, const List& list)
         WaitFor(5, [&] { return list.GetNumLines() == before + 1; });
     }
     return list.GetNumLines() == before + 1;
+}
+
+// An empty edit box clicked and typed into: true once it holds the text.
+bool TypeIntoEmptyBox(const Player& hands, UIEditBox* box, const char* text)
+{
+    if (!ClickControl(hands, box->GetIndex())) return false;
+    Sleep(200);
+    hands.Type(text);
+    return WaitFor(3, [box, text] { return EditorText(box->GetId()) == text; });
 }
 
 // The current tab's button, and a new entry on it.
@@ -449,46 +429,43 @@ bool MakeFordTrigger(const Player& hands, const StepLog& step, ZVSETriggerScreen
     // the units inside Ford.
     if (!step(NewEntryOnTab(hands, screen, kzvTSObject), "new object")) return false;
     if (!step(EditorTypeInto(hands, kzvTSNameEditBox, kFordObjectName), "object named")) return false;
-    if (!step(EditorClick(hands, kObjectCriteria) &&
+    if (!step(ClickControl(hands, object->GetCriteriaRadio()->GetIndex()) &&
                   WaitFor(5, [object] { return object->GetPlayerCombo()->GetDisplayMode() != 0; }),
               "criteria mode"))
         return false;
-    if (!step(EditorClick(hands, kObjectAreaCheck) &&
+    if (!step(ClickControl(hands, object->GetAreaFilterCheck()->GetIndex()) &&
                   WaitFor(5, [object] { return object->GetAreaCombo()->GetDisplayMode() != 0; }),
               "area filter on"))
         return false;
-    if (!step(PickComboLine(hands, object->GetAreaCombo(), kFordName), "object in Ford")) return false;
+    if (!step(EditorPickLine(hands, object->GetAreaCombo(), kFordName), "object in Ford")) return false;
 
     // The victory: the player family's first kind, for player 1.
     if (!step(NewEntryOnTab(hands, screen, kzvTSEffect), "new victory effect")) return false;
     if (!step(PickComboLineAt(hands, effect->GetFamilyCombo(), ZVSMEffect::kPlayer - 1), "player family")) return false;
-    if (!step(PickComboLineAt(hands, effect->GetControls().mCombos[0], ZVSMEffect::kVictory), "victory kind")) return false;
-    if (!step(PickComboLine(hands, effect->GetControls().mPlayerCombos[0], static_cast<const char*>(ZVSETSUICBPlayer::PlayerText(kPlayerOne))),
-              "victory for player 1"))
-        return false;
+    ZVSETSEffectControls& pool = effect->GetControls();
+    if (!step(PickComboLineAt(hands, pool.mCombos[0], ZVSMEffect::kVictory), "victory kind")) return false;
+    const std::string playerOne = static_cast<const char*>(ZVSETSUICBPlayer::PlayerText(kPlayerOne));
+    if (!step(EditorPickLine(hands, pool.mPlayerCombos[0], playerOne), "victory for player 1")) return false;
     if (!step(EditorTypeInto(hands, kzvTSNameEditBox, kVictoryName), "victory named")) return false;
 
     // The message: the media family's message kind, its text typed.
     if (!step(NewEntryOnTab(hands, screen, kzvTSEffect), "new message effect")) return false;
     if (!step(PickComboLineAt(hands, effect->GetFamilyCombo(), ZVSMEffect::kMedia - 1), "media family")) return false;
-    if (!step(PickComboLineAt(hands, effect->GetControls().mCombos[0], ZVSMEffect::kSendMessage), "message kind")) return false;
-    UIEditBox* text = effect->GetControls().mMultiLineBoxes[0];
-    if (!step(ClickControl(hands, text->GetIndex()) && (Sleep(200), hands.Type(kMessageText), true) &&
-                  WaitFor(3, [text] { return EditorText(text->GetId()) == kMessageText; }),
-              "message typed"))
-        return false;
+    if (!step(PickComboLineAt(hands, pool.mCombos[0], ZVSMEffect::kSendMessage), "message kind")) return false;
+    if (!step(TypeIntoEmptyBox(hands, pool.mMultiLineBoxes[0], kMessageText), "message typed")) return false;
     // The message's place in the scenario's effects, which the trigger's
     // effect box lists.
     ZVScenarioManager* m = gWorld.GetScenarioManager();
-    const uint32_t message = m != nullptr && effect->GetRecord() != nullptr ? m->GetEffectIndex(effect->GetRecord()) : 0;
+    const ZVSMEffect* record = effect->GetRecord();
+    const uint32_t message = m != nullptr && record != nullptr ? m->GetEffectIndex(record) : 0;
     if (!step(message >= ZVScenarioManager::kBuiltInEffects, "the message effect")) return false;
 
     // The trigger: the object's condition, the victory AND the message.
     if (!step(NewEntryOnTab(hands, screen, kzvTSTrigger), "new trigger")) return false;
     const std::string condition =
         static_cast<const char*>(ZVScenarioManager::ObjectConditionName(UWideString(kFordObjectName)));
-    if (!step(PickComboLine(hands, trigger->GetConditionCombo(), condition), "the object's condition")) return false;
-    if (!step(PickComboLine(hands, trigger->GetEffectCombo(), kVictoryName), "the victory")) return false;
+    if (!step(EditorPickLine(hands, trigger->GetConditionCombo(), condition), "the object's condition")) return false;
+    if (!step(EditorPickLine(hands, trigger->GetEffectCombo(), kVictoryName), "the victory")) return false;
     // AND on the last effect line opens a line after it, which the
     // operator box then shows (with no operator yet).
     if (!step(OpenNextLine(hands, trigger->GetEffectOperatorCombo(), *trigger->GetEffectList()), "and a second effect"))
@@ -513,7 +490,8 @@ FordTrigger FordTriggerHeld(const ZVScenarioManager* m)
     held.found = true;
     held.conditions = t->GetConditionCount();
     held.effects = t->GetEffectCount();
-    if (const ZVSMCondition* c = t->GetConditionWrapper(0) ? m->GetCondition(t->GetConditionWrapper(0)->mCondition) : nullptr) {
+    const ZVSMTConditionWrapper* first = t->GetConditionWrapper(0);
+    if (const ZVSMCondition* c = first != nullptr ? m->GetCondition(first->mCondition) : nullptr) {
         held.conditionKind = c->mKind;
         held.conditionName = static_cast<const char*>(c->mName);
         if (const ZVSMObject* o = c->mKind == ZVSMCondition::kObject ? m->GetObject(c->mObject) : nullptr) {
@@ -545,7 +523,8 @@ std::unique_ptr<ZVScenarioManager> SavedScenario(const std::filesystem::path& pa
     FSPersistent* object = nullptr;
     std::unique_ptr<ZVScenarioManager> scenario;
     if (ZVLoadChunkFromSavedGameFile(file, true, kzvcidScenarioManager, object) == 0)
-        if (auto* wrapped = dynamic_cast<ZVPTPRestorable<ZVScenarioManager>*>(object)) scenario.reset(wrapped->Release());
+        if (auto* wrapped = dynamic_cast<ZVPTPRestorable<ZVScenarioManager>*>(object))
+            scenario.reset(wrapped->Release());
     delete object;
     return scenario;
 }
