@@ -20,6 +20,8 @@ namespace {
 
 constexpr uint32_t kGroup = 10;
 constexpr uint32_t kOwnerMask = 231;
+// The area filter row's controls.
+constexpr unsigned long kAreaFilterCheckId = 2118, kAreaComboId = 2119;
 
 ZVSETSObject* ObjectTab(UIForm* form)
 {
@@ -129,6 +131,29 @@ ZVSETSObject::ZVSETSObject(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
     mClassCombo = new UIComboBox(2113, 1, classes, screen.GetTextStyle(), GERectangle(589L, 355L, 788L, 374L), 400,
                                  form, screen.NextIndex(), 0, 0, 0, 0);
     own(mClassCombo);
+
+    // The area filter row: a three-state check box and the areas (line n is
+    // area n, the built-in ones included).
+    mAreaFilterCheck = new UITriStateCheckBox(kAreaFilterCheckId, GERectangle(4L, 448L, 103L, 467L), form,
+                                              screen.NextIndex(), 0, 0);
+    mAreaFilterCheck->SetText(ZVSETSText(30316), nullptr);
+    own(mAreaFilterCheck);
+    Bind(mAreaFilterCheck, {1001, 1002}, [](UIForm* f, UIControl* c) {
+        if (ZVSETSObject* tab = ObjectTab(f)) tab->FilterCheckChanged(c);
+    });
+    mAreaCombo = new ZVSETSEScenarioComboBox(kzvTSObject, kzvTSArea, kAreaComboId, none, screen.GetTextStyle(),
+                                             GE2DPoint(114.0f, 448.0f), 270.0f, 400, form, screen.NextIndex());
+    mAreaCombo->SetListBoxSelectedBgColor(GEColor(0.0f, 0.0f, 1.0f));
+    own(mAreaCombo);
+    Show(mAreaCombo, false);
+}
+
+void ZVSETSObject::FilterCheckChanged(const UIControl* check)
+{
+    const auto* box = dynamic_cast<const UITriStateCheckBox*>(check);
+    if (box == nullptr) return;
+    const bool visible = box->GetCheckState() != 0;
+    if (box->GetId() == kAreaFilterCheckId) Show(mAreaCombo, visible && mAreaFilterCheck->GetDisplayMode() != 0);
 }
 
 ZVSETSObject::~ZVSETSObject() = default;
@@ -172,6 +197,7 @@ void ZVSETSObject::Activate()
             lines.emplace_back(text.c_str());
         }
     Fill(mClassCombo, lines);
+    mAreaCombo->Fill();
     ShowControls();
 }
 
@@ -199,6 +225,11 @@ void ZVSETSObject::ShowEntry()
     uint32_t line = 0;
     mShownClassLine = ClassLineOf(o->mClassGroup, mUnitSetIndices, line);
     mShown.ShowChoice(mClassCombo, mShownClassLine ? line : static_cast<uint32_t>(mClassCombo->GetListBox()->GetNumLines()));
+    // The area row: a stored area past the list shows no line and is kept.
+    mShownAreaTest = o->mAreaTest;
+    mAreaFilterCheck->SetCheckState(o->mAreaTest <= ZVSMObject::kOutside ? o->mAreaTest : 0);
+    FilterCheckChanged(mAreaFilterCheck);
+    mShown.ShowChoice(mAreaCombo, o->mArea);
     ShowModeControls();
 }
 
@@ -207,6 +238,8 @@ void ZVSETSObject::ApplyEntry()
     ZVSETSBaseObject::ApplyEntry();
     ZVSMObject* o = GetRecord();
     if (o == nullptr) return;
+    // The object's condition takes the name too.
+    if (ZVScenarioManager* m = ZVSETSManager()) o->SetName(*m, o->mName);
     if (IsUnitListMode() != mShownUnitList) o->mResolved = IsUnitListMode() ? 1 : 0;
     mShownUnitList = IsUnitListMode();
     // The count range: the maximum follows a larger minimum.
@@ -220,17 +253,42 @@ void ZVSETSObject::ApplyEntry()
     uint32_t line = 0xFFFFFFFFu;
     mShown.ReadChoice(mClassCombo, line);
     if (line != 0xFFFFFFFFu) o->mClassGroup = ClassValueOf(line, mUnitSetIndices);
+    ApplyAreaFilter(*o);
+}
+
+void ZVSETSObject::ApplyAreaFilter(ZVSMObject& o)
+{
+    // The mode is written when the box was clicked; a crafted mode the box
+    // cannot show stays until then.
+    const uint32_t mode = static_cast<uint32_t>(mAreaFilterCheck->GetCheckState());
+    const bool modeChanged = mode != (mShownAreaTest <= ZVSMObject::kOutside ? mShownAreaTest : 0);
+    if (modeChanged) {
+        o.mAreaTest = mode;
+        mShownAreaTest = mode;
+    }
+    mShown.ReadChoice(mAreaCombo, o.mArea);
+    // A filter switched on with no area chosen stays off.
+    uint32_t chosen = 0;
+    if (modeChanged && mode != ZVSMObject::kNoTest && !mAreaCombo->GetLine(chosen)) {
+        o.mAreaTest = ZVSMObject::kNoTest;
+        mShownAreaTest = ZVSMObject::kNoTest;
+        ZVSETSMute mute(mAreaFilterCheck, {1001, 1002});
+        mAreaFilterCheck->SetCheckState(0);
+        Show(mAreaCombo, false);
+    }
 }
 
 void ZVSETSObject::HideControls()
 {
     HideAll({mUnitListRadio, mCriteriaRadio, mMinCountLabel, mMinCountEdit, mMaxCountLabel, mMaxCountEdit,
-             mReevaluateCheck, mPlayerLabel, mPlayerCombo, mClassLabel, mClassCombo});
+             mReevaluateCheck, mPlayerLabel, mPlayerCombo, mClassLabel, mClassCombo, mAreaFilterCheck, mAreaCombo});
 }
 
 void ZVSETSObject::ShowControls()
 {
     Show(mUnitListRadio, true);
     Show(mCriteriaRadio, true);
+    Show(mAreaFilterCheck, true);
+    Show(mAreaCombo, mAreaFilterCheck->GetCheckState() != 0);
     ShowModeControls();
 }

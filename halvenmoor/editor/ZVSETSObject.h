@@ -5,9 +5,16 @@
 // set) and a minimum and maximum count, gathered again at every
 // evaluation while "re-evaluate" is checked.
 //
-// The units are picked on the map, and the filters are set, by parts of
-// the editor that are not on this tab yet: the record keeps what it holds
-// of them.
+// The area filter row narrows the units to those inside (check state 1) or
+// outside (state 2) one of the scenario's areas; state 0 leaves it off.
+// The object's own condition (which the manager keeps for every object and
+// the trigger tab lists) is true while the object holds at least its
+// minimum count of units, so the object's owner, area and counts are that
+// condition's terms.
+//
+// The units are picked on the map, and the other filters are set, by parts
+// of the editor that are not on this tab yet: the record keeps what it
+// holds of them.
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +24,7 @@
 #include "halvenmoor/editor/ZVSETriggerScreen.h"
 
 class UICheckBox;
+class UITriStateCheckBox;
 class UIEditBox;
 class UITextLabel;
 class ZVSMObject;
@@ -56,6 +64,12 @@ public:
     UICheckBox* GetReevaluateCheck() const { return mReevaluateCheck; }
     ZVSETSUICBPlayer* GetPlayerCombo() const { return mPlayerCombo; }
     UIComboBox* GetClassCombo() const { return mClassCombo; }
+    UITriStateCheckBox* GetAreaFilterCheck() const { return mAreaFilterCheck; }
+    ZVSETSEScenarioComboBox* GetAreaCombo() const { return mAreaCombo; }
+
+    // A filter row's check box changed: the row's choices show while it is
+    // not 0.
+    void FilterCheckChanged(const UIControl* check);
 
     // The unit sets the editor offers (index and name; unset: none) and the
     // scenario's player count (unset: the world's).
@@ -63,6 +77,8 @@ public:
     static inline uint32_t (*sPlayerCount)() = nullptr;
 
 private:
+    void ApplyAreaFilter(ZVSMObject& o);
+
     UIRadioButton* mUnitListRadio = nullptr;
     UIRadioButton* mCriteriaRadio = nullptr;
     UITextLabel* mMinCountLabel = nullptr;
@@ -74,9 +90,14 @@ private:
     ZVSETSUICBPlayer* mPlayerCombo = nullptr;
     UITextLabel* mClassLabel = nullptr;
     UIComboBox* mClassCombo = nullptr;
+    UITriStateCheckBox* mAreaFilterCheck = nullptr;
+    ZVSETSEScenarioComboBox* mAreaCombo = nullptr;
     std::vector<uint32_t> mUnitSetIndices;
     ZVSETSShownValues mShown;
     bool mShownUnitList = true;
     UWideString mShownMinimum, mShownMaximum;
     bool mShownClassLine = false;
+    // The area test the check box showed (a crafted value above 2 is kept
+    // until the box is clicked).
+    uint32_t mShownAreaTest = 0;
 };

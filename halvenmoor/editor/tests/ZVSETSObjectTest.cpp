@@ -1,11 +1,15 @@
 // The object tab's definition: the mode, the class criterion with its unit
-// sets, the owner and the count range.
+// sets, the owner and the count range; the area filter row; the object's
+// condition as the trigger tab picks it.
 
 #include <string>
 
 #include "TriggerScreenFixture.h"
 #include "corvane/ui/UICheckBox.h"
 #include "halvenmoor/editor/ZVSETSObject.h"
+#include "halvenmoor/editor/ZVSETSTrigger.h"
+#include "halvenmoor/scenario/ZVSMCondition.h"
+#include "halvenmoor/scenario/ZVSMTrigger.h"
 #include "halvenmoor/editor/ZVSETSUICBPlayer.h"
 
 namespace {
@@ -96,6 +100,159 @@ TEST_F(ObjectTabTest, TheCountRangeAndTheOwner)
     Reshow();
     screen->ApplyChanges();
     EXPECT_EQ(o.mOwners, 20u);
+}
+
+// Areas 2 "Ford" and 3 "Hill" after the two built-in ones.
+class AreaFilterTest : public ObjectTabTest {
+public:
+    void SetUp() override
+    {
+        ObjectTabTest::SetUp();
+        scenario->NewArea(2)->mName = UWideString("Ford");
+        scenario->NewArea(3)->mName = UWideString("Hill");
+    }
+    // A click on the row's check box: 0, 1, 2, 0 ...
+    void ClickAreaCheck()
+    {
+        UITriStateCheckBox* box = tab->GetAreaFilterCheck();
+        box->SetCheckState((box->GetCheckState() + 1) % 3);
+        Pump();
+    }
+    bool AreaComboShown() const { return tab->GetAreaCombo()->GetDisplayMode() != 0; }
+};
+
+TEST_F(AreaFilterTest, TheRowChoosesAnAreaAndATestThatAreSavedAndReadBack)
+{
+    ZVSMObject& o = OpenObject();
+    const uint32_t index = scenario->GetObjectIndex(&o);
+    // The row is off: its check box shows, its areas do not. They list
+    // every area, the built-in ones first.
+    EXPECT_EQ(tab->GetAreaFilterCheck()->GetDisplayMode(), 1u);
+    EXPECT_EQ(tab->GetAreaFilterCheck()->GetCheckState(), 0u);
+    EXPECT_FALSE(AreaComboShown());
+    ASSERT_EQ(tab->GetAreaCombo()->GetListBox()->GetNumLines(), 4u);
+    struct Case {
+        int clicks;
+        unsigned long line;
+        uint32_t test, area;
+        bool shown;
+    };
+    // Each row goes on from the last one's state.
+    const Case cases[] = {
+        {1, 2, ZVSMObject::kInside, 2, true},
+        {1, 3, ZVSMObject::kOutside, 3, true},
+        // Back to off: the area chosen stays, the test is off.
+        {1, 2, ZVSMObject::kNoTest, 2, false},
+        {1, 2, ZVSMObject::kInside, 2, true},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.clicks; ++i) ClickAreaCheck();
+        EXPECT_EQ(AreaComboShown(), c.shown) << c.test;
+        Pick(tab->GetAreaCombo(), c.line);
+        screen->ApplyChanges();
+        EXPECT_EQ(o.mAreaTest, c.test);
+        EXPECT_EQ(o.mArea, c.area);
+        EXPECT_EQ(o.UsesArea(2), c.test != ZVSMObject::kNoTest && c.area == 2);
+    }
+    const std::unique_ptr<ZVScenarioManager> again = Reloaded(*scenario);
+    const ZVSMObject* back = again->GetObject(index);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->mAreaTest, uint32_t(ZVSMObject::kInside));
+    EXPECT_EQ(back->mArea, 2u);
+    // Shown again, the row holds the record's test and area.
+    Reshow();
+    EXPECT_EQ(tab->GetAreaFilterCheck()->GetCheckState(), 1u);
+    EXPECT_TRUE(AreaComboShown());
+    unsigned long line = 0;
+    ASSERT_EQ(tab->GetAreaCombo()->GetCurrentSelection(line), 0);
+    EXPECT_EQ(line, 2u);
+}
+
+TEST_F(AreaFilterTest, AMissingOrStaleAreaAndACraftedTest)
+{
+    ZVSMObject& o = OpenObject();
+    // An area past the list shows no line; committed untouched it stays.
+    o.mAreaTest = ZVSMObject::kInside;
+    o.mArea = 9;
+    Reshow();
+    EXPECT_TRUE(AreaComboShown());
+    unsigned long line = 0;
+    EXPECT_NE(tab->GetAreaCombo()->GetCurrentSelection(line), 0);
+    screen->ApplyChanges();
+    EXPECT_EQ(o.mAreaTest, uint32_t(ZVSMObject::kInside));
+    EXPECT_EQ(o.mArea, 9u);
+    // The test changed with still no area chosen: the filter stays off and
+    // the stored area is kept.
+    ClickAreaCheck();
+    screen->ApplyChanges();
+    EXPECT_EQ(o.mAreaTest, uint32_t(ZVSMObject::kNoTest));
+    EXPECT_EQ(o.mArea, 9u);
+    EXPECT_EQ(tab->GetAreaFilterCheck()->GetCheckState(), 0u);
+    EXPECT_FALSE(AreaComboShown());
+    // A test value the box has no state for is kept until the box is
+    // clicked.
+    o.mAreaTest = 5;
+    o.mArea = 3;
+    Reshow();
+    EXPECT_EQ(tab->GetAreaFilterCheck()->GetCheckState(), 0u);
+    screen->ApplyChanges();
+    EXPECT_EQ(o.mAreaTest, 5u);
+    ClickAreaCheck();
+    screen->ApplyChanges();
+    EXPECT_EQ(o.mAreaTest, uint32_t(ZVSMObject::kInside));
+    EXPECT_EQ(o.mArea, 3u);
+    // Three clicks bring the row back to off, its areas hidden.
+    for (int i = 0; i < 3; ++i) ClickAreaCheck();
+    EXPECT_EQ(tab->GetAreaFilterCheck()->GetCheckState(), 1u);
+    ClickAreaCheck();
+    ClickAreaCheck();
+    EXPECT_FALSE(AreaComboShown());
+}
+
+TEST_F(AreaFilterTest, TheObjectsConditionIsNamedAfterItAndPickedOnTheTriggerTab)
+{
+    ZVSMObject& o = OpenObject();
+    const uint32_t index = scenario->GetObjectIndex(&o);
+    Fire(tab->GetCriteriaRadio(), 1001);
+    Type(screen->GetNameEditBox(), "Player 1 units");
+    ClickAreaCheck();
+    Pick(tab->GetAreaCombo(), 2);
+    screen->ApplyChanges();
+    // The manager's condition for the object carries its name.
+    const uint32_t first = scenario->GetObjectConditionBlockStart();
+    ZVSMCondition* c = scenario->GetCondition(first + index - ZVScenarioManager::kBuiltInObjects);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->mKind, uint32_t(ZVSMCondition::kObject));
+    EXPECT_EQ(c->mObject, index);
+    const std::string name =
+        static_cast<const char*>(ZVScenarioManager::ObjectConditionName(UWideString("Player 1 units")));
+    EXPECT_EQ(std::string(static_cast<const char*>(c->mName)), name);
+    // The trigger tab lists it at its manager index and a new trigger takes it.
+    screen->ShowTab(kzvTSFirstTabButton + kzvTSTrigger, true);
+    Fire(kzvTSNewButton, 1008);
+    const uint32_t conditionIndex = scenario->GetConditionIndex(c);
+    UWideString text;
+    trigger->GetConditionCombo()->GetListBox()->GetData(text, conditionIndex);
+    EXPECT_EQ(std::string(static_cast<const char*>(text)), name);
+    Pick(trigger->GetConditionCombo(), conditionIndex);
+    screen->ApplyChanges();
+    const ZVSMTrigger* t = scenario->GetTrigger(0);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->GetConditionWrapper(0), nullptr);
+    EXPECT_EQ(t->GetConditionWrapper(0)->mCondition, conditionIndex);
+    // Saved and read back, the condition still names the object, whose
+    // area test it applies.
+    const std::unique_ptr<ZVScenarioManager> again = Reloaded(*scenario);
+    const ZVSMCondition* back = again->GetCondition(t->GetConditionWrapper(0)->mCondition);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->mKind, uint32_t(ZVSMCondition::kObject));
+    EXPECT_EQ(std::string(static_cast<const char*>(back->mName)), name);
+    const ZVSMObject* object = again->GetObject(back->mObject);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(object->mName)), "Player 1 units");
+    EXPECT_EQ(object->mAreaTest, uint32_t(ZVSMObject::kInside));
+    EXPECT_EQ(object->mArea, 2u);
+    EXPECT_EQ(object->mResolved, 0);
 }
 
 } // namespace

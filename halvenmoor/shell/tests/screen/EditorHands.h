@@ -120,10 +120,9 @@ inline bool EditorTypeInto(const Player& hands, unsigned long id, const std::str
 }
 
 // Opens a combo box of the editor and clicks its line of that name; true
-// once the line is chosen.
-inline bool EditorPickLine(const Player& hands, unsigned long id, const std::string& name)
+// once the line is chosen. By the box itself where several share an id.
+inline bool EditorPickLine(const Player& hands, UIComboBox* combo, const std::string& name)
 {
-    auto* combo = dynamic_cast<UIComboBox*>(EditorControl(id));
     UILBString* list = combo != nullptr ? combo->GetListBox() : nullptr;
     if (list == nullptr) return false;
     long wanted = -1;
@@ -134,7 +133,8 @@ inline bool EditorPickLine(const Player& hands, unsigned long id, const std::str
     }
     if (wanted < 0) return false;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!EditorClick(hands, id) || !WaitFor(5, [&] { return combo->GetIsListBoxOpen(); })) continue;
+        if (!ClickControl(hands, combo->GetIndex()) || !WaitFor(5, [&] { return combo->GetIsListBoxOpen(); }))
+            continue;
         const long shown = wanted - long(list->GetDisplayLine());
         if (shown < 0 || shown >= long(list->GetNumberLinesDisplayed())) return false;
         const GERectangle& r = list->GetTextRectangle();
@@ -144,6 +144,11 @@ inline bool EditorPickLine(const Player& hands, unsigned long id, const std::str
         if (WaitFor(5, [&] { return combo->GetCurrentSelection(chosen) == 0 && long(chosen) == wanted; })) return true;
     }
     return false;
+}
+
+inline bool EditorPickLine(const Player& hands, unsigned long id, const std::string& name)
+{
+    return EditorPickLine(hands, dynamic_cast<UIComboBox*>(EditorControl(id)), name);
 }
 
 // The map page's Create Map as it stands; true once the world holds a new

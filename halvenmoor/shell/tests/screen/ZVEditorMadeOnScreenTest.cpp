@@ -23,6 +23,9 @@
 #include "EditorHands.h"
 #include "MadeScenario.h"
 #include "halvenmoor/shell/tests/SavedChunks.h"
+#include "halvenmoor/shell/ZVPersistenceTemplates.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "ScreenHands.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/ui/UISlider.h"
@@ -32,6 +35,15 @@
 #include "halvenmoor/editor/ZVUIFSETerrain.h"
 #include "halvenmoor/editor/ZVSEPlayerScreen.h"
 #include "halvenmoor/editor/ZVSETriggerScreen.h"
+#include "halvenmoor/editor/ZVSETSEffect.h"
+#include "halvenmoor/editor/ZVSETSObject.h"
+#include "halvenmoor/editor/ZVSETSTrigger.h"
+#include "halvenmoor/editor/ZVSETSUICBPlayer.h"
+#include "halvenmoor/editor/ZVUILBCondition.h"
+#include "halvenmoor/scenario/ZVSMCondition.h"
+#include "halvenmoor/scenario/ZVSMEffect.h"
+#include "halvenmoor/scenario/ZVSMObject.h"
+#include "halvenmoor/scenario/ZVSMTrigger.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
@@ -332,6 +344,191 @@ bool FindTownSite(float nearX, float nearY, int32_t site[2])
     return best < 1e9f;
 }
 
+
+// ---- The Ford trigger ------------------------------------------------------
+// An object of player 1's units filtered by the area Ford, whose condition
+// (the manager keeps one for every object) a trigger joins to a victory for
+// player 1 and a message.
+constexpr const char* kFordObjectName = "Player 1 units";
+constexpr const char* kVictoryName = "Victory for player 1";
+constexpr const char* kMessageText = "Ford taken";
+// Player 1's value in the player combo boxes.
+constexpr uint32_t kPlayerOne = 7;
+
+// What the editor's scenario holds of the Ford trigger.
+struct FordTrigger {
+    bool found = false;
+    uint32_t conditions = 0, effects = 0;
+    uint32_t conditionKind = 0;
+    std::string conditionName, objectName;
+    uint32_t owners = 0, areaTest = 0, area = 0, fordIndex = 0;
+    uint8_t resolved = 1;
+    uint32_t victoryFamily = 0, victoryKind = 99, victoryPlayer = 0;
+    uint32_t messageFamily = 0, messageKind = 99;
+    std::string victoryName, message;
+};
+
+// A combo box's line by its place in the list, chosen by the mouse.
+bool PickComboLineAt(const Player& hands, UIComboBox* combo, unsigned long n)
+{
+    UILBString* list = combo != nullptr ? combo->GetListBox() : nullptr;
+    if (list == nullptr || n >= list->GetNumLines()) return false;
+    UWideString text;
+    list->GetData(text, n);
+    return EditorPickLine(hands, combo, static_cast<const char*>(text));
+}
+
+// The operator box's AND (its first line) on a list's last line: true once
+// the list has a line more.
+template <class List>
+bool OpenNextLine(const Player& hands, UIComboBox* operators, const List& list)
+{
+    UILBString* lines = operators->GetListBox();
+    const unsigned long before = list.GetNumLines();
+    for (int attempt = 0; attempt < 3 && list.GetNumLines() == before; ++attempt) {
+        if (!ClickControl(hands, operators->GetIndex()) || !WaitFor(5, [&] { return operators->GetIsListBoxOpen(); }))
+            continue;
+        if (lines->GetDisplayLine() != 0) return false;
+        const GERectangle& r = lines->GetTextRectangle();
+        const float h = float(lines->GetLineHeight());
+        if (!hands.Click((r.GetLeft() + r.GetRight()) * 0.5f, r.GetTop() + h * 0.5f)) return false;
+        WaitFor(5, [&] { return list.GetNumLines() == before + 1; });
+    }
+    return list.GetNumLines() == before + 1;
+}
+
+// An empty edit box clicked and typed into: true once it holds the text.
+bool TypeIntoEmptyBox(const Player& hands, UIEditBox* box, const char* text)
+{
+    if (!ClickControl(hands, box->GetIndex())) return false;
+    Sleep(200);
+    hands.Type(text);
+    return WaitFor(3, [box, text] { return EditorText(box->GetId()) == text; });
+}
+
+// The current tab's button, and a new entry on it.
+bool NewEntryOnTab(const Player& hands, ZVSETriggerScreen* screen, uint32_t tab)
+{
+    if (!EditorClick(hands, kzvTSFirstTabButton + tab) ||
+        !WaitFor(10, [screen, tab] { return screen->GetCurrentTabIndex() == tab; }))
+        return false;
+    const unsigned long before = screen->GetEntryList()->GetNumLines();
+    return EditorClick(hands, kzvTSNewButton) &&
+           WaitFor(10, [&] { return screen->GetEntryList()->GetNumLines() == before + 1; });
+}
+
+// The object, the two effects and the trigger, all by the mouse and the
+// keyboard on the trigger page.
+bool MakeFordTrigger(const Player& hands, const StepLog& step, ZVSETriggerScreen* screen)
+{
+    auto* object = dynamic_cast<ZVSETSObject*>(screen->GetTab(kzvTSObject));
+    auto* effect = dynamic_cast<ZVSETSEffect*>(screen->GetTab(kzvTSEffect));
+    auto* trigger = dynamic_cast<ZVSETSTrigger*>(screen->GetTab(kzvTSTrigger));
+    if (!step(object != nullptr && effect != nullptr && trigger != nullptr, "the trigger page's tabs")) return false;
+    // The object: criteria mode (its owner is player 1 from the start),
+    // the units inside Ford.
+    if (!step(NewEntryOnTab(hands, screen, kzvTSObject), "new object")) return false;
+    if (!step(EditorTypeInto(hands, kzvTSNameEditBox, kFordObjectName), "object named")) return false;
+    if (!step(ClickControl(hands, object->GetCriteriaRadio()->GetIndex()) &&
+                  WaitFor(5, [object] { return object->GetPlayerCombo()->GetDisplayMode() != 0; }),
+              "criteria mode"))
+        return false;
+    if (!step(ClickControl(hands, object->GetAreaFilterCheck()->GetIndex()) &&
+                  WaitFor(5, [object] { return object->GetAreaCombo()->GetDisplayMode() != 0; }),
+              "area filter on"))
+        return false;
+    if (!step(EditorPickLine(hands, object->GetAreaCombo(), kFordName), "object in Ford")) return false;
+
+    // The victory: the player family's first kind, for player 1.
+    if (!step(NewEntryOnTab(hands, screen, kzvTSEffect), "new victory effect")) return false;
+    if (!step(PickComboLineAt(hands, effect->GetFamilyCombo(), ZVSMEffect::kPlayer - 1), "player family")) return false;
+    ZVSETSEffectControls& pool = effect->GetControls();
+    if (!step(PickComboLineAt(hands, pool.mCombos[0], ZVSMEffect::kVictory), "victory kind")) return false;
+    const std::string playerOne = static_cast<const char*>(ZVSETSUICBPlayer::PlayerText(kPlayerOne));
+    if (!step(EditorPickLine(hands, pool.mPlayerCombos[0], playerOne), "victory for player 1")) return false;
+    if (!step(EditorTypeInto(hands, kzvTSNameEditBox, kVictoryName), "victory named")) return false;
+
+    // The message: the media family's message kind, its text typed.
+    if (!step(NewEntryOnTab(hands, screen, kzvTSEffect), "new message effect")) return false;
+    if (!step(PickComboLineAt(hands, effect->GetFamilyCombo(), ZVSMEffect::kMedia - 1), "media family")) return false;
+    if (!step(PickComboLineAt(hands, pool.mCombos[0], ZVSMEffect::kSendMessage), "message kind")) return false;
+    if (!step(TypeIntoEmptyBox(hands, pool.mMultiLineBoxes[0], kMessageText), "message typed")) return false;
+    // The message's place in the scenario's effects, which the trigger's
+    // effect box lists.
+    ZVScenarioManager* m = gWorld.GetScenarioManager();
+    const ZVSMEffect* record = effect->GetRecord();
+    const uint32_t message = m != nullptr && record != nullptr ? m->GetEffectIndex(record) : 0;
+    if (!step(message >= ZVScenarioManager::kBuiltInEffects, "the message effect")) return false;
+
+    // The trigger: the object's condition, the victory AND the message.
+    if (!step(NewEntryOnTab(hands, screen, kzvTSTrigger), "new trigger")) return false;
+    const std::string condition =
+        static_cast<const char*>(ZVScenarioManager::ObjectConditionName(UWideString(kFordObjectName)));
+    if (!step(EditorPickLine(hands, trigger->GetConditionCombo(), condition), "the object's condition")) return false;
+    if (!step(EditorPickLine(hands, trigger->GetEffectCombo(), kVictoryName), "the victory")) return false;
+    // AND on the last effect line opens a line after it, which the
+    // operator box then shows (with no operator yet).
+    if (!step(OpenNextLine(hands, trigger->GetEffectOperatorCombo(), *trigger->GetEffectList()), "and a second effect"))
+        return false;
+    if (!step(PickComboLineAt(hands, trigger->GetEffectCombo(), message), "the message")) return false;
+    // The object tab writes the trigger's entry.
+    return step(EditorClick(hands, kzvTSFirstTabButton + kzvTSObject) &&
+                    WaitFor(10, [screen] { return screen->GetCurrentTabIndex() == kzvTSObject; }),
+                "trigger written");
+}
+
+// The Ford trigger as a scenario holds it.
+FordTrigger FordTriggerHeld(const ZVScenarioManager* m)
+{
+    FordTrigger held;
+    if (m == nullptr) return held;
+    for (uint32_t i = 0; const ZVSMArea* area = m->GetArea(i); ++i)
+        if (std::string(static_cast<const char*>(area->mName)) == kFordName) held.fordIndex = i;
+    // The scenario's only trigger.
+    const ZVSMTrigger* t = m->GetTrigger(0);
+    if (t == nullptr || m->GetTrigger(1) != nullptr) return held;
+    held.found = true;
+    held.conditions = t->GetConditionCount();
+    held.effects = t->GetEffectCount();
+    const ZVSMTConditionWrapper* first = t->GetConditionWrapper(0);
+    if (const ZVSMCondition* c = first != nullptr ? m->GetCondition(first->mCondition) : nullptr) {
+        held.conditionKind = c->mKind;
+        held.conditionName = static_cast<const char*>(c->mName);
+        if (const ZVSMObject* o = c->mKind == ZVSMCondition::kObject ? m->GetObject(c->mObject) : nullptr) {
+            held.objectName = static_cast<const char*>(o->mName);
+            held.owners = o->mOwners;
+            held.areaTest = o->mAreaTest;
+            held.area = o->mArea;
+            held.resolved = o->mResolved;
+        }
+    }
+    if (const ZVSMEffect* e = t->GetEffectWrapper(0) ? m->GetEffect(t->GetEffectWrapper(0)->mEffect) : nullptr) {
+        held.victoryName = static_cast<const char*>(e->mName);
+        held.victoryFamily = e->mFamily;
+        held.victoryKind = e->mPlayerKind;
+        held.victoryPlayer = e->mPlayer;
+    }
+    if (const ZVSMEffect* e = t->GetEffectWrapper(1) ? m->GetEffect(t->GetEffectWrapper(1)->mEffect) : nullptr) {
+        held.messageFamily = e->mFamily;
+        held.messageKind = e->mMediaKind;
+        held.message = static_cast<const char*>(e->mText);
+    }
+    return held;
+}
+
+// The scenario of the saved file, read as the campaign editor reads one.
+std::unique_ptr<ZVScenarioManager> SavedScenario(const std::filesystem::path& path)
+{
+    FSFileSpec file{UWideString(path.string().c_str())};
+    FSPersistent* object = nullptr;
+    std::unique_ptr<ZVScenarioManager> scenario;
+    if (ZVLoadChunkFromSavedGameFile(file, true, kzvcidScenarioManager, object) == 0)
+        if (auto* wrapped = dynamic_cast<ZVPTPRestorable<ZVScenarioManager>*>(object))
+            scenario.reset(wrapped->Release());
+    delete object;
+    return scenario;
+}
+
 TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
@@ -352,6 +549,7 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     std::string failure;
     std::vector<std::string> reached;
     Made made;
+    FordTrigger fordTrigger;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
         Player hands;
@@ -567,6 +765,11 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         made.area = AreaOf(kFordName);
         if (!step(made.area.found, "the area Ford")) return;
 
+        // The trigger: player 1's units in Ford give player 1 the victory
+        // and a message.
+        if (!MakeFordTrigger(hands, step, screen)) return;
+        if (!step(FordTriggerHeld(gWorld.GetScenarioManager()).found, "the trigger held")) return;
+
         // Saved as "Made In Editor": the save button, the name typed into
         // the save screen's name box, its save button.
         if (!step(EditorClick(hands, kzvSESaveButton) && WaitForForm(kzvFormSaveLoad, 30), "save screen")) return;
@@ -581,6 +784,10 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         if (!step(made.saved && WaitForForm(kzvSEFormID, 30), "scenario saved")) return;
         Sleep(1000);
         made.savedBytes = ReadAll(savedFile);
+        // The trigger as the saved file holds it.
+        const std::unique_ptr<ZVScenarioManager> saved = SavedScenario(savedFile);
+        if (!step(saved != nullptr, "the saved scenario read")) return;
+        fordTrigger = FordTriggerHeld(saved.get());
     });
     const int result = RunStagedProgram(program.c_str(), "", kzvEditorPathSeconds, stop, driver);
     EXPECT_EQ(result, 0);
@@ -632,6 +839,27 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     EXPECT_TRUE(made.saved);
     EXPECT_FALSE(savedchunks::ChunksOf(made.savedBytes).empty());
     EXPECT_TRUE(Holds(made.savedBytes, kPlayerName));
+    // The trigger as saved: the object's condition (player 1's units inside
+    // Ford), the victory for player 1 and the message.
+    EXPECT_TRUE(fordTrigger.found);
+    EXPECT_EQ(fordTrigger.conditions, 1u);
+    EXPECT_EQ(fordTrigger.effects, 2u);
+    EXPECT_EQ(fordTrigger.conditionKind, uint32_t(ZVSMCondition::kObject));
+    EXPECT_EQ(fordTrigger.conditionName,
+              static_cast<const char*>(ZVScenarioManager::ObjectConditionName(UWideString(kFordObjectName))));
+    EXPECT_EQ(fordTrigger.objectName, kFordObjectName);
+    EXPECT_EQ(fordTrigger.owners, kPlayerOne);
+    EXPECT_EQ(fordTrigger.areaTest, uint32_t(ZVSMObject::kInside));
+    EXPECT_EQ(fordTrigger.area, fordTrigger.fordIndex);
+    EXPECT_GE(fordTrigger.fordIndex, ZVScenarioManager::kBuiltInAreas);
+    EXPECT_EQ(fordTrigger.resolved, 0);
+    EXPECT_EQ(fordTrigger.victoryName, kVictoryName);
+    EXPECT_EQ(fordTrigger.victoryFamily, uint32_t(ZVSMEffect::kPlayer));
+    EXPECT_EQ(fordTrigger.victoryKind, uint32_t(ZVSMEffect::kVictory));
+    EXPECT_EQ(fordTrigger.victoryPlayer, kPlayerOne);
+    EXPECT_EQ(fordTrigger.messageFamily, uint32_t(ZVSMEffect::kMedia));
+    EXPECT_EQ(fordTrigger.messageKind, uint32_t(ZVSMEffect::kSendMessage));
+    EXPECT_EQ(fordTrigger.message, kMessageText);
     std::filesystem::remove_all(profile);
 }
 
