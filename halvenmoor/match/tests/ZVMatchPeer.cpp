@@ -703,6 +703,62 @@ void CensusOfPlayers(uint32_t second)
 
 bool IsAlive(const ZVComplexUnit& unit) { return unit.mHitPoints > 0 && !unit.GetIsQueuedForRemoval(); }
 
+// ZV_MATCH_SQUADS=N: every N game seconds, each attack sub-group of every
+// computer player with its mode, task and target counts, and each member's
+// action, search state, choice result, target, goal and the nearest hostile
+// unit within 12 tiles (its class, distance and hit points).
+void TraceSquads(uint32_t second)
+{
+    for (uint32_t p = 1; p < gWorld.GetPlayerCount(); ++p) {
+        auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(p));
+        ZVComputerPlayer* cp = player != nullptr ? player->GetComputerPlayer() : nullptr;
+        if (cp == nullptr) continue;
+        for (const auto& group : cp->GetCombatManager().GetAttackCommander().GetGroups())
+            for (const ZVCPAttackSubGroup* sub : group->GetSubGroups()) {
+                std::fprintf(stderr, "squad %u p%u g%u s%u kind %d mode %d task %d/%d at %ld,%ld targets %zu/%zu members %zu\n",
+                             second, p, group->mID, sub->mSerial, sub->mKindCode, sub->mMode, sub->mTask.mCode,
+                             int(sub->mTask.mValid), long(sub->mTask.mLocation.mPoint.x), long(sub->mTask.mLocation.mPoint.y),
+                             sub->mPrimaryTargets.size(), sub->mSecondaryTargets.size(), sub->GetMembers().size());
+                for (const ZVCPAttackSubGroupUnit* m : sub->GetMembers()) {
+                    const ZVComplexUnit* u = m->GetUnit();
+                    if (u == nullptr) continue;
+                    const ZVComplexUnit* nearest = nullptr;
+                    float best = 144.0f;
+                    for (uint32_t q = 1; q < gWorld.GetPlayerCount(); ++q) {
+                        if (q == p || player->GetStance(q) == 0) continue;
+                        for (RTSUnit* e = gWorld.GetPlayer(q)->GetFirstUnit(); e != nullptr; e = e->GetNextInPlayer()) {
+                            const ZVComplexUnit* full = AsFull(e);
+                            if (full == nullptr || full->mHitPoints <= 0 || full->GetClass() == nullptr) continue;
+                            const float dx = full->mPosition.GetX() - u->mPosition.GetX(),
+                                        dy = full->mPosition.GetY() - u->mPosition.GetY();
+                            if (dx * dx + dy * dy < best) best = dx * dx + dy * dy, nearest = full;
+                        }
+                    }
+                    const ZVUnitGoal* goal = u->GetCurrentGoal();
+                    const ZVComplexUnit* target = m->GetTarget();
+                    float td2 = -1.0f;
+                    if (target != nullptr) {
+                        const float dx = target->mPosition.GetX() - u->mPosition.GetX(),
+                                    dy = target->mPosition.GetY() - u->mPosition.GetY();
+                        td2 = dx * dx + dy * dy;
+                    }
+                    std::fprintf(stderr,
+                                 "squad %u p%u s%u   %08x class %d at %.1f,%.1f hp %d st %d action %u search %u choose %d target "
+                                 "%08x tclass %d td2 %.1f thp %d goal %d timer %u near %08x nclass %d d2 %.1f nhp %d\n",
+                                 second, p, sub->mSerial, u->GetID(), u->GetClass() ? u->GetClass()->mId : -1,
+                                 u->mPosition.GetX(), u->mPosition.GetY(), int(u->mHitPoints), u->GetStateCode(), m->mAction,
+                                 m->mSearchState, m->mChooseResult, m->GetTargetID(),
+                                 target && target->GetClass() ? target->GetClass()->mId : -1, td2,
+                                 target ? int(target->mHitPoints) : 0, goal ? int(goal->GetType()) : -1,
+                                 m->mAttackTimer, nearest ? nearest->GetID() : 0u,
+                                 nearest && nearest->GetClass() ? nearest->GetClass()->mId : -1, nearest ? best : -1.0f,
+                                 nearest ? int(nearest->mHitPoints) : 0);
+                }
+            }
+    }
+}
+
+
 // The living units and finished buildings of every player, nature's (its
 // animals and trees) among them, as the simulation has them after a tick.
 std::pair<uint32_t, uint32_t> LivingAndFinished()
@@ -3403,6 +3459,9 @@ int main(int argc, char** argv)
                     }
                 }
                 if (second % 300 == 0 && std::getenv("ZV_MATCH_CENSUS") != nullptr) CensusOfPlayers(second);
+                if (const char* squads = std::getenv("ZV_MATCH_SQUADS"); squads != nullptr && std::atoi(squads) > 0 &&
+                                                                         second % uint32_t(std::atoi(squads)) == 0)
+                    TraceSquads(second);
                 if (s.scenario.empty() && s.hostile < 2 && !s.observer) player.Decide(second);
                 if (!s.scenario.empty()) answers.Second(host, second, *comms);
                 if (s.hostile == 1 && !host && second % 7 == 3) SendHostileOrders(*client, me, hostileRandom);
