@@ -245,7 +245,20 @@ bool ZVCPAttackGroup::AskGuardTask(ZVCPAttackSubGroup& subGroup, ZVCPAGTask& tas
         request.mTownChance = air->GetGuardTownChance();
     }
     request.mContinentID = uint16_t(subGroup.GetMostCommonContinent());
-    subGroup.GetPosition(request.mPosition, true, false);
+    if (dynamic_cast<const ZVCPASGLand*>(&subGroup) != nullptr) {
+        subGroup.GetPosition(request.mPosition, true, false);
+    } else {
+        // The other kinds' records keep no position cache: the position is
+        // read afresh and the cache left as it was, so that a loaded game
+        // reads what the unbroken one does.
+        const U2DRectangle<long> bounds = subGroup.mBounds;
+        const U2DPoint<long> cached = subGroup.mCachedPosition;
+        const uint32_t expiry = subGroup.mPositionExpiry;
+        subGroup.GetPosition(request.mPosition, true, true);
+        subGroup.mBounds = bounds;
+        subGroup.mCachedPosition = cached;
+        subGroup.mPositionExpiry = expiry;
+    }
     ZVCPAGTask guard;
     guard.mTargetPlayer = mTask.mTargetPlayer;
     if (!defense->ChooseGuardTask(request, guard, mHomeRegion != 0)) return false;
