@@ -16,6 +16,8 @@
 #include "halvenmoor/ai/strategy/ZVCPOneTimeObjectAnalyzer.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/pathing/ZVAIContinent.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVArchive.h"
@@ -940,6 +942,145 @@ void ZVCPDefenseCommander::UpdateAlarms(uint32_t now)
         if (f > 0.55f) continue;
         if (f <= 0.25f || attackers >= 4) drop(true);
     }
+}
+
+namespace {
+
+// A region is near a point inside its hull or within 35 tiles of it.
+constexpr long kGuardNearDistanceSquared = 1225;
+constexpr double kForestGuardChance = 0.8;
+constexpr double kNeighbourGuardChance = 0.45;
+constexpr double kHillGuardChance = 0.35;
+
+bool IsNearGuardPoint(const ZVAIArea& area, const U2DPoint<long>& p)
+{
+    return area.GetHull().Contains(p) || area.NearestPointTo(p).DistanceToSquared(p) <= kGuardNearDistanceSquared;
+}
+
+bool HasGuardKind(const ZVCPGuardRequest& request, int32_t kind)
+{
+    return std::find(request.mGuardKinds.begin(), request.mGuardKinds.end(), kind) != request.mGuardKinds.end();
+}
+
+// The task goes to a random tile of the region: a guard's move there.
+void GuardAt(ZVCPAGTask& task, const ZVAIArea& area, uint32_t kind, bool setSubCode)
+{
+    task.mLocation = ZVCPILocation();
+    task.mLocation.mRegionID = area.GetSerial();
+    task.mLocation.mRegionKind = kind;
+    task.mLocation.SetPointFromRegion();
+    task.mCode = 1;
+    if (setSubCode) task.mSubCode = 1;
+    task.mFlag = 1;
+    task.mValid = 1;
+}
+
+// One of the regions, drawn.
+const ZVAIArea* DrawRegion(const std::vector<const ZVAIArea*>& list)
+{
+    if (list.empty()) return nullptr;
+    const int32_t n = int32_t(list.size());
+    return list[size_t(std::clamp(ZVGetComputerPlayerServices().RandomBetween(0, n - 1), 0, n - 1))];
+}
+
+} // namespace
+
+bool ZVCPDefenseCommander::ChooseGuardTask(ZVCPGuardRequest& request, ZVCPAGTask& task, bool limit)
+{
+    const ZVCPServices& services = ZVGetComputerPlayerServices();
+    const ZVCPParameters& parameters = mComputerPlayer->GetParameters();
+    ZVCPCombatManager& combat = mComputerPlayer->GetCombatManager();
+    const uint16_t continentID = request.mContinentID;
+    const ZVAIContinent* continent = gAIContinentManager.GetContinent(continentID);
+    const U2DPoint<long>& p = request.mPosition;
+    request.mTakesGuardRole = false;
+
+    const bool foreign = double(request.mForeignContinentChance) > services.RandomUnit();
+    task.mFlag = 0;
+    task.mValid = 0;
+    const size_t defendTasks = combat.GetRecord().mDefendTasks.size();
+    if (defendTasks >= 1) {
+        bool land = true, sea = true;
+        if (request.mKind == 0) sea = false;
+        if (request.mKind == 1 || request.mKind == 3 || request.mKind == 6) land = false;
+        const double chance = std::max(0.9, 0.5 + 0.05 * double(defendTasks));
+        if (services.RandomUnit() < chance && combat.PickDefendTask(task, land, sea, foreign ? 0 : continentID)) {
+            task.mFlag = 1;
+            task.mValid = 1;
+        }
+    }
+    task.mTargetPlayer = request.mTargetPlayer;
+    if (task.mFlag != 0) return true;
+
+    if (HasGuardKind(request, kzvcpGuardForest) && services.RandomUnit() < kForestGuardChance && continent != nullptr) {
+        std::vector<const ZVAIArea*> near;
+        for (size_t i = continent->mForestIDs.size(); i-- > 0;)
+            if (const ZVAIForest* f = gAIContinentManager.GetForest(continent->mForestIDs[i]);
+                f != nullptr && IsNearGuardPoint(*f, p))
+                near.push_back(f);
+        if (const ZVAIArea* chosen = DrawRegion(near)) GuardAt(task, *chosen, kzvAreaForest, true);
+    }
+    if (task.mFlag == 0 && HasGuardKind(request, kzvcpGuardNeighbourContinent) &&
+        services.RandomUnit() < kNeighbourGuardChance) {
+        std::vector<uint16_t> ids;
+        gAIContinentManager.GetAdjacentContinentIDs(continentID, ids);
+        std::vector<const ZVAIArea*> near;
+        for (uint16_t id : ids)
+            if (const ZVAIContinent* c = gAIContinentManager.GetContinent(id); c != nullptr && IsNearGuardPoint(*c, p))
+                near.push_back(c);
+        if (const ZVAIArea* chosen = DrawRegion(near)) GuardAt(task, *chosen, kzvAreaPathArea, true);
+    }
+    if (task.mFlag == 0 && services.RandomUnit() < kHillGuardChance && continent != nullptr) {
+        std::vector<const ZVAIArea*> near;
+        for (size_t i = continent->mHillIDs.size(); i-- > 0;)
+            if (const ZVAIHill* h = gAIContinentManager.GetHill(continent->mHillIDs[i]);
+                h != nullptr && IsNearGuardPoint(*h, p))
+                near.push_back(h);
+        if (const ZVAIArea* chosen = DrawRegion(near)) GuardAt(task, *chosen, kzvAreaHill, true);
+    }
+    if (task.mFlag == 0) {
+        const double g6 = services.RandomUnit();
+        std::vector<ZVAIChokePoint*> all;
+        gAIContinentManager.GetChokePointsOfContinent(0, all, true);
+        if (double(request.mChokePointChance) > g6 && !all.empty()) {
+            std::vector<ZVAIChokePoint*> list;
+            if (continentID != 0) gAIContinentManager.GetChokePointsOfContinent(continentID, list, true);
+            else list = all;
+            const size_t low = size_t(std::max(0, parameters.mLowChokePointCountForContinent));
+            const long width = long(gAIContinentManager.GetWidth());
+            const bool onMap = p.x >= 0 && p.y >= 0 && p.x < width && p.y < width;
+            if (list.empty()) {
+                if (limit) list = all;
+            } else if (limit) {
+                if ((list.size() > low || !foreign) && onMap) {
+                    std::map<long, ZVAIChokePoint*> byDistance;
+                    for (size_t i = list.size(); i-- > 0;)
+                        byDistance.emplace(list[i]->NearestPointTo(p).DistanceToSquared(p), list[i]);
+                    list.clear();
+                    for (const auto& [d, c] : byDistance) {
+                        if (list.size() >= low) break;
+                        list.push_back(c);
+                    }
+                } else if (list.size() <= low && foreign) {
+                    list = all;
+                }
+            }
+            std::vector<const ZVAIArea*> areas(list.begin(), list.end());
+            if (const ZVAIArea* chosen = DrawRegion(areas)) GuardAt(task, *chosen, kzvAreaChokePoint, true);
+        }
+    }
+    if (task.mFlag == 0 && double(request.mTownChance) > services.RandomUnit()) {
+        ZVCPMilitaryAidPackage scratch(mComputerPlayer);
+        const uint32_t townID = FindMostEndangeredTown(*mComputerPlayer, scratch, foreign ? 0 : continentID);
+        if (const ZVTown* town = townID != 0 ? mComputerPlayer->GetTownByID(int32_t(townID)) : nullptr) {
+            if (ZVCPMilitaryAidPackage* package = GetAidPackage(townID)) package->mSubGroupIDs.push_back(request.mID);
+            GuardAt(task, *town, kzvAreaTown, true);
+            task.mLocation.mPlayerNumber = mComputerPlayer->GetPlayerIndex();
+        }
+    }
+    if (task.mFlag == 0 && continent != nullptr) GuardAt(task, *continent, kzvAreaContinent, false);
+    if (task.mFlag == 1) request.mTakesGuardRole = true;
+    return task.mFlag != 0;
 }
 
 ZVCPMilitaryAidPackage* ZVCPDefenseCommander::GetAidPackage(uint32_t townID) const

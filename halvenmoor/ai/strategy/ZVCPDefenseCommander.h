@@ -70,6 +70,29 @@ struct ZVCPDefensePeers {
         mCreateAttackGroupWithStrategy;
 };
 
+// A sub-group that asks for a guard task: what the commander reads of it,
+// and what the answer asks of it.
+struct ZVCPGuardRequest {
+    uint32_t mID = 0;
+    int32_t mKind = 0;
+    // The target player of its attack group.
+    uint32_t mTargetPlayer = 0;
+    // The chances of its kind that fresh draws are held against.
+    float mChokePointChance = 0.0f;
+    float mForeignContinentChance = 0.0f;
+    float mTownChance = 0.0f;
+    // The guard places it may take besides hills, choke points, towns and
+    // its continent: 3 a neighbouring continent, 4 a forest.
+    std::vector<int32_t> mGuardKinds;
+    uint16_t mContinentID = 0;
+    U2DPoint<long> mPosition{0, 0};
+    // Set by the answer: the sub-group takes the guard role (1).
+    bool mTakesGuardRole = false;
+};
+
+inline constexpr int32_t kzvcpGuardNeighbourContinent = 3;
+inline constexpr int32_t kzvcpGuardForest = 4;
+
 // One point of a town's outline that armies threaten or protect.
 struct ZVCPDefenseThreatPoint {
     U2DPoint<long> mPoint{0, 0};
@@ -160,6 +183,12 @@ public:
     // everything at a random enemy (checked every 80 s).
     void UpdateBanzaiAttack(uint32_t now);
     void LaunchBanzaiAttack(ZVPlayer* enemy);
+    // A guard place near an idle sub-group (limit: its group is bound to a
+    // continent): a scenario defend task, else a forest, a neighbouring
+    // continent, a hill, a choke point, the most endangered town or its
+    // continent, each on its chance. Whether the task was filled (valid,
+    // flag 1); a guard place also gives the sub-group the guard role.
+    bool ChooseGuardTask(ZVCPGuardRequest& request, ZVCPAGTask& task, bool limit);
     // A lost citizen may sound the alarm in the shelters near it.
     void OnCitizenLost(const ZVComplexUnit& unit);
     // Each alarm ends when its shelter is empty, idle, unthreatened, too

@@ -8,10 +8,12 @@
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatStrategy.h"
+#include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
 #include "halvenmoor/ai/strategy/ZVCPIntelligence.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/tactics/ZVAIFOContinentScreens.h"
+#include "halvenmoor/ai/tactics/ZVCPASGAir.h"
 #include "halvenmoor/ai/tactics/ZVCPASGLand.h"
 #include "halvenmoor/ai/tactics/ZVCPASGTransport.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
@@ -42,6 +44,11 @@ constexpr uint32_t kLocationContinent = 1;
 // tasks.
 constexpr uint32_t kAttackingRole = 2;
 constexpr double kCombatTaskChance = 0.75;
+// The role of a sub-group that guards a place of its own side.
+constexpr uint32_t kGuardRole = 1;
+// The chance that a naval sub-group looking for a task hunts the target
+// player's units in its waters.
+constexpr double kNavalHuntChance = 0.25;
 
 bool IsCarrier(const ZVUnitClass& c) { return c.mIsTransportKind != 0; }
 
@@ -55,6 +62,25 @@ bool LiesOnMap(ZVCPILocation where)
     if (where.mRegionID == 0) return false;
     where.SetPointFromRegion();
     return on(where.mPoint);
+}
+
+bool TileOnMap(const U2DPoint<long>& p)
+{
+    const long width = long(gAIContinentManager.GetWidth());
+    return p.x >= 0 && p.y >= 0 && p.x < width && p.y < width;
+}
+
+// The role a task group's sub-group takes from its strategy's kind: kinds 0
+// and 4 attack (2), kinds 1 and 5 guard (1); 0 leaves the role as it was.
+uint32_t RoleOfStrategyKind(int32_t kind)
+{
+    switch (kind) {
+    case 0:
+    case 4: return kAttackingRole;
+    case 1:
+    case 5: return kGuardRole;
+    default: return 0;
+    }
 }
 
 size_t CountUnits(const ZVCPAttackSubGroup& s)
@@ -197,55 +223,240 @@ void ZVCPAttackGroup::GetEnemyLocations(std::vector<ZVCPILocation>& out) const
     mCommander.GetPlayer().GetCombatManager().GetIntelligence().GetPlayerFile(target)->GetAttackTargetLocations(out);
 }
 
+bool ZVCPAttackGroup::AskGuardTask(ZVCPAttackSubGroup& subGroup, ZVCPAGTask& task)
+{
+    ZVCPDefenseCommander* defense = mCommander.GetPlayer().GetCombatManager().GetDefenseCommander();
+    if (defense == nullptr) return false;
+    ZVCPGuardRequest request;
+    request.mID = subGroup.mSerial;
+    request.mKind = subGroup.mKindCode;
+    request.mTargetPlayer = mTask.mTargetPlayer;
+    if (const auto* land = dynamic_cast<const ZVCPASGLand*>(&subGroup)) {
+        request.mChokePointChance = land->GetGuardChokePointsChance();
+        request.mForeignContinentChance = land->GetGuardAnythingForeignContinentChance();
+        request.mTownChance = land->GetGuardTownChance();
+        // No forest: a loaded game's forests may not be the unbroken game's
+        // (their tiles follow the felled trees), and a guard drawn there
+        // would part the two games.
+        request.mGuardKinds = {kzvcpGuardNeighbourContinent};
+    } else if (const auto* air = dynamic_cast<const ZVCPASGAir*>(&subGroup)) {
+        request.mChokePointChance = air->GetGuardChokePointsChance();
+        request.mForeignContinentChance = air->GetGuardAnythingForeignContinentChance();
+        request.mTownChance = air->GetGuardTownChance();
+    }
+    request.mContinentID = uint16_t(subGroup.GetMostCommonContinent());
+    if (dynamic_cast<const ZVCPASGLand*>(&subGroup) != nullptr) {
+        subGroup.GetPosition(request.mPosition, true, false);
+    } else {
+        // The other kinds' records keep no position cache: the position is
+        // read afresh and the cache left as it was, so that a loaded game
+        // reads what the unbroken one does.
+        const U2DRectangle<long> bounds = subGroup.mBounds;
+        const U2DPoint<long> cached = subGroup.mCachedPosition;
+        const uint32_t expiry = subGroup.mPositionExpiry;
+        subGroup.GetPosition(request.mPosition, true, true);
+        subGroup.mBounds = bounds;
+        subGroup.mCachedPosition = cached;
+        subGroup.mPositionExpiry = expiry;
+    }
+    ZVCPAGTask guard;
+    guard.mTargetPlayer = mTask.mTargetPlayer;
+    if (!defense->ChooseGuardTask(request, guard, mHomeRegion != 0)) return false;
+    if (request.mTakesGuardRole) mCommander.SetSubGroupModeOf(subGroup, kGuardRole);
+    task = guard;
+    return true;
+}
+
+void ZVCPAttackGroup::HoldAtTargetLocation(ZVCPAttackSubGroup& subGroup, bool mapTest)
+{
+    ZVCPAGTask task;
+    task.mTargetPlayer = mTask.mTargetPlayer;
+    task.mCode = kzvcpTaskHold;
+    task.mLocation = subGroup.mStagingLocation;
+    if (mapTest && !TileOnMap(task.mLocation.mPoint)) {
+        U2DPoint<long> here;
+        if (!subGroup.GetPosition(here, true, false)) subGroup.GetAssemblyPoint(here);
+        task.mLocation = ZVCPILocation(here);
+    }
+    task.mValid = 1;
+    subGroup.StartTask(task);
+}
+
 void ZVCPAttackGroup::ChooseNextTask(ZVCPAttackSubGroup& subGroup)
+{
+    switch (subGroup.mKindCode) {
+    case kzvcpSubGroupAir:
+    case kzvcpSubGroupAirTransport: ChooseAirTask(subGroup); return;
+    case kzvcpSubGroupSea:
+    case kzvcpSubGroupSeaTransport:
+    case kzvcpSubGroupSubmarine:
+    case kzvcpSubGroupSecondSea: ChooseNavalTask(subGroup); return;
+    default: ChooseLandTask(subGroup); return;
+    }
+}
+
+void ZVCPAttackGroup::ChooseLandTask(ZVCPAttackSubGroup& subGroup)
 {
     const uint32_t now = ZVGetComputerPlayerServices().GameTime();
     ZVCPAGTask task;
     task.mTargetPlayer = mTask.mTargetPlayer;
-    if (auto* land = dynamic_cast<ZVCPASGLand*>(&subGroup)) {
-        const uint32_t role = mCommander.GetSubGroupMode(subGroup.mSerial);
-        if (role == 0 || role == kAttackingRole) {
-            if (ZVGetComputerPlayerServices().RandomUnit() < kCombatTaskChance) {
-                ZVCPAGTask picked;
-                if (mCommander.GetPlayer().GetCombatManager().PickAttackTask(picked, true, false,
-                                                                            uint16_t(land->GetMostCommonContinent()))) {
-                    picked.mTargetPlayer = mTask.mTargetPlayer;
-                    subGroup.StartTask(picked);
-                    if (subGroup.ValidateTask(now)) return;
-                }
+    auto* land = dynamic_cast<ZVCPASGLand*>(&subGroup);
+    const uint32_t role = mCommander.GetSubGroupMode(subGroup.mSerial);
+    if (role == 0 || role == kAttackingRole) {
+        if (ZVGetComputerPlayerServices().RandomUnit() < kCombatTaskChance) {
+            ZVCPAGTask picked;
+            if (mCommander.GetPlayer().GetCombatManager().PickAttackTask(
+                    picked, true, false, uint16_t(subGroup.GetMostCommonContinent()))) {
+                picked.mTargetPlayer = mTask.mTargetPlayer;
+                subGroup.StartTask(picked);
+                if (subGroup.ValidateTask(now)) return;
             }
-            if (mHomeRegion == 0 && LiesOnMap(subGroup.mTask.mLocation)) {
-                std::vector<ZVCPILocation> enemies;
-                GetEnemyLocations(enemies);
-                // Every location scores alike: the later in the list first.
-                for (auto it = enemies.rbegin(); it != enemies.rend(); ++it) {
-                    if (!land->CanReachLocation(*it)) continue;
-                    mCommander.SetSubGroupModeOf(subGroup, kAttackingRole);
-                    task.mCode = kzvcpTaskAttackLocation;
-                    task.mLocation = *it;
-                    task.mValid = 1;
-                    subGroup.StartTask(task);
-                    return;
-                }
-            }
-            if (role != 0) mCommander.SetSubGroupModeOf(subGroup, 0);
         }
-        if (mHomeRegion != 0 && gAIContinentManager.GetContinent(mHomeRegion) != nullptr) {
-            task.mCode = kzvcpTaskGoTo;
-            task.mLocation.mRegionID = mHomeRegion;
-            task.mLocation.mRegionKind = kLocationContinent;
-            task.mLocation.SetPointFromRegion();
+        if (land != nullptr && mHomeRegion == 0 && LiesOnMap(subGroup.mTask.mLocation)) {
+            std::vector<ZVCPILocation> enemies;
+            GetEnemyLocations(enemies);
+            // Every location scores alike: the later in the list first.
+            for (auto it = enemies.rbegin(); it != enemies.rend(); ++it) {
+                if (!land->CanReachLocation(*it)) continue;
+                mCommander.SetSubGroupModeOf(subGroup, kAttackingRole);
+                task.mCode = kzvcpTaskAttackLocation;
+                task.mLocation = *it;
+                task.mValid = 1;
+                subGroup.StartTask(task);
+                return;
+            }
+        }
+        if (role != 0) mCommander.SetSubGroupModeOf(subGroup, 0);
+    }
+    if (AskGuardTask(subGroup, task)) {
+        subGroup.StartTask(task);
+        return;
+    }
+    if (mHomeRegion != 0 && gAIContinentManager.GetContinent(mHomeRegion) != nullptr) {
+        task.mCode = kzvcpTaskGoTo;
+        task.mLocation.mRegionID = mHomeRegion;
+        task.mLocation.mRegionKind = kLocationContinent;
+        task.mLocation.SetPointFromRegion();
+        task.mValid = 1;
+        subGroup.StartTask(task);
+        return;
+    }
+    HoldAtTargetLocation(subGroup, true);
+}
+
+void ZVCPAttackGroup::ChooseAirTask(ZVCPAttackSubGroup& subGroup)
+{
+    // The draw the strike's scoring is given (every location scores alike).
+    (void)ZVGetComputerPlayerServices().RandomUnit();
+    if (const auto* air = dynamic_cast<const ZVCPASGAir*>(&subGroup)) {
+        std::vector<ZVCPILocation> enemies, reachable;
+        GetEnemyLocations(enemies);
+        air->FilterReachableLocations(enemies, reachable);
+        if (!reachable.empty()) {
+            ZVCPAGTask task;
+            task.mTargetPlayer = mTask.mTargetPlayer;
+            task.mCode = kzvcpTaskAttackLocation;
+            task.mLocation = reachable.back();
             task.mValid = 1;
             subGroup.StartTask(task);
             return;
         }
     }
-    U2DPoint<long> here;
-    if (!subGroup.GetPosition(here, true, false)) subGroup.GetAssemblyPoint(here);
-    task.mCode = kzvcpTaskHold;
-    task.mLocation = ZVCPILocation(here);
+    ZVCPAGTask guard;
+    if (AskGuardTask(subGroup, guard)) {
+        subGroup.StartTask(guard);
+        return;
+    }
+    HoldAtTargetLocation(subGroup, false);
+}
+
+namespace {
+
+// A random one of the target player's units the intelligence finds in the
+// region: a task to attack it at its tile. False for none.
+bool AttackUnitInRegion(ZVCPIntelligencePlayerFile* file, uint16_t region, ZVCPAGTask& task)
+{
+    if (file == nullptr) return false;
+    std::vector<ZVComplexUnit*> units;
+    file->CollectUnitsInRegion(units, region);
+    if (units.empty()) return false;
+    const int32_t n = int32_t(units.size());
+    const ZVComplexUnit* unit =
+        units[size_t(std::clamp(ZVGetComputerPlayerServices().RandomBetween(0, n - 1), 0, n - 1))];
+    task.mCode = kzvcpTaskAttackUnit;
+    task.SetTargetUnit(unit);
+    task.mLocation.SetFromUnit(unit);
     task.mValid = 1;
-    subGroup.StartTask(task);
+    return true;
+}
+
+bool IsWater(uint16_t id)
+{
+    const ZVAIContinent* c = gAIContinentManager.GetContinent(id);
+    return c != nullptr && c->GetContinentKind() == kzvContinentWater;
+}
+
+// The first water region the region touches, in the analysis's order of
+// its neighbours; 0 for none.
+uint16_t FirstWaterNeighbour(uint16_t region)
+{
+    std::vector<uint16_t> ids;
+    gAIContinentManager.GetAdjacentContinentIDs(region, ids);
+    for (uint16_t id : ids)
+        if (IsWater(id)) return id;
+    return 0;
+}
+
+} // namespace
+
+void ZVCPAttackGroup::ChooseNavalTask(ZVCPAttackSubGroup& subGroup)
+{
+    const ZVCPServices& services = ZVGetComputerPlayerServices();
+    ZVCPCombatManager& combat = mCommander.GetPlayer().GetCombatManager();
+    const uint16_t dominant = uint16_t(subGroup.GetMostCommonContinent());
+    ZVCPAGTask task;
+    task.mTargetPlayer = mTask.mTargetPlayer;
+    bool found = false;
+    if (services.RandomUnit() <= kNavalHuntChance) {
+        ZVCPIntelligencePlayerFile* file = nullptr;
+        if (mTask.mTargetPlayer != 0 && mTask.mTargetPlayer < gWorld.GetPlayerCount())
+            if (auto* target = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(mTask.mTargetPlayer)))
+                file = combat.GetIntelligence().GetPlayerFile(target);
+        if (file != nullptr) {
+            found = AttackUnitInRegion(file, dominant, task);
+            if (!found)
+                if (const uint16_t water = FirstWaterNeighbour(dominant); water != 0)
+                    found = AttackUnitInRegion(file, water, task);
+        }
+    }
+    if (!found && services.RandomUnit() <= 1.0) {
+        const size_t c = combat.GetRecord().mAttackTasks.size();
+        if (c >= 1) {
+            const double p = std::max(0.9, 0.5 + 0.05 * double(c));
+            if (services.RandomUnit() < p && combat.PickAttackTask(task, false, true, dominant)) {
+                task.mTargetPlayer = mTask.mTargetPlayer;
+                task.mValid = 1;
+                found = true;
+            }
+        }
+    }
+    if (!found) {
+        const uint16_t water = IsWater(dominant) ? dominant : FirstWaterNeighbour(dominant);
+        if (water != 0) {
+            task.mCode = kzvcpTaskGoTo;
+            task.mLocation = ZVCPILocation();
+            task.mLocation.mRegionID = water;
+            task.mLocation.mRegionKind = kLocationContinent;
+            task.mLocation.SetPointFromRegion();
+            task.mValid = 1;
+            found = true;
+        }
+    }
+    if (found) {
+        subGroup.StartTask(task);
+        return;
+    }
+    HoldAtTargetLocation(subGroup, false);
 }
 
 void ZVCPAttackGroup::FormSubGroups(const ZVCPUnitSelectionGroup& selection)
@@ -271,9 +482,18 @@ void ZVCPAttackGroup::FormSubGroups(const ZVCPUnitSelectionGroup& selection)
         if (kind == kzvcpNoSubGroupKind) continue;
         byKind[kind].mClassIDs.push_back(classIDs[i]);
     }
+    const bool placeTask = mTask.mCode == 1 || mTask.mCode == 7 || mTask.mCode == 10 || mTask.mCode == 11 ||
+                           mTask.mCode == 12;
+    if (!placeTask) {
+        // An attack on the target player forms only where the intelligence
+        // knows a place of it.
+        std::vector<ZVCPILocation> enemies;
+        GetEnemyLocations(enemies);
+        if (enemies.empty()) byKind.clear();
+        else if (!TileOnMap(mTask.mLocation.mPoint)) mTask.mLocation = ZVCPILocation();
+    }
     ZVCPAGTask task = mTask;
-    if (task.mCode != 1 && task.mCode != 7 && task.mCode != 10 && task.mCode != 11 && task.mCode != 12 &&
-        (task.mLocation.mPoint != U2DPoint<long>() || task.mLocation.mRegionID != 0)) {
+    if (!placeTask && (task.mLocation.mPoint != U2DPoint<long>() || task.mLocation.mRegionID != 0)) {
         if (task.mLocation.mPoint == U2DPoint<long>()) task.mLocation.SetPointFromRegion();
         task.mCode = kzvcpTaskAttackLocation;
         task.mValid = 1;
@@ -282,6 +502,8 @@ void ZVCPAttackGroup::FormSubGroups(const ZVCPUnitSelectionGroup& selection)
     for (const auto& [kind, entry] : byKind) {
         ZVCPAttackSubGroup* s = MakeSubGroup(kind);
         if (s == nullptr) continue;
+        if (const uint32_t role = RoleOfStrategyKind(selection.mStrategy.mKindCode); role != 0)
+            mCommander.SetSubGroupModeOf(*s, role);
         for (ZVComplexUnit* unit : entry.mUnits) s->AddUnit(unit);
         if (!entry.mClassIDs.empty() && request) s->SetUnitRequestID(request(entry.mClassIDs, {}, 0));
         // A refused task (one that names only the target player) is not

@@ -93,14 +93,22 @@ public:
     // buildings, else its units), in the intelligence's order; none for
     // nature or a missing player.
     void GetEnemyLocations(std::vector<ZVCPILocation>& out) const;
-    // A sub-group with units and no valid task gets one. A land or
-    // helicopter sub-group of the attacking role (0 or 2) first tries, on a
-    // draw below 0.75, one of the combat manager's attack tasks, then, in a
-    // task group, the enemy locations from the last to the first: the
-    // first it can reach becomes an attack on that location (role 2);
-    // failing that its role becomes 0. Next a gathering group's sub-group
-    // goes to a random point of its home continent. Otherwise, and for
-    // every other kind, it holds where it stands.
+    // A sub-group with units and no valid task gets one, by its class (a
+    // helicopter's as land, naval carriers and submarines as naval, air
+    // carriers as air).
+    // Land: of the attacking role (0 or 2), on a draw below 0.75 one of the
+    // combat manager's attack tasks, then, in a task group, the enemy
+    // locations from the last to the first: the first it can reach becomes
+    // an attack on that location (role 2); failing that its role becomes 0.
+    // Next a guard task of the defence commander, then a gathering group's
+    // sub-group goes to a random point of its home continent; else it holds
+    // at its target location (where it stands when that is off the map).
+    // Air: the last enemy location it reaches in flight, else a guard task,
+    // else a hold at its target location.
+    // Naval: on a draw up to 0.25 a random unit of the target player in its
+    // waters (else in the first water region beside them), else one of the
+    // combat manager's attack tasks on water, else a random point of its
+    // waters, else a hold at its target location.
     void ChooseNextTask(ZVCPAttackSubGroup& subGroup);
 
     // The task, the sub-groups (kind and record each), the orders, the id,
@@ -133,6 +141,15 @@ private:
     bool HasQueuedRemoval(const ZVCPAttackSubGroup& subGroup) const;
     void ExecuteOrder(const ZVCPAGOrder& order, uint32_t now);
     bool MergeSubGroups(ZVCPAttackSubGroup* into, ZVCPAttackSubGroup* from, bool removeAlways);
+    void ChooseLandTask(ZVCPAttackSubGroup& subGroup);
+    void ChooseAirTask(ZVCPAttackSubGroup& subGroup);
+    void ChooseNavalTask(ZVCPAttackSubGroup& subGroup);
+    // The defence commander's guard task for the sub-group (the guard role
+    // when it gives a guard place); false for none.
+    bool AskGuardTask(ZVCPAttackSubGroup& subGroup, ZVCPAGTask& task);
+    // A hold at the sub-group's target location; with the map test, where
+    // it stands when that location is off the map.
+    void HoldAtTargetLocation(ZVCPAttackSubGroup& subGroup, bool mapTest);
 
     std::vector<ZVCPAttackSubGroup*> mSubGroups;
     std::deque<ZVCPAGOrder> mOrders;

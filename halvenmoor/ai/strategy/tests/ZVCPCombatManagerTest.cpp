@@ -727,6 +727,8 @@ TEST_F(Attacks, ALostSoldierLeavesThePoolOrTheAttackGroupThatHeldIt)
     for (ZVComplexUnit* u : {fighter, comrade}) ASSERT_TRUE(personnel.TakeUnit(*u));
     ZVCPAGTask task;
     task.mTargetPlayer = 3;
+    // The attack forms where the intelligence knows a place of the enemy.
+    AddEnemy(census::kSoldier, 60, 60);
     ZVCPAttackGroup* group =
         Combat().GetAttackCommander().CreateAttackGroup(task, ZVCPCombatStrategy(), {fighter->GetID(), comrade->GetID()});
     ASSERT_NE(group, nullptr);

@@ -853,23 +853,34 @@ TEST_F(LandInGroup, ATimedAttackNamingOnlyThePlayerSetsOutForAPlaceOfTheEnemy)
     EXPECT_EQ(std::find(modes.begin(), modes.end(), 6007), modes.end()) << "it never turns home";
 }
 
-// Without a place of the enemy to go to (the target player has no unit on
-// the map) the sub-group holds where it stands, which ends the group.
-TEST_F(LandInGroup, ATimedAttackWithNoPlaceOfTheEnemyHoldsWhereItStands)
+// Without a place of the enemy (the target player has no unit on the map)
+// a timed attack forms no sub-group: no group is queued and nothing is
+// asked of the personnel.
+TEST_F(LandInGroup, ATimedAttackWithNoPlaceOfTheEnemyFormsNoGroup)
 {
     for (RTSUnit* u = mEnemy->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
         if (auto* unit = dynamic_cast<ZVComplexUnit*>(u)) unit->SetTilePosition(krtsNoTile, krtsNoTile);
     ZVCPAGTask timed;
     timed.mTargetPlayer = mEnemy->GetPlayerNumber();
-    Cmd().GetPeers().mSelectUnits = [this](ZVCPUnitSelectionGroup& s) { s.mSelectedUnitIDs = mOwn; };
-    ZVCPAttackGroup* group = Cmd().CreateAttackGroup(timed, 0);
-    ASSERT_NE(group, nullptr);
-    const ZVCPAttackSubGroup& s = *group->GetSubGroups()[0];
-    Cmd().Update(1000);
-    EXPECT_EQ(s.mTask.mCode, kzvcpTaskHold);
-    EXPECT_EQ(s.mTask.mValid, 1);
-    EXPECT_LE(std::abs(s.mTask.mLocation.mPoint.x - 9), 2);
-    EXPECT_EQ(s.mTask.mLocation.mPoint.y, 10);
+    Cmd().GetPeers().mSelectUnits = [this](ZVCPUnitSelectionGroup& s) {
+        s.mSelectedUnitIDs = mOwn;
+        s.mSelectedClassIDs = {uint32_t(kSoldier)};
+    };
+    int requests = 0;
+    Cmd().GetPeers().mRequestUnits = [&requests](const std::vector<uint32_t>&, const std::vector<uint32_t>&,
+                                                 uint16_t) {
+        ++requests;
+        return 5u;
+    };
+    EXPECT_EQ(Cmd().CreateAttackGroup(timed, 0), nullptr);
+    EXPECT_TRUE(Cmd().GetGroups().empty());
+    EXPECT_EQ(requests, 0);
+    for (uint32_t id : mOwn) EXPECT_EQ(Cmd().FindSubGroupOfUnit(dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id))), nullptr);
+    // An order to go to a place needs no place of the enemy.
+    ZVCPAGTask go = timed;
+    go.mCode = kzvcpTaskGoTo;
+    go.mLocation.mPoint = {20, 20};
+    EXPECT_NE(Cmd().CreateAttackGroup(go, 0), nullptr);
 }
 
 TEST_F(LandInGroup, ASaveAtEachModeOfTheWayGoesOnAsTheUnbrokenRun)

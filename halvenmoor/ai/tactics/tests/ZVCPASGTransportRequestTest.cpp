@@ -75,6 +75,9 @@ protected:
         ZVCPAGTask task;
         task.mCode = 2;
         task.mLocation.mPoint = {50, 30};
+        // An attack on the enemy, whose place the intelligence knows.
+        task.mTargetPlayer = 3;
+        AddEnemy(census::kSoldier, 60, 60);
         mGroup = Commander().CreateAttackGroup(task, ZVCPCombatStrategy{}, ids);
         EXPECT_NE(mGroup, nullptr);
         auto* land = dynamic_cast<ZVCPASGLand*>(mGroup->GetSubGroups().at(0));

@@ -353,6 +353,9 @@ TEST_F(Transport, AReloadedCommanderLinksTheTransportAndItsGroupAgain)
     ids.push_back(Add(kShip, 40.0f, 10.0f)->GetID());
     ZVCPAGTask task;
     task.mLocation.mPoint = {20, 20};
+    // An attack on the enemy, whose place the intelligence knows.
+    task.mTargetPlayer = 3;
+    AddEnemy(census::kSoldier, 60, 60);
     ZVCPAttackGroup* group = cmd.CreateAttackGroup(task, ZVCPCombatStrategy{}, ids);
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->GetSubGroups().size(), 2u);

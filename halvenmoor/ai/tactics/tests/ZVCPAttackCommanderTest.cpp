@@ -97,6 +97,10 @@ protected:
         for (int i = 0; i < 2; ++i) ASSERT_TRUE(Cmd().AddUnit(Add(kShip, float(40 + i), 6.0f)));
     }
 
+    // The intelligence knows a place of the enemy (a soldier out at sea,
+    // far from every unit of the tests): an attack on it forms.
+    void ShowEnemyPlace() { AddEnemy(kSoldier, kSide - 4, kSide - 4); }
+
     pathtest::Field mField{kSide};
 };
 
@@ -149,6 +153,7 @@ TEST_F(Commander, AnUpdateVisitsTheShareOfGroupsAndMoreWithinTheBudget)
     Gather();
     for (int i = 0; i < 3; ++i) {
         ZVCPAGTask task;
+        task.mCode = kzvcpTaskGoTo;
         ZVCPCombatStrategy strategy;
         ZVComplexUnit* unit = Add(kSoldier, float(20 + i), 20.0f);
         ASSERT_NE(Cmd().CreateAttackGroup(task, strategy, {unit->GetID()}), nullptr);
@@ -191,6 +196,7 @@ TEST_F(Commander, ATaskGroupFormsFromTheSelectionOrIsNeverQueued)
     task.mLocation.mPoint = {20, 20};
     task.mCode = kzvcpTaskAttackLocation;
     task.mTargetPlayer = 3;
+    ShowEnemyPlace();
     EXPECT_EQ(Cmd().CreateAttackGroup(task, 0), nullptr);
     EXPECT_TRUE(Cmd().GetGroups().empty());
     std::vector<uint32_t> ids;
@@ -227,6 +233,7 @@ TEST_F(Commander, AMergePartnerIsDrawnAmongTaskSubGroupsOfTheKindOnTheContinent)
     std::vector<ZVCPAttackSubGroup*> subGroups;
     for (int g = 0; g < 3; ++g) {
         ZVCPAGTask task;
+        task.mCode = kzvcpTaskGoTo;
         ZVCPCombatStrategy strategy;
         ZVComplexUnit* unit = g < 2 ? Add(kSoldier, float(10 + g), 10.0f) : Add(kShip, 40.0f, 10.0f);
         ZVCPAttackGroup* group = Cmd().CreateAttackGroup(task, strategy, {unit->GetID()});
@@ -352,7 +359,9 @@ TEST_F(Commander, TheSelectedClassesAreAskedOfThePersonnelForTheirKindsSubGroup)
     ZVCPAGTask task;
     task.mLocation.mPoint = {20, 20};
     task.mCode = kzvcpTaskAttackLocation;
+    task.mTargetPlayer = 3;
     task.mValid = 1;
+    ShowEnemyPlace();
     ZVCPAttackGroup* group = Cmd().CreateAttackGroup(task, ZVCPCombatStrategy(), given);
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->GetSubGroups().size(), 2u);
@@ -479,6 +488,7 @@ TEST_F(Commander, ThreatResponsesTakeTheNearestSubGroupsThatPassTheFilter)
         {"the excluded mode is passed over", true, true, true, 0, 2, kzvcpSubGroupLand, 1},
         {"without the land flag no land sub-group", false, true, true, 0, 0, -1, 0},
     };
+    ShowEnemyPlace();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Cmd().DiscardAllGroups();
@@ -488,9 +498,13 @@ TEST_F(Commander, ThreatResponsesTakeTheNearestSubGroupsThatPassTheFilter)
         ZVCPAGTask hold;
         hold.mValid = 1;
         hold.mCode = kzvcpTaskHold;
-        ZVCPAttackSubGroup* n = Cmd().CreateAttackGroup(hold, ZVCPCombatStrategy(), near)->GetSubGroups()[0];
-        ZVCPAttackSubGroup* f = Cmd().CreateAttackGroup(hold, ZVCPCombatStrategy(), far)->GetSubGroups()[0];
-        Cmd().CreateAttackGroup(hold, ZVCPCombatStrategy(), ship);
+        hold.mTargetPlayer = 3;
+        // Defending groups: the responses pass over attacking ones.
+        ZVCPCombatStrategy defending;
+        defending.mKindCode = 1;
+        ZVCPAttackSubGroup* n = Cmd().CreateAttackGroup(hold, defending, near)->GetSubGroups()[0];
+        ZVCPAttackSubGroup* f = Cmd().CreateAttackGroup(hold, defending, far)->GetSubGroups()[0];
+        Cmd().CreateAttackGroup(hold, defending, ship);
         n->mMode = c.nearState;
         f->mMode = 0;
         if (c.nearMode != 0) Cmd().SetSubGroupMode(n->mSerial, c.nearMode);
@@ -522,6 +536,7 @@ TEST_F(Commander, UnitsOfNoSubGroupKindAreLeftOutAndAUnitOffEveryContinentChange
     ZVComplexUnit* post = Add(military::kTower, 10.0f, 10.0f);
     ZVComplexUnit* soldier = Add(kSoldier, 11.0f, 10.0f);
     ZVCPAGTask task;
+    task.mCode = kzvcpTaskGoTo;
     ZVCPCombatStrategy strategy;
     EXPECT_EQ(Cmd().CreateAttackGroup(task, strategy, {post->GetID()}), nullptr) << "no sub-group, no group";
     ZVCPAttackGroup* group = Cmd().CreateAttackGroup(task, strategy, {post->GetID(), soldier->GetID()});
@@ -557,6 +572,7 @@ TEST_F(Commander, TheFlagShipCandidateIsTheFleetsLowestScoredMember)
             ids.push_back(ships.back()->GetID());
         }
         ZVCPAGTask task;
+        task.mCode = kzvcpTaskGoTo;
         ZVCPCombatStrategy strategy;
         ASSERT_NE(Cmd().CreateAttackGroup(task, strategy, ids), nullptr);
     }
