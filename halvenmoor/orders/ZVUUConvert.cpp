@@ -16,6 +16,7 @@ namespace {
 constexpr uint32_t kStatUnitsConverted = 5;
 constexpr uint32_t kStatBuildingsLost = 1;
 constexpr uint32_t kStatUnitsLost = 4;
+constexpr int32_t kGateKind = 25;
 
 // The old owner's living units of class flag 53 whose footprint meets the
 // unit's tile grown by two tiles on every side (clamped at 0).
@@ -78,6 +79,9 @@ ZVComplexUnit* ZVUUConvertUnit(ZVComplexUnit* unit, uint32_t newOwnerNumber, boo
     if (!building || made->mConstructionComplete == 0) {
         const int32_t state = unitClass != nullptr && unitClass->mKind == 3 ? 1008 : 5000;
         if (made->GetStateCode() != state) made->SetState(state);
+    } else if (unitClass->mKind == kGateKind) {
+        // A gate keeps its doors' state.
+        if (made->GetStateCode() != unit->GetStateCode()) made->SetState(unit->GetStateCode());
     } else if (made->GetStateCode() != 5000) {
         made->SetState(5000);
     }
@@ -100,6 +104,9 @@ ZVComplexUnit* ZVUUConvertUnit(ZVComplexUnit* unit, uint32_t newOwnerNumber, boo
     // with it) as when a holder is replaced, still its old owner's.
     unit->SettleCargo(true);
     oldOwner->QueueUnitRemoval(*unit, false);
+    // The last part of a chain tells its class, which may bring the other
+    // parts along (a gate's middle unit).
+    if (unit->mLinkedChild.Get() == nullptr && unitClass != nullptr) unitClass->OnUnitReplaced(*unit, *made);
 
     if (countStatistics) {
         newOwner->mStatistics.IncreaseStatistic(kStatUnitsConverted, 1);

@@ -2195,7 +2195,7 @@ TEST_F(FullUnits, TheActiveByteIsSavedFrom264AndAnOlderUnitLoadsActive)
     EXPECT_EQ(now.size(), before.size() + 1);
     EXPECT_EQ(now.back(), 0);
     for (const auto& [minor, bytes, active] :
-         {std::tuple{73u, now, uint8_t(0)}, std::tuple{63u, before, uint8_t(1)}}) {
+         {std::tuple{64u, now, uint8_t(0)}, std::tuple{63u, before, uint8_t(1)}}) {
         SCOPED_TRACE(minor);
         unit->mIsActive = active == 0 ? 1 : 0;
         ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
