@@ -3040,6 +3040,123 @@ TEST_F(HeadlessEconomy, AGameSavedWithShotsInFlightACarriedPartyAndAnOpeningGate
     gSaveLoadThreadManager.Stop();
 }
 
+// A gate whose middle unit another player converts changes hands whole:
+// its five parts are the new owner's, chained as before, and the old
+// owner's parts leave. The doors stay shut for the old owner's villager
+// and open for the new owner's. A villager made on a town centre stands
+// mounted on it. Saved then and loaded into the emptied world, the game
+// goes on with the unbroken run's checksums: the gate opens fully and the
+// villager is still mounted.
+TEST_F(HeadlessEconomy, AConvertedGateChangesHandsWholeAndAMountedUnitStaysMountedThroughASave)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    Begin(4711, 1, 0, Opponent::kHuman);
+    RTSPlayer* other = gWorld.GetPlayer(2);
+    ASSERT_NE(other, nullptr);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t x = centre->GetTileX() + 2, y = centre->GetTileY() + 8;
+    for (const auto& [tx, ty] : ZVUCGate::CollectGateLineTiles(x, y, 1)) ASSERT_NE(Place(mPlayer, kWallClass, tx, ty), nullptr);
+    RunUntil([] { return false; }, 2);
+    mPlayer->mTechTree->ResearchTechnology(kBuildWall, nullptr);
+    ASSERT_TRUE(ZVUCGate::PlaceGate(x, y, mPlayer->GetPlayerNumber(), kBuildGate, 1));
+    RunUntil([] { return false; }, 2);
+    ASSERT_EQ(Units(kGateClass).size(), 5u);
+    auto gateParts = [&](RTSPlayer* owner) {
+        std::vector<ZVComplexUnit*> out;
+        for (RTSUnit* unit = owner->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+            if (auto* full = dynamic_cast<ZVComplexUnit*>(unit);
+                full != nullptr && full->GetClass()->mId == kGateClass && !full->GetIsQueuedForRemoval())
+                out.push_back(full);
+        return out;
+    };
+    auto middleOf = [&](RTSPlayer* owner) -> ZVComplexUnit* {
+        for (ZVComplexUnit* part : gateParts(owner))
+            if (part->GetTileX() == x && part->GetTileY() == y) return part;
+        return nullptr;
+    };
+    ZVComplexUnit* oldMiddle = middleOf(mPlayer);
+    ASSERT_NE(oldMiddle, nullptr);
+    std::vector<std::pair<int32_t, int32_t>> tilesBefore;
+    for (int32_t i = 0; i < 5; ++i) {
+        ZVComplexUnit* part = ZVUCGate::GetPart(*oldMiddle, i);
+        ASSERT_NE(part, nullptr) << i;
+        tilesBefore.emplace_back(part->GetTileX(), part->GetTileY());
+    }
+
+    ASSERT_NE(ZVUUConvertUnit(oldMiddle, other->GetPlayerNumber(), true, 1, 0), nullptr);
+    RunUntil([] { return false; }, 2);
+    EXPECT_TRUE(gateParts(mPlayer).empty()) << "no part stays behind";
+    EXPECT_EQ(gateParts(other).size(), 5u);
+    EXPECT_EQ(UnitsInWorldList(kGateClass), 5u);
+    ZVComplexUnit* middle = middleOf(other);
+    ASSERT_NE(middle, nullptr);
+    const uint32_t middleId = middle->GetID();
+    EXPECT_EQ(middle->mLinkedChild.Get(), nullptr);
+    std::set<ZVComplexUnit*> distinct;
+    for (int32_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        ZVComplexUnit* part = ZVUCGate::GetPart(*middle, i);
+        ASSERT_NE(part, nullptr);
+        distinct.insert(part);
+        EXPECT_EQ(part->GetOwner(), other);
+        EXPECT_EQ(std::make_pair(part->GetTileX(), part->GetTileY()), tilesBefore[size_t(i)]);
+        EXPECT_EQ(part->mEconomy.mGateDirection, 1);
+        EXPECT_EQ(part->GetStateCode(), i == 0 || i == 4 ? 5000 : 15001);
+    }
+    EXPECT_EQ(distinct.size(), 5u);
+    EXPECT_EQ(ZVUCGate::GetPart(*middle, 4)->mLinkedParent.Get(), nullptr);
+
+    // The old owner's villager beside the doors leaves them shut.
+    ASSERT_NE(Place(mPlayer, kVillagerClass, x, y + 1), nullptr);
+    RunUntil([] { return false; }, 20);
+    EXPECT_EQ(middle->mEconomy.mOpenFraction, 0.0f);
+    // The new owner's opens them.
+    ASSERT_NE(Place(other, kVillagerClass, x, y - 1), nullptr);
+    RunUntil([middle] { return middle->mEconomy.mOpenFraction > 0.0f; }, 20);
+    ASSERT_GT(middle->mEconomy.mOpenFraction, 0.0f);
+    ASSERT_LT(middle->mEconomy.mOpenFraction, 1.0f) << "saved while the doors move";
+
+    // A villager mounted on the town centre.
+    ZVComplexUnit* mounted = centre->CreateCarriedUnit(kTrainVillager);
+    ASSERT_NE(mounted, nullptr);
+    EXPECT_EQ(mounted->GetClass()->mId, kVillagerClass);
+    EXPECT_EQ(mounted->mMounted, 1);
+    EXPECT_EQ(mounted->mHeld, 1);
+    EXPECT_EQ(centre->mProducedUnit.Get(), mounted);
+    EXPECT_EQ(centre->CreateCarriedUnit(kTrainVillager), nullptr) << "one stands on it at a time";
+    const uint32_t mountedId = mounted->GetID(), centreId = centre->GetID();
+
+    ASSERT_EQ(ZVSaveGame(UWideString("taken.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 300);
+    EXPECT_EQ(middle->mEconomy.mOpenFraction, 1.0f);
+    End();
+
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("taken.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    auto* loadedMounted = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(mountedId));
+    ASSERT_NE(loadedMounted, nullptr);
+    EXPECT_EQ(loadedMounted->mMounted, 1);
+    auto* loadedCentre = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(centreId));
+    ASSERT_NE(loadedCentre, nullptr);
+    EXPECT_EQ(loadedCentre->mProducedUnit.Get(), loadedMounted);
+    EXPECT_EQ(RunUntil([] { return false; }, 300), unbroken);
+    auto* loadedMiddle = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(middleId));
+    ASSERT_NE(loadedMiddle, nullptr);
+    EXPECT_EQ(loadedMiddle->mEconomy.mOpenFraction, 1.0f);
+    EXPECT_EQ(loadedMiddle->GetOwner(), gWorld.GetPlayer(2));
+    EXPECT_EQ(loadedMounted->mMounted, 1);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
 // A busy game loaded and saved again gives the same file: a villager
 // gathering berries, a villager trained, another in training and a third
 // queued, a stone in flight, and (with `withSite`) a barracks going up under
