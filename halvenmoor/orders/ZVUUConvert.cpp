@@ -7,6 +7,7 @@
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -51,6 +52,20 @@ ZVComplexUnit* ZVUUConvertUnit(ZVComplexUnit* unit, uint32_t newOwnerNumber, boo
     auto* oldOwner = dynamic_cast<ZVPlayer*>(unit->GetOwner());
     if (newOwner == nullptr || oldOwner == nullptr || oldOwner == newOwner) return nullptr;
     ZVUnitClass* unitClass = unit->GetClass();
+    // A gate changes hands whole, through its middle unit (the last part of
+    // its chain), which brings the other parts along: a part above it is
+    // converted so, and the new unit in its place is the result.
+    if (unitClass != nullptr && unitClass->mKind == kGateKind && unit->mLinkedChild.Get() != nullptr) {
+        ZVComplexUnit* middle = ZVUCGate::GetLastPart(*unit);
+        int32_t index = -1;
+        for (int32_t i = 0; i < 5 && middle != unit; ++i)
+            if (ZVUCGate::GetPart(*middle, i) == unit) index = i;
+        if (index >= 0 && middle->GetOwner() == oldOwner && middle->GetClass() != nullptr &&
+            middle->GetClass()->mKind == kGateKind && !middle->GetIsQueuedForRemoval()) {
+            ZVComplexUnit* madeMiddle = ZVUUConvertUnit(middle, newOwnerNumber, countStatistics, effect, defineEntry34);
+            return madeMiddle != nullptr ? ZVUCGate::GetPart(*madeMiddle, index) : nullptr;
+        }
+    }
     const bool takesFollowers = unitClass != nullptr && unitClass->mClassFlags.Test(55);
     std::vector<ZVComplexUnit*> followers;
     if (takesFollowers) followers = CollectFollowers(*unit, *oldOwner);

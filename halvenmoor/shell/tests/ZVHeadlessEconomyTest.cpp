@@ -3157,6 +3157,51 @@ TEST_F(HeadlessEconomy, AConvertedGateChangesHandsWholeAndAMountedUnitStaysMount
     gSaveLoadThreadManager.Stop();
 }
 
+// Whichever part of a gate is converted, the whole gate changes hands
+// through its middle unit; the result is the new part in the converted
+// part's place.
+TEST_F(HeadlessEconomy, ConvertingAnyPartOfAGateConvertsTheWholeGate)
+{
+    for (const int32_t converted : {4, 0, 3, 1}) {
+        SCOPED_TRACE(converted);
+        Begin(4711, 1, 0, Opponent::kHuman);
+        RTSPlayer* other = gWorld.GetPlayer(2);
+        ASSERT_NE(other, nullptr);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x = centre->GetTileX() + 2, y = centre->GetTileY() + 8;
+        for (const auto& [tx, ty] : ZVUCGate::CollectGateLineTiles(x, y, 1))
+            ASSERT_NE(Place(mPlayer, kWallClass, tx, ty), nullptr);
+        RunUntil([] { return false; }, 2);
+        mPlayer->mTechTree->ResearchTechnology(kBuildWall, nullptr);
+        ASSERT_TRUE(ZVUCGate::PlaceGate(x, y, mPlayer->GetPlayerNumber(), kBuildGate, 1));
+        RunUntil([] { return false; }, 2);
+        ZVComplexUnit* middle = nullptr;
+        for (ZVComplexUnit* part : Units(kGateClass))
+            if (part->mLinkedParent.Get() != nullptr && part->mLinkedChild.Get() == nullptr) middle = part;
+        ASSERT_NE(middle, nullptr);
+        ZVComplexUnit* part = ZVUCGate::GetPart(*middle, converted);
+        ASSERT_NE(part, nullptr);
+        const std::pair<int32_t, int32_t> at(part->GetTileX(), part->GetTileY());
+        ZVComplexUnit* made = ZVUUConvertUnit(part, other->GetPlayerNumber(), true, 1, 0);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetOwner(), other);
+        EXPECT_EQ(std::make_pair(made->GetTileX(), made->GetTileY()), at);
+        RunUntil([] { return false; }, 2);
+        EXPECT_TRUE(Units(kGateClass).empty()) << "no part stays behind";
+        ZVComplexUnit* newMiddle = ZVUCGate::GetLastPart(*made);
+        EXPECT_EQ(ZVUCGate::GetPart(*newMiddle, converted), made);
+        for (int32_t i = 0; i < 5; ++i) {
+            ZVComplexUnit* p = ZVUCGate::GetPart(*newMiddle, i);
+            ASSERT_NE(p, nullptr) << i;
+            EXPECT_EQ(p->GetOwner(), other) << i;
+        }
+        EXPECT_EQ(UnitsInWorldList(kGateClass), 5u);
+        // The conversion's effects run out before the world is cleared.
+        RunUntil([] { return false; }, 40);
+        End();
+    }
+}
+
 // A busy game loaded and saved again gives the same file: a villager
 // gathering berries, a villager trained, another in training and a third
 // queued, a stone in flight, and (with `withSite`) a barracks going up under
