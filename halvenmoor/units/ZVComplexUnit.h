@@ -152,7 +152,8 @@ inline constexpr int32_t kzvNoProduction = 100000;
 // mark, 2.45 the activity code and the place held at a simple resource,
 // 2.50 the affliction flags, 2.51 the meteorology state, the
 // remembered unreachable targets and the scenario's switches, 2.64 an
-// aircraft's drop counter, boarded flag, crash spin and bomb bay.
+// aircraft's drop counter, boarded flag, crash spin and bomb bay, 2.71 the
+// mounted byte.
 inline constexpr uint32_t kzvUnitRecordMajor = 2;
 inline constexpr uint32_t kzvUnitRecordMinor = 50;
 // The saved games from which a full unit keeps its mounted byte (older
