@@ -24,6 +24,7 @@
 #include "halvenmoor/unitclasses/ZVEventEffects.h"
 #include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/orders/ZVUUTargetSearch.h"
+#include "halvenmoor/orders/ZVUUUnitSearches.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIHotKey.h"
 #include "corvane/ui/UIManager.h"
@@ -69,6 +70,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVWeaponServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVProduction.h"
 #include "halvenmoor/shell/ZVGameSessionCombat.h"
 #include "halvenmoor/units/RTSUnitManager.h"
 #include "halvenmoor/units/ZVSight.h"
@@ -3155,6 +3157,44 @@ TEST_F(HeadlessEconomy, AConvertedGateChangesHandsWholeAndAMountedUnitStaysMount
     EXPECT_EQ(loadedMounted->mMounted, 1);
     End();
     gSaveLoadThreadManager.Stop();
+}
+
+// A launcher (class 507) replaced with weapons aboard mounts the next one
+// on the new launcher: a unit of its first weapon's class, held, standing
+// on it, mounted (so no target search takes it). The sample has no
+// launcher: its transport ship stands in, named 507 for the replacement.
+TEST_F(HeadlessEconomy, AReplacedLauncherWithWeaponsAboardMountsTheNextOne)
+{
+    Begin(4711, 1);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    ZVComplexUnit* ship = Place(mPlayer, kTransportShipClass, centre->GetTileX() - 8, centre->GetTileY() - 6);
+    ASSERT_NE(ship, nullptr);
+    std::vector<ZVComplexUnit*> aboard;
+    for (int i = 0; i < 2; ++i) aboard.push_back(Place(mPlayer, kVillagerClass, ship->GetTileX() + 2, ship->GetTileY() + i));
+    RunUntil([] { return false; }, 2);
+    for (ZVComplexUnit* v : aboard) {
+        ASSERT_NE(v, nullptr);
+        v->GetClass()->RemoveFromTile(*v);
+        ASSERT_EQ(ship->LoadUnit(v, true, false), 0);
+    }
+    ZVUnitClass* shipClass = ship->GetClass();
+    const int32_t id = shipClass->mId;
+    shipClass->mId = kzvImmediateProducerClassId;
+    ZVComplexUnit* made = ZVUUReplaceUnit(ship, mPlayer->GetPlayerNumber(), shipClass);
+    shipClass->mId = id;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->mCargo.size(), 2u);
+    ZVComplexUnit* mounted = made->mProducedUnit.Get();
+    ASSERT_NE(mounted, nullptr);
+    EXPECT_EQ(mounted->GetClass()->mId, kVillagerClass);
+    EXPECT_EQ(mounted->GetOwner(), mPlayer);
+    EXPECT_EQ(mounted->mMounted, 1);
+    EXPECT_EQ(mounted->mHeld, 1);
+    EXPECT_EQ(mounted->mCreator.Get(), made);
+    ASSERT_NE(ZVGetTargetAroundTileHooks().mIsMounted, nullptr) << "the game installs the mounted test";
+    EXPECT_TRUE(ZVGetTargetAroundTileHooks().mIsMounted(*mounted));
+    EXPECT_FALSE(ZVGetTargetAroundTileHooks().mIsMounted(*made));
+    RunUntil([] { return false; }, 2);
 }
 
 // Whichever part of a gate is converted, the whole gate changes hands
