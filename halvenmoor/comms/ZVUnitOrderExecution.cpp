@@ -490,17 +490,28 @@ void TributeUnit(ZVMessage& message, ZVMessageCall& call)
     if (call.mExecution.mPlaySound) call.mExecution.mPlaySound(1159);
 }
 
+// The class a unit-placing cheat makes: class 2049 stands for the sender's
+// unit class of interest; null when the id names no class.
+ZVUnitClass* HackedClass(uint32_t classId, const ZVPlayer& sender)
+{
+    const uint32_t id = classId == kzvNoClassOfInterest ? sender.mUnitClassOfInterest : classId;
+    return id <= uint32_t(kzvMaxUnitClassId) ? ZVGetUnitClass(static_cast<int32_t>(id)) : nullptr;
+}
+
 // A unit made at once for a player (a cheat), through its class's placement
 // as every unit made in play: a class with a footprint at its tile, only
 // where all its corner tiles are on the map, its site levelled; any other
-// on the terrain facing pi. It plays its creation effects, joins its
-// owner's new units and the world's queue, and has its class's start; a
-// building stands built, any other unit with its full mana.
+// on the terrain facing pi. Nature's classes (scenery, resources, animals)
+// are made for nature whoever is named. It plays its creation effects,
+// joins its owner's new units and the world's queue, and has its class's
+// start; a building stands built, any other unit with its full mana.
 void HackANewUnit(ZVMessage& message, ZVMessageCall& call)
 {
     auto& hack = static_cast<ZVMHackANewUnit&>(message);
-    ZVUnitClass* c = ZVGetUnitClass(static_cast<int32_t>(hack.mUnitClassID));
-    RTSPlayer* owner = call.mWorld.GetPlayer(hack.mOwner);
+    ZVUnitClass* c = HackedClass(hack.mUnitClassID, call.mSender);
+    if (c == nullptr) return;
+    const uint8_t ownerNumber = c->BelongsToNature() ? 0 : hack.mOwner;
+    RTSPlayer* owner = call.mWorld.GetPlayer(ownerNumber);
     auto* map = dynamic_cast<ZVMap*>(call.mWorld.GetMap());
     if (c == nullptr || owner == nullptr || map == nullptr || !std::isfinite(hack.mX) || !std::isfinite(hack.mY))
         return;
@@ -517,7 +528,7 @@ void HackANewUnit(ZVMessage& message, ZVMessageCall& call)
     constexpr float kFacing = 3.1415927f;
     ZVUnit* made = nullptr;
     if (half > 0) {
-        made = c->CreateUnit(Round(hack.mX), Round(hack.mY), hack.mOwner, false, nullptr, kFacing);
+        made = c->CreateUnit(Round(hack.mX), Round(hack.mY), ownerNumber, false, nullptr, kFacing);
     } else {
         GE3DPoint point(hack.mX, hack.mY, 0.0f);
         map->SnapPointToTerrain(point);
@@ -528,7 +539,7 @@ void HackANewUnit(ZVMessage& message, ZVMessageCall& call)
         GETransformation at;
         at.SetOrientationYPR(kFacing, 0.0f, 0.0f);
         at.SetPosition(point.GetX(), point.GetY(), point.GetZ());
-        made = c->CreateUnitAtTransformation(at, hack.mOwner, false, nullptr);
+        made = c->CreateUnitAtTransformation(at, ownerNumber, false, nullptr);
     }
     ZVComplexUnit* unit = made != nullptr ? made->GetComplexUnit() : nullptr;
     if (unit == nullptr) return;
@@ -538,6 +549,27 @@ void HackANewUnit(ZVMessage& message, ZVMessageCall& call)
         unit->mAbilityPoints = stats->mMaxMana;
     }
     unit->mAttackerCount = 0;
+}
+
+// The sender looks at another unit class: every player's media of the old
+// class are let go and those of the new one taken, so each player holds
+// the class's media once for it.
+void LoadUnitData(ZVMessage& message, ZVMessageCall& call)
+{
+    const uint32_t id = static_cast<ZVMLoadUnitData&>(message).mUnitClassID;
+    ZVPlayer& sender = call.mSender;
+    if (sender.mUnitClassOfInterest == id) return;
+    const auto each = [&call](const auto& apply) {
+        for (uint32_t number = 1; number < call.mWorld.GetPlayerCount() && number < krtsPlayerTableSize; ++number)
+            if (auto* player = dynamic_cast<ZVPlayer*>(call.mWorld.GetPlayer(number))) apply(*player);
+    };
+    const uint32_t old = sender.mUnitClassOfInterest;
+    if (old < kzvNoClassOfInterest && ZVGetUnitClass(static_cast<int32_t>(old)) != nullptr)
+        each([old](ZVPlayer& p) { p.ReleaseUnitClassMedia(static_cast<int32_t>(old)); });
+    // An id that names no class leaves the sender with none.
+    const bool known = id < kzvNoClassOfInterest && ZVGetUnitClass(static_cast<int32_t>(id)) != nullptr;
+    sender.mUnitClassOfInterest = known ? id : kzvNoClassOfInterest;
+    if (known) each([id](ZVPlayer& p) { p.AcquireUnitClassMedia(static_cast<int32_t>(id)); });
 }
 
 // ---- scenario -----------------------------------------------------------
@@ -589,6 +621,7 @@ void ZVRegisterUnitOrderHandlers()
 
     ZVSetMessageHandler(kzvmtTributeUnit, TributeUnit);
     ZVSetMessageHandler(kzvmtHackANewUnit, HackANewUnit);
+    ZVSetMessageHandler(kzvmtLoadUnitData, LoadUnitData);
     ZVSetMessageHandler(kzvmtEndCinematic, EndCinematic);
     ZVSetMessageHandler(kzvmtFireScenarioEffect, FireScenarioEffect);
 }

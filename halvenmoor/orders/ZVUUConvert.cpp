@@ -7,6 +7,7 @@
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr uint32_t kStatUnitsConverted = 5;
 constexpr uint32_t kStatBuildingsLost = 1;
 constexpr uint32_t kStatUnitsLost = 4;
+constexpr int32_t kGateKind = 25;
 
 // The old owner's living units of class flag 53 whose footprint meets the
 // unit's tile grown by two tiles on every side (clamped at 0).
@@ -50,6 +52,20 @@ ZVComplexUnit* ZVUUConvertUnit(ZVComplexUnit* unit, uint32_t newOwnerNumber, boo
     auto* oldOwner = dynamic_cast<ZVPlayer*>(unit->GetOwner());
     if (newOwner == nullptr || oldOwner == nullptr || oldOwner == newOwner) return nullptr;
     ZVUnitClass* unitClass = unit->GetClass();
+    // A gate changes hands whole, through its middle unit (the last part of
+    // its chain), which brings the other parts along: a part above it is
+    // converted so, and the new unit in its place is the result.
+    if (unitClass != nullptr && unitClass->mKind == kGateKind && unit->mLinkedChild.Get() != nullptr) {
+        ZVComplexUnit* middle = ZVUCGate::GetLastPart(*unit);
+        int32_t index = -1;
+        for (int32_t i = 0; i < 5 && middle != unit; ++i)
+            if (ZVUCGate::GetPart(*middle, i) == unit) index = i;
+        if (index >= 0 && middle->GetOwner() == oldOwner && middle->GetClass() != nullptr &&
+            middle->GetClass()->mKind == kGateKind && !middle->GetIsQueuedForRemoval()) {
+            ZVComplexUnit* madeMiddle = ZVUUConvertUnit(middle, newOwnerNumber, countStatistics, effect, defineEntry34);
+            return madeMiddle != nullptr ? ZVUCGate::GetPart(*madeMiddle, index) : nullptr;
+        }
+    }
     const bool takesFollowers = unitClass != nullptr && unitClass->mClassFlags.Test(55);
     std::vector<ZVComplexUnit*> followers;
     if (takesFollowers) followers = CollectFollowers(*unit, *oldOwner);
@@ -78,6 +94,9 @@ ZVComplexUnit* ZVUUConvertUnit(ZVComplexUnit* unit, uint32_t newOwnerNumber, boo
     if (!building || made->mConstructionComplete == 0) {
         const int32_t state = unitClass != nullptr && unitClass->mKind == 3 ? 1008 : 5000;
         if (made->GetStateCode() != state) made->SetState(state);
+    } else if (unitClass->mKind == kGateKind) {
+        // A gate keeps its doors' state.
+        if (made->GetStateCode() != unit->GetStateCode()) made->SetState(unit->GetStateCode());
     } else if (made->GetStateCode() != 5000) {
         made->SetState(5000);
     }
@@ -100,6 +119,9 @@ ZVComplexUnit* ZVUUConvertUnit(ZVComplexUnit* unit, uint32_t newOwnerNumber, boo
     // with it) as when a holder is replaced, still its old owner's.
     unit->SettleCargo(true);
     oldOwner->QueueUnitRemoval(*unit, false);
+    // The last part of a chain tells its class, which may bring the other
+    // parts along (a gate's middle unit).
+    if (unit->mLinkedChild.Get() == nullptr && unitClass != nullptr) unitClass->OnUnitReplaced(*unit, *made);
 
     if (countStatistics) {
         newOwner->mStatistics.IncreaseStatistic(kStatUnitsConverted, 1);

@@ -13,6 +13,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVProduction.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -92,6 +93,11 @@ ZVComplexUnit* ZVUUReplaceUnit(ZVComplexUnit* old, uint32_t playerNumber, ZVUnit
             --player->mFlagshipCount;
     }
     made->TakeOverUnit(old, 0);
+    // A launcher replaced with weapons aboard has the next one standing on
+    // it again, made from the technology of its first weapon's class.
+    if (old->GetClass() != nullptr && old->GetClass()->mId == kzvImmediateProducerClassId && !made->mCargo.empty() &&
+        made->mCargo.front() != nullptr && made->mCargo.front()->GetClass() != nullptr)
+        made->CreateCarriedUnit(made->mCargo.front()->GetClass()->mTechNodeId);
     // Hit points follow in proportion to the new maximum; a living unit
     // keeps at least one.
     if (old->mHitPoints > 0) {
@@ -104,6 +110,9 @@ ZVComplexUnit* ZVUUReplaceUnit(ZVComplexUnit* old, uint32_t playerNumber, ZVUnit
     gWorld.ProcessNewUnits();
     oldOwner->QueueUnitRemoval(*old, false);
     if (auto* player = dynamic_cast<ZVPlayer*>(owner)) player->OnUnitsReplaced({{old, made}});
+    // The last part of a chain tells its class, which may bring the other
+    // parts along (a gate's middle unit).
+    if (old->mLinkedChild.Get() == nullptr && old->GetClass() != nullptr) old->GetClass()->OnUnitReplaced(*old, *made);
     old->ReleaseReference();
     return made;
 }

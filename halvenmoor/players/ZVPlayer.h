@@ -102,6 +102,11 @@ inline constexpr long kzvNoHousingRoom = 7;
 
 // The variant limit of a game without a game-variant record.
 inline constexpr int32_t kzvDefaultVariantLimit = 6;
+// No unit class of interest: the first id past the class table's (the
+// unit-placing cheat's class 2049 then names no class).
+inline constexpr uint32_t kzvNoClassOfInterest = 2049;
+// The saved games from which a player keeps its unit class of interest.
+inline constexpr uint32_t kzvClassOfInterestMinor = 71;
 
 class ZVPlayer : public RTSPlayer, public ZVTechTreeOwner, public ZVPlayerResources {
 public:
@@ -1058,6 +1063,10 @@ public:
     UWideString mSecondName;
     uint32_t mVisibleOwners = 0;
     uint32_t mPowerKind7Count = 0;
+    // The unit class this player's user looks at (the load-unit-data
+    // message sets it; the unit-placing cheat's class 2049 stands for it).
+    // kzvNoClassOfInterest: none.
+    uint32_t mUnitClassOfInterest = kzvNoClassOfInterest;
     std::vector<std::vector<int32_t>> mPreloadGroups;
     std::map<uint32_t, std::vector<uint32_t>> mNoBuildZones;
     std::array<std::unique_ptr<ZVAirTrafficControl>, 2> mAirTrafficControls;

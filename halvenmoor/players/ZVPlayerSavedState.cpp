@@ -640,6 +640,15 @@ long PlayerRecord<A>::Visit()
     } else if (kLoading) {
         p.ClearUnitStateChanges();
     }
+    // The unit class of interest (2.71 on; an older game's players have
+    // none). An id that names no place in the class table is none.
+    if (AtLeast(mMajor, mMinor, 2, kzvClassOfInterestMinor) && Ok()) {
+        a(p.mUnitClassOfInterest);
+        if (kLoading && p.mUnitClassOfInterest > uint32_t(kzvMaxUnitClassId))
+            p.mUnitClassOfInterest = kzvNoClassOfInterest;
+    } else if (kLoading) {
+        p.mUnitClassOfInterest = kzvNoClassOfInterest;
+    }
     int32_t end = kEndMarker;                                           // 62
     a(end);
     return a.GetResult();

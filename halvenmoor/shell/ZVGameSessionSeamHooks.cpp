@@ -113,6 +113,9 @@ int32_t ConstructionAmount(ZVComplexUnit& builder, ZVComplexUnit& target)
 // The attacker's own test, its class's rule for the target included.
 bool CanAttack(const ZVComplexUnit& attacker, const ZVComplexUnit& target) { return attacker.CanAttack(target); }
 
+// A unit mounted on another (a launcher's standing weapon) is no target.
+bool IsMounted(const ZVComplexUnit& unit) { return unit.mMounted != 0; }
+
 // Only a full game unit hides.
 bool IsStealthedFrom(const ZVUnit* unit, const RTSPlayer* player)
 {
@@ -334,6 +337,7 @@ void ZVInstallSeamHooks()
     ZVTown::sNodeKind4 = &NodeKind4;
     ZVGetTargetAroundTileHooks().mTechNodeKind = &TechNodeKind;
     ZVGetTargetAroundTileHooks().mCanAttack = &CanAttack;
+    ZVGetTargetAroundTileHooks().mIsMounted = &IsMounted;
     gDoppelgangerManager.mServices.mIsStealthedFrom = &IsStealthedFrom;
     ZVGetGatherServices().mQueueState = &QueueGatherState;
     gPlayerServices.mClassNeedsMedia = &ClassNeedsMedia;
@@ -366,6 +370,7 @@ void ZVRemoveSeamHooks()
     ZVTown::sNodeKind4 = nullptr;
     ZVGetTargetAroundTileHooks().mTechNodeKind = nullptr;
     ZVGetTargetAroundTileHooks().mCanAttack = nullptr;
+    ZVGetTargetAroundTileHooks().mIsMounted = nullptr;
     gDoppelgangerManager.mServices.mIsStealthedFrom = nullptr;
     ZVGetGatherServices().mQueueState = nullptr;
     gPlayerServices.mClassNeedsMedia = nullptr;

@@ -525,6 +525,60 @@ ZVComplexUnit* ZVUCGate::GetPart(ZVComplexUnit& middle, int32_t part)
     }
 }
 
+ZVComplexUnit* ZVUCGate::GetLastPart(ZVComplexUnit& part)
+{
+    U* last = &part;
+    for (int guard = 0; last->mLinkedChild.Get() != nullptr && guard < 8; ++guard) last = last->mLinkedChild.Get();
+    return last;
+}
+
+void ZVUCGate::OnUnitReplaced(ZVComplexUnit& oldUnit, ZVComplexUnit& newUnit)
+{
+    const ZVEconomyServices& es = ZVGetEconomyServices();
+    ZVUnitClass* newClass = newUnit.GetClass();
+    RTSPlayer* owner = newUnit.GetOwner();
+    if (es.mReplaceUnit == nullptr || newClass == nullptr || owner == nullptr) return;
+    if (oldUnit.mLinkedParent.Get() == nullptr || oldUnit.mLinkedChild.Get() != nullptr) return;
+    // The old gate's parts, found before any of them changes.
+    static constexpr int32_t kOthers[4] = {0, 1, 3, 4};
+    U* old[5] = {};
+    for (int32_t i : kOthers) {
+        old[i] = GetPart(oldUnit, i);
+        if (old[i] == nullptr || old[i] == &oldUnit) return;
+        old[i]->Reference();
+    }
+    const int32_t direction =
+        newUnit.mEconomy.mGateDirection != 0 ? newUnit.mEconomy.mGateDirection : oldUnit.mEconomy.mGateDirection;
+    newUnit.mEconomy.mGateDirection = direction;
+    const float open = oldUnit.mEconomy.mOpenFraction;
+    U* made[5] = {};
+    made[2] = &newUnit;
+    for (int32_t i : kOthers) {
+        U* part = es.mReplaceUnit(*old[i], *newClass, owner);
+        if (part == nullptr) continue;
+        made[i] = part;
+        GETransformation t = part->mLocation;
+        const int32_t kind = OrientPart(t, direction, i);
+        part->SetTransformation(t, true);
+        part->SetAnimation(kind, -1, 0, false);
+        part->mEconomy.mGateDirection = direction;
+        part->mEconomy.mWallCornerMask = old[i]->mEconomy.mWallCornerMask;
+    }
+    for (int32_t i : kOthers) old[i]->ReleaseReference();
+    if (made[0] == nullptr || made[1] == nullptr || made[3] == nullptr || made[4] == nullptr) return;
+    made[4]->SetLinkedChild(made[0]);
+    made[0]->SetLinkedChild(made[3]);
+    made[3]->SetLinkedChild(made[1]);
+    made[1]->SetLinkedChild(&newUnit);
+    made[4]->SetState(kStateIdle);
+    made[0]->SetState(kStateIdle);
+    const int32_t state = newUnit.GetStateCode();
+    made[3]->SetState(state);
+    made[1]->SetState(state);
+    // The middle unit and the posts carry how far the doors stand open.
+    for (int32_t i : {2, 0, 4}) made[i]->mEconomy.mOpenFraction = open;
+}
+
 namespace {
 
 // Scans the units near a door part from the last collected; the first that

@@ -215,6 +215,18 @@ public:
         (void)holder;
         (void)unit;
     }
+    // A unit of the class was replaced by a new unit (another class or
+    // another owner) and had no attached part below it (slot 11). The base
+    // does nothing; a gate brings its other parts along.
+    virtual void OnUnitReplaced(ZVComplexUnit& oldUnit, ZVComplexUnit& newUnit)
+    {
+        (void)oldUnit;
+        (void)newUnit;
+    }
+    // Whether units of the class are nature's wherever they are made: the
+    // scenery (kind 0), the resources (kind 1) and the animals of the animal
+    // table.
+    bool BelongsToNature() const { return mKind == 0 || mKind == 1 || mAnimalValue != 1000; }
     // How far a town building's bell is heard: as far as it sees.
     float GetTownBellReach() const { return mLineOfSight; }
     // A dying holder lets its cargo go (slot 48): by default nothing comes

@@ -207,6 +207,7 @@ ZVComplexUnit* LaunchCarriedUnit(ZVUnitClass& firer, ZVComplexUnit& unit, const 
         shot->Reference();
         unit.mProducedUnit.Set(nullptr);
         shot->SetHeld(false);
+        shot->mMounted = 0;
         shot->GetClass()->InitializeNewUnit(*shot);
     } else {
         shot = CreateShot(stockClass, where, unit);

@@ -512,6 +512,20 @@ public:
     // parts above it. Any other part is left as it is.
     static void CloseAtMiddle(ZVComplexUnit& part);
 
+    // The last part of the chain below a part (the gate's middle unit when
+    // the part belongs to a whole gate).
+    static ZVComplexUnit* GetLastPart(ZVComplexUnit& part);
+
+    // The middle unit of a gate was replaced (its class or its owner
+    // changed): the four other parts follow, each replaced by a unit of the
+    // new unit's class for the new unit's owner, turned and animated for
+    // its place on the gate's line, and chained again to the new middle
+    // unit (4 -> 0 -> 3 -> 1 -> middle). The end posts stand idle; the two
+    // other door parts take the middle unit's state. The posts keep their
+    // corner pieces, and the doors stand as open as they stood. A part
+    // that is no gate's middle (no parent) brings nothing along.
+    void OnUnitReplaced(ZVComplexUnit& oldUnit, ZVComplexUnit& newUnit) override;
+
     void EnterState(ZVComplexUnit& unit) override;
     // The buildings' start; a middle unit is closed (CloseAtMiddle). The
     // parts of a gate being placed are linked only once all are made: the

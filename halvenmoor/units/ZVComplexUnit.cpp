@@ -572,7 +572,7 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mTotalKills = mKillCount = 0;
     mFlagA = mStealthed = 0;
     mDeletable = mSelectable = 1;
-    mClearanceGranted = mAnimationLoop = mHeld = mGateLocked = 0;
+    mClearanceGranted = mAnimationLoop = mHeld = mGateLocked = mMounted = 0;
     mFlagF = 1;
     mIsActive = 1;
     mFlagG = 0;
@@ -1330,6 +1330,10 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         a.Bool("Active", mIsActive);
     else if (reading)
         mIsActive = 1;
+    if (AtLeast(major, minor, 2, kzvUnitMountedMinor))
+        a.Bool("Mounted", mMounted);
+    else if (reading)
+        mMounted = 0;
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
 }
@@ -1649,6 +1653,8 @@ std::vector<std::pair<const char*, uint32_t>> ZVComplexUnit::GetStateChecksumPar
     if (r.HasFlightState()) visited("flight", [&](ZVArchive& a) { w.VisitFlight(a); });
     // And only for a unit that is not active.
     if (r.mIsActive == 0) parts.emplace_back("inactive", 1u);
+    // And only for a unit mounted on another.
+    if (r.mMounted != 0) parts.emplace_back("mounted", 1u);
     return parts;
 }
 

@@ -152,9 +152,13 @@ inline constexpr int32_t kzvNoProduction = 100000;
 // mark, 2.45 the activity code and the place held at a simple resource,
 // 2.50 the affliction flags, 2.51 the meteorology state, the
 // remembered unreachable targets and the scenario's switches, 2.64 an
-// aircraft's drop counter, boarded flag, crash spin and bomb bay.
+// aircraft's drop counter, boarded flag, crash spin and bomb bay, 2.71 the
+// mounted byte.
 inline constexpr uint32_t kzvUnitRecordMajor = 2;
 inline constexpr uint32_t kzvUnitRecordMinor = 50;
+// The saved games from which a full unit keeps its mounted byte (older
+// games mount none).
+inline constexpr uint32_t kzvUnitMountedMinor = 71;
 // The most turrets a unit aims (and a record may hold yaws for).
 inline constexpr uint32_t kzvMaxUnitTurrets = 16;
 // A modifier that lasts until it is removed.
@@ -478,6 +482,13 @@ public:
     void StartNextProductionItem();
     // Switches the current item (kzvNoProduction stops).
     void SetProductionItem(int32_t nodeId);
+    // Makes a unit of the class the owner's technology names at this unit's
+    // place, for its owner, and mounts it on this unit: held, standing on it
+    // as its next weapon, marked mounted (searches for targets pass it by).
+    // The mounted unit; null (nothing made) when a living one already
+    // stands on it, the owner's tree names no class by that id, or none
+    // could be made.
+    ZVComplexUnit* CreateCarriedUnit(int32_t technologyId);
     int32_t GetProductionTime(const ZVTechTreeNode& node) const;
     // The share of the current item done, for the unit panel.
     float GetProductionDoneFraction() const;
@@ -1035,6 +1046,8 @@ public:
     // form, mPackedState while a packed unit shows its packed state.
     uint8_t mFlagA = 0, mStealthed = 0, mDeletable = 1, mSelectable = 1, mClearanceGranted = 0;
     uint8_t mAnimationLoop = 0, mCompletionCounted = 0, mHeld = 0, mGateLocked = 0, mFlagF = 1, mFlagG = 0;
+    // Mounted on another unit (CreateCarriedUnit), until its carrier lets it go.
+    uint8_t mMounted = 0;
     uint8_t mConstructionComplete = 1, mFlagH = 0, mTraverseFlagA = 0, mTraverseFlagB = 0;
     uint8_t mShownOnMiniMap = 1, mAttackFlag = 0, mDisguised = 0, mImmobilised = 0, mIsCitizen = 0;
     // The power modes: the command mode of ability 94, the super-siege mode

@@ -413,6 +413,25 @@ void ZVComplexUnit::SetProductionItem(int32_t nodeId)
     }
 }
 
+ZVComplexUnit* ZVComplexUnit::CreateCarriedUnit(int32_t technologyId)
+{
+    // One weapon stands on a carrier at a time: another would never leave.
+    if (ZVComplexUnit* standing = mProducedUnit.Get();
+        standing != nullptr && standing->GetIsValid() && standing->mHitPoints > 0)
+        return nullptr;
+    const ZVTechTreeNode* node = FindOwnerNode(technologyId);
+    ZVUnitClass* made = node != nullptr ? NodeClass(*node) : nullptr;
+    const ZVProductionServices& s = ZVGetProductionServices();
+    if (made == nullptr || s.mCreateUnit == nullptr || GetOwner() == nullptr) return nullptr;
+    ZVComplexUnit* unit = s.mCreateUnit(*made, mLocation, GetOwner(), this);
+    if (unit == nullptr) return nullptr;
+    unit->mCreator.Set(this);
+    mProducedUnit.Set(unit);
+    unit->mHeld = 1;
+    unit->mMounted = 1;
+    return unit;
+}
+
 float ZVComplexUnit::GetProductionDoneFraction() const
 {
     // The panel shows the local player's view of the item.

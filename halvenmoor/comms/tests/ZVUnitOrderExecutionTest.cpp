@@ -689,6 +689,95 @@ TEST_F(UnitOrders, CheatUnitsAppearOnlyWithCheatsOnTheMap)
     w.mUnits.push_back(made);
 }
 
+// Who gets a cheat unit, and of which class: nature's classes (scenery,
+// resources, the animal table's animals) go to nature whoever is named;
+// class 2049 is the sender's unit class of interest, which the load-unit-data
+// message sets (an id naming no class leaves none, and 2049 then makes
+// nothing).
+TEST_F(UnitOrders, CheatUnitsOfNatureGoToNatureAndClass2049IsTheSendersClassOfInterest)
+{
+    FixtureSources sources;
+    auto make = [&](int32_t id, int32_t kind) {
+        ZVUnitClass* c = ZVCreateUnitClass(MakeClassRecord(id, kind, "class" + std::to_string(id)), sources);
+        c->mMaxHitPoints = 100;
+        c->mCategoryFlags.Resize(kzvCategoryFlagCount, false);
+        OrderClasses::sStats.push_back(std::make_unique<ZVUnitClassUpgrade>(*c));
+        return c;
+    };
+    ZVUnitClass* rock = make(20, 0);
+    ZVUnitClass* berries = make(21, 1);
+    ZVUnitClass* deer = make(22, 5);
+    deer->mAnimalValue = 1;
+    const int32_t ids[] = {10, 20, 21, 22};
+    ZVUnitClass* all[] = {classes->soldier, rock, berries, deer};
+    struct Case {
+        const char* name;
+        int32_t interest;      // class id the sender's load-unit-data names (-1: none sent)
+        uint32_t classId;      // in the cheat
+        uint8_t owner;         // named in the cheat
+        int32_t madeClass;     // expected class id (-1: nothing made)
+        uint32_t madeFor;      // expected owner
+    };
+    const Case cases[] = {
+        {"a soldier for the named player", -1, 10, 2, 10, 2},
+        {"a soldier for nature", -1, 10, 0, 10, 0},
+        {"scenery for nature", -1, 20, 2, 20, 0},
+        {"a resource for nature", -1, 21, 1, 21, 0},
+        {"an animal for nature", -1, 22, 2, 22, 0},
+        {"2049 without a class of interest", -1, 2049, 2, -1, 0},
+        {"2049 for the class of interest", 10, 2049, 2, 10, 2},
+        {"2049 for a class of interest of nature", 22, 2049, 1, 22, 0},
+        {"2049 after an unknown class of interest", 99, 2049, 2, -1, 0},
+        {"an id past the table", -1, 2050, 2, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderWorld w(OrderWorld::Kind::Game);
+        for (size_t i = 0; i < 4; ++i) gUnitClassTable[size_t(ids[i])] = all[i];
+        w.world.mGameOptions.mCheatCodes = true;
+        w.world.mCheatCodesAllowed = 1;
+        auto* sender = dynamic_cast<ZVPlayer*>(w.world.GetPlayer(1));
+        ASSERT_NE(sender, nullptr);
+        EXPECT_EQ(sender->mUnitClassOfInterest, kzvNoClassOfInterest);
+        if (c.interest >= 0) {
+            ZVMLoadUnitData look;
+            look.mUnitClassID = uint32_t(c.interest);
+            w.RunWire(look, 1);
+            EXPECT_EQ(sender->mUnitClassOfInterest, c.interest == 99 ? kzvNoClassOfInterest : uint32_t(c.interest));
+            EXPECT_EQ(dynamic_cast<ZVPlayer*>(w.world.GetPlayer(2))->mUnitClassOfInterest, kzvNoClassOfInterest)
+                << "only the sender's";
+        }
+        ZVMHackANewUnit hack(c.classId, kO + 5.0f, kO + 6.0f, c.owner);
+        w.RunWire(hack, 1);
+        w.TakeInNewUnits();
+        std::vector<std::pair<int32_t, uint32_t>> made;
+        for (uint32_t p = 0; p < 3; ++p)
+            for (RTSUnit* u = w.world.GetPlayer(p)->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+                if (auto* simple = dynamic_cast<ZVUnit*>(u)) {
+                    // Scenery and resources are simple units.
+                    made.emplace_back(simple->GetClass()->mId, p);
+                    if (auto* full = dynamic_cast<ZVComplexUnit*>(u)) {
+                        full->Reference();
+                        w.mUnits.push_back(full);
+                    }
+                }
+        if (c.madeClass < 0) {
+            EXPECT_TRUE(made.empty());
+        } else {
+            EXPECT_EQ(made, (std::vector<std::pair<int32_t, uint32_t>>{{c.madeClass, c.madeFor}}));
+        }
+        for (int32_t id : ids) gUnitClassTable[size_t(id)] = nullptr;
+    }
+    auto& stats = OrderClasses::sStats;
+    stats.erase(std::remove_if(stats.begin(), stats.end(),
+                               [&](const auto& st) {
+                                   const ZVUnitClass* c = &st->GetClass();
+                                   return c == rock || c == berries || c == deer;
+                               }),
+                stats.end());
+    for (ZVUnitClass* c : {rock, berries, deer}) c->Dereference();
+}
+
 // A cheat unit has the goal queues of its class, as every unit made in the
 // game: one for a soldier, two for a building that trains units.
 TEST_F(UnitOrders, ACheatUnitHasTheGoalQueuesOfItsClass)

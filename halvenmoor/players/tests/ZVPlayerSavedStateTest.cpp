@@ -897,6 +897,51 @@ TEST_F(SavedPlayers, TheChosenChatRecipientsTravelWithThePlayerFrom231)
     EXPECT_NE(other->Load(kMajor, kChatMinor, *in), 0);
 }
 
+// The unit class of interest travels with the player from 2.71 (four bytes
+// before the end marker); an older game's players have none, and an id past
+// the class table loads as none.
+TEST_F(SavedPlayers, TheUnitClassOfInterestTravelsWithThePlayerFrom271)
+{
+    ZVPlayer& one = *mPlayers[0];
+    EXPECT_EQ(one.mUnitClassOfInterest, kzvNoClassOfInterest);
+    one.mUnitClassOfInterest = 77;
+    auto save = [](ZVPlayer& player, uint32_t minor) {
+        FSMemoryFile file;
+        EXPECT_EQ(player.Save(kMajor, minor, file), 0);
+        return Bytes(file);
+    };
+    auto load = [](const std::vector<uint8_t>& bytes, uint32_t minor, ZVPlayer& into) {
+        MemoryFile in(bytes);
+        return into.Load(kMajor, minor, *in);
+    };
+    const std::vector<uint8_t> current = save(one, kzvClassOfInterestMinor);
+    const std::vector<uint8_t> older = save(one, 64);
+    EXPECT_EQ(current.size(), older.size() + 4);
+    struct Case {
+        const char* name;
+        uint32_t minor;
+        uint32_t stored;  // written into the record's four bytes (current records)
+        uint32_t loaded;
+    };
+    const Case cases[] = {
+        {"a 2.71 game", kzvClassOfInterestMinor, 77, 77},
+        {"none saved", kzvClassOfInterestMinor, kzvNoClassOfInterest, kzvNoClassOfInterest},
+        {"an id past the table", kzvClassOfInterestMinor, 5000, kzvNoClassOfInterest},
+        {"a 2.64 game", 64, 0, kzvNoClassOfInterest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = c.minor == 64 ? older : current;
+        if (c.minor != 64)
+            for (size_t i = 0; i < 4; ++i) bytes[bytes.size() - 8 + i] = uint8_t(c.stored >> (8 * i));
+        auto fresh = std::make_unique<ZVPlayer>(UWideString("again"), 1);
+        fresh->Initialise(mTemplate);
+        fresh->mUnitClassOfInterest = 12;
+        ASSERT_EQ(load(bytes, c.minor, *fresh), 0);
+        EXPECT_EQ(fresh->mUnitClassOfInterest, c.loaded);
+    }
+}
+
 // The values added in 2.33 travel with the player, weigh in its checksum by
 // name and show in its out-of-synch dump; an older game loads with a new
 // player's values.

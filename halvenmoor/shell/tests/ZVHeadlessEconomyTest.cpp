@@ -24,6 +24,7 @@
 #include "halvenmoor/unitclasses/ZVEventEffects.h"
 #include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/orders/ZVUUTargetSearch.h"
+#include "halvenmoor/orders/ZVUUUnitSearches.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIHotKey.h"
 #include "corvane/ui/UIManager.h"
@@ -69,6 +70,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVWeaponServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVProduction.h"
 #include "halvenmoor/shell/ZVGameSessionCombat.h"
 #include "halvenmoor/units/RTSUnitManager.h"
 #include "halvenmoor/units/ZVSight.h"
@@ -3038,6 +3040,206 @@ TEST_F(HeadlessEconomy, AGameSavedWithShotsInFlightACarriedPartyAndAnOpeningGate
     EXPECT_EQ(loadedShip->mCargo.size(), 3u);
     End();
     gSaveLoadThreadManager.Stop();
+}
+
+// A gate whose middle unit another player converts changes hands whole:
+// its five parts are the new owner's, chained as before, and the old
+// owner's parts leave. The doors stay shut for the old owner's villager
+// and open for the new owner's. A villager made on a town centre stands
+// mounted on it. Saved then and loaded into the emptied world, the game
+// goes on with the unbroken run's checksums: the gate opens fully and the
+// villager is still mounted.
+TEST_F(HeadlessEconomy, AConvertedGateChangesHandsWholeAndAMountedUnitStaysMountedThroughASave)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    Begin(4711, 1, 0, Opponent::kHuman);
+    RTSPlayer* other = gWorld.GetPlayer(2);
+    ASSERT_NE(other, nullptr);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t x = centre->GetTileX() + 2, y = centre->GetTileY() + 8;
+    for (const auto& [tx, ty] : ZVUCGate::CollectGateLineTiles(x, y, 1)) ASSERT_NE(Place(mPlayer, kWallClass, tx, ty), nullptr);
+    RunUntil([] { return false; }, 2);
+    mPlayer->mTechTree->ResearchTechnology(kBuildWall, nullptr);
+    ASSERT_TRUE(ZVUCGate::PlaceGate(x, y, mPlayer->GetPlayerNumber(), kBuildGate, 1));
+    RunUntil([] { return false; }, 2);
+    ASSERT_EQ(Units(kGateClass).size(), 5u);
+    auto gateParts = [&](RTSPlayer* owner) {
+        std::vector<ZVComplexUnit*> out;
+        for (RTSUnit* unit = owner->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+            if (auto* full = dynamic_cast<ZVComplexUnit*>(unit);
+                full != nullptr && full->GetClass()->mId == kGateClass && !full->GetIsQueuedForRemoval())
+                out.push_back(full);
+        return out;
+    };
+    auto middleOf = [&](RTSPlayer* owner) -> ZVComplexUnit* {
+        for (ZVComplexUnit* part : gateParts(owner))
+            if (part->GetTileX() == x && part->GetTileY() == y) return part;
+        return nullptr;
+    };
+    ZVComplexUnit* oldMiddle = middleOf(mPlayer);
+    ASSERT_NE(oldMiddle, nullptr);
+    std::vector<std::pair<int32_t, int32_t>> tilesBefore;
+    for (int32_t i = 0; i < 5; ++i) {
+        ZVComplexUnit* part = ZVUCGate::GetPart(*oldMiddle, i);
+        ASSERT_NE(part, nullptr) << i;
+        tilesBefore.emplace_back(part->GetTileX(), part->GetTileY());
+    }
+
+    ASSERT_NE(ZVUUConvertUnit(oldMiddle, other->GetPlayerNumber(), true, 1, 0), nullptr);
+    RunUntil([] { return false; }, 2);
+    EXPECT_TRUE(gateParts(mPlayer).empty()) << "no part stays behind";
+    EXPECT_EQ(gateParts(other).size(), 5u);
+    EXPECT_EQ(UnitsInWorldList(kGateClass), 5u);
+    ZVComplexUnit* middle = middleOf(other);
+    ASSERT_NE(middle, nullptr);
+    const uint32_t middleId = middle->GetID();
+    EXPECT_EQ(middle->mLinkedChild.Get(), nullptr);
+    std::set<ZVComplexUnit*> distinct;
+    for (int32_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        ZVComplexUnit* part = ZVUCGate::GetPart(*middle, i);
+        ASSERT_NE(part, nullptr);
+        distinct.insert(part);
+        EXPECT_EQ(part->GetOwner(), other);
+        EXPECT_EQ(std::make_pair(part->GetTileX(), part->GetTileY()), tilesBefore[size_t(i)]);
+        EXPECT_EQ(part->mEconomy.mGateDirection, 1);
+        EXPECT_EQ(part->GetStateCode(), i == 0 || i == 4 ? 5000 : 15001);
+    }
+    EXPECT_EQ(distinct.size(), 5u);
+    EXPECT_EQ(ZVUCGate::GetPart(*middle, 4)->mLinkedParent.Get(), nullptr);
+
+    // The old owner's villager beside the doors leaves them shut.
+    ASSERT_NE(Place(mPlayer, kVillagerClass, x, y + 1), nullptr);
+    RunUntil([] { return false; }, 20);
+    EXPECT_EQ(middle->mEconomy.mOpenFraction, 0.0f);
+    // The new owner's opens them.
+    ASSERT_NE(Place(other, kVillagerClass, x, y - 1), nullptr);
+    RunUntil([middle] { return middle->mEconomy.mOpenFraction > 0.0f; }, 20);
+    ASSERT_GT(middle->mEconomy.mOpenFraction, 0.0f);
+    ASSERT_LT(middle->mEconomy.mOpenFraction, 1.0f) << "saved while the doors move";
+
+    // A villager mounted on the town centre.
+    ZVComplexUnit* mounted = centre->CreateCarriedUnit(kTrainVillager);
+    ASSERT_NE(mounted, nullptr);
+    EXPECT_EQ(mounted->GetClass()->mId, kVillagerClass);
+    EXPECT_EQ(mounted->mMounted, 1);
+    EXPECT_EQ(mounted->mHeld, 1);
+    EXPECT_EQ(centre->mProducedUnit.Get(), mounted);
+    EXPECT_EQ(centre->CreateCarriedUnit(kTrainVillager), nullptr) << "one stands on it at a time";
+    const uint32_t mountedId = mounted->GetID(), centreId = centre->GetID();
+
+    ASSERT_EQ(ZVSaveGame(UWideString("taken.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 300);
+    EXPECT_EQ(middle->mEconomy.mOpenFraction, 1.0f);
+    End();
+
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("taken.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    auto* loadedMounted = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(mountedId));
+    ASSERT_NE(loadedMounted, nullptr);
+    EXPECT_EQ(loadedMounted->mMounted, 1);
+    auto* loadedCentre = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(centreId));
+    ASSERT_NE(loadedCentre, nullptr);
+    EXPECT_EQ(loadedCentre->mProducedUnit.Get(), loadedMounted);
+    EXPECT_EQ(RunUntil([] { return false; }, 300), unbroken);
+    auto* loadedMiddle = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(middleId));
+    ASSERT_NE(loadedMiddle, nullptr);
+    EXPECT_EQ(loadedMiddle->mEconomy.mOpenFraction, 1.0f);
+    EXPECT_EQ(loadedMiddle->GetOwner(), gWorld.GetPlayer(2));
+    EXPECT_EQ(loadedMounted->mMounted, 1);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
+// A launcher (class 507) replaced with weapons aboard mounts the next one
+// on the new launcher: a unit of its first weapon's class, held, standing
+// on it, mounted (so no target search takes it). The sample has no
+// launcher: its transport ship stands in, named 507 for the replacement.
+TEST_F(HeadlessEconomy, AReplacedLauncherWithWeaponsAboardMountsTheNextOne)
+{
+    Begin(4711, 1);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    ZVComplexUnit* ship = Place(mPlayer, kTransportShipClass, centre->GetTileX() - 8, centre->GetTileY() - 6);
+    ASSERT_NE(ship, nullptr);
+    std::vector<ZVComplexUnit*> aboard;
+    for (int i = 0; i < 2; ++i) aboard.push_back(Place(mPlayer, kVillagerClass, ship->GetTileX() + 2, ship->GetTileY() + i));
+    RunUntil([] { return false; }, 2);
+    for (ZVComplexUnit* v : aboard) {
+        ASSERT_NE(v, nullptr);
+        v->GetClass()->RemoveFromTile(*v);
+        ASSERT_EQ(ship->LoadUnit(v, true, false), 0);
+    }
+    ZVUnitClass* shipClass = ship->GetClass();
+    const int32_t id = shipClass->mId;
+    shipClass->mId = kzvImmediateProducerClassId;
+    ZVComplexUnit* made = ZVUUReplaceUnit(ship, mPlayer->GetPlayerNumber(), shipClass);
+    shipClass->mId = id;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->mCargo.size(), 2u);
+    ZVComplexUnit* mounted = made->mProducedUnit.Get();
+    ASSERT_NE(mounted, nullptr);
+    EXPECT_EQ(mounted->GetClass()->mId, kVillagerClass);
+    EXPECT_EQ(mounted->GetOwner(), mPlayer);
+    EXPECT_EQ(mounted->mMounted, 1);
+    EXPECT_EQ(mounted->mHeld, 1);
+    EXPECT_EQ(mounted->mCreator.Get(), made);
+    ASSERT_NE(ZVGetTargetAroundTileHooks().mIsMounted, nullptr) << "the game installs the mounted test";
+    EXPECT_TRUE(ZVGetTargetAroundTileHooks().mIsMounted(*mounted));
+    EXPECT_FALSE(ZVGetTargetAroundTileHooks().mIsMounted(*made));
+    RunUntil([] { return false; }, 2);
+}
+
+// Whichever part of a gate is converted, the whole gate changes hands
+// through its middle unit; the result is the new part in the converted
+// part's place.
+TEST_F(HeadlessEconomy, ConvertingAnyPartOfAGateConvertsTheWholeGate)
+{
+    for (const int32_t converted : {4, 0, 3, 1}) {
+        SCOPED_TRACE(converted);
+        Begin(4711, 1, 0, Opponent::kHuman);
+        RTSPlayer* other = gWorld.GetPlayer(2);
+        ASSERT_NE(other, nullptr);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x = centre->GetTileX() + 2, y = centre->GetTileY() + 8;
+        for (const auto& [tx, ty] : ZVUCGate::CollectGateLineTiles(x, y, 1))
+            ASSERT_NE(Place(mPlayer, kWallClass, tx, ty), nullptr);
+        RunUntil([] { return false; }, 2);
+        mPlayer->mTechTree->ResearchTechnology(kBuildWall, nullptr);
+        ASSERT_TRUE(ZVUCGate::PlaceGate(x, y, mPlayer->GetPlayerNumber(), kBuildGate, 1));
+        RunUntil([] { return false; }, 2);
+        ZVComplexUnit* middle = nullptr;
+        for (ZVComplexUnit* part : Units(kGateClass))
+            if (part->mLinkedParent.Get() != nullptr && part->mLinkedChild.Get() == nullptr) middle = part;
+        ASSERT_NE(middle, nullptr);
+        ZVComplexUnit* part = ZVUCGate::GetPart(*middle, converted);
+        ASSERT_NE(part, nullptr);
+        const std::pair<int32_t, int32_t> at(part->GetTileX(), part->GetTileY());
+        ZVComplexUnit* made = ZVUUConvertUnit(part, other->GetPlayerNumber(), true, 1, 0);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetOwner(), other);
+        EXPECT_EQ(std::make_pair(made->GetTileX(), made->GetTileY()), at);
+        RunUntil([] { return false; }, 2);
+        EXPECT_TRUE(Units(kGateClass).empty()) << "no part stays behind";
+        ZVComplexUnit* newMiddle = ZVUCGate::GetLastPart(*made);
+        EXPECT_EQ(ZVUCGate::GetPart(*newMiddle, converted), made);
+        for (int32_t i = 0; i < 5; ++i) {
+            ZVComplexUnit* p = ZVUCGate::GetPart(*newMiddle, i);
+            ASSERT_NE(p, nullptr) << i;
+            EXPECT_EQ(p->GetOwner(), other) << i;
+        }
+        EXPECT_EQ(UnitsInWorldList(kGateClass), 5u);
+        // The conversion's effects run out before the world is cleared.
+        RunUntil([] { return false; }, 40);
+        End();
+    }
 }
 
 // A busy game loaded and saved again gives the same file: a villager

@@ -166,6 +166,69 @@ TEST_F(GateTest, TheGatesStartClosesAMiddleUnitAndTheDoorsAboveIt)
     }
 }
 
+// The middle unit of a half-open gate replaced for another owner: the four
+// other parts are replaced for that owner in the order 0, 1, 3, 4 and
+// chained to the new middle unit as before; the posts stand idle, keep
+// their corner pieces and are turned for their ends of the line; the door
+// parts take the middle unit's state; the doors stay as open as they were.
+// A part of no gate (without a parent) brings nothing along.
+TEST_F(GateTest, AReplacedMiddleUnitBringsTheGatesOtherPartsToItsNewOwner)
+{
+    LayWall(0);
+    ASSERT_TRUE(ZVUCGate::PlaceGate(kCentre, kCentre, 1, kGateNode, 1));
+    ZVComplexUnit* old = Middle();
+    ASSERT_NE(old, nullptr);
+    old->SetState(15002);
+    mGate->EnterState(*old);
+    TickGate(4);
+    const float open = old->mEconomy.mOpenFraction;
+    ASSERT_GT(open, 0.0f);
+    std::vector<ZVComplexUnit*> oldParts;
+    for (int32_t i = 0; i < 5; ++i) oldParts.push_back(ZVUCGate::GetPart(*old, i));
+    gEconomy.mCreated.clear();
+    gEconomy.mReplaced.clear();
+
+    RTSPlayer* owner = mPlayers[1].get();
+    ZVComplexUnit* made = ZVGetEconomyServices().mReplaceUnit(*old, *mGate, owner);
+    ASSERT_NE(made, nullptr);
+    made->SetState(old->GetStateCode());
+    mGate->OnUnitReplaced(*old, *made);
+    EXPECT_EQ(gEconomy.mReplaced, (std::vector<ZVComplexUnit*>{old, oldParts[0], oldParts[1], oldParts[3], oldParts[4]}));
+    ASSERT_EQ(gEconomy.mCreated.size(), 5u);
+    ZVComplexUnit* const* n = gEconomy.mCreated.data(); // the middle, then parts 0, 1, 3, 4
+    ZVComplexUnit* part[5] = {n[1], n[2], made, n[3], n[4]};
+    EXPECT_EQ(part[4]->mLinkedParent.Get(), nullptr);
+    EXPECT_EQ(part[4]->mLinkedChild.Get(), part[0]);
+    EXPECT_EQ(part[0]->mLinkedChild.Get(), part[3]);
+    EXPECT_EQ(part[3]->mLinkedChild.Get(), part[1]);
+    EXPECT_EQ(part[1]->mLinkedChild.Get(), made);
+    EXPECT_EQ(made->mLinkedChild.Get(), nullptr);
+    for (int32_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ZVUCGate::GetPart(*made, i), part[i]);
+        EXPECT_EQ(part[i]->GetOwner(), owner);
+        EXPECT_EQ(part[i]->mEconomy.mGateDirection, 1);
+        EXPECT_EQ(part[i]->GetStateCode(), i == 0 || i == 4 ? 5000 : 15002);
+    }
+    EXPECT_EQ(part[0]->mEconomy.mWallCornerMask, ~48u);
+    EXPECT_EQ(part[4]->mEconomy.mWallCornerMask, ~12288u);
+    EXPECT_NEAR(part[0]->mLocation.GetYaw(), -3.14159265f / 2, 1e-5f);
+    EXPECT_NEAR(part[4]->mLocation.GetYaw(), 3.14159265f / 2, 1e-5f);
+    for (int32_t i : {2, 0, 4}) EXPECT_EQ(part[i]->mEconomy.mOpenFraction, open) << i;
+    // The new gate goes on opening from where the old one stood.
+    TickGate(1);
+    EXPECT_GT(made->mEconomy.mOpenFraction, open);
+
+    // A lone part of the gate class.
+    ZVComplexUnit* lone = Make(mGate, 0.0f, 4.0f, 0);
+    gEconomy.mCreated.clear();
+    gEconomy.mReplaced.clear();
+    ZVComplexUnit* other = ZVGetEconomyServices().mReplaceUnit(*lone, *mGate, owner);
+    mGate->OnUnitReplaced(*lone, *other);
+    EXPECT_EQ(gEconomy.mCreated.size(), 1u);
+    EXPECT_EQ(other->mLinkedParent.Get(), nullptr);
+}
+
 TEST_F(GateTest, AFriendOpensTheGateAndAnEnemyOutsideTheSpecialSetNever)
 {
     LayWall(0);

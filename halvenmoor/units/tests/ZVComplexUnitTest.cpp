@@ -2195,7 +2195,7 @@ TEST_F(FullUnits, TheActiveByteIsSavedFrom264AndAnOlderUnitLoadsActive)
     EXPECT_EQ(now.size(), before.size() + 1);
     EXPECT_EQ(now.back(), 0);
     for (const auto& [minor, bytes, active] :
-         {std::tuple{73u, now, uint8_t(0)}, std::tuple{63u, before, uint8_t(1)}}) {
+         {std::tuple{64u, now, uint8_t(0)}, std::tuple{63u, before, uint8_t(1)}}) {
         SCOPED_TRACE(minor);
         unit->mIsActive = active == 0 ? 1 : 0;
         ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
@@ -2211,6 +2211,53 @@ TEST_F(FullUnits, TheActiveByteIsSavedFrom264AndAnOlderUnitLoadsActive)
     unit->mIsActive = 0;
     unit->ResetFields(1, false);
     EXPECT_EQ(unit->mIsActive, 1);
+    unit->ReleaseReference();
+}
+
+// The mounted byte: a unit starts unmounted and a reset makes it so again;
+// a mounted unit sums apart from an unmounted one (its state parts name
+// it); the byte is saved from 2.71, and an older record's unit loads
+// unmounted.
+TEST_F(FullUnits, TheMountedByteIsSavedFrom271AndAnOlderUnitLoadsUnmounted)
+{
+    ZVComplexUnit* unit = Make(mSoldier, 3.0f, 4.0f, 0, 1);
+    EXPECT_EQ(unit->mMounted, 0);
+    const uint32_t plain = unit->GetChecksum(2);
+    auto named = [&] {
+        for (const auto& part : unit->GetStateChecksumParts())
+            if (std::string(part.first) == "mounted") return true;
+        return false;
+    };
+    EXPECT_FALSE(named());
+    unit->mMounted = 1;
+    EXPECT_NE(unit->GetChecksum(2), plain);
+    EXPECT_TRUE(named());
+    auto saved = [&](uint32_t minor) {
+        std::vector<uint8_t> bytes;
+        ZVArchive w = ZVArchive::Writer(bytes);
+        EXPECT_EQ(unit->VisitSaved(w, 2, minor), 0);
+        return bytes;
+    };
+    const std::vector<uint8_t> now = saved(kzvUnitMountedMinor), before = saved(64);
+    EXPECT_EQ(now.size(), before.size() + 1);
+    EXPECT_EQ(now.back(), 1);
+    for (const auto& [minor, bytes, mounted] :
+         {std::tuple{kzvUnitMountedMinor, now, uint8_t(1)}, std::tuple{64u, before, uint8_t(0)}}) {
+        SCOPED_TRACE(minor);
+        unit->mMounted = mounted == 0 ? 1 : 0;
+        ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
+        ASSERT_EQ(unit->VisitSaved(r, 2, minor), 0);
+        EXPECT_EQ(unit->mMounted, mounted);
+    }
+    EXPECT_EQ(unit->GetChecksum(2), plain);
+    EXPECT_FALSE(named());
+    std::vector<uint8_t> bad = now;
+    bad.back() = 2;
+    ZVArchive badByte = ZVArchive::Reader(bad.data(), bad.size());
+    EXPECT_NE(unit->VisitSaved(badByte, 2, kzvUnitMountedMinor), 0);
+    unit->mMounted = 1;
+    unit->ResetFields(1, false);
+    EXPECT_EQ(unit->mMounted, 0);
     unit->ReleaseReference();
 }
 
