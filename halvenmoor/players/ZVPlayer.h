@@ -106,7 +106,7 @@ inline constexpr int32_t kzvDefaultVariantLimit = 6;
 // unit-placing cheat's class 2049 then names no class).
 inline constexpr uint32_t kzvNoClassOfInterest = 2049;
 // The saved games from which a player keeps its unit class of interest.
-inline constexpr uint32_t kzvClassOfInterestMinor = 71;
+inline constexpr uint32_t kzvClassOfInterestMinor = 65;
 
 class ZVPlayer : public RTSPlayer, public ZVTechTreeOwner, public ZVPlayerResources {
 public:

@@ -640,7 +640,7 @@ long PlayerRecord<A>::Visit()
     } else if (kLoading) {
         p.ClearUnitStateChanges();
     }
-    // The unit class of interest (2.71 on; an older game's players have
+    // The unit class of interest (2.65 on; an older game's players have
     // none). An id that names no place in the class table is none.
     if (AtLeast(mMajor, mMinor, 2, kzvClassOfInterestMinor) && Ok()) {
         a(p.mUnitClassOfInterest);

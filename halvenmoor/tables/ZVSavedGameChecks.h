@@ -94,10 +94,10 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // manager's request history, its repeat counts and the times of its next
 // history and stuck passes, with its next route request id (an older
 // game's passes start again at the load); 2.64: the full units' active
-// byte (an older game's units are all active); 2.71: the full units'
+// byte (an older game's units are all active); 2.65: the full units'
 // mounted byte and the players' unit class of interest (an older game's
 // units are not mounted and its players have none).
-inline constexpr uint32_t kzvSaveVersionMinor = 71;
+inline constexpr uint32_t kzvSaveVersionMinor = 65;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

@@ -152,13 +152,13 @@ inline constexpr int32_t kzvNoProduction = 100000;
 // mark, 2.45 the activity code and the place held at a simple resource,
 // 2.50 the affliction flags, 2.51 the meteorology state, the
 // remembered unreachable targets and the scenario's switches, 2.64 an
-// aircraft's drop counter, boarded flag, crash spin and bomb bay, 2.71 the
+// aircraft's drop counter, boarded flag, crash spin and bomb bay, 2.65 the
 // mounted byte.
 inline constexpr uint32_t kzvUnitRecordMajor = 2;
 inline constexpr uint32_t kzvUnitRecordMinor = 50;
 // The saved games from which a full unit keeps its mounted byte (older
 // games mount none).
-inline constexpr uint32_t kzvUnitMountedMinor = 71;
+inline constexpr uint32_t kzvUnitMountedMinor = 65;
 // The most turrets a unit aims (and a record may hold yaws for).
 inline constexpr uint32_t kzvMaxUnitTurrets = 16;
 // A modifier that lasts until it is removed.

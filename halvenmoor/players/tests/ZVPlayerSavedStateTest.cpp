@@ -897,10 +897,10 @@ TEST_F(SavedPlayers, TheChosenChatRecipientsTravelWithThePlayerFrom231)
     EXPECT_NE(other->Load(kMajor, kChatMinor, *in), 0);
 }
 
-// The unit class of interest travels with the player from 2.71 (four bytes
+// The unit class of interest travels with the player from 2.65 (four bytes
 // before the end marker); an older game's players have none, and an id past
 // the class table loads as none.
-TEST_F(SavedPlayers, TheUnitClassOfInterestTravelsWithThePlayerFrom271)
+TEST_F(SavedPlayers, TheUnitClassOfInterestTravelsWithThePlayerFrom265)
 {
     ZVPlayer& one = *mPlayers[0];
     EXPECT_EQ(one.mUnitClassOfInterest, kzvNoClassOfInterest);
@@ -924,7 +924,7 @@ TEST_F(SavedPlayers, TheUnitClassOfInterestTravelsWithThePlayerFrom271)
         uint32_t loaded;
     };
     const Case cases[] = {
-        {"a 2.71 game", kzvClassOfInterestMinor, 77, 77},
+        {"a 2.65 game", kzvClassOfInterestMinor, 77, 77},
         {"none saved", kzvClassOfInterestMinor, kzvNoClassOfInterest, kzvNoClassOfInterest},
         {"an id past the table", kzvClassOfInterestMinor, 5000, kzvNoClassOfInterest},
         {"a 2.64 game", 64, 0, kzvNoClassOfInterest},

@@ -2216,9 +2216,9 @@ TEST_F(FullUnits, TheActiveByteIsSavedFrom264AndAnOlderUnitLoadsActive)
 
 // The mounted byte: a unit starts unmounted and a reset makes it so again;
 // a mounted unit sums apart from an unmounted one (its state parts name
-// it); the byte is saved from 2.71, and an older record's unit loads
+// it); the byte is saved from 2.65, and an older record's unit loads
 // unmounted.
-TEST_F(FullUnits, TheMountedByteIsSavedFrom271AndAnOlderUnitLoadsUnmounted)
+TEST_F(FullUnits, TheMountedByteIsSavedFrom265AndAnOlderUnitLoadsUnmounted)
 {
     ZVComplexUnit* unit = Make(mSoldier, 3.0f, 4.0f, 0, 1);
     EXPECT_EQ(unit->mMounted, 0);
