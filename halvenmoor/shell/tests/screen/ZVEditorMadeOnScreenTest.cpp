@@ -1,7 +1,7 @@
 // A whole scenario made in the editor with the mouse and the keyboard, as a
 // modder makes one: the editor from the main menu, a blank map from the
-// sample ridge elevation map, a lake dug and a hill raised with the fine
-// height tool, a terrain painted. After each page the test reads what the
+// sample ridge elevation map, a hill raised and a lake dug after it with
+// the fine height tool, a terrain painted. After each page the test reads what the
 // editor's world holds.
 // The map's first side is 32, or what ZV_EDITOR_MADE_SIDE says (the
 // Release builds' run makes a larger one).
@@ -151,13 +151,14 @@ struct Made {
     long meshSide = 0;
     std::string shaped;
     std::pair<float, float> ridge{0.0f, 0.0f};
-    uint32_t hillBefore = 0, hillAfter = 0;
+    uint32_t hillBefore = 0, hillAfter = 0, hillAfterLake = 0;
     uint32_t lakeBefore = 0, lakeAfter = 0;
     float lowest = 0.0f;
     uint32_t terrain = 0, paintedBefore = 0, paintedAfter = 0;
     float top[2] = {0.0f, 0.0f};
     uint32_t plateau = 0;
     int32_t site[2] = {0, 0};
+    int32_t lakeSite[2] = {0, 0};
     int32_t stray[2] = {0, 0};
     uint32_t strayBefore = 0, strayAfter = 0;
     uint32_t townCentres = 0, villagers = 0;
@@ -308,6 +309,87 @@ bool MiddleOfLevel(int32_t level, float& mx, float& my)
     return true;
 }
 
+// A tile for the lake away from the hill's top (its middle): the bank of a
+// lake at the lowest level reaches as far as the depth dug at the tile
+// carries it at the fine tool's slope, and the stroke, its brush and the
+// hill's top take a few tiles more. The nearest such tile.
+bool FindLakeSite(float hillX, float hillY, int32_t site[2])
+{
+    constexpr float kBankSlope = 0.40824828f, kMargin = 8.0f;
+    const float floor = float(kzvSEMinFineLevel) * kzvSEFineStep;
+    return UnderLock([&](const ZVMap* map) {
+        const GETerrainMesh* mesh = map != nullptr ? map->GetTerrainMesh() : nullptr;
+        float best = 1e9f;
+        const long rows = mesh != nullptr ? long(mesh->GetNumberOfPointRows()) : 0;
+        for (long y = 3; y + 3 < rows; ++y)
+            for (long x = 3; x + 3 < rows; ++x) {
+                bool whole = true;
+                for (long dy = -3; dy <= 3 && whole; ++dy)
+                    for (long dx = -3; dx <= 3 && whole; ++dx)
+                        whole = mesh->GetIsValidPoint((unsigned long)(x + dx), (unsigned long)(y + dy));
+                if (!whole) continue;
+                const float d = std::hypot(float(x) - hillX, float(y) - hillY);
+                const float reach = (mesh->GetZ((unsigned long)x, (unsigned long)y) - floor) / kBankSlope;
+                if (d >= best || d < reach + kMargin) continue;
+                best = d;
+                site[0] = int32_t(x);
+                site[1] = int32_t(y);
+            }
+        return best < 1e9f;
+    });
+}
+
+// The brush-size button the plateau strokes take (its size in tiles each
+// side of the pointer).
+constexpr uint32_t kPlateauBrush = 2;
+
+// The strokes that widen the hill's top (its middle) into a plateau from 4
+// tiles west of it to 6 east, in rows from 4 tiles south to 4 north (and
+// the brush's tiles beyond), at the level chosen: each half looked at through the minimap and stroked
+// over the view's points above its tiles.
+bool WidenHillTop(const Player& hands, const StepLog& step, const float top[2])
+{
+    // A brush of two tiles each side of the pointer: a town centre levels
+    // the ground to the lowest point a few tiles around it.
+    if (!step(EditorClick(hands, kzvSEFirstBrushButton + kPlateauBrush), "plateau brush")) return false;
+    Sleep(300);
+    const float halves[2][2] = {{-4.0f, 1.0f}, {1.0f, 6.0f}};
+    for (const auto& half : halves) {
+        const float middle = top[0] + (half[0] + half[1]) * 0.5f;
+        if (!step(EditorLookAt(hands, middle, top[1]), "plateau half in view")) return false;
+        Sleep(800);
+        for (float row = -4.0f; row <= 4.0f; row += 2.0f) {
+            float fx = 0, fy = 0, tx = 0, ty = 0;
+            if (!step(EditorViewPointOver(top[0] + half[0], top[1] + row, fx, fy) &&
+                          EditorViewPointOver(top[0] + half[1], top[1] + row, tx, ty) && hands.Drag(fx, fy, tx, ty),
+                      "plateau stroke"))
+                return false;
+            Sleep(300);
+        }
+    }
+    return true;
+}
+
+// Whether every point within a few tiles of the tile has the tile's
+// height: a town centre levels its ground to the lowest point around it,
+// which would leave its villagers' tiles above a step.
+bool LevelAround(int32_t x, int32_t y)
+{
+    constexpr int32_t kReach = 6;
+    return UnderLock([&](const ZVMap* map) {
+        const GETerrainMesh* mesh = map->GetTerrainMesh();
+        const long rows = long(mesh->GetNumberOfPointRows());
+        if (x - kReach < 0 || y - kReach < 0 || x + kReach >= rows || y + kReach >= rows) return false;
+        const float z = mesh->GetZ((unsigned long)x, (unsigned long)y);
+        for (long py = y - kReach; py <= y + kReach; ++py)
+            for (long px = x - kReach; px <= x + kReach; ++px)
+                if (!mesh->GetIsValidPoint((unsigned long)px, (unsigned long)py) ||
+                    mesh->GetZ((unsigned long)px, (unsigned long)py) < z - 0.01f)
+                    return false;
+        return true;
+    });
+}
+
 // A tile for the town centre whose villagers' tiles east of it take them
 // too, nearest the point: a small map's ridge leaves little flat ground but
 // its crest.
@@ -320,7 +402,7 @@ bool FindTownSite(float nearX, float nearY, int32_t site[2])
     for (int32_t y = 0; y < side; ++y)
         for (int32_t x = 0; x < side; ++x) {
             const float d = std::hypot(float(x) - nearX, float(y) - nearY);
-            if (d >= best || !EditorPlaceable(kTownCentreClass, 1, x, y)) continue;
+            if (d >= best || !EditorPlaceable(kTownCentreClass, 1, x, y) || !LevelAround(x, y)) continue;
             bool room = true;
             for (int32_t i = -1; i <= 1 && room; ++i)
                 room = EditorPlaceable(kVillagerClass, 1, x + kVillagerEast, y + i);
@@ -386,9 +468,30 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         Sleep(800);
         if (!step(EditorClick(hands, kzvSEEFineTool), "fine tool")) return;
         Sleep(300);
+        if (!step(SlideTo(hands, kzvSEEFineSlider, 0), "highest level")) return;
+        made.hillBefore = PointsAtLevel(kzvSEMaxFineLevel);
+        if (!step(StrokeOver(hands, kzvSEEPaint, -40.0f, -10.0f, -10.0f, -10.0f), "hill stroke")) return;
+        WaitFor(20, [&] { return PointsAtLevel(kzvSEMaxFineLevel) > made.hillBefore; });
+        made.hillAfter = PointsAtLevel(kzvSEMaxFineLevel);
+        if (!step(made.hillAfter > made.hillBefore, "hill raised")) return;
+        std::fprintf(stderr, "after hill: %s\n", Heights().c_str());
         if (!step(SlideTo(hands, kzvSEEFineSlider, kzvSEMaxFineLevel - kzvSEMinFineLevel), "lowest level")) return;
         made.lakeBefore = PointsAtLevel(kzvSEMinFineLevel);
-        if (!step(StrokeOver(hands, kzvSEEPaint, 30.0f, -10.0f, 60.0f, -10.0f), "lake stroke")) return;
+        {
+            // The lake away from the hill, beyond its bank's reach: the view
+            // looks at its site, a short stroke over it.
+            float hx = 0, hy = 0;
+            if (!step(MiddleOfLevel(kzvSEMaxFineLevel, hx, hy) && FindLakeSite(hx, hy, made.lakeSite), "a site for the lake"))
+                return;
+            if (!step(EditorLookAt(hands, float(made.lakeSite[0]), float(made.lakeSite[1])), "lake site in view")) return;
+            Sleep(800);
+            float fx = 0, fy = 0, tx = 0, ty = 0;
+            if (!step(EditorViewPointOver(float(made.lakeSite[0]) - 1.0f, float(made.lakeSite[1]), fx, fy) &&
+                          EditorViewPointOver(float(made.lakeSite[0]) + 1.0f, float(made.lakeSite[1]), tx, ty) &&
+                          hands.Drag(fx, fy, tx, ty),
+                      "lake stroke"))
+                return;
+        }
         WaitFor(20, [&] { return PointsAtLevel(kzvSEMinFineLevel) > made.lakeBefore; });
         made.lakeAfter = PointsAtLevel(kzvSEMinFineLevel);
         made.lowest = UnderLock([](const ZVMap* map) {
@@ -400,13 +503,17 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
             return low;
         });
         if (!step(made.lakeAfter > made.lakeBefore, "lake dug")) return;
+        // The lake's bank stops short of the hill: its top keeps every point.
+        made.hillAfterLake = PointsAtLevel(kzvSEMaxFineLevel);
         std::fprintf(stderr, "after lake: %s\n", Heights().c_str());
-        if (!step(SlideTo(hands, kzvSEEFineSlider, 0), "highest level")) return;
-        made.hillBefore = PointsAtLevel(kzvSEMaxFineLevel);
-        if (!step(StrokeOver(hands, kzvSEEPaint, -40.0f, -10.0f, -10.0f, -10.0f), "hill stroke")) return;
-        WaitFor(20, [&] { return PointsAtLevel(kzvSEMaxFineLevel) > made.hillBefore; });
-        made.hillAfter = PointsAtLevel(kzvSEMaxFineLevel);
-        if (!step(made.hillAfter > made.hillBefore, "hill raised")) return;
+        {
+            // The view looks back at the hill, on dry ground, as it did
+            // before the lake.
+            float hx = 0, hy = 0;
+            if (!step(MiddleOfLevel(kzvSEMaxFineLevel, hx, hy) && EditorLookAt(hands, hx, hy), "hill in view again"))
+                return;
+            Sleep(800);
+        }
 
         // The terrain page: a terrain the map does not have yet, painted in a
         // stroke across the view's middle.
@@ -441,18 +548,11 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         Sleep(300);
         if (!step(SlideTo(hands, kzvSEEFineSlider, 0), "highest level again")) return;
         // The view looks down on the hill from above its top (from beside
-        // it the hill hides its far side).
-        if (!step(EditorLookAt(hands, made.top[0], made.top[1]), "hill top in view")) return;
-        Sleep(800);
-        for (float row = -3.0f; row <= 3.0f; row += 1.5f) {
-            float fx = 0, fy = 0, tx = 0, ty = 0;
-            if (!step(EditorViewPointOver(made.top[0] - 4.0f, made.top[1] + row, fx, fy) &&
-                          EditorViewPointOver(made.top[0] + 6.0f, made.top[1] + row, tx, ty) &&
-                          hands.Drag(fx, fy, tx, ty),
-                      "plateau stroke"))
-                return;
-            Sleep(300);
-        }
+        // it the hill hides its far side). It spans a few tiles each side
+        // of its middle only, fewer than the plateau's width: the strokes
+        // are made in two halves, west of the top and east of it, the view
+        // looking at each half's middle.
+        if (!step(WidenHillTop(hands, step, made.top), "plateau strokes")) return;
         made.plateau = PointsAtLevel(kzvSEMaxFineLevel);
 
         // The units page: a town centre for player 1 on the plateau with
@@ -586,8 +686,9 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
     for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
-    std::fprintf(stderr, "mesh side %ld, hill %u -> %u, lake %u -> %u (lowest %f), terrain %u: %u -> %u\n",
-                 made.meshSide, made.hillBefore, made.hillAfter, made.lakeBefore, made.lakeAfter, made.lowest,
+    std::fprintf(stderr, "mesh side %ld, hill %u -> %u (%u after the lake), lake at %d %d %u -> %u (lowest %f), terrain %u: %u -> %u\n",
+                 made.meshSide, made.hillBefore, made.hillAfter, made.hillAfterLake, made.lakeSite[0], made.lakeSite[1],
+                 made.lakeBefore, made.lakeAfter, made.lowest,
                  made.terrain, made.paintedBefore, made.paintedAfter);
     std::fprintf(stderr, "new map: %s\n", made.shaped.c_str());
     std::fprintf(stderr, "civilisation %d -> %d, player 1 named \"%s\"\n", made.civilisationBefore,
@@ -606,6 +707,8 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     EXPECT_EQ(made.meshSide, std::stol(side));
     EXPECT_GT(made.hillAfter, made.hillBefore);
     EXPECT_GT(made.lakeAfter, made.lakeBefore);
+    // The lake dug after the hill left the hill's top whole.
+    EXPECT_EQ(made.hillAfterLake, made.hillAfter);
     // The lake's floor lies below the sea.
     EXPECT_FLOAT_EQ(made.lowest, float(kzvSEMinFineLevel) * kzvSEFineStep);
     EXPECT_GT(made.paintedAfter, made.paintedBefore);
