@@ -42,6 +42,8 @@
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/tests/HeadlessSampleWorld.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
 
 using namespace screenhands;
@@ -168,6 +170,7 @@ struct Made {
     bool saved = false;
     std::string savedBytes;
     float ford[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // left, bottom, right, top
+    std::pair<float, float> townAt{-1.0f, -1.0f}; // where player 1's town centre stands
     struct Area {
         bool found = false;
         float left = 0, bottom = 0, right = 0, top = 0;
@@ -266,6 +269,23 @@ uint32_t UnitsNear(const int32_t tile[2], float distance)
     }
     if (lock != nullptr) lock->ReadUnlock();
     return n;
+}
+
+// Where the player's first town centre stands; (-1, -1) without one.
+std::pair<float, float> TownCentreAt(uint32_t player)
+{
+    std::pair<float, float> at{-1.0f, -1.0f};
+    const RTSPlayer* owner = gWorld.GetPlayer(player);
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    for (const RTSUnit* u = owner != nullptr ? owner->GetFirstUnit() : nullptr; u != nullptr; u = u->GetNextInPlayer())
+        if (const auto* zv = dynamic_cast<const ZVUnit*>(u); zv != nullptr && zv->GetClass() != nullptr &&
+                                                            zv->GetClass()->mId == kTownCentreClass) {
+            at = {zv->GetPosition3D().GetX(), zv->GetPosition3D().GetY()};
+            break;
+        }
+    if (lock != nullptr) lock->ReadUnlock();
+    return at;
 }
 
 // A tile where a villager stands, a few tiles from the town centre and its
@@ -367,6 +387,9 @@ bool WidenHillTop(const Player& hands, const StepLog& step, const float top[2])
             Sleep(300);
         }
     }
+    // The one-tile brush again, for the strokes after these.
+    if (!step(EditorClick(hands, kzvSEFirstBrushButton), "one-tile brush")) return false;
+    Sleep(300);
     return true;
 }
 
@@ -412,6 +435,63 @@ bool FindTownSite(float nearX, float nearY, int32_t site[2])
             site[1] = y;
         }
     return best < 1e9f;
+}
+
+// What a headless play of the saved scenario found.
+struct PlayedMade {
+    std::string error;
+    uint32_t townCentres = 0, villagers = 0;
+    std::string playerName;
+    int32_t civilisation = -1;
+    Made::Area ford;
+    std::vector<uint32_t> sums;
+};
+
+// The saved scenario started as the scenario screens start a scenario of
+// the program folder (a game of type 1 naming its file, no entry of the
+// screens' own: the file's players keep their names) and played for the
+// ticks, headless: player 1's town centre where the editor's world held it
+// and its villagers on their tiles east of it counted after the play.
+PlayedMade PlayMadeScenario(const std::string& program, const Made& made, uint32_t ticks)
+{
+    PlayedMade played;
+    HeadlessSampleWorld world;
+    const std::vector<std::string> problems = world.Start(program);
+    for (const std::string& problem : problems) std::fprintf(stderr, "headless start: %s\n", problem.c_str());
+    HeadlessSampleWorld::ClearWorld();
+    ZVGameOptions options;
+    for (ZVPlayerOptions& entry : options.mPlayerOptions) entry.mPlayerType = 3;
+    options.mGameKind = 1;
+    options.SetMapType(UWideString((std::string(kzvMadeScenarioFile) + ".scn").c_str()));
+    UWideString error;
+    if (!ZVRegisterPersistentClasses()) {
+        played.error = "the saved classes are not registered";
+    } else if (!gGameState.StartGame(options, error)) {
+        played.error = "not started: " + std::string(static_cast<const char*>(error));
+    } else if (gGameState.mMap == nullptr) {
+        played.error = "no map";
+    } else {
+        ZVGetUnitServices().mMap = gGameState.mMap;
+        world.AdoptTheGame();
+        played.sums = world.RunUntil([] { return false; }, ticks);
+        const auto* owner = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(1));
+        if (owner != nullptr) {
+            for (const ZVComplexUnit* centre : HeadlessSampleWorld::Units(owner, kTownCentreClass))
+                if (std::hypot(centre->GetPosition3D().GetX() - made.townAt.first,
+                               centre->GetPosition3D().GetY() - made.townAt.second) <= 0.01f)
+                    ++played.townCentres;
+            for (const ZVComplexUnit* villager : HeadlessSampleWorld::Units(owner, kVillagerClass))
+                for (int32_t i = 0; i < 3; ++i)
+                    if (std::hypot(villager->GetPosition3D().GetX() - float(made.site[0] + kVillagerEast),
+                                   villager->GetPosition3D().GetY() - float(made.site[1] - 1 + i)) <= 0.75f)
+                        ++played.villagers;
+        }
+        played.playerName = PlayerName(1);
+        played.civilisation = CivilisationOf(1);
+        played.ford = AreaOf(kFordName);
+    }
+    world.Stop();
+    return played;
 }
 
 TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
@@ -596,6 +676,7 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         Sleep(500);
         made.townCentres = UnitsOfClass(1, kTownCentreClass);
         made.villagers = UnitsOfClass(1, kVillagerClass);
+        made.townAt = TownCentreAt(1);
 
         // Player 1's civilisation, from the unit page's civilisation box:
         // the first other line it offers.
@@ -735,6 +816,29 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     EXPECT_TRUE(made.saved);
     EXPECT_FALSE(savedchunks::ChunksOf(made.savedBytes).empty());
     EXPECT_TRUE(Holds(made.savedBytes, kPlayerName));
+    // The saved scenario loads and plays headless, twice alike: player 1's
+    // town stands where it was placed, the player has its name and
+    // civilisation, Ford its rectangle.
+    if (made.saved) {
+        constexpr uint32_t kTicks = 50; // five game seconds
+        const PlayedMade first = PlayMadeScenario(program, made, kTicks);
+        const PlayedMade second = PlayMadeScenario(program, made, kTicks);
+        std::fprintf(stderr, "played: %s %u town centres, %u villagers, \"%s\", civilisation %d, %zu sums\n",
+                     first.error.c_str(), first.townCentres, first.villagers, first.playerName.c_str(),
+                     first.civilisation, first.sums.size());
+        EXPECT_EQ(first.error, "");
+        EXPECT_EQ(first.townCentres, 1u);
+        EXPECT_EQ(first.villagers, 3u);
+        EXPECT_EQ(first.playerName, kPlayerName);
+        EXPECT_EQ(first.civilisation, made.civilisationAfter);
+        EXPECT_TRUE(first.ford.found);
+        EXPECT_EQ(first.ford.left, made.area.left);
+        EXPECT_EQ(first.ford.bottom, made.area.bottom);
+        EXPECT_EQ(first.ford.right, made.area.right);
+        EXPECT_EQ(first.ford.top, made.area.top);
+        EXPECT_EQ(first.sums.size(), size_t(kTicks));
+        EXPECT_EQ(first.sums, second.sums);
+    }
     std::filesystem::remove_all(profile);
 }
 
