@@ -2,9 +2,10 @@
 // modder makes one: the editor from the main menu, a blank map from the
 // sample ridge elevation map, a hill raised and a lake dug after it with
 // the fine height tool, a terrain painted. After each page the test reads what the
-// editor's world holds.
-// The map's first side is 32, or what ZV_EDITOR_MADE_SIDE says (the
-// Release builds' run makes a larger one).
+// editor's world holds; the saved scenario is then started as the scenario
+// screens start one and played headless.
+// The map's first side is 32, or what ZV_EDITOR_MADE_SIDE says (make
+// check-builds' Release run makes one of side 64).
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
