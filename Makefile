@@ -95,7 +95,7 @@ check-release-suite: deps
 # matrix, and in the Release build the play-throughs of a skirmish and of a
 # LAN game through the real window, then the scenario made as the editor
 # makes one played from the single-player screens and over the LAN, a
-# scenario made page by page in the scenario editor (on a map of side 32), a
+# scenario made page by page in the scenario editor (on a map of side 64), a
 # campaign made in the campaign editor played from the menu, and the online
 # two-program game's variants, all played beside the Clang build (the LAN
 # lobby's other plays run in the sanitizer build only).
@@ -113,7 +113,7 @@ check-builds: deps
 	scripts/in-background build/whole-match $(MAKE) --no-print-directory check-whole-match
 	# The plays on the game's display and those on the second display (the
 	# LAN and online programs) run as two chains side by side, as in make test.
-	scripts/in-background build/play-throughs env JOBS=3 scripts/run-tests build/release -R '$(CHECK_PLAYS)'
+	scripts/in-background build/play-throughs env JOBS=3 ZV_EDITOR_MADE_SIDE=64 scripts/run-tests build/release -R '$(CHECK_PLAYS)'
 	scripts/in-background build/match-release $(MAKE) --no-print-directory check-match-release
 	scripts/in-background build/late-saves $(MAKE) --no-print-directory check-late-saves
 	scripts/in-background build/ai-cases $(MAKE) --no-print-directory check-ai-cases

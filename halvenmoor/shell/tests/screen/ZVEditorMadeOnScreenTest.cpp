@@ -1,10 +1,11 @@
 // A whole scenario made in the editor with the mouse and the keyboard, as a
 // modder makes one: the editor from the main menu, a blank map from the
-// sample ridge elevation map, a lake dug and a hill raised with the fine
-// height tool, a terrain painted. After each page the test reads what the
-// editor's world holds.
-// The map's first side is 32, or what ZV_EDITOR_MADE_SIDE says (the
-// Release builds' run makes a larger one).
+// sample ridge elevation map, a hill raised and a lake dug after it with
+// the fine height tool, a terrain painted. After each page the test reads what the
+// editor's world holds; the saved scenario is then started as the scenario
+// screens start one and played headless.
+// The map's first side is 32, or what ZV_EDITOR_MADE_SIDE says (make
+// check-builds' Release run makes one of side 64).
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
@@ -54,6 +55,8 @@
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/tests/HeadlessSampleWorld.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
 
 using namespace screenhands;
@@ -163,13 +166,14 @@ struct Made {
     long meshSide = 0;
     std::string shaped;
     std::pair<float, float> ridge{0.0f, 0.0f};
-    uint32_t hillBefore = 0, hillAfter = 0;
+    uint32_t hillBefore = 0, hillAfter = 0, hillAfterLake = 0;
     uint32_t lakeBefore = 0, lakeAfter = 0;
     float lowest = 0.0f;
     uint32_t terrain = 0, paintedBefore = 0, paintedAfter = 0;
     float top[2] = {0.0f, 0.0f};
     uint32_t plateau = 0;
     int32_t site[2] = {0, 0};
+    int32_t lakeSite[2] = {0, 0};
     int32_t stray[2] = {0, 0};
     uint32_t strayBefore = 0, strayAfter = 0;
     uint32_t townCentres = 0, villagers = 0;
@@ -179,6 +183,7 @@ struct Made {
     bool saved = false;
     std::string savedBytes;
     float ford[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // left, bottom, right, top
+    std::pair<float, float> townAt{-1.0f, -1.0f}; // where player 1's town centre stands
     struct Area {
         bool found = false;
         float left = 0, bottom = 0, right = 0, top = 0;
@@ -279,6 +284,23 @@ uint32_t UnitsNear(const int32_t tile[2], float distance)
     return n;
 }
 
+// Where the player's first town centre stands; (-1, -1) without one.
+std::pair<float, float> TownCentreAt(uint32_t player)
+{
+    std::pair<float, float> at{-1.0f, -1.0f};
+    const RTSPlayer* owner = gWorld.GetPlayer(player);
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    for (const RTSUnit* u = owner != nullptr ? owner->GetFirstUnit() : nullptr; u != nullptr; u = u->GetNextInPlayer())
+        if (const auto* zv = dynamic_cast<const ZVUnit*>(u); zv != nullptr && zv->GetClass() != nullptr &&
+                                                            zv->GetClass()->mId == kTownCentreClass) {
+            at = {zv->GetPosition3D().GetX(), zv->GetPosition3D().GetY()};
+            break;
+        }
+    if (lock != nullptr) lock->ReadUnlock();
+    return at;
+}
+
 // A tile where a villager stands, a few tiles from the town centre and its
 // villagers, nearest the town.
 bool FindStraySite(const int32_t site[2], int32_t stray[2])
@@ -320,6 +342,90 @@ bool MiddleOfLevel(int32_t level, float& mx, float& my)
     return true;
 }
 
+// A tile for the lake away from the hill's top (its middle): the bank of a
+// lake at the lowest level reaches as far as the depth dug at the tile
+// carries it at the fine tool's slope, and the stroke, its brush and the
+// hill's top take a few tiles more. The nearest such tile.
+bool FindLakeSite(float hillX, float hillY, int32_t site[2])
+{
+    constexpr float kBankSlope = 0.40824828f, kMargin = 8.0f;
+    const float floor = float(kzvSEMinFineLevel) * kzvSEFineStep;
+    return UnderLock([&](const ZVMap* map) {
+        const GETerrainMesh* mesh = map != nullptr ? map->GetTerrainMesh() : nullptr;
+        float best = 1e9f;
+        const long rows = mesh != nullptr ? long(mesh->GetNumberOfPointRows()) : 0;
+        for (long y = 3; y + 3 < rows; ++y)
+            for (long x = 3; x + 3 < rows; ++x) {
+                bool whole = true;
+                for (long dy = -3; dy <= 3 && whole; ++dy)
+                    for (long dx = -3; dx <= 3 && whole; ++dx)
+                        whole = mesh->GetIsValidPoint((unsigned long)(x + dx), (unsigned long)(y + dy));
+                if (!whole) continue;
+                const float d = std::hypot(float(x) - hillX, float(y) - hillY);
+                const float reach = (mesh->GetZ((unsigned long)x, (unsigned long)y) - floor) / kBankSlope;
+                if (d >= best || d < reach + kMargin) continue;
+                best = d;
+                site[0] = int32_t(x);
+                site[1] = int32_t(y);
+            }
+        return best < 1e9f;
+    });
+}
+
+// The brush-size button the plateau strokes take (its size in tiles each
+// side of the pointer).
+constexpr uint32_t kPlateauBrush = 2;
+
+// The strokes that widen the hill's top (its middle) into a plateau from 4
+// tiles west of it to 6 east, in rows from 4 tiles south to 4 north (and
+// the brush's tiles beyond), at the level chosen: each half looked at through the minimap and stroked
+// over the view's points above its tiles.
+bool WidenHillTop(const Player& hands, const StepLog& step, const float top[2])
+{
+    // A brush of two tiles each side of the pointer: a town centre levels
+    // the ground to the lowest point a few tiles around it.
+    if (!step(EditorClick(hands, kzvSEFirstBrushButton + kPlateauBrush), "plateau brush")) return false;
+    Sleep(300);
+    const float halves[2][2] = {{-4.0f, 1.0f}, {1.0f, 6.0f}};
+    for (const auto& half : halves) {
+        const float middle = top[0] + (half[0] + half[1]) * 0.5f;
+        if (!step(EditorLookAt(hands, middle, top[1]), "plateau half in view")) return false;
+        Sleep(800);
+        for (float row = -4.0f; row <= 4.0f; row += 2.0f) {
+            float fx = 0, fy = 0, tx = 0, ty = 0;
+            if (!step(EditorViewPointOver(top[0] + half[0], top[1] + row, fx, fy) &&
+                          EditorViewPointOver(top[0] + half[1], top[1] + row, tx, ty) && hands.Drag(fx, fy, tx, ty),
+                      "plateau stroke"))
+                return false;
+            Sleep(300);
+        }
+    }
+    // The one-tile brush again, for the strokes after these.
+    if (!step(EditorClick(hands, kzvSEFirstBrushButton), "one-tile brush")) return false;
+    Sleep(300);
+    return true;
+}
+
+// Whether every point within a few tiles of the tile has the tile's
+// height: a town centre levels its ground to the lowest point around it,
+// which would leave its villagers' tiles above a step.
+bool LevelAround(int32_t x, int32_t y)
+{
+    constexpr int32_t kReach = 6;
+    return UnderLock([&](const ZVMap* map) {
+        const GETerrainMesh* mesh = map->GetTerrainMesh();
+        const long rows = long(mesh->GetNumberOfPointRows());
+        if (x - kReach < 0 || y - kReach < 0 || x + kReach >= rows || y + kReach >= rows) return false;
+        const float z = mesh->GetZ((unsigned long)x, (unsigned long)y);
+        for (long py = y - kReach; py <= y + kReach; ++py)
+            for (long px = x - kReach; px <= x + kReach; ++px)
+                if (!mesh->GetIsValidPoint((unsigned long)px, (unsigned long)py) ||
+                    mesh->GetZ((unsigned long)px, (unsigned long)py) < z - 0.01f)
+                    return false;
+        return true;
+    });
+}
+
 // A tile for the town centre whose villagers' tiles east of it take them
 // too, nearest the point: a small map's ridge leaves little flat ground but
 // its crest.
@@ -332,7 +438,7 @@ bool FindTownSite(float nearX, float nearY, int32_t site[2])
     for (int32_t y = 0; y < side; ++y)
         for (int32_t x = 0; x < side; ++x) {
             const float d = std::hypot(float(x) - nearX, float(y) - nearY);
-            if (d >= best || !EditorPlaceable(kTownCentreClass, 1, x, y)) continue;
+            if (d >= best || !EditorPlaceable(kTownCentreClass, 1, x, y) || !LevelAround(x, y)) continue;
             bool room = true;
             for (int32_t i = -1; i <= 1 && room; ++i)
                 room = EditorPlaceable(kVillagerClass, 1, x + kVillagerEast, y + i);
@@ -529,6 +635,63 @@ std::unique_ptr<ZVScenarioManager> SavedScenario(const std::filesystem::path& pa
     return scenario;
 }
 
+// What a headless play of the saved scenario found.
+struct PlayedMade {
+    std::string error;
+    uint32_t townCentres = 0, villagers = 0;
+    std::string playerName;
+    int32_t civilisation = -1;
+    Made::Area ford;
+    std::vector<uint32_t> sums;
+};
+
+// The saved scenario started as the scenario screens start a scenario of
+// the program folder (a game of type 1 naming its file, no entry of the
+// screens' own: the file's players keep their names) and played for the
+// ticks, headless: player 1's town centre where the editor's world held it
+// and its villagers on their tiles east of it counted after the play.
+PlayedMade PlayMadeScenario(const std::string& program, const Made& made, uint32_t ticks)
+{
+    PlayedMade played;
+    HeadlessSampleWorld world;
+    const std::vector<std::string> problems = world.Start(program);
+    for (const std::string& problem : problems) std::fprintf(stderr, "headless start: %s\n", problem.c_str());
+    HeadlessSampleWorld::ClearWorld();
+    ZVGameOptions options;
+    for (ZVPlayerOptions& entry : options.mPlayerOptions) entry.mPlayerType = 3;
+    options.mGameKind = 1;
+    options.SetMapType(UWideString((std::string(kzvMadeScenarioFile) + ".scn").c_str()));
+    UWideString error;
+    if (!ZVRegisterPersistentClasses()) {
+        played.error = "the saved classes are not registered";
+    } else if (!gGameState.StartGame(options, error)) {
+        played.error = "not started: " + std::string(static_cast<const char*>(error));
+    } else if (gGameState.mMap == nullptr) {
+        played.error = "no map";
+    } else {
+        ZVGetUnitServices().mMap = gGameState.mMap;
+        world.AdoptTheGame();
+        played.sums = world.RunUntil([] { return false; }, ticks);
+        const auto* owner = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(1));
+        if (owner != nullptr) {
+            for (const ZVComplexUnit* centre : HeadlessSampleWorld::Units(owner, kTownCentreClass))
+                if (std::hypot(centre->GetPosition3D().GetX() - made.townAt.first,
+                               centre->GetPosition3D().GetY() - made.townAt.second) <= 0.01f)
+                    ++played.townCentres;
+            for (const ZVComplexUnit* villager : HeadlessSampleWorld::Units(owner, kVillagerClass))
+                for (int32_t i = 0; i < 3; ++i)
+                    if (std::hypot(villager->GetPosition3D().GetX() - float(made.site[0] + kVillagerEast),
+                                   villager->GetPosition3D().GetY() - float(made.site[1] - 1 + i)) <= 0.75f)
+                        ++played.villagers;
+        }
+        played.playerName = PlayerName(1);
+        played.civilisation = CivilisationOf(1);
+        played.ford = AreaOf(kFordName);
+    }
+    world.Stop();
+    return played;
+}
+
 TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
@@ -584,9 +747,30 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         Sleep(800);
         if (!step(EditorClick(hands, kzvSEEFineTool), "fine tool")) return;
         Sleep(300);
+        if (!step(SlideTo(hands, kzvSEEFineSlider, 0), "highest level")) return;
+        made.hillBefore = PointsAtLevel(kzvSEMaxFineLevel);
+        if (!step(StrokeOver(hands, kzvSEEPaint, -40.0f, -10.0f, -10.0f, -10.0f), "hill stroke")) return;
+        WaitFor(20, [&] { return PointsAtLevel(kzvSEMaxFineLevel) > made.hillBefore; });
+        made.hillAfter = PointsAtLevel(kzvSEMaxFineLevel);
+        if (!step(made.hillAfter > made.hillBefore, "hill raised")) return;
+        std::fprintf(stderr, "after hill: %s\n", Heights().c_str());
         if (!step(SlideTo(hands, kzvSEEFineSlider, kzvSEMaxFineLevel - kzvSEMinFineLevel), "lowest level")) return;
         made.lakeBefore = PointsAtLevel(kzvSEMinFineLevel);
-        if (!step(StrokeOver(hands, kzvSEEPaint, 30.0f, -10.0f, 60.0f, -10.0f), "lake stroke")) return;
+        {
+            // The lake away from the hill, beyond its bank's reach: the view
+            // looks at its site, a short stroke over it.
+            float hx = 0, hy = 0;
+            if (!step(MiddleOfLevel(kzvSEMaxFineLevel, hx, hy) && FindLakeSite(hx, hy, made.lakeSite), "a site for the lake"))
+                return;
+            if (!step(EditorLookAt(hands, float(made.lakeSite[0]), float(made.lakeSite[1])), "lake site in view")) return;
+            Sleep(800);
+            float fx = 0, fy = 0, tx = 0, ty = 0;
+            if (!step(EditorViewPointOver(float(made.lakeSite[0]) - 1.0f, float(made.lakeSite[1]), fx, fy) &&
+                          EditorViewPointOver(float(made.lakeSite[0]) + 1.0f, float(made.lakeSite[1]), tx, ty) &&
+                          hands.Drag(fx, fy, tx, ty),
+                      "lake stroke"))
+                return;
+        }
         WaitFor(20, [&] { return PointsAtLevel(kzvSEMinFineLevel) > made.lakeBefore; });
         made.lakeAfter = PointsAtLevel(kzvSEMinFineLevel);
         made.lowest = UnderLock([](const ZVMap* map) {
@@ -598,13 +782,17 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
             return low;
         });
         if (!step(made.lakeAfter > made.lakeBefore, "lake dug")) return;
+        // The lake's bank stops short of the hill: its top keeps every point.
+        made.hillAfterLake = PointsAtLevel(kzvSEMaxFineLevel);
         std::fprintf(stderr, "after lake: %s\n", Heights().c_str());
-        if (!step(SlideTo(hands, kzvSEEFineSlider, 0), "highest level")) return;
-        made.hillBefore = PointsAtLevel(kzvSEMaxFineLevel);
-        if (!step(StrokeOver(hands, kzvSEEPaint, -40.0f, -10.0f, -10.0f, -10.0f), "hill stroke")) return;
-        WaitFor(20, [&] { return PointsAtLevel(kzvSEMaxFineLevel) > made.hillBefore; });
-        made.hillAfter = PointsAtLevel(kzvSEMaxFineLevel);
-        if (!step(made.hillAfter > made.hillBefore, "hill raised")) return;
+        {
+            // The view looks back at the hill, on dry ground, as it did
+            // before the lake.
+            float hx = 0, hy = 0;
+            if (!step(MiddleOfLevel(kzvSEMaxFineLevel, hx, hy) && EditorLookAt(hands, hx, hy), "hill in view again"))
+                return;
+            Sleep(800);
+        }
 
         // The terrain page: a terrain the map does not have yet, painted in a
         // stroke across the view's middle.
@@ -639,18 +827,11 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         Sleep(300);
         if (!step(SlideTo(hands, kzvSEEFineSlider, 0), "highest level again")) return;
         // The view looks down on the hill from above its top (from beside
-        // it the hill hides its far side).
-        if (!step(EditorLookAt(hands, made.top[0], made.top[1]), "hill top in view")) return;
-        Sleep(800);
-        for (float row = -3.0f; row <= 3.0f; row += 1.5f) {
-            float fx = 0, fy = 0, tx = 0, ty = 0;
-            if (!step(EditorViewPointOver(made.top[0] - 4.0f, made.top[1] + row, fx, fy) &&
-                          EditorViewPointOver(made.top[0] + 6.0f, made.top[1] + row, tx, ty) &&
-                          hands.Drag(fx, fy, tx, ty),
-                      "plateau stroke"))
-                return;
-            Sleep(300);
-        }
+        // it the hill hides its far side). It spans a few tiles each side
+        // of its middle only, fewer than the plateau's width: the strokes
+        // are made in two halves, west of the top and east of it, the view
+        // looking at each half's middle.
+        if (!step(WidenHillTop(hands, step, made.top), "plateau strokes")) return;
         made.plateau = PointsAtLevel(kzvSEMaxFineLevel);
 
         // The units page: a town centre for player 1 on the plateau with
@@ -694,6 +875,7 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         Sleep(500);
         made.townCentres = UnitsOfClass(1, kTownCentreClass);
         made.villagers = UnitsOfClass(1, kVillagerClass);
+        made.townAt = TownCentreAt(1);
 
         // Player 1's civilisation, from the unit page's civilisation box:
         // the first other line it offers.
@@ -793,8 +975,9 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
     for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
-    std::fprintf(stderr, "mesh side %ld, hill %u -> %u, lake %u -> %u (lowest %f), terrain %u: %u -> %u\n",
-                 made.meshSide, made.hillBefore, made.hillAfter, made.lakeBefore, made.lakeAfter, made.lowest,
+    std::fprintf(stderr, "mesh side %ld, hill %u -> %u (%u after the lake), lake at %d %d %u -> %u (lowest %f), terrain %u: %u -> %u\n",
+                 made.meshSide, made.hillBefore, made.hillAfter, made.hillAfterLake, made.lakeSite[0], made.lakeSite[1],
+                 made.lakeBefore, made.lakeAfter, made.lowest,
                  made.terrain, made.paintedBefore, made.paintedAfter);
     std::fprintf(stderr, "new map: %s\n", made.shaped.c_str());
     std::fprintf(stderr, "civilisation %d -> %d, player 1 named \"%s\"\n", made.civilisationBefore,
@@ -813,6 +996,8 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     EXPECT_EQ(made.meshSide, std::stol(side));
     EXPECT_GT(made.hillAfter, made.hillBefore);
     EXPECT_GT(made.lakeAfter, made.lakeBefore);
+    // The lake dug after the hill left the hill's top whole.
+    EXPECT_EQ(made.hillAfterLake, made.hillAfter);
     // The lake's floor lies below the sea.
     EXPECT_FLOAT_EQ(made.lowest, float(kzvSEMinFineLevel) * kzvSEFineStep);
     EXPECT_GT(made.paintedAfter, made.paintedBefore);
@@ -860,6 +1045,29 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     EXPECT_EQ(fordTrigger.messageFamily, uint32_t(ZVSMEffect::kMedia));
     EXPECT_EQ(fordTrigger.messageKind, uint32_t(ZVSMEffect::kSendMessage));
     EXPECT_EQ(fordTrigger.message, kMessageText);
+    // The saved scenario loads and plays headless, twice alike: player 1's
+    // town stands where it was placed, the player has its name and
+    // civilisation, Ford its rectangle.
+    if (made.saved) {
+        constexpr uint32_t kTicks = 50; // five game seconds
+        const PlayedMade first = PlayMadeScenario(program, made, kTicks);
+        const PlayedMade second = PlayMadeScenario(program, made, kTicks);
+        std::fprintf(stderr, "played: %s %u town centres, %u villagers, \"%s\", civilisation %d, %zu sums\n",
+                     first.error.c_str(), first.townCentres, first.villagers, first.playerName.c_str(),
+                     first.civilisation, first.sums.size());
+        EXPECT_EQ(first.error, "");
+        EXPECT_EQ(first.townCentres, 1u);
+        EXPECT_EQ(first.villagers, 3u);
+        EXPECT_EQ(first.playerName, kPlayerName);
+        EXPECT_EQ(first.civilisation, made.civilisationAfter);
+        EXPECT_TRUE(first.ford.found);
+        EXPECT_EQ(first.ford.left, made.area.left);
+        EXPECT_EQ(first.ford.bottom, made.area.bottom);
+        EXPECT_EQ(first.ford.right, made.area.right);
+        EXPECT_EQ(first.ford.top, made.area.top);
+        EXPECT_EQ(first.sums.size(), size_t(kTicks));
+        EXPECT_EQ(first.sums, second.sums);
+    }
     std::filesystem::remove_all(profile);
 }
 
