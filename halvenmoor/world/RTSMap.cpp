@@ -204,13 +204,6 @@ void RTSMap::RefreshTilesAroundPoint(long x, long y)
 void RTSMap::SetPointHeight(long x, long y, float z)
 {
     const float old = mTerrainMesh.GetZ(x, y);
-    if (mEditing) {
-        const size_t i = size_t(y) * mTerrainMesh.GetNumberOfPointRows() + size_t(x);
-        if (i < mEditStamp.size() && mEditStamp[i] != mEditNumber) {
-            mEditStamp[i] = mEditNumber;
-            mEditBefore[i] = old;
-        }
-    }
     mTerrainMesh.SetZ(x, y, z);
     RefreshTilesAroundPoint(x, y);
     if (!(old >= 0.0f && z >= 0.0f)) UpdateTerrainKindsAround(x, y);
@@ -245,42 +238,6 @@ long RTSMap::ClampPointToNeighbour(long x, long y, long nx, long ny, float grade
     return result;
 }
 
-float RTSMap::HeightBeforeEdit(long x, long y) const
-{
-    const size_t i = size_t(y) * mTerrainMesh.GetNumberOfPointRows() + size_t(x);
-    if (mEditing && i < mEditStamp.size() && mEditStamp[i] == mEditNumber) return mEditBefore[i];
-    return mTerrainMesh.GetZ(x, y);
-}
-
-long RTSMap::SpreadPointFrom(long x, long y, long nx, long ny, float grade, float falloff)
-{
-    if (!IsMeshPoint(x, y) || !IsMeshPoint(nx, ny)) return ClampPointToNeighbour(x, y, nx, ny, grade, falloff);
-    const float own = mTerrainMesh.GetZ(x, y);
-    const long result = ClampPointToNeighbour(x, y, nx, ny, grade, falloff);
-    if (result == 0 || grade == 0.0f) return result;
-    // How far the edit may move this point: the neighbour's change, less
-    // the slope limit between the two.
-    const float step = falloff < 1.0f ? grade * falloff : grade;
-    const float dx = float(x - nx), dy = float(y - ny);
-    const float limit = std::sqrt(dy * dy + dx * dx) * step;
-    const float carried = std::max(0.0f, std::fabs(mTerrainMesh.GetZ(nx, ny) - HeightBeforeEdit(nx, ny)) - limit);
-    const float before = HeightBeforeEdit(x, y);
-    const float wanted = mTerrainMesh.GetZ(x, y);
-    // Within a rounding of the limit the slope's own height stands (flat
-    // ground gives the same foot either way).
-    constexpr float kRounding = 1e-4f;
-    if (std::fabs(wanted - before) <= carried + kRounding) return result;
-    const float bounded = wanted > before ? before + carried : before - carried;
-    // The bound moves the point from where it stood towards the slope's
-    // height, or not at all.
-    if ((wanted > own && bounded > own) || (wanted < own && bounded < own)) {
-        SetPointHeight(x, y, bounded);
-        return result;
-    }
-    SetPointHeight(x, y, own);
-    return 0;
-}
-
 namespace {
 
 // The slope factor of ring r of a spread pass.
@@ -304,7 +261,7 @@ long RTSMap::SpreadUp(long x0, long x1, long, long y1, float grade, float fallof
             long nx = x;
             if (x == x0 - r) nx = x + 1;
             else if (x == x1 + 1 + r) nx = x - 1;
-            if (SpreadPointFrom(x, row, nx, row - 1, grade, f) != 0) {
+            if (ClampPointToNeighbour(x, row, nx, row - 1, grade, f) != 0) {
                 changed = true;
                 if (x == x0 - r) mSpreadLeft = int32_t(r);
                 if (x == x1 + 1 + r) mSpreadRight = int32_t(r);
@@ -327,7 +284,7 @@ long RTSMap::SpreadDown(long x0, long x1, long y0, long, float grade, float fall
             long nx = x;
             if (x == x0 - r) nx = x + 1;
             else if (x == x1 + 1 + r) nx = x - 1;
-            if (SpreadPointFrom(x, row, nx, row + 1, grade, f) != 0) {
+            if (ClampPointToNeighbour(x, row, nx, row + 1, grade, f) != 0) {
                 changed = true;
                 if (x == x0 - r) mSpreadLeft = std::max<int32_t>(mSpreadLeft, int32_t(r));
                 if (x == x1 + 1 + r) mSpreadRight = std::max<int32_t>(mSpreadRight, int32_t(r));
@@ -350,7 +307,7 @@ long RTSMap::SpreadLeft(long x0, long, long y0, long y1, float grade, float fall
             long ny = y;
             if (y == y1 + 1 + r) ny = y - 1;
             else if (y == y0 - r) ny = y + 1;
-            if (SpreadPointFrom(column, y, column + 1, ny, grade, f) != 0) changed = true;
+            if (ClampPointToNeighbour(column, y, column + 1, ny, grade, f) != 0) changed = true;
         }
         if (!changed && r >= mSpreadLeft) break;
     }
@@ -369,7 +326,7 @@ long RTSMap::SpreadRight(long, long x1, long y0, long y1, float grade, float fal
             long ny = y;
             if (y == y1 + 1 + r) ny = y - 1;
             else if (y == y0 - r) ny = y + 1;
-            if (SpreadPointFrom(column, y, column - 1, ny, grade, f) != 0) changed = true;
+            if (ClampPointToNeighbour(column, y, column - 1, ny, grade, f) != 0) changed = true;
         }
         if (!changed && r >= mSpreadRight) break;
     }
@@ -381,18 +338,6 @@ void RTSMap::SetElevation(long& x0, long& x1, long& y1, long& y0, float height, 
 {
     const long ax0 = x0, ax1 = x1, ay0 = y0, ay1 = y1;
     mSpreadLeft = mSpreadRight = 0;
-    // A new edit: no point has been changed by it yet.
-    const size_t points = size_t(mTerrainMesh.GetNumberOfPointRows()) * mTerrainMesh.GetNumberOfPointRows();
-    if (mEditStamp.size() != points) {
-        mEditStamp.assign(points, 0);
-        mEditBefore.assign(points, 0.0f);
-        mEditNumber = 0;
-    }
-    if (++mEditNumber == 0) {
-        std::fill(mEditStamp.begin(), mEditStamp.end(), 0u);
-        mEditNumber = 1;
-    }
-    mEditing = true;
 
     // The rectangle of points, top row first; each point is held to the
     // points of it already visited.
@@ -421,8 +366,6 @@ void RTSMap::SetElevation(long& x0, long& x1, long& y1, long& y0, float height, 
     long newY0 = SpreadDown(ax0, ax1, ay0, ay1, outerGrade, outerFalloff);
     const long newX0 = SpreadLeft(ax0, ax1, ay0, ay1, outerGrade, outerFalloff);
     const long newX1 = SpreadRight(ax0, ax1, ay0, ay1, outerGrade, outerFalloff);
-
-    mEditing = false;
 
     const long left = ax0 - newX0, right = newX1 - ax1;
     newY1 = std::max({newY1, ay1 + left, ay1 + right});

@@ -131,14 +131,6 @@ protected:
     // Sets a point's height and refreshes what depends on it (tiles, units,
     // and the kinds around it when the water line may have moved).
     void SetPointHeight(long x, long y, float z);
-    // One point of a spread ring held to its inner neighbour: its slope to
-    // the neighbour limited as ClampPointToNeighbour does, and its change
-    // by this edit at most the neighbour's change less that limit, so that
-    // an edit reaches only as far as its own change carries it (a lake dug
-    // on a slope does not take the slope down with it to the hilltop).
-    long SpreadPointFrom(long x, long y, long nx, long ny, float grade, float falloff);
-    // A point's height before the running edit changed it.
-    float HeightBeforeEdit(long x, long y) const;
     long SpreadUp(long x0, long x1, long y0, long y1, float grade, float falloff);
     long SpreadDown(long x0, long x1, long y0, long y1, float grade, float falloff);
     long SpreadLeft(long x0, long x1, long y0, long y1, float grade, float falloff);
@@ -160,12 +152,6 @@ protected:
     float mHeightUnit;
     int32_t mSpreadLeft = 0;
     int32_t mSpreadRight = 0;
-    // The heights of the points the running edit changed, as they were
-    // before it: a point's entry holds when its stamp is the edit's number.
-    std::vector<float> mEditBefore;
-    std::vector<uint32_t> mEditStamp;
-    uint32_t mEditNumber = 0;
-    bool mEditing = false;
     uint32_t mSizeY = 0;
     uint32_t mSizeX = 0;
     uint32_t mWidth = 0;

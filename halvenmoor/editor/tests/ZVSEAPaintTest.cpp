@@ -179,50 +179,6 @@ TEST_F(PaintTest, HeightModesReachTheirLevelsWithTheirFeet)
     }
 }
 
-// A hill at the highest fine level and a lake at the lowest, a little over
-// half the map apart, in either order: the second one's bank reaches only
-// as far as its own depth carries it, so the first one's top or floor keeps
-// its level. The bank beside the lake's floor rises by the fine tool's
-// slope.
-TEST_F(PaintTest, AHillAndALakeApartKeepEachOthersLevels)
-{
-    const GETerrainMesh* mesh = map->GetTerrainMesh();
-    const float hill = float(kzvSEMaxFineLevel) * kzvSEFineStep, lake = float(kzvSEMinFineLevel) * kzvSEFineStep;
-    // Each rectangle's points: its columns from left to right + 1, its rows
-    // from bottom to top + 1.
-    const ZVSETileRectangle hillRect{centre - 14, centre + 1, centre - 12, centre - 1};
-    const ZVSETileRectangle lakeRect{centre + 12, centre + 1, centre + 14, centre - 1};
-    const auto levelHeld = [mesh](const ZVSETileRectangle& r, float height) {
-        uint32_t off = 0;
-        for (int32_t y = r.mBottom; y <= r.mTop + 1; ++y)
-            for (int32_t x = r.mLeft; x <= r.mRight + 1; ++x)
-                if (mesh->GetZ(x, y) != height) ++off;
-        return off;
-    };
-    for (const bool hillFirst : {true, false}) {
-        const std::vector<unsigned char> before = Saved();
-        const auto paint = [this](int32_t level, const ZVSETileRectangle& r) {
-            auto* action = new ZVSEAPaintElevation(level, ZVSEElevationMode::kFine);
-            ASSERT_TRUE(action->AddRectangle(r.mLeft, r.mTop, r.mRight, r.mBottom));
-            Run(action);
-            action->Dereference();
-        };
-        if (hillFirst) paint(kzvSEMaxFineLevel, hillRect);
-        else paint(kzvSEMinFineLevel, lakeRect);
-        ASSERT_EQ(levelHeld(hillFirst ? hillRect : lakeRect, hillFirst ? hill : lake), 0u);
-        if (hillFirst) paint(kzvSEMinFineLevel, lakeRect);
-        else paint(kzvSEMaxFineLevel, hillRect);
-        EXPECT_EQ(levelHeld(hillRect, hill), 0u) << (hillFirst ? "hill first" : "lake first");
-        EXPECT_EQ(levelHeld(lakeRect, lake), 0u) << (hillFirst ? "hill first" : "lake first");
-        // The ground east of the lake was flat: its bank climbs at the
-        // fine slope.
-        EXPECT_NEAR(mesh->GetZ(centre + 16, centre), lake + 0.40824828f, 1e-4f);
-        EXPECT_EQ(ui->Undo(), 0);
-        EXPECT_EQ(ui->Undo(), 0);
-        EXPECT_EQ(Saved(), before);
-    }
-}
-
 TEST_F(PaintTest, BrushesThatWouldChangeNothingRecordNothing)
 {
     // Flat ground at 0 painted to level 0; a brush wholly off the map.

@@ -321,6 +321,6 @@ TEST_F(MapTest, TheSameStepsGiveTheSameBytesWithEveryCompiler)
     uint32_t windows = 0;
     for (uint32_t w : Windows(map)) windows = windows * 31 + w;
     // Recorded from one build; every other build and machine must agree.
-    EXPECT_EQ(hash, 13834997029694885899ull) << hash;
-    EXPECT_EQ(windows, 1836866181u) << windows;
+    EXPECT_EQ(hash, 6856413243742268220ull) << hash;
+    EXPECT_EQ(windows, 1856556858u) << windows;
 }
