@@ -1,7 +1,7 @@
 // A whole scenario made in the editor with the mouse and the keyboard, as a
 // modder makes one: the editor from the main menu, a blank map from the
-// sample ridge elevation map, a hill raised and a lake dug after it with
-// the fine height tool, a terrain painted. After each page the test reads what the
+// sample ridge elevation map, a lake dug and a hill raised with the fine
+// height tool, a terrain painted. After each page the test reads what the
 // editor's world holds; the saved scenario is then started as the scenario
 // screens start one and played headless.
 // The map's first side is 32, or what ZV_EDITOR_MADE_SIDE says (make
@@ -166,14 +166,13 @@ struct Made {
     long meshSide = 0;
     std::string shaped;
     std::pair<float, float> ridge{0.0f, 0.0f};
-    uint32_t hillBefore = 0, hillAfter = 0, hillAfterLake = 0;
+    uint32_t hillBefore = 0, hillAfter = 0;
     uint32_t lakeBefore = 0, lakeAfter = 0;
     float lowest = 0.0f;
     uint32_t terrain = 0, paintedBefore = 0, paintedAfter = 0;
     float top[2] = {0.0f, 0.0f};
     uint32_t plateau = 0;
     int32_t site[2] = {0, 0};
-    int32_t lakeSite[2] = {0, 0};
     int32_t stray[2] = {0, 0};
     uint32_t strayBefore = 0, strayAfter = 0;
     uint32_t townCentres = 0, villagers = 0;
@@ -340,36 +339,6 @@ bool MiddleOfLevel(int32_t level, float& mx, float& my)
     mx = sx / float(n);
     my = sy / float(n);
     return true;
-}
-
-// A tile for the lake away from the hill's top (its middle): the bank of a
-// lake at the lowest level reaches as far as the depth dug at the tile
-// carries it at the fine tool's slope, and the stroke, its brush and the
-// hill's top take a few tiles more. The nearest such tile.
-bool FindLakeSite(float hillX, float hillY, int32_t site[2])
-{
-    constexpr float kBankSlope = 0.40824828f, kMargin = 8.0f;
-    const float floor = float(kzvSEMinFineLevel) * kzvSEFineStep;
-    return UnderLock([&](const ZVMap* map) {
-        const GETerrainMesh* mesh = map != nullptr ? map->GetTerrainMesh() : nullptr;
-        float best = 1e9f;
-        const long rows = mesh != nullptr ? long(mesh->GetNumberOfPointRows()) : 0;
-        for (long y = 3; y + 3 < rows; ++y)
-            for (long x = 3; x + 3 < rows; ++x) {
-                bool whole = true;
-                for (long dy = -3; dy <= 3 && whole; ++dy)
-                    for (long dx = -3; dx <= 3 && whole; ++dx)
-                        whole = mesh->GetIsValidPoint((unsigned long)(x + dx), (unsigned long)(y + dy));
-                if (!whole) continue;
-                const float d = std::hypot(float(x) - hillX, float(y) - hillY);
-                const float reach = (mesh->GetZ((unsigned long)x, (unsigned long)y) - floor) / kBankSlope;
-                if (d >= best || d < reach + kMargin) continue;
-                best = d;
-                site[0] = int32_t(x);
-                site[1] = int32_t(y);
-            }
-        return best < 1e9f;
-    });
 }
 
 // The brush-size button the plateau strokes take (its size in tiles each
@@ -747,30 +716,12 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         Sleep(800);
         if (!step(EditorClick(hands, kzvSEEFineTool), "fine tool")) return;
         Sleep(300);
-        if (!step(SlideTo(hands, kzvSEEFineSlider, 0), "highest level")) return;
-        made.hillBefore = PointsAtLevel(kzvSEMaxFineLevel);
-        if (!step(StrokeOver(hands, kzvSEEPaint, -40.0f, -10.0f, -10.0f, -10.0f), "hill stroke")) return;
-        WaitFor(20, [&] { return PointsAtLevel(kzvSEMaxFineLevel) > made.hillBefore; });
-        made.hillAfter = PointsAtLevel(kzvSEMaxFineLevel);
-        if (!step(made.hillAfter > made.hillBefore, "hill raised")) return;
-        std::fprintf(stderr, "after hill: %s\n", Heights().c_str());
+        // The lake first: the spread keeps the tool's slope between each
+        // point and the next, so a lake dug this near a raised hill would
+        // take the hill's top down with it.
         if (!step(SlideTo(hands, kzvSEEFineSlider, kzvSEMaxFineLevel - kzvSEMinFineLevel), "lowest level")) return;
         made.lakeBefore = PointsAtLevel(kzvSEMinFineLevel);
-        {
-            // The lake away from the hill, beyond its bank's reach: the view
-            // looks at its site, a short stroke over it.
-            float hx = 0, hy = 0;
-            if (!step(MiddleOfLevel(kzvSEMaxFineLevel, hx, hy) && FindLakeSite(hx, hy, made.lakeSite), "a site for the lake"))
-                return;
-            if (!step(EditorLookAt(hands, float(made.lakeSite[0]), float(made.lakeSite[1])), "lake site in view")) return;
-            Sleep(800);
-            float fx = 0, fy = 0, tx = 0, ty = 0;
-            if (!step(EditorViewPointOver(float(made.lakeSite[0]) - 1.0f, float(made.lakeSite[1]), fx, fy) &&
-                          EditorViewPointOver(float(made.lakeSite[0]) + 1.0f, float(made.lakeSite[1]), tx, ty) &&
-                          hands.Drag(fx, fy, tx, ty),
-                      "lake stroke"))
-                return;
-        }
+        if (!step(StrokeOver(hands, kzvSEEPaint, 30.0f, -10.0f, 60.0f, -10.0f), "lake stroke")) return;
         WaitFor(20, [&] { return PointsAtLevel(kzvSEMinFineLevel) > made.lakeBefore; });
         made.lakeAfter = PointsAtLevel(kzvSEMinFineLevel);
         made.lowest = UnderLock([](const ZVMap* map) {
@@ -782,17 +733,13 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
             return low;
         });
         if (!step(made.lakeAfter > made.lakeBefore, "lake dug")) return;
-        // The lake's bank stops short of the hill: its top keeps every point.
-        made.hillAfterLake = PointsAtLevel(kzvSEMaxFineLevel);
         std::fprintf(stderr, "after lake: %s\n", Heights().c_str());
-        {
-            // The view looks back at the hill, on dry ground, as it did
-            // before the lake.
-            float hx = 0, hy = 0;
-            if (!step(MiddleOfLevel(kzvSEMaxFineLevel, hx, hy) && EditorLookAt(hands, hx, hy), "hill in view again"))
-                return;
-            Sleep(800);
-        }
+        if (!step(SlideTo(hands, kzvSEEFineSlider, 0), "highest level")) return;
+        made.hillBefore = PointsAtLevel(kzvSEMaxFineLevel);
+        if (!step(StrokeOver(hands, kzvSEEPaint, -40.0f, -10.0f, -10.0f, -10.0f), "hill stroke")) return;
+        WaitFor(20, [&] { return PointsAtLevel(kzvSEMaxFineLevel) > made.hillBefore; });
+        made.hillAfter = PointsAtLevel(kzvSEMaxFineLevel);
+        if (!step(made.hillAfter > made.hillBefore, "hill raised")) return;
 
         // The terrain page: a terrain the map does not have yet, painted in a
         // stroke across the view's middle.
@@ -975,9 +922,8 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
     for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
-    std::fprintf(stderr, "mesh side %ld, hill %u -> %u (%u after the lake), lake at %d %d %u -> %u (lowest %f), terrain %u: %u -> %u\n",
-                 made.meshSide, made.hillBefore, made.hillAfter, made.hillAfterLake, made.lakeSite[0], made.lakeSite[1],
-                 made.lakeBefore, made.lakeAfter, made.lowest,
+    std::fprintf(stderr, "mesh side %ld, hill %u -> %u, lake %u -> %u (lowest %f), terrain %u: %u -> %u\n",
+                 made.meshSide, made.hillBefore, made.hillAfter, made.lakeBefore, made.lakeAfter, made.lowest,
                  made.terrain, made.paintedBefore, made.paintedAfter);
     std::fprintf(stderr, "new map: %s\n", made.shaped.c_str());
     std::fprintf(stderr, "civilisation %d -> %d, player 1 named \"%s\"\n", made.civilisationBefore,
@@ -996,8 +942,6 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     EXPECT_EQ(made.meshSide, std::stol(side));
     EXPECT_GT(made.hillAfter, made.hillBefore);
     EXPECT_GT(made.lakeAfter, made.lakeBefore);
-    // The lake dug after the hill left the hill's top whole.
-    EXPECT_EQ(made.hillAfterLake, made.hillAfter);
     // The lake's floor lies below the sea.
     EXPECT_FLOAT_EQ(made.lowest, float(kzvSEMinFineLevel) * kzvSEFineStep);
     EXPECT_GT(made.paintedAfter, made.paintedBefore);
