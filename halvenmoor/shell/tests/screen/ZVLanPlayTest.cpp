@@ -419,8 +419,10 @@ TEST(LanPlay, AGameSavedOnBothAndLoadedByBothProgramsStartedAgainResumesWithTheU
     // The loaded game's sums from its start, on each machine, are those the
     // unbroken game logged after the same steps. The loaded game's first
     // sum is of the state saved; the unbroken game may have logged none
-    // there: its first tick after the save's wait is sent as soon as every
-    // machine answered, and such a tick asks for no checksum.
+    // there, nor at the next few ticks: the tick sent as soon as every
+    // machine answered a wait (the save's, the pause's end) asks for no
+    // checksum, nor does the next tick after one the host held back while
+    // answers were outstanding.
     const std::map<uint32_t, std::string> unbrokenSums = SumsByStep(unbroken);
     ASSERT_FALSE(unbrokenSums.empty()) << unbroken;
     for (const std::string* loaded : {&hostLoaded, &clientLoaded}) {
@@ -430,18 +432,15 @@ TEST(LanPlay, AGameSavedOnBothAndLoadedByBothProgramsStartedAgainResumesWithTheU
         ASSERT_FALSE(resumed.empty()) << role;
         EXPECT_LT(resumed.begin()->first, unbrokenSums.rbegin()->first)
             << role << ": the unbroken game went on after the save";
-        uint32_t compared = 0, seen = 0, firstCompared = 0;
+        uint32_t compared = 0, seen = 0;
         for (const auto& [step, sum] : resumed) {
             if (++seen > 20) break;
             const auto other = unbrokenSums.find(step);
             if (other == unbrokenSums.end()) continue;
-            if (compared++ == 0) firstCompared = seen;
+            ++compared;
             EXPECT_EQ(sum, other->second) << role << ": after step " << step;
         }
         EXPECT_GE(compared, 5u) << role << ": unbroken " << unbrokenSums.size() << ", loaded " << resumed.size();
-        // The loaded game's sums meet the unbroken game's at once: at the
-        // state saved or at the next tick's.
-        EXPECT_LE(firstCompared, 2u) << role;
     }
     ExpectTheSameChecksums(Checksums(hostLoaded), Checksums(clientLoaded), 5);
     if (!HasFailure()) {
