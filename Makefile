@@ -46,9 +46,10 @@ deps:
 	scripts/install-deps
 
 # The two-program plays beyond those of every run (the online game's
-# variants, over a minute and a half each): check-builds plays them on its
+# variants, over a minute and a half each, and the LAN game saved, left and
+# loaded by both programs started again): check-builds plays them on its
 # Release build.
-LONG_PLAYS = OnlinePlay/OnlineTwoProgramVariant\.
+LONG_PLAYS = OnlinePlay/OnlineTwoProgramVariant\.|LanPlay\.AGameSavedOnBothAndLoadedByBothProgramsStartedAgain
 
 # The benchmarks are built by the Release builds of check-builds and bench,
 # not by the sanitizer build the tests run in.
@@ -96,9 +97,10 @@ check-release-suite: deps
 # LAN game through the real window, then the scenario made as the editor
 # makes one played from the single-player screens and over the LAN, a
 # scenario made page by page in the scenario editor (on a map of side 64), a
-# campaign made in the campaign editor played from the menu, and the online
-# two-program game's variants, all played beside the Clang build (the LAN
-# lobby's other plays run in the sanitizer build only).
+# campaign made in the campaign editor played from the menu, the LAN game
+# saved and loaded again by both programs, and the online two-program game's
+# variants, all played beside the Clang build (the LAN lobby's other plays
+# run in the sanitizer build only).
 CHECK_TESTS = -DCORVANE_TEST_PROGRAMS='^test_(platform_rmap|halvenmoor_play_through|halvenmoor_lan_play|halvenmoor_online_play|halvenmoor_scenario_saves|halvenmoor_scenario_play_screen|halvenmoor_campaign_screen|halvenmoor_editor_screen)$$'
 CHECK_PLAYS = ^(PlayThrough\.|EditorMadeOnScreen\.|LanPlay\.TwoProgramsHostJoinPlayInStepAndLeave$$|ScenarioPlayOnScreen\.|CampaignOnScreen\.|LanPlay\.AScenarioChosenInTheLobbyIsPlayedInStepAndItsTriggerFiresAtOneTickOnBoth$$|$(LONG_PLAYS))
 check-builds: deps

@@ -1161,10 +1161,17 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
         if (name.GetLength() == 0) name = gRegistrySettings.mPlayerName;
         return name.GetLength() != 0;
     };
-    // The simulation's checksums, as this machine reports them.
+    // The simulation's checksums, as this machine reports them: by the
+    // session's network tick (a session counts its ticks anew, a loaded
+    // game's too), then by the steps the game has run since its start (the
+    // simulation's count, which a loaded game goes on from its file; the
+    // observer runs on the simulation's thread, inside its tick).
     if (ZVGameSession* session = ZVGetPlaySession()) {
         session->GetServices().mChecksumObserver = [](uint32_t tick, uint32_t sum) {
             ZVPlayTrace("checksum " + std::to_string(tick) + " " + std::to_string(sum));
+            if (gPhysicsThread != nullptr)
+                ZVPlayTrace("sum after step " + std::to_string(gPhysicsThread->GetStepsReleased()) + " " +
+                            std::to_string(sum));
             TraceStocks(tick);
         };
         session->GetServices().SetCommunications(c.mObject);

@@ -243,6 +243,22 @@ TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
         if (entry.path().filename().string().rfind("Autosave", 0) == 0) fs::remove(entry.path(), gone);
 }
 
+// The trace's "sum after step <steps> <sum>" lines by the steps the game had
+// run (a loaded game goes on counting from its file).
+std::map<uint32_t, std::string> SumsByStep(const std::string& trace)
+{
+    std::map<uint32_t, std::string> sums;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("sum after step ", 0) != 0) continue;
+        std::istringstream fields(line.substr(15));
+        uint32_t step = 0;
+        std::string sum;
+        if (fields >> step >> sum) sums[step] = sum;
+    }
+    return sums;
+}
+
 // The trace from the nth line that is exactly `line` on (empty: none).
 std::string FromNth(const std::string& trace, const std::string& line, int nth)
 {
@@ -336,13 +352,10 @@ TEST(LanPlay, ASavedGameTakenOverByTheLobbyKeepsBothHumansAndPlaysInStep)
 // the saved game from its lobby, the file goes to the joined machine, and
 // both play it. The loaded game resumes where the unbroken one went on
 // after the save: its first checksums on both machines are those the
-// unbroken game logged after the save, one for one. (The loaded game's
-// session counts its network ticks anew, so the sums are matched in their
-// order from the save on, not by their tick numbers: a checksum is reported with
-// the count of network ticks its session has processed.) Disabled: in
-// some runs on a loaded machine the loaded game's first sum is none of
-// those the unbroken game logged.
-TEST(LanPlay, DISABLED_AGameSavedOnBothAndLoadedByBothProgramsStartedAgainResumesWithTheUnbrokenGamesChecksums)
+// unbroken game logged after the save. (The loaded game's session counts
+// its network ticks anew, so the sums are matched by the steps the game had
+// run, which the saved game holds, not by the session's tick numbers.)
+TEST(LanPlay, AGameSavedOnBothAndLoadedByBothProgramsStartedAgainResumesWithTheUnbrokenGamesChecksums)
 {
     std::string why;
     const fs::path peer = StagedPeer(why);
@@ -403,25 +416,31 @@ TEST(LanPlay, DISABLED_AGameSavedOnBothAndLoadedByBothProgramsStartedAgainResume
     EXPECT_NE(unbroken.find("network save lan4.zvs 0\n"), std::string::npos) << unbroken;
     EXPECT_NE(hostLoaded.find("lobby load lan4.zvs 0\n"), std::string::npos) << hostLoaded;
     EXPECT_NE(clientLoaded.find("file received lan4.zvs\n"), std::string::npos) << clientLoaded;
-    // The loaded game's sums from its start, on each machine, go on as the
-    // unbroken game's did from the same point (the sum of the save's own
-    // tick may be logged before or after the lines that tell of the save,
-    // so the loaded game's first sum is looked for among all the unbroken
-    // game logged).
-    std::vector<std::string> after;
-    for (const auto& [tick, sum] : Checksums(unbroken)) after.push_back(sum);
+    // The loaded game's sums from its start, on each machine, are those the
+    // unbroken game logged after the same steps. The loaded game's first
+    // sum is of the state saved; the unbroken game may have logged none
+    // there, nor at the next few ticks: the tick sent as soon as every
+    // machine answered a wait (the save's, the pause's end) asks for no
+    // checksum, nor does the next tick after one the host held back while
+    // answers were outstanding.
+    const std::map<uint32_t, std::string> unbrokenSums = SumsByStep(unbroken);
+    ASSERT_FALSE(unbrokenSums.empty()) << unbroken;
     for (const std::string* loaded : {&hostLoaded, &clientLoaded}) {
+        const char* role = loaded == &hostLoaded ? "host" : "client";
         // The second programs played the loaded game alone.
-        std::vector<std::string> resumed;
-        for (const auto& [tick, sum] : Checksums(*loaded)) resumed.push_back(sum);
-        ASSERT_FALSE(resumed.empty()) << (loaded == &hostLoaded ? "host" : "client");
-        const auto first = std::find(after.begin(), after.end(), resumed[0]);
-        ASSERT_NE(first, after.end()) << "the loaded game's first sum is none of the unbroken game's";
-        const size_t compared = std::min<size_t>({size_t(after.end() - first), resumed.size(), 20});
-        ASSERT_GE(compared, 5u) << "unbroken " << after.size() << ", loaded " << resumed.size();
-        EXPECT_EQ(std::vector<std::string>(resumed.begin(), resumed.begin() + long(compared)),
-                  std::vector<std::string>(first, first + long(compared)))
-            << (loaded == &hostLoaded ? "host" : "client");
+        const std::map<uint32_t, std::string> resumed = SumsByStep(*loaded);
+        ASSERT_FALSE(resumed.empty()) << role;
+        EXPECT_LT(resumed.begin()->first, unbrokenSums.rbegin()->first)
+            << role << ": the unbroken game went on after the save";
+        uint32_t compared = 0, seen = 0;
+        for (const auto& [step, sum] : resumed) {
+            if (++seen > 20) break;
+            const auto other = unbrokenSums.find(step);
+            if (other == unbrokenSums.end()) continue;
+            ++compared;
+            EXPECT_EQ(sum, other->second) << role << ": after step " << step;
+        }
+        EXPECT_GE(compared, 5u) << role << ": unbroken " << unbrokenSums.size() << ", loaded " << resumed.size();
     }
     ExpectTheSameChecksums(Checksums(hostLoaded), Checksums(clientLoaded), 5);
     if (!HasFailure()) {
