@@ -387,7 +387,7 @@ bool ClickListLine(const Player& hands, unsigned long id, unsigned long line)
 }
 
 // The view looks at the tile through the minimap, then the make button
-// makes a camera there: true once the scenario holds one camera more.
+// makes a camera at its eye: true once the scenario holds one camera more.
 bool MakeCameraAt(const Player& hands, float x, float y, MadeCameras& cameras)
 {
     if (!EditorLookAt(hands, x, y)) return false;
