@@ -14,6 +14,7 @@
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/editor/ZVSETriggersOnly.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVGhostUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
@@ -126,7 +127,11 @@ ZVUnit* ZVSEMakeUnit(const ZVSEUnitRecord& record)
     ZVUnitClass* c = ZVGetUnitClass(record.mClassId);
     RTSPlayer* owner = gWorld.GetPlayer(record.mPlayer);
     if (c == nullptr || owner == nullptr) return nullptr;
-    ZVUnit* unit = c->CreateUnitAtTransformation(record.mWhere, record.mPlayer, false, nullptr);
+    // A camera object is a full unit, whose record keeps its view and
+    // height, whatever its class's kind (the sample data's is scenery).
+    ZVUnit* unit = c->mId == kzvSECameraClass && c->mHasMovementModel == 0
+                       ? c->CreateFullUnitAtTransformation(record.mWhere, record.mPlayer)
+                       : c->CreateUnitAtTransformation(record.mWhere, record.mPlayer, false, nullptr);
     if (unit == nullptr) return nullptr;
     // The editor's world does not run: the new unit joins its owner (and
     // gets its id) and the world's tiles now.
@@ -142,11 +147,10 @@ ZVUnit* ZVSEMakeUnit(const ZVSEUnitRecord& record)
 
 int32_t ZVSECreateCameraUnit()
 {
-    constexpr int32_t kCameraClass = 359;
     const GETransformation& view = gWorld.mCameraControl.mTransformation;
     const GEOrientation look = ZVSEOrientationOf(view);
     ZVSEUnitRecord record;
-    record.mClassId = kCameraClass;
+    record.mClassId = kzvSECameraClass;
     record.mPlayer = 0;
     record.mWhere.SetOrientationYPR(look.GetYaw(), look.GetPitch(), 0.0f);
     record.mWhere.SetPosition(view.GetPosition());

@@ -879,7 +879,9 @@ void ZVUIFScenarioEditor::RemoveSelectedUnit(RTSUnit* unit)
     const auto it = std::find(mSelectedUnits.begin(), mSelectedUnits.end(), unit);
     if (it == mSelectedUnits.end()) return;
     mSelectedUnits.erase(it);
-    unit->Dereference();
+    // A unit the world has let go of goes back to its pool with the last
+    // reference (a unit's release, never a plain delete).
+    unit->ReleaseReference();
 }
 
 void ZVUIFScenarioEditor::RemoveFirstSelectedUnit()
@@ -889,9 +891,7 @@ void ZVUIFScenarioEditor::RemoveFirstSelectedUnit()
 
 void ZVUIFScenarioEditor::ZVClearSelectedUnits()
 {
-    for (RTSUnit* unit : mSelectedUnits) {
-            unit->Dereference();
-    }
+    for (RTSUnit* unit : mSelectedUnits) unit->ReleaseReference();
     mSelectedUnits.clear();
     mSelectedCarrierCount = 0;
 }

@@ -639,6 +639,13 @@ public:
                                float yaw);
     virtual ZVUnit* CreateUnitAtTransformation(const class GETransformation& where, uint32_t playerIndex,
                                                bool deferMedia, ZVUnit* hint);
+    // A full unit whatever the class's kind, standing at the transformation
+    // (its height too) and facing its yaw: the scenario's camera objects,
+    // whose record keeps the view they stand for, though their class may be
+    // scenery, whose units are otherwise simple. Joins the owner's pending
+    // units and the world's queue as the units above do, with no creation
+    // effect. Null without such a player or when the pool is exhausted.
+    class ZVComplexUnit* CreateFullUnitAtTransformation(const class GETransformation& where, uint32_t playerIndex);
     // A unit that stays outside the world (slots 20 and 21): only in its
     // owner's pending units; placed on the map when one is given. The point
     // form takes the tile of |x| and |y| for the levelling.

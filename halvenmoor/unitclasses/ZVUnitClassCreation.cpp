@@ -230,6 +230,18 @@ ZVUnit* ZVUnitClass::CreateUnitAtTransformation(const GETransformation& where, u
     return unit;
 }
 
+ZVComplexUnit* ZVUnitClass::CreateFullUnitAtTransformation(const GETransformation& where, uint32_t playerIndex)
+{
+    RTSPlayer* owner = gWorld.GetPlayer(playerIndex);
+    if (owner == nullptr) return nullptr;
+    ZVComplexUnit* full = MakeFullUnit(*this, where, owner, false, GEOrientation(where.GetYaw(), 0.0f, 0.0f));
+    if (full == nullptr) return nullptr;
+    KeepPending(*owner, *full);
+    gWorld.QueueNewUnit(*full, nullptr);
+    full->ReleaseReference();
+    return full;
+}
+
 namespace {
 
 // The shared body of the two detached forms: tile (tx, ty) for the

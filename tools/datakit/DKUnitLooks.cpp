@@ -179,13 +179,21 @@ bool DKLookModelSource(const std::string& model, const std::string& shape, const
         s.Box(-0.15f * w, -0.2f * d, 0.35f * h, 0.15f * w, 0.9f * d, h);
         s.Material("player color", t + "_team", white);
         s.Block(0.6f * w, 0.3f * d, 0.35f * h, 0.6f * h);
+    } else if (shape == "camera") {
+        // About the origin (a camera stands at its eye): a body, a lens
+        // forward along y and a viewfinder on top.
+        s.Material("body", t, white);
+        s.Box(-w, -d, -0.4f * h, w, 0.35f * d, 0.4f * h);
+        s.Box(-0.3f * w, -0.8f * d, 0.4f * h, 0.3f * w, 0.0f, 0.5f * h);
+        s.Material("lens", t, shade);
+        s.Box(-0.5f * w, 0.35f * d, -0.25f * h, 0.5f * w, d, 0.25f * h);
     } else {
         error = "model '" + model + "': no shape is called '" + shape + "'";
         return false;
     }
     std::ostringstream top;
     top << "name = \"" << model << "\"\nframes = " << frames << "\n\n[[tag]]\nname = \"hpbar\"\nat = [0.0, 0.0, "
-        << (shape == "missile" ? 0.5f * h : h) + 0.15f << "]\n";
+        << (shape == "missile" || shape == "camera" ? 0.5f * h : h) + 0.15f << "]\n";
     text = top.str() + s.Text();
     if (options.banner) {
         // A pole at the roof's corner and a cloth in the owner's colour.

@@ -156,6 +156,35 @@ TEST_F(UnitActionsTest, DeleteTakesTheFirstSelectedUnitOrWithShiftEveryOne)
     EXPECT_FALSE(ZVSEADeleteUnit::QueueForUnit(ZVSEUnitRef{1, 12345})) << "no such unit queues nothing";
 }
 
+// The program quitting with the editor open: the world lets go of its units
+// first, then the editor of its selection, whose last reference puts each
+// unit back into its pool, by deselecting it or by clearing the selection.
+TEST_F(UnitActionsTest, AUnitTheWorldLetGoOfGoesBackToItsPoolWithTheSelectionsLastReference)
+{
+    ZVUnitClass* c = Listed(41, 5, 0);
+    for (const bool one : {true, false}) {
+        SCOPED_TRACE(one ? "deselected" : "selection cleared");
+        ZVUnit* unit = Place(c, 1, 10.0f, 10.0f);
+        ASSERT_NE(unit, nullptr);
+        ZVComplexUnit* full = unit->GetComplexUnit();
+        ASSERT_NE(full, nullptr);
+        editor->AddSelectedUnit(unit);
+        mPlayers[1]->QueueUnitRemoval(*unit, false);
+        mPlayers[1]->RemoveQueuedUnits();
+        const auto live = [full] {
+            const std::vector<ZVComplexUnit*> units = ZVComplexUnit::GetLiveUnits();
+            return std::find(units.begin(), units.end(), full) != units.end();
+        };
+        EXPECT_TRUE(live()) << "the selection still holds it";
+        if (one)
+            editor->RemoveSelectedUnit(unit);
+        else
+            editor->ZVClearSelectedUnits();
+        EXPECT_FALSE(live());
+        EXPECT_TRUE(editor->GetSelectedUnits().empty());
+    }
+}
+
 TEST_F(UnitActionsTest, DeletingATransportTakesItsCargoAlong)
 {
     ZVUnitClass* soldier = Listed(30, 5, kLand);
@@ -346,10 +375,14 @@ TEST_F(UnitActionsTest, ATestPlayStartsFromTheWorldAsShown)
 
 namespace {
 
-TEST_F(UnitActionsTest, ANewCameraStandsAtTheViewsEyeLookingItsWayWithoutRoll)
+// The camera class of a land kind, and of scenery's (the sample data's),
+// whose units are otherwise simple: a camera is a full unit either way.
+class NewCameraTest : public EditorUnitsFixture, public testing::WithParamInterface<int32_t> {};
+
+TEST_P(NewCameraTest, ANewCameraStandsAtTheViewsEyeLookingItsWayWithoutRoll)
 {
     EXPECT_EQ(ZVSECreateCameraUnit(), -1) << "no camera class, no camera";
-    Listed(359, 5, 0);
+    Listed(359, GetParam(), 0);
     GETransformation& view = gWorld.mCameraControl.mTransformation;
     const GETransformation saved = view;
     const struct {
@@ -366,17 +399,21 @@ TEST_F(UnitActionsTest, ANewCameraStandsAtTheViewsEyeLookingItsWayWithoutRoll)
         ASSERT_NE(camera, nullptr);
         EXPECT_EQ(camera->GetClass()->mId, 359);
         ZVComplexUnit* full = camera->GetComplexUnit();
-        ASSERT_NE(full, nullptr);
+        ASSERT_NE(full, nullptr) << "a camera keeps its view in its full record";
+        EXPECT_GT(full->mHitPoints, 0.0f);
         GE3DPoint at;
         full->GetPosition(at);
         EXPECT_FLOAT_EQ(at.GetX(), c.x);
         EXPECT_FLOAT_EQ(at.GetY(), c.y);
+        EXPECT_FLOAT_EQ(at.GetZ(), 9.0f) << "at the eye's height";
         EXPECT_NEAR(std::remainder(full->mOrientation.GetYaw() - c.yaw, 6.2831853f), 0.0f, 1e-3f) << c.yaw;
         EXPECT_NEAR(full->mOrientation.GetPitch(), c.pitch, 1e-3f) << c.yaw;
         EXPECT_NEAR(full->mOrientation.GetRoll(), 0.0f, 1e-4f) << c.yaw;
     }
     view = saved;
 }
+
+INSTANTIATE_TEST_SUITE_P(LandAndScenery, NewCameraTest, testing::Values(5, 0));
 
 } // namespace
 

@@ -72,7 +72,7 @@ public:
     void ReleaseGraphicEffect(int32_t effect) override { ZVGraphicEffectUses::Unload(size_t(effect)); }
 };
 
-// The scenarios' camera: a unit with no look, seen only as its view lines.
+// The scenarios' camera objects' class.
 constexpr int32_t kCameraClass = 359;
 
 } // namespace
@@ -90,8 +90,10 @@ TEST_F(BuiltData, EveryClassRowBecomesItsClass)
         ASSERT_NE(c, nullptr) << i;
         EXPECT_EQ(c->mKind, record->GetInt(292)) << i;
         EXPECT_EQ(c->GetName(), UWideString(record->GetText(0, 104).c_str())) << i;
-        if (int32_t(i) == kCameraClass) EXPECT_LT(c->mGraphicEffect, 0);
-        else EXPECT_GE(c->mGraphicEffect, 0) << i;
+        EXPECT_GE(c->mGraphicEffect, 0) << i;
+        // Only the camera objects are drawn in the editor alone (play neither
+        // draws nor targets them).
+        EXPECT_EQ(c->mClassFlags.Test(29), int32_t(i) == kCameraClass) << i;
         EXPECT_EQ(c->mBehaviour.mIndex, 5) << i;
         EXPECT_TRUE(c->mUpgradeTable.has_value()) << i;
         EXPECT_LE(c->mLineOfSight, 32.0f);
@@ -149,8 +151,7 @@ TEST_F(BuiltData, TakingAndGivingBackEveryClassMediaRestoresEveryUseCount)
         RTSUnitManager cache(mPath);
         MediaPlayer player;
         std::vector<std::unique_ptr<ZVUnitClassUpgrade>> upgrades;
-        for (int32_t id : gUnitClassIds)
-            if (id != kCameraClass) upgrades.push_back(std::make_unique<ZVUnitClassUpgrade>(*ZVGetUnitClass(id)));
+        for (int32_t id : gUnitClassIds) upgrades.push_back(std::make_unique<ZVUnitClassUpgrade>(*ZVGetUnitClass(id)));
         for (auto& u : upgrades) u->Activate(player, 127);
         // Classes may share a look (the sample's sea animals wear the whale's):
         // each look counts one use for every class that wears it.

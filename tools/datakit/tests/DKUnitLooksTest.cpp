@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <unistd.h>
+#include <toml++/toml.h>
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSPath.h"
@@ -525,6 +526,38 @@ TEST_F(UnitLooks, WheelsAndDeckTurretsTurnAboutTheirHubsAndTheSimulationReadsThe
     }
     Descriptor noPath = MakeDescriptor("ship", "machine", 0);
     EXPECT_EQ(noPath->ReadTurretLayout(nullptr), 3);
+}
+
+// A camera object stands at its eye: its look lies about the model's
+// origin, above and below it, with the lens the foremost part (the way the
+// camera looks, along y), and it builds into a model.
+TEST_F(UnitLooks, ACamerasLookLiesAboutItsEyeWithItsLensForemost)
+{
+    const float size[3] = {0.3f, 0.4f, 0.26f};
+    std::string text, error;
+    ASSERT_TRUE(DKLookModelSource("camera", "camera", size, "tex", 1, text, error)) << error;
+    const toml::table source = toml::parse(text);
+    float low = 1e9f, high = -1e9f, lensFront = -1e9f, bodyFront = -1e9f;
+    const toml::array* materials = source["material"].as_array();
+    ASSERT_NE(materials, nullptr);
+    for (const toml::node& m : *materials) {
+        const toml::table& material = *m.as_table();
+        const bool lens = material["name"].value_or(std::string()) == "lens";
+        for (const toml::node& b : *material["box"].as_array()) {
+            const toml::table& box = *b.as_table();
+            low = std::min(low, box["min"][2].value_or(0.0f));
+            high = std::max(high, box["max"][2].value_or(0.0f));
+            float& front = lens ? lensFront : bodyFront;
+            front = std::max(front, box["max"][1].value_or(0.0f));
+        }
+    }
+    EXPECT_LT(low, 0.0f);
+    EXPECT_GT(high, 0.0f);
+    EXPECT_FLOAT_EQ(lensFront, 0.5f * size[1]);
+    EXPECT_LT(bodyFront, lensFront);
+    std::vector<uint8_t> bytes;
+    std::map<std::string, uint32_t> textures;
+    EXPECT_TRUE(DKBuildModel(text, "camera", bytes, textures, error)) << error;
 }
 
 TEST_F(UnitLooks, ALooksFileFaultIsReportedWithItsPlace)

@@ -45,6 +45,10 @@
 #include "halvenmoor/scenario/ZVSMEffect.h"
 #include "halvenmoor/scenario/ZVSMObject.h"
 #include "halvenmoor/scenario/ZVSMTrigger.h"
+#include "halvenmoor/editor/ZVSETSCamera.h"
+#include "halvenmoor/scenario/ZVSMCameraPath.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
+#include "corvane/file/FSMemoryFile.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
@@ -661,6 +665,120 @@ PlayedMade PlayMadeScenario(const std::string& program, const Made& made, uint32
     return played;
 }
 
+// ---- The camera path -------------------------------------------------------
+// The camera tab's controls: the global camera list, its make button, the
+// path's camera list, the button that puts the selected camera on the path,
+// the play button and the path's playing time.
+constexpr unsigned long kCameraGlobalList = 2601, kCameraMake = 2612, kCameraPathList = 2603, kCameraAdd = 2614,
+                        kCameraPlay = 2611, kCameraDuration = 2605;
+// The path's playing time typed, in seconds: short, the run stays quick.
+constexpr const char* kCameraPathSeconds = "1.5";
+constexpr uint32_t kCameraPathHundredths = 150;
+
+// What the camera steps made and what the saved file holds of it.
+struct MadeCameras {
+    std::vector<uint32_t> made;      // the make button's cameras, in order
+    std::vector<uint32_t> onPath;    // the path's cameras before it plays
+    bool flying = false, ended = false;
+    long loaded = -1;                // the saved scenario's elements read back (0: read)
+    std::vector<uint32_t> savedCameras;
+    std::vector<std::vector<uint32_t>> savedPaths;
+    uint32_t savedDuration = 0;
+};
+
+// The scenario's camera objects, in its order.
+std::vector<uint32_t> GlobalCameras()
+{
+    ZVScenarioManager* manager = gWorld.GetScenarioManager();
+    return manager != nullptr ? manager->mGlobalCameras : std::vector<uint32_t>{};
+}
+
+ZVSETSCamera* CameraTabOf(ZVSETriggerScreen* screen)
+{
+    return screen != nullptr ? dynamic_cast<ZVSETSCamera*>(screen->GetTab(kzvTSCamera)) : nullptr;
+}
+
+// A click on a shown line of one of the editor's lists; true once it is
+// the list's selection.
+bool ClickListLine(const Player& hands, unsigned long id, unsigned long line)
+{
+    auto* list = dynamic_cast<UILBString*>(EditorControl(id));
+    if (list == nullptr || line >= list->GetNumLines()) return false;
+    const long shown = long(line) - long(list->GetDisplayLine());
+    if (shown < 0 || shown >= long(list->GetNumberLinesDisplayed())) return false;
+    const GERectangle& r = list->GetTextRectangle();
+    const float h = float(list->GetLineHeight());
+    if (!hands.Click((r.GetLeft() + r.GetRight()) * 0.5f, r.GetTop() + float(shown) * h + h * 0.5f)) return false;
+    return WaitFor(5, [&] {
+        unsigned long chosen = 0;
+        return list->GetCurrentSelection(chosen) == 0 && chosen == line;
+    });
+}
+
+// The view looks at the tile through the minimap, then the make button
+// makes a camera at its eye: true once the scenario holds one camera more.
+bool MakeCameraAt(const Player& hands, float x, float y, MadeCameras& cameras)
+{
+    if (!EditorLookAt(hands, x, y)) return false;
+    Sleep(800);
+    const std::vector<uint32_t> before = GlobalCameras();
+    if (!EditorClick(hands, kCameraMake)) return false;
+    if (!WaitFor(10, [&] { return GlobalCameras().size() == before.size() + 1; })) return false;
+    for (uint32_t id : GlobalCameras())
+        if (std::find(before.begin(), before.end(), id) == before.end()) cameras.made.push_back(id);
+    return true;
+}
+
+// The global list's line of the camera selected, then the add button: true
+// once the path holds it last.
+bool PutCameraOnPath(const Player& hands, ZVSETSCamera* tab, uint32_t id)
+{
+    const std::vector<uint32_t> all = GlobalCameras();
+    const auto at = std::find(all.begin(), all.end(), id);
+    if (tab == nullptr || at == all.end() || !ClickListLine(hands, kCameraGlobalList, static_cast<unsigned long>(at - all.begin())))
+        return false;
+    Sleep(300);
+    if (!EditorClick(hands, kCameraAdd)) return false;
+    return WaitFor(5, [&] {
+        const ZVSMCameraPath* path = tab->GetPath();
+        return path != nullptr && !path->mUnits.empty() && path->mUnits.back() == id;
+    });
+}
+
+// The pointer moved a little over the trigger page's new button and back.
+bool NudgePointer(const Player& hands)
+{
+    float x = 0, y = 0;
+    if (!EditorCentreOf(kzvTSNewButton, x, y)) return false;
+    hands.MoveTo(x, y);
+    Sleep(200);
+    hands.MoveTo(x + 4.0f, y);
+    return true;
+}
+
+// The scenario's elements as the saved file holds them (its chunk 6,
+// packed or not), read into a manager of the test's own.
+void ReadSavedCameras(const std::string& file, MadeCameras& cameras)
+{
+    for (const savedchunks::SavedChunk& chunk : savedchunks::ChunksOf(file)) {
+        if (chunk.tag != kzvcidScenarioManager) continue;
+        FSMemoryFile bytes;
+        bytes.Write(chunk.bytes.data(), (unsigned long)chunk.bytes.size());
+        unsigned long length = 0;
+        // Unpacking closes the file; opened again, it reads from its start.
+        if (bytes.Decompress(length) != 0 || bytes.Open(0) != 0) return;
+        ZVScenarioManager read;
+        cameras.loaded = read.Load(kzvSaveVersionMajor, kzvSaveVersionMinor, bytes);
+        if (cameras.loaded != 0) return;
+        cameras.savedCameras = read.mGlobalCameras;
+        for (uint32_t p = 0; read.GetCameraPath(p) != nullptr; ++p) {
+            cameras.savedPaths.push_back(read.GetCameraPath(p)->mUnits);
+            cameras.savedDuration = read.GetCameraPath(p)->mDuration;
+        }
+        return;
+    }
+}
+
 TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
@@ -682,6 +800,7 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     std::vector<std::string> reached;
     Made made;
     FordTrigger fordTrigger;
+    MadeCameras cameras;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
         Player hands;
@@ -899,6 +1018,46 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         if (!MakeFordTrigger(hands, step, screen)) return;
         if (!step(FordTriggerHeld(gWorld.GetScenarioManager()).found, "the trigger held")) return;
 
+        // The camera path: on the trigger page's camera tab a new path, a
+        // camera made with the make button over Ford and another over the
+        // town, both put on the path, its playing time typed and the path
+        // played once to its end.
+        if (!step(ShowEditorPage(hands, kzvTSPage), "trigger page for the cameras")) return;
+        Sleep(500);
+        {
+            ZVSETriggerScreen* cameraScreen = ZVSEGetTriggerScreen(TheEditor());
+            ZVSETSCamera* cameraTab = CameraTabOf(cameraScreen);
+            if (!step(cameraTab != nullptr &&
+                          EditorClick(hands, kzvTSFirstTabButton + kzvTSCamera) &&
+                          WaitFor(10, [cameraScreen] { return cameraScreen->GetCurrentTabIndex() == kzvTSCamera; }),
+                      "camera tab"))
+                return;
+            if (!step(EditorClick(hands, kzvTSNewButton) &&
+                          WaitFor(10, [cameraTab] { return cameraTab->GetPath() != nullptr; }),
+                      "new camera path"))
+                return;
+            if (!step(MakeCameraAt(hands, made.ford[0] + 1.0f, made.ford[1] + 1.0f, cameras), "camera over Ford"))
+                return;
+            if (!step(MakeCameraAt(hands, float(made.site[0]), float(made.site[1]), cameras), "camera over the town"))
+                return;
+            for (uint32_t id : cameras.made)
+                if (!step(PutCameraOnPath(hands, cameraTab, id), "camera on the path")) return;
+            cameras.onPath = cameraTab->GetPath()->mUnits;
+            if (!step(EditorTypeInto(hands, kCameraDuration, kCameraPathSeconds), "playing time typed")) return;
+            if (!step(EditorClick(hands, kCameraPlay), "play")) return;
+            cameras.flying = WaitFor(10, [] { return gWorld.mCameraControl.mPlayingPath != 0; });
+            if (!step(cameras.flying, "path flying")) return;
+            // The tab sees the flight's end at the pointer's next move.
+            cameras.ended = WaitFor(30, [] { return gWorld.mCameraControl.mPlayingPath == 0; }) &&
+                            NudgePointer(hands) && WaitFor(5, [] { return !ZVSETSCamera::IsPlaying(); });
+            if (!step(cameras.ended, "path played to its end")) return;
+            // The trigger tab writes the path's entry.
+            if (!step(EditorClick(hands, kzvTSFirstTabButton + kzvTSTrigger) &&
+                          WaitFor(10, [cameraScreen] { return cameraScreen->GetCurrentTabIndex() == kzvTSTrigger; }),
+                      "trigger tab after the cameras"))
+                return;
+        }
+
         // Saved as "Made In Editor": the save button, the name typed into
         // the save screen's name box, its save button.
         if (!step(EditorClick(hands, kzvSESaveButton) && WaitForForm(kzvFormSaveLoad, 30), "save screen")) return;
@@ -917,6 +1076,7 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         const std::unique_ptr<ZVScenarioManager> saved = SavedScenario(savedFile);
         if (!step(saved != nullptr, "the saved scenario read")) return;
         fordTrigger = FordTriggerHeld(saved.get());
+        ReadSavedCameras(made.savedBytes, cameras);
     });
     const int result = RunStagedProgram(program.c_str(), "", kzvEditorPathSeconds, stop, driver);
     EXPECT_EQ(result, 0);
@@ -1012,6 +1172,16 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         EXPECT_EQ(first.sums.size(), size_t(kTicks));
         EXPECT_EQ(first.sums, second.sums);
     }
+    // Two cameras made at the two views, both on the path, which flew to
+    // its end; the saved file holds them and the path with its time.
+    EXPECT_EQ(cameras.made.size(), 2u);
+    EXPECT_EQ(cameras.onPath, cameras.made);
+    EXPECT_TRUE(cameras.flying);
+    EXPECT_TRUE(cameras.ended);
+    EXPECT_EQ(cameras.loaded, 0);
+    EXPECT_EQ(cameras.savedCameras, cameras.made);
+    EXPECT_EQ(cameras.savedPaths, std::vector<std::vector<uint32_t>>{cameras.made});
+    EXPECT_EQ(cameras.savedDuration, kCameraPathHundredths);
     std::filesystem::remove_all(profile);
 }
 
