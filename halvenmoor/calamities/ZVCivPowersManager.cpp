@@ -193,9 +193,6 @@ void MarkPowerClasses(const ZVCivPowerRecord& power, bool grant)
         if (ZVUnitClass* c = ZVGetUnitClass(int32_t(id))) c->mPowerFlag = grant ? 1 : 0;
 }
 
-// The game variant's limit (the default without a record).
-int32_t VariantLimit() { return kzvDefaultVariantLimit; }
-
 // Power 63 keeps its graphic effect (second value) and sound object (third)
 // loaded while it is held.
 void KeepMedia(ZVPlayer& player, const ZVCivPowerRecord& power)
@@ -232,6 +229,8 @@ void SetComputerMaximum(ZVPlayer& player, int32_t unitClass, int32_t power, bool
 
 } // namespace
 
+int32_t ZVCivPowersManager::GetGameVariantLimit() { return kzvDefaultVariantLimit; }
+
 void ZVCivPowersManager::GrantCivPower(ZVPlayer& player, uint32_t powerId)
 {
     ZVCivPowerRecord power;
@@ -266,10 +265,10 @@ void ZVCivPowersManager::GrantCivPower(ZVPlayer& player, uint32_t powerId)
         ScalePopulationCosts(player, power, true);
         break;
     case 48:
-        if (!Holds(player, 64)) player.mVariantLimit = std::max(VariantLimit(), power.mValue1);
+        if (!Holds(player, 64)) player.mVariantLimit = std::max(GetGameVariantLimit(), power.mValue1);
         break;
     case 64:
-        player.mVariantLimit = std::max(VariantLimit(), power.mValue1);
+        player.mVariantLimit = std::max(GetGameVariantLimit(), power.mValue1);
         break;
     case 63:
         KeepMedia(player, power);
@@ -330,7 +329,7 @@ void ZVCivPowersManager::RevokeCivPower(ZVPlayer& player, uint32_t powerId)
         break;
     case 48:
     case 64:
-        player.mVariantLimit = VariantLimit();
+        player.mVariantLimit = GetGameVariantLimit();
         break;
     case 63:
         ReleaseMedia(player, power);

@@ -58,6 +58,11 @@ public:
     // undone. A pending power stays pending; a power not held changes
     // nothing.
     static void RevokeCivPower(ZVPlayer& player, uint32_t powerId);
+    // The game variant's own limit of gatherers at one resource: where every
+    // player's limit starts, what powers 48 and 64 raise it from and what
+    // revoking either sets it back to. The game-variant records hold no such
+    // value, so every variant gives the default.
+    static int32_t GetGameVariantLimit();
     // The players' and the custom civilisations' hands for powers, which
     // find the player by its number (the player services) or its table
     // index (the custom civilisations) in the game's world; and their

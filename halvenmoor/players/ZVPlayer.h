@@ -100,7 +100,8 @@ inline constexpr int32_t kzvDefaultStartingEpoch = 5;
 // No housing left for a unit.
 inline constexpr long kzvNoHousingRoom = 7;
 
-// The variant limit of a game without a game-variant record.
+// The most gatherers a player puts at one resource while no civilisation
+// power raises it (its variant limit): the game variant's own.
 inline constexpr int32_t kzvDefaultVariantLimit = 6;
 // No unit class of interest: the first id past the class table's (the
 // unit-placing cheat's class 2049 then names no class).
@@ -1114,8 +1115,9 @@ public:
     uint32_t mDefaultBehavior = 9;
     std::map<int32_t, int32_t> mPowerClassCounts;
     uint8_t mPowerFlag = 0;
-    // What civilisation powers 48 or 64 raise (the game's variant limit
-    // without them) and whether power 95 is held; a loaded game grants its
+    // The most of the player's gatherers that work at one resource at once,
+    // which civilisation powers 48 and 64 raise (the game variant's own
+    // without them), and whether power 95 is held; a loaded game grants its
     // powers again, which sets them afresh.
     int32_t mVariantLimit = kzvDefaultVariantLimit;
     uint8_t mCivPower95Active = 0;

@@ -1,6 +1,7 @@
 #include "halvenmoor/shell/ZVGameSessionWorkHooks.h"
 
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
+#include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUUShoreSpots.h"
 #include "halvenmoor/orders/ZVUUTilePlacement.h"
 #include "halvenmoor/orders/ZVUUWalls.h"
@@ -47,6 +48,14 @@ bool DeliveryShares(const RTSPlayer* owner, float (&shares)[3])
     shares[1] = power.mFactor2;
     shares[2] = power.mFactor3;
     return true;
+}
+
+// The player's variant limit: the game variant's own, or what civilisation
+// power 48 or 64 raised it to.
+int32_t GatherersPerResource(const RTSPlayer* owner)
+{
+    const ZVPlayer* player = AsPlayer(owner);
+    return player != nullptr ? player->mVariantLimit : ZVCivPowersManager::GetGameVariantLimit();
 }
 
 // Nobody is let in from a waiting place while the world releases its
@@ -131,9 +140,12 @@ void ZVInstallWorkOrderHooks(ZVWorld& world)
     // mBonusDeliveryEffect).
     ZVWaitingGathererHooks& waiting = ZVGetWaitingGathererHooks();
     waiting.mSuspended = &WaitingSuspended;
-    // The free places at a resource already limit its gatherers, and no
-    // player sets a lower limit of its own (mGatherersPerResource stays
-    // empty).
+    // Beyond the free places at a resource, a player lets no more of its
+    // gatherers work there than its variant limit.
+    waiting.mGatherersPerResource = &GatherersPerResource;
+    // The gathering power drains a resource faster for each gatherer beyond
+    // the game variant's limit (power 48 brings a count of its own).
+    ZVGetGatherServices().mGatheringPowerBaseCount = ZVCivPowersManager::GetGameVariantLimit();
     ZVWallPlacementServices& walls = ZVGetWallPlacementServices();
     walls.mCanPay = &PayForWallPiece;
     walls.mCanPlaceOnTile = &CanPlaceWallOnTile;
@@ -147,6 +159,7 @@ void ZVRemoveWorkOrderHooks()
 {
     ZVGetDropOffHooks() = ZVDropOffHooks();
     ZVGetWaitingGathererHooks() = ZVWaitingGathererHooks();
+    ZVGetGatherServices().mGatheringPowerBaseCount = ZVGatherServices().mGatheringPowerBaseCount;
     ZVGetWallPlacementServices() = ZVWallPlacementServices();
     ZVGetShoreServices() = ZVShoreServices();
     ZVGhostUnit::SetTileTest(nullptr);

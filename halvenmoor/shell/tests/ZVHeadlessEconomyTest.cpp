@@ -16,6 +16,7 @@
 #include "corvane/file/FSPath.h"
 #include "corvane/network/NEMPlayerInput.h"
 #include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVSelectionSequence.h"
 #include "halvenmoor/orders/ZVActiveGroup.h"
@@ -1885,6 +1886,65 @@ TEST_F(HeadlessEconomy, VillagersWaitingForTheOnePlaceAtABushTakeTurnsFromAnySid
             EXPECT_NE(v.GetStateCode(), int32_t(kzvStateMoveToWaitingArea)) << "villager " << i;
         }
         ZVGetWaitingGathererHooks() = saved;
+        End();
+    }
+}
+
+// A player lets no more of its villagers gather at one resource than its
+// variant limit (the game variant's six, or what civilisation power 48 or
+// 64 raised it to), though the bush has places for more: the others wait
+// beside it and have their turns. A computer player plans with the same
+// limit.
+TEST_F(HeadlessEconomy, VillagersAtOneBushAreNoMoreThanTheirPlayersVariantLimit)
+{
+    constexpr int32_t kVillagers = 9;
+    struct Case {
+        const char* name;
+        int32_t limit; // 0: as the game gives it
+    };
+    for (const Case& c : {Case{"the game variant's limit", 0}, Case{"raised by a power", 8}}) {
+        SCOPED_TRACE(c.name);
+        Begin(13, 1);
+        ASSERT_EQ(mPlayer->mVariantLimit, ZVCivPowersManager::GetGameVariantLimit());
+        if (c.limit > 0) mPlayer->mVariantLimit = c.limit;
+        const int32_t limit = mPlayer->mVariantLimit;
+        auto* opponent = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+        ASSERT_NE(opponent, nullptr);
+        ASSERT_NE(opponent->GetComputerPlayer(), nullptr);
+        opponent->mVariantLimit = limit;
+        const auto perResource = ZVGetWaitingGathererHooks().mGatherersPerResource;
+        EXPECT_EQ(perResource != nullptr ? perResource(opponent) : -1, limit) << "the computer player's limit";
+        EXPECT_EQ(ZVGetGatherServices().mGatheringPowerBaseCount, ZVCivPowersManager::GetGameVariantLimit())
+            << "the gathering power drains for each gatherer beyond the variant's own limit";
+
+        mPlayer->SetResource(kFood, 0);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t bx = centre->GetTileX() - 9, by = centre->GetTileY() - 5;
+        auto* bush = static_cast<ZVUnit*>(Place(gWorld.GetPlayer(0), kBerryClass, bx, by));
+        ASSERT_NE(bush, nullptr);
+        bush->mResourceAmount = 5000;
+        std::vector<ZVComplexUnit*> villagers;
+        std::vector<uint32_t> ids;
+        for (int32_t i = 0; i < kVillagers; ++i) {
+            ZVComplexUnit* v = Place(mPlayer, kVillagerClass, bx - 6 - i % 3, by - 1 + i / 3);
+            ASSERT_NE(v, nullptr);
+            villagers.push_back(v);
+            ids.push_back(v->GetID());
+        }
+        RunUntil([] { return false; }, 2);
+        Send({Select(ids), new ZVMGatherResource(bush->GetID(), 0)});
+        int32_t most = 0;
+        std::vector<bool> picked(villagers.size(), false);
+        RunUntil(
+            [&] {
+                most = std::max(most, gWorld.GetGathererCount(bush));
+                for (size_t i = 0; i < villagers.size(); ++i)
+                    if (villagers[i]->mResourceAmount > 0) picked[i] = true;
+                return std::count(picked.begin(), picked.end(), true) == kVillagers;
+            },
+            6000);
+        EXPECT_EQ(most, limit) << "villagers gathering at the bush at once";
+        EXPECT_EQ(std::count(picked.begin(), picked.end(), true), kVillagers) << "villagers that picked berries";
         End();
     }
 }
