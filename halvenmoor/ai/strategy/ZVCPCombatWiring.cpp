@@ -93,7 +93,10 @@ ZVCPDefenseSubGroup Describe(ZVCPAttackSubGroup& s, const ZVCPAttackCommander& c
         ++out.mUnitCount;
         if (const ZVUnitClass* c = unit->GetClass()) {
             out.mCostValue += ZVCPIClassFacts::CostValue(*c);
-            out.mPopulation += c->GetPopulation();
+            // The player's own record of the class (its upgrades) gives the
+            // population, as it does for an open request's class.
+            const ZVUnitClassUpgrade* stats = unit->GetStats();
+            out.mPopulation += stats != nullptr ? std::max(0, stats->mPopulation) : c->GetPopulation();
         }
     }
     if (s.GetUnitRequestID() != kzvcpNoID)

@@ -766,7 +766,6 @@ TEST_F(Attacks, ASubGroupWaitingForItsUnitsCommitsThePopulationItsRequestCovers)
     ASSERT_NE(stats, nullptr);
     const int32_t each = stats->mPopulation;
     ASSERT_GT(each, 0);
-    ASSERT_EQ(fighter->GetClass()->GetPopulation(), each);
     ZVCPDefenseCommander& defense = *Combat().GetDefenseCommander();
     ASSERT_EQ(defense.GetDefenseUnitAllowance(), 50);
 
@@ -778,6 +777,11 @@ TEST_F(Attacks, ASubGroupWaitingForItsUnitsCommitsThePopulationItsRequestCovers)
     ZVCPAttackSubGroup& sub = *group->GetSubGroups()[0];
     ASSERT_EQ(sub.GetMembers().size(), 1u);
     EXPECT_EQ(defense.GetDefenseUnitAllowance(), 50 - each);
+    // A unit's population is the player's record of its class.
+    ZVUnitClassUpgrade* own = mPlayer->GetUnitClassUpgrade(census::kSoldier);
+    own->mPopulation = each + 2;
+    EXPECT_EQ(defense.GetDefenseUnitAllowance(), 50 - each - 2);
+    own->mPopulation = each;
 
     // Waiting for three soldiers: the request's three count, not the member.
     const uint32_t soldier = uint32_t(census::kSoldier);
