@@ -75,8 +75,11 @@ U2DPoint<long> PositionOf(ZVCPAttackSubGroup& s)
     return out;
 }
 
-// What the defence commander reads of a sub-group.
-ZVCPDefenseSubGroup Describe(ZVCPAttackSubGroup& s, const ZVCPAttackCommander& commander)
+// What the defence commander reads of a sub-group. A sub-group waiting for
+// its personnel request covers the population the request covers (the units
+// it wants, delivered or not), one without a request its living units'.
+ZVCPDefenseSubGroup Describe(ZVCPAttackSubGroup& s, const ZVCPAttackCommander& commander,
+                             const ZVCPPersonnel& personnel)
 {
     ZVCPDefenseSubGroup out;
     out.mID = s.mSerial;
@@ -90,9 +93,15 @@ ZVCPDefenseSubGroup Describe(ZVCPAttackSubGroup& s, const ZVCPAttackCommander& c
         ++out.mUnitCount;
         if (const ZVUnitClass* c = unit->GetClass()) {
             out.mCostValue += ZVCPIClassFacts::CostValue(*c);
-            out.mPopulation += c->GetPopulation();
+            // The player's own record of the class (its upgrades) gives the
+            // population, as it does for an open request's class.
+            const ZVUnitClassUpgrade* stats = unit->GetStats();
+            out.mPopulation += stats != nullptr ? std::max(0, stats->mPopulation) : c->GetPopulation();
         }
     }
+    if (s.GetUnitRequestID() != kzvcpNoID)
+        if (const ZVCPPersonnelRequest* request = personnel.FindRequest(s.GetUnitRequestID()))
+            out.mPopulation = int32_t(request->GetPopulationCost());
     if (out.mUnitCount > 0) out.mPosition = PositionOf(s);
     out.mContinentID = uint16_t(s.GetMostCommonContinent());
     out.mOrderCode = uint32_t(s.mMode);
@@ -281,15 +290,15 @@ void ZVCPCombatManager::WireAttackCommander()
     };
 
     ZVCPDefensePeers& defense = mDefenseCommander->GetPeers();
-    defense.mListTaskSubGroups = [commander](std::vector<ZVCPDefenseSubGroup>& out) {
+    defense.mListTaskSubGroups = [this, commander](std::vector<ZVCPDefenseSubGroup>& out) {
         std::vector<ZVCPAttackSubGroup*> list;
         commander->CollectTaskSubGroups(list);
-        for (ZVCPAttackSubGroup* s : list) out.push_back(Describe(*s, *commander));
+        for (ZVCPAttackSubGroup* s : list) out.push_back(Describe(*s, *commander, *mPersonnel));
     };
-    defense.mFindSubGroup = [commander](uint32_t id, ZVCPDefenseSubGroup& out) {
+    defense.mFindSubGroup = [this, commander](uint32_t id, ZVCPDefenseSubGroup& out) {
         ZVCPAttackSubGroup* s = commander->FindSubGroupByID(id);
         if (s == nullptr) return false;
-        out = Describe(*s, *commander);
+        out = Describe(*s, *commander, *mPersonnel);
         return true;
     };
     defense.mSetSubGroupMode = [commander](uint32_t id, uint32_t mode) { commander->SetSubGroupMode(id, mode); };

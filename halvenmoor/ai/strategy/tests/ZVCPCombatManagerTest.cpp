@@ -750,6 +750,55 @@ TEST_F(Attacks, ALostSoldierLeavesThePoolOrTheAttackGroupThatHeldIt)
     if (!hadLand) ZVCPSetSubGroupMaker(kzvcpSubGroupLand, {});
 }
 
+// The defence allowance counts what the task groups hold: a sub-group's
+// living units, or, while it waits for its personnel request, the
+// population the request covers (the units it wants, delivered or not).
+TEST_F(Attacks, ASubGroupWaitingForItsUnitsCommitsThePopulationItsRequestCovers)
+{
+    const bool hadLand = ZVCPHasSubGroupMaker(kzvcpSubGroupLand);
+    ZVCPRegisterLandSubGroups();
+    const OwnersClassCopies copies;
+    mPlayer->GetParameters().mMaxMilitaryUnitsOnDefensePercent = 0.5f;
+    mPlayer->GetParameters().mCitizenTargetCountPopLimitPercentage = 0.0f;
+    mPlayer->mBasePopulationLimit = 100;
+    ZVCPPersonnel& personnel = Combat().GetPersonnel();
+    ZVComplexUnit* fighter = Add(census::kSoldier, 8.0f, 6.0f);
+    ASSERT_TRUE(personnel.TakeUnit(*fighter));
+    const ZVUnitClassUpgrade* stats = mPlayer->GetUnitClassUpgrade(census::kSoldier);
+    ASSERT_NE(stats, nullptr);
+    const int32_t each = stats->mPopulation;
+    ASSERT_GT(each, 0);
+    ZVCPDefenseCommander& defense = *Combat().GetDefenseCommander();
+    ASSERT_EQ(defense.GetDefenseUnitAllowance(), 50);
+
+    ZVCPAGTask task;
+    task.mTargetPlayer = 3;
+    ZVCPAttackGroup* group = Combat().GetAttackCommander().CreateAttackGroup(task, ZVCPCombatStrategy(), {fighter->GetID()});
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->GetSubGroups().size(), 1u);
+    ZVCPAttackSubGroup& sub = *group->GetSubGroups()[0];
+    ASSERT_EQ(sub.GetMembers().size(), 1u);
+    EXPECT_EQ(defense.GetDefenseUnitAllowance(), 50 - each);
+    // A unit's population is the player's record of its class.
+    ZVUnitClassUpgrade* own = mPlayer->GetUnitClassUpgrade(census::kSoldier);
+    own->mPopulation = each + 2;
+    EXPECT_EQ(defense.GetDefenseUnitAllowance(), 50 - each - 2);
+    own->mPopulation = each;
+
+    // Waiting for three soldiers: the request's three count, not the member.
+    const uint32_t soldier = uint32_t(census::kSoldier);
+    ZVCPPersonnelRequest* r = personnel.MakeRequest({soldier, soldier, soldier}, {}, 0);
+    const uint32_t id = r->mRequestID;
+    r->Dereference();
+    sub.SetUnitRequestID(id);
+    EXPECT_EQ(defense.GetDefenseUnitAllowance(), 50 - 3 * each);
+    // A request the personnel no longer has covers nothing: the units count.
+    personnel.RemoveRequest(id);
+    EXPECT_EQ(defense.GetDefenseUnitAllowance(), 50 - each);
+    sub.SetUnitRequestID(kzvcpNoID);
+    if (!hadLand) ZVCPSetSubGroupMaker(kzvcpSubGroupLand, {});
+}
+
 TEST_F(Attacks, TheThinkStepOfAPlayerWithSoldiersAsksForAnAttackOnTheVisibleEnemy)
 {
     Add(census::kTownCentre, 5.0f, 5.0f);
