@@ -94,8 +94,10 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // manager's request history, its repeat counts and the times of its next
 // history and stuck passes, with its next route request id (an older
 // game's passes start again at the load); 2.64: the full units' active
-// byte (an older game's units are all active).
-inline constexpr uint32_t kzvSaveVersionMinor = 64;
+// byte (an older game's units are all active); 2.75: the map analysis's
+// forests as felled trees left them, with the shore values they lowered
+// (an older game's forests are found anew from the trees at the load).
+inline constexpr uint32_t kzvSaveVersionMinor = 75;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of
