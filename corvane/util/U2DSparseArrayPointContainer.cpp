@@ -174,6 +174,22 @@ void U2DSparseArrayPointContainer::Create(const std::vector<U2DLongPoint>& point
     Insert(points);
 }
 
+void U2DSparseArrayPointContainer::WidenRows(long firstX, size_t rowCount)
+{
+    if (rowCount == 0) return;
+    const long last = firstX + static_cast<long>(rowCount) - 1;
+    if (mRows.empty()) {
+        mFirstX = firstX;
+        mRows.assign(rowCount, nullptr);
+        return;
+    }
+    if (firstX < mFirstX) {
+        mRows.insert(mRows.begin(), static_cast<size_t>(mFirstX - firstX), nullptr);
+        mFirstX = firstX;
+    }
+    if (last > mFirstX + static_cast<long>(mRows.size()) - 1) mRows.resize(static_cast<size_t>(last - mFirstX + 1), nullptr);
+}
+
 void U2DSparseArrayPointContainer::Clear()
 {
     for (Row* row : mRows) delete row;

@@ -122,6 +122,10 @@ public:
     virtual ~U2DSparseArrayPointContainer() { Clear(); }
 
     void Create(const std::vector<U2DLongPoint>& points);
+    // The rows grow (empty) to cover firstX to firstX + rowCount - 1, as
+    // they stand once points have left the outermost rows: removals keep
+    // the rows, and random points are drawn over all of them.
+    void WidenRows(long firstX, size_t rowCount);
     // A point left of the rows is ignored when its x is below 1.
     void Insert(const U2DLongPoint& point);
     void Insert(const std::vector<U2DLongPoint>& points);

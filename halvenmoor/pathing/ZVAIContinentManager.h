@@ -216,6 +216,16 @@ public:
     // The path areas go with them: the sub-sectors name them by id.
     void CollectSubSectorState(ZVAISubSectorState& out) const;
     bool RestoreSubSectorState(const ZVAISubSectorState& state);
+    // The forests as felled trees left them, with the shore value bytes
+    // they lowered, and their return onto a new analysis of the same map:
+    // the new analysis's forests go, the saved ones take their ids (with
+    // serials of their own after the analysis's, which RestoreAreaSerials
+    // then gives back). The return changes nothing and answers false for a
+    // record that does not fit the map (another side, a tile off the map
+    // or in two forests, an id out of the table, a continent the map
+    // lacks, shore runs that do not cover the map once).
+    void CollectForestState(ZVAIForestState& out) const;
+    bool RestoreForestState(const ZVAIForestState& state);
     // Once the players' herds and towns have joined the restored analysis:
     // every registered area takes its saved serial back (one the save did
     // not know keeps its own when that is not from the count and free, or

@@ -185,6 +185,112 @@ bool ZVAIContinentManager::RestoreSubSectorState(const ZVAISubSectorState& state
     return true;
 }
 
+void ZVAIContinentManager::CollectForestState(ZVAIForestState& out) const
+{
+    out = ZVAIForestState();
+    const std::size_t area = std::size_t(std::max(mWidth, 0L)) * std::size_t(std::max(mWidth, 0L));
+    if (mWidth <= 0 || mTerrainOnly || mShoreValueBytes.size() != area) return;
+    out.mWidth = std::uint32_t(mWidth);
+    out.mTableSize = std::uint32_t(mForests.size());
+    std::vector<U2DPoint<long>> ends;
+    for (const std::unique_ptr<ZVAIForest>& forest : mForests) {
+        if (forest == nullptr || forest->GetTileCount() == 0) continue;
+        ZVAIForestRecord r;
+        r.mID = forest->mForestID;
+        r.mContinentID = forest->mContinentID;
+        r.mSerial = forest->GetSerial();
+        for (int k = 0; k < 3; ++k) r.mKindCounts[k] = forest->mKindCounts[k];
+        r.mDominantKind = forest->mDominantKind;
+        r.mNextAmbientTime = forest->mNextAmbientTime;
+        const U2DRectangle<long>& cells = forest->GetCellBounds();
+        r.mCellTop = std::int32_t(cells.top);
+        r.mCellLeft = std::int32_t(cells.left);
+        r.mCellRight = std::int32_t(cells.right);
+        r.mCellBottom = std::int32_t(cells.bottom);
+        r.mFirstRow = std::int32_t(forest->GetTiles().GetFirstX());
+        r.mRowCount = std::uint32_t(forest->GetTiles().GetRowCount());
+        // Each run's first and last tile, rows from the highest x down.
+        forest->GetTiles().GetOutlineTrace(ends);
+        for (std::size_t i = 0; i + 1 < ends.size(); i += 2)
+            r.mRuns.push_back({std::int32_t(ends[i].x), std::int32_t(ends[i].y), std::int32_t(ends[i + 1].y)});
+        out.mForests.push_back(std::move(r));
+    }
+    for (std::int8_t b : mShoreValueBytes) {
+        if (!out.mShoreRuns.empty() && out.mShoreRuns.back().first == b)
+            ++out.mShoreRuns.back().second;
+        else
+            out.mShoreRuns.emplace_back(b, 1u);
+    }
+    out.mKept = 1;
+}
+
+bool ZVAIContinentManager::RestoreForestState(const ZVAIForestState& state)
+{
+    if (state.mKept == 0 || mWidth <= 0 || mTerrainOnly || state.mWidth != std::uint32_t(mWidth) ||
+        state.mTableSize > 65536)
+        return false;
+    const std::uint64_t area = std::uint64_t(mWidth) * std::uint64_t(mWidth);
+    if (mShoreValueBytes.size() != area) return false;
+    std::uint64_t at = 0;
+    for (const auto& [value, length] : state.mShoreRuns) {
+        if (length == 0 || at + length > area) return false;
+        at += length;
+    }
+    if (at != area) return false;
+    // Every forest's tiles on the map, inside its rows, none in two forests.
+    std::vector<bool> taken(std::size_t(area), false);
+    std::set<std::uint16_t> ids;
+    std::vector<std::vector<U2DPoint<long>>> tiles(state.mForests.size());
+    for (std::size_t i = 0; i < state.mForests.size(); ++i) {
+        const ZVAIForestRecord& r = state.mForests[i];
+        if (r.mID == 0 || r.mID >= state.mTableSize || !ids.insert(r.mID).second ||
+            GetContinent(r.mContinentID) == nullptr || r.mDominantKind > 3 || r.mRuns.empty() || r.mRowCount == 0 ||
+            r.mFirstRow < 0 || std::uint64_t(r.mFirstRow) + r.mRowCount > std::uint64_t(mWidth))
+            return false;
+        for (const ZVAIForestRecord::Run& run : r.mRuns) {
+            if (run.mX < r.mFirstRow || std::int64_t(run.mX) >= std::int64_t(r.mFirstRow) + r.mRowCount ||
+                run.mFirstY < 0 || run.mFirstY > run.mLastY || run.mLastY >= mWidth)
+                return false;
+            for (std::int32_t y = run.mFirstY; y <= run.mLastY; ++y) {
+                const std::size_t k = std::size_t(run.mX) * std::size_t(mWidth) + std::size_t(y);
+                if (taken[k]) return false;
+                taken[k] = true;
+                tiles[i].emplace_back(run.mX, y);
+            }
+        }
+    }
+
+    // The new analysis's forests go; the saved ones take their place.
+    for (const std::unique_ptr<ZVAIForest>& forest : mForests)
+        if (forest != nullptr) {
+            const auto found = mAreaRegistry.find(forest->GetSerial());
+            if (found != mAreaRegistry.end() && found->second == forest.get()) mAreaRegistry.erase(found);
+        }
+    for (const auto& continent : mContinents)
+        if (continent != nullptr) continent->mForestIDs.clear();
+    mForests.clear();
+    mForests.resize(state.mTableSize);
+    for (std::size_t i = 0; i < state.mForests.size(); ++i) {
+        const ZVAIForestRecord& r = state.mForests[i];
+        auto forest = std::make_unique<ZVAIForest>(r.mID, r.mContinentID);
+        forest->RestoreTiles(tiles[i], r.mFirstRow, r.mRowCount,
+                             U2DRectangle<long>(r.mCellTop, r.mCellLeft, r.mCellRight, r.mCellBottom));
+        for (int k = 0; k < 3; ++k) forest->mKindCounts[k] = r.mKindCounts[k];
+        forest->mDominantKind = r.mDominantKind;
+        forest->mNextAmbientTime = r.mNextAmbientTime;
+        // A serial of the range apart stays; one of the count is held under
+        // the next of the count until the saved serials go back.
+        forest->SetSerial(Unsaved(r.mSerial) && FindArea(r.mSerial) == nullptr ? r.mSerial : ++mNextAreaSerial);
+        mAreaRegistry[forest->GetSerial()] = forest.get();
+        GetContinent(r.mContinentID)->AddForestID(r.mID);
+        mForests[r.mID] = std::move(forest);
+    }
+    std::size_t k = 0;
+    for (const auto& [value, length] : state.mShoreRuns)
+        for (std::uint32_t n = 0; n < length; ++n) mShoreValueBytes[k++] = value;
+    return true;
+}
+
 void ZVAIContinentManager::CollectPathAreaState(ZVAIPathAreaState& out) const
 {
     out = ZVAIPathAreaState();
@@ -353,6 +459,20 @@ void ZVAIContinentManager::RestoreAreaSerials(const ZVAIAreaSerialState& state)
     mNextAreaSerial = state.mNext;
     for (const auto& [serial, area] : registry)
         if (serial < kLowestUnsavedSerial) mNextAreaSerial = std::max(mNextAreaSerial, serial);
+    // A restored forest of the range apart keeps its serial when it is
+    // free (the saved game's forests come back with theirs).
+    std::vector<ZVAIArea*> others;
+    for (ZVAIArea* area : unknown) {
+        const std::uint32_t was = area->GetSerial();
+        if (dynamic_cast<const ZVAIForest*>(area) != nullptr && Unsaved(was) && registry.count(was) == 0 &&
+            taken.count(was) == 0) {
+            renumbered[was] = was;
+            registry[was] = area;
+        } else {
+            others.push_back(area);
+        }
+    }
+    unknown = std::move(others);
     std::uint32_t unsaved = kHighestUnsavedSerial;
     for (ZVAIArea* area : unknown) {
         const std::uint32_t was = area->GetSerial();

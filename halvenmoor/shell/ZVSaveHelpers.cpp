@@ -112,6 +112,61 @@ long SavePathHistory(FSFile& file, const ZVAISubSectorState& s)
     return out.GetResult();
 }
 
+// The forests' saved form: the mark (0: none kept), and when kept the
+// map's side, the forest table's size, each forest (its fixed fields, then
+// its runs: row, first and last tile), the shore values as runs (value,
+// length). Counts past the bytes left or the most a record holds, or a
+// mark other than 0 and 1, are refused.
+long SaveForests(FSFile& file, const ZVAIForestState& s)
+{
+    FSFieldWriter out(file);
+    out(s.mKept);
+    if (s.mKept == 0) return out.GetResult();
+    out(s.mWidth)(s.mTableSize)(static_cast<uint32_t>(s.mForests.size()));
+    for (const ZVAIForestRecord& r : s.mForests) {
+        ZVAIForestRecord::VisitFixed(out, r);
+        out(static_cast<uint32_t>(r.mRuns.size()));
+        for (const ZVAIForestRecord::Run& run : r.mRuns) out(run.mX)(run.mFirstY)(run.mLastY);
+    }
+    out(static_cast<uint32_t>(s.mShoreRuns.size()));
+    for (const auto& [value, length] : s.mShoreRuns) out(value)(length);
+    return out.GetResult();
+}
+
+long LoadForests(FSFile& file, ZVAIForestState& s)
+{
+    s = ZVAIForestState();
+    FSFieldReader in(file);
+    constexpr uint64_t kMost = ZVPWorldHelper::kMostSavedSubSectorItems;
+    const auto count = [&](uint32_t& n, uint64_t smallest, uint64_t most) {
+        in(n);
+        if (in.GetResult() != 0) return in.GetResult();
+        if (n > most || !Fits(file, n, smallest)) return long(kzvRecordOutOfRange);
+        return 0L;
+    };
+    long result = 0;
+    uint32_t n = 0;
+    in(s.mKept);
+    if (in.GetResult() != 0 || s.mKept == 0) return in.GetResult();
+    if (s.mKept > 1) return kzvRecordOutOfRange;
+    in(s.mWidth)(s.mTableSize);
+    if (in.GetResult() == 0 && s.mTableSize > kMost) return kzvRecordOutOfRange;
+    if ((result = count(n, ZVAIForestRecord::kFixedBytes + 4, kMost)) != 0) return result;
+    s.mForests.resize(n);
+    for (ZVAIForestRecord& r : s.mForests) {
+        ZVAIForestRecord::VisitFixed(in, r);
+        uint32_t k = 0;
+        // One run a tile at the most, on the largest map a game has.
+        if ((result = count(k, 12, 65536ull * 65536ull)) != 0) return result;
+        r.mRuns.resize(k);
+        for (ZVAIForestRecord::Run& run : r.mRuns) in(run.mX)(run.mFirstY)(run.mLastY);
+    }
+    if ((result = count(n, 5, 65536ull * 65536ull)) != 0) return result;
+    s.mShoreRuns.resize(n);
+    for (auto& [value, length] : s.mShoreRuns) in(value)(length);
+    return in.GetResult();
+}
+
 long LoadPathHistory(FSFile& file, ZVAISubSectorState& s)
 {
     FSFieldReader in(file);
@@ -414,6 +469,7 @@ ZVPWorldHelper::ZVPWorldHelper(const ZVWorld& world)
 {
     gAIContinentManager.CollectAmbientTimes(mForestTimes);
     gAIContinentManager.CollectSubSectorState(mSubSectors);
+    gAIContinentManager.CollectForestState(mForests);
     mSubSectors.mRepairPending = gPathManager.IsContinentAnalysisPending() ? 1 : 0;
     mSubSectors.mNextRepairStep = gPathManager.GetNextAnalysisStep();
     gPathManager.CollectHistory(mSubSectors);
@@ -555,7 +611,8 @@ long ZVPWorldHelper::Save(uint32_t major, uint32_t minor, FSFile& file)
     }
     if ((result = wind.GetResult()) != 0 || !HasSubSectors(major, minor)) return result;
     if ((result = SaveSubSectors(file, mSubSectors)) != 0 || !HasPathHistory(major, minor)) return result;
-    return SavePathHistory(file, mSubSectors);
+    if ((result = SavePathHistory(file, mSubSectors)) != 0 || !HasForests(major, minor)) return result;
+    return SaveForests(file, mForests);
 }
 
 namespace {
@@ -718,6 +775,10 @@ long ZVPWorldHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
     if (!HasPathHistory(major, minor)) return 0;
     if ((result = LoadPathHistory(file, mSubSectors)) != 0) return result;
     mPathHistoryRead = true;
+    mForestsRead = false;
+    if (!HasForests(major, minor)) return 0;
+    if ((result = LoadForests(file, mForests)) != 0) return result;
+    mForestsRead = true;
     return 0;
 }
 
@@ -733,6 +794,8 @@ void ZVApplyWorldHelper(ZVGameState& state, ZVPWorldHelper& helper)
     state.mSubSectorsSaved = helper.mSubSectorsRead;
     state.mSubSectorState = helper.mSubSectors;
     state.mPathHistorySaved = helper.mPathHistoryRead;
+    state.mForestsSaved = helper.mForestsRead;
+    state.mForestState = helper.mForests;
     state.mResourceMapsSaved = helper.mResourceMapsRead;
     state.mGatherCounts = helper.mGatherCounts;
     state.mRubbleAmounts = helper.mRubbleAmounts;

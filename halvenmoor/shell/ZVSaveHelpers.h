@@ -133,6 +133,8 @@ public:
     static bool HasSubSectors(uint32_t major, uint32_t minor) { return HasWind(major, minor); }
     // Whether it holds the path manager's request history and passes.
     static bool HasPathHistory(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 63); }
+    // Whether it holds the map analysis's forests.
+    static bool HasForests(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 66); }
     // The most path sub-sectors, neighbours, links or waiting tiles a saved
     // record may hold of each.
     static constexpr uint32_t kMostSavedSubSectorItems = 65536;
@@ -172,6 +174,10 @@ public:
     // The path manager's request history, from 2.63 on (kept in
     // mSubSectors; mPathHistoryRead: the file held it).
     bool mPathHistoryRead = false;
+    // The map analysis's forests, from 2.66 on (mForestsRead: the file held
+    // them).
+    ZVAIForestState mForests;
+    bool mForestsRead = false;
     uint32_t mProgramValueK = 0;
     uint8_t mCampaignFlag = 0;
 };

@@ -96,8 +96,11 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // game's passes start again at the load); 2.64: the full units' active
 // byte (an older game's units are all active); 2.65: the full units'
 // mounted byte and the players' unit class of interest (an older game's
-// units are not mounted and its players have none).
-inline constexpr uint32_t kzvSaveVersionMinor = 65;
+// units are not mounted and its players have none); 2.66: the map
+// analysis's forests as felled trees left them, with the shore values they
+// lowered (an older game's forests are found anew from the trees at the
+// load).
+inline constexpr uint32_t kzvSaveVersionMinor = 66;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

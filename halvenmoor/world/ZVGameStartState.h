@@ -145,6 +145,10 @@ public:
     // Whether it also held the path manager's request history (in
     // mSubSectorState).
     bool mPathHistorySaved = false;
+    // The forests as felled trees left them, when it saved them (else the
+    // analysis finds them anew from the trees).
+    bool mForestsSaved = false;
+    ZVAIForestState mForestState;
     // A loaded game's gatherer counts and rubble amounts by unit id, when
     // it saved them (else the units count themselves again).
     bool mResourceMapsSaved = false;

@@ -785,6 +785,12 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
         const bool restored = subSectorsSaved && gAIContinentManager.RestoreSubSectorState(state.mSubSectorState);
         if (subSectorsSaved && !restored)
             ESReportMessage("Saved game: its path sub-sectors do not match the map; they are numbered anew");
+        // Its forests as the felled trees left them (a new analysis would
+        // find the forests of the trees standing now, and join or part them
+        // otherwise), before the serials go back to them.
+        if (loaded && state.mForestsSaved && state.mForestState.mKept != 0 &&
+            !gAIContinentManager.RestoreForestState(state.mForestState))
+            ESReportMessage("Saved game: its forests do not match the map; they are found anew from the trees");
         gAIContinentManager.RefreshAllForests();
         gAIContinentManager.BuildTerrainDebugOverlay();
         // Where units and effects may be mirrored follows the new water and

@@ -200,6 +200,47 @@ TEST(U2DSparseArrayPointContainer, RandomClosestAndCentreQueries)
     EXPECT_TRUE(ring.Contains(P(2, 2)));
 }
 
+// A set whose outer points left keeps its rows; one made afresh from the
+// points left and widened to those rows draws the same random points.
+TEST(U2DSparseArrayPointContainer, WidenedRowsDrawAsRowsPointsLeft)
+{
+    std::vector<P> points;
+    for (long x = 2; x <= 7; ++x)
+        for (long y = 4; y <= 6; ++y) points.emplace_back(x, y);
+    U2DSparseArrayPointContainer played;
+    played.Create(points);
+    for (long y = 4; y <= 6; ++y) {
+        ASSERT_TRUE(played.Remove(P(2, y)));
+        ASSERT_TRUE(played.Remove(P(7, y)));
+        ASSERT_TRUE(played.Remove(P(5, y)));
+    }
+    ASSERT_EQ(played.GetFirstX(), 2);
+    ASSERT_EQ(played.GetRowCount(), 6u);
+    std::vector<P> left;
+    played.BuildPointList(left, 1);
+
+    U2DSparseArrayPointContainer afresh;
+    afresh.Create(left);
+    EXPECT_EQ(afresh.GetFirstX(), 3);
+    EXPECT_EQ(afresh.GetRowCount(), 4u);
+    afresh.WidenRows(played.GetFirstX(), played.GetRowCount());
+    EXPECT_EQ(afresh.GetFirstX(), 2);
+    EXPECT_EQ(afresh.GetRowCount(), 6u);
+    EXPECT_EQ(afresh.Size(), played.Size());
+    // Rows it already covers stay.
+    afresh.WidenRows(3, 2);
+    EXPECT_EQ(afresh.GetFirstX(), 2);
+    EXPECT_EQ(afresh.GetRowCount(), 6u);
+    URandom a(9), b(9);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(afresh.GetRandomPoint(a), played.GetRandomPoint(b)) << i;
+
+    U2DSparseArrayPointContainer empty;
+    empty.WidenRows(4, 3);
+    EXPECT_EQ(empty.GetFirstX(), 4);
+    EXPECT_EQ(empty.GetRowCount(), 3u);
+    EXPECT_EQ(empty.Size(), 0u);
+}
+
 TEST(U2DSparseArrayPointContainer, DistanceOrderingsAndThePool)
 {
     std::vector<P> points = {P(0, 3), P(0, 1), P(2, 2)};

@@ -235,10 +235,7 @@ bool ZVCPAttackGroup::AskGuardTask(ZVCPAttackSubGroup& subGroup, ZVCPAGTask& tas
         request.mChokePointChance = land->GetGuardChokePointsChance();
         request.mForeignContinentChance = land->GetGuardAnythingForeignContinentChance();
         request.mTownChance = land->GetGuardTownChance();
-        // No forest: a loaded game's forests may not be the unbroken game's
-        // (their tiles follow the felled trees), and a guard drawn there
-        // would part the two games.
-        request.mGuardKinds = {kzvcpGuardNeighbourContinent};
+        request.mGuardKinds = {kzvcpGuardNeighbourContinent, kzvcpGuardForest};
     } else if (const auto* air = dynamic_cast<const ZVCPASGAir*>(&subGroup)) {
         request.mChokePointChance = air->GetGuardChokePointsChance();
         request.mForeignContinentChance = air->GetGuardAnythingForeignContinentChance();
