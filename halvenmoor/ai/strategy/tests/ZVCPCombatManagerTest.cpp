@@ -773,6 +773,8 @@ TEST_F(Attacks, ASubGroupWaitingForItsUnitsCommitsThePopulationItsRequestCovers)
 
     ZVCPAGTask task;
     task.mTargetPlayer = 3;
+    // The attack forms where the intelligence knows a place of the enemy.
+    AddEnemy(census::kSoldier, 60, 60);
     ZVCPAttackGroup* group = Combat().GetAttackCommander().CreateAttackGroup(task, ZVCPCombatStrategy(), {fighter->GetID()});
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->GetSubGroups().size(), 1u);
