@@ -667,9 +667,9 @@ PlayedMade PlayMadeScenario(const std::string& program, const Made& made, uint32
 
 // ---- The camera path -------------------------------------------------------
 // The camera tab's controls: the global camera list, its make button, the
-// path's camera list, the button that puts the selected camera on the path,
-// the play button and the path's playing time.
-constexpr unsigned long kCameraGlobalList = 2601, kCameraMake = 2612, kCameraPathList = 2603, kCameraAdd = 2614,
+// button that puts the selected camera on the path, the play button and the
+// path's playing time.
+constexpr unsigned long kCameraGlobalList = 2601, kCameraMake = 2612, kCameraAdd = 2614,
                         kCameraPlay = 2611, kCameraDuration = 2605;
 // The path's playing time typed, in seconds: short, the run stays quick.
 constexpr const char* kCameraPathSeconds = "1.5";
