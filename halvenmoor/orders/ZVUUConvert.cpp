@@ -17,7 +17,6 @@ namespace {
 constexpr uint32_t kStatUnitsConverted = 5;
 constexpr uint32_t kStatBuildingsLost = 1;
 constexpr uint32_t kStatUnitsLost = 4;
-constexpr int32_t kGateKind = 25;
 
 // The old owner's living units of class flag 53 whose footprint meets the
 // unit's tile grown by two tiles on every side (clamped at 0).
@@ -55,13 +54,13 @@ ZVComplexUnit* ZVUUConvertUnit(ZVComplexUnit* unit, uint32_t newOwnerNumber, boo
     // A gate changes hands whole, through its middle unit (the last part of
     // its chain), which brings the other parts along: a part above it is
     // converted so, and the new unit in its place is the result.
-    if (unitClass != nullptr && unitClass->mKind == kGateKind && unit->mLinkedChild.Get() != nullptr) {
+    if (dynamic_cast<const ZVUCGate*>(unitClass) != nullptr && unit->mLinkedChild.Get() != nullptr) {
         ZVComplexUnit* middle = ZVUCGate::GetLastPart(*unit);
         int32_t index = -1;
         for (int32_t i = 0; i < 5 && middle != unit; ++i)
             if (ZVUCGate::GetPart(*middle, i) == unit) index = i;
-        if (index >= 0 && middle->GetOwner() == oldOwner && middle->GetClass() != nullptr &&
-            middle->GetClass()->mKind == kGateKind && !middle->GetIsQueuedForRemoval()) {
+        if (index >= 0 && middle->GetOwner() == oldOwner && dynamic_cast<const ZVUCGate*>(middle->GetClass()) != nullptr &&
+            !middle->GetIsQueuedForRemoval()) {
             ZVComplexUnit* madeMiddle = ZVUUConvertUnit(middle, newOwnerNumber, countStatistics, effect, defineEntry34);
             return madeMiddle != nullptr ? ZVUCGate::GetPart(*madeMiddle, index) : nullptr;
         }
@@ -94,7 +93,7 @@ ZVComplexUnit* ZVUUConvertUnit(ZVComplexUnit* unit, uint32_t newOwnerNumber, boo
     if (!building || made->mConstructionComplete == 0) {
         const int32_t state = unitClass != nullptr && unitClass->mKind == 3 ? 1008 : 5000;
         if (made->GetStateCode() != state) made->SetState(state);
-    } else if (unitClass->mKind == kGateKind) {
+    } else if (dynamic_cast<const ZVUCGate*>(unitClass) != nullptr) {
         // A gate keeps its doors' state.
         if (made->GetStateCode() != unit->GetStateCode()) made->SetState(unit->GetStateCode());
     } else if (made->GetStateCode() != 5000) {

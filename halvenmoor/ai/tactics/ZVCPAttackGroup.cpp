@@ -49,6 +49,9 @@ constexpr uint32_t kGuardRole = 1;
 // The chance that a naval sub-group looking for a task hunts the target
 // player's units in its waters.
 constexpr double kNavalHuntChance = 0.25;
+// A naval sub-group's chance of the combat manager's attack tasks: its draw
+// is made though it always passes, so the draws after it come in order.
+constexpr double kNavalCombatTaskChance = 1.0;
 
 bool IsCarrier(const ZVUnitClass& c) { return c.mIsTransportKind != 0; }
 
@@ -231,7 +234,8 @@ bool ZVCPAttackGroup::AskGuardTask(ZVCPAttackSubGroup& subGroup, ZVCPAGTask& tas
     request.mID = subGroup.mSerial;
     request.mKind = subGroup.mKindCode;
     request.mTargetPlayer = mTask.mTargetPlayer;
-    if (const auto* land = dynamic_cast<const ZVCPASGLand*>(&subGroup)) {
+    const auto* land = dynamic_cast<const ZVCPASGLand*>(&subGroup);
+    if (land != nullptr) {
         request.mChokePointChance = land->GetGuardChokePointsChance();
         request.mForeignContinentChance = land->GetGuardAnythingForeignContinentChance();
         request.mTownChance = land->GetGuardTownChance();
@@ -242,7 +246,7 @@ bool ZVCPAttackGroup::AskGuardTask(ZVCPAttackSubGroup& subGroup, ZVCPAGTask& tas
         request.mTownChance = air->GetGuardTownChance();
     }
     request.mContinentID = uint16_t(subGroup.GetMostCommonContinent());
-    if (dynamic_cast<const ZVCPASGLand*>(&subGroup) != nullptr) {
+    if (land != nullptr) {
         subGroup.GetPosition(request.mPosition, true, false);
     } else {
         // The other kinds' records keep no position cache: the position is
@@ -426,7 +430,7 @@ void ZVCPAttackGroup::ChooseNavalTask(ZVCPAttackSubGroup& subGroup)
                     found = AttackUnitInRegion(file, water, task);
         }
     }
-    if (!found && services.RandomUnit() <= 1.0) {
+    if (!found && services.RandomUnit() <= kNavalCombatTaskChance) {
         const size_t c = combat.GetRecord().mAttackTasks.size();
         if (c >= 1) {
             const double p = std::max(0.9, 0.5 + 0.05 * double(c));
