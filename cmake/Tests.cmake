@@ -18,12 +18,18 @@ set(CORVANE_TEST_ENV
     "CORVANE_GAME_DIR=${CORVANE_GAME_DIR}"
     "CORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 
-# corvane_gtest(<target> SOURCES ... LIBS ... [DISPLAY | SECOND_DISPLAY])
+# corvane_gtest(<target> SOURCES ... LIBS ... [DISPLAY | SECOND_DISPLAY] [OTHER_CHAIN <filter>])
 # DISPLAY: the program opens the game's window; such programs take turns on
-# the display the test run keeps for them (scripts/run-tests starts it).
-# SECOND_DISPLAY: the same on the run's second such display, so that two
-# chains of them run side by side; each of its tests counts for two
-# processors (it runs two programs).
+# a display the test run keeps for them (scripts/run-tests starts them).
+# SECOND_DISPLAY: the program's tests run two such programs on one display;
+# each of its tests counts for two processors.
+# The programs on the displays are also the longest (a play-through takes
+# two minutes, twice that on a loaded machine), so they run in four chains,
+# one test at a time on each of four displays: chains 1 and 3 for DISPLAY
+# programs, 2 and 4 for SECOND_DISPLAY ones. A program's tests run in the
+# first chain of its kind, those that OTHER_CHAIN's gtest filter names
+# ("*": all of them) in the second. A high cost starts them first, so that
+# the chains run beside the short tests rather than after them.
 #
 # A build that runs only a few of the programs (the Release and Clang builds
 # of `make check-builds`) names them in CORVANE_TEST_PROGRAMS, a regular
@@ -31,28 +37,24 @@ set(CORVANE_TEST_ENV
 # CTest.
 set(CORVANE_TEST_PROGRAMS "" CACHE STRING "Regular expression of the test programs to build (empty: every one)")
 function(corvane_gtest target)
-  cmake_parse_arguments(T "DISPLAY;SECOND_DISPLAY" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY;SECOND_DISPLAY" "OTHER_CHAIN" "SOURCES;LIBS" ${ARGN})
   set(built TRUE)
   if(CORVANE_TEST_PROGRAMS AND NOT target MATCHES "${CORVANE_TEST_PROGRAMS}")
     set(built FALSE)
   endif()
-  # The programs on the display are also the longest (a play-through takes
-  # two minutes, twice that on a loaded machine): a high cost starts them
-  # first, so that their one-at-a-time chain runs beside the short tests
-  # rather than after them. (Two chains, on two displays, made the first
-  # play-through fail now and then beside a LAN play, for a reason not
-  # found: they stay one chain.)
-  set(display_lock)
   set(timeout 300)
   set(emulator "${CMAKE_COMMAND};-E;env;${CORVANE_TEST_ENV}")
+  set(chain)
+  set(processors 1)
   if(T_DISPLAY)
-    set(display_lock RESOURCE_LOCK game_display COST 1000)
+    set(chain 1)
+  elseif(T_SECOND_DISPLAY)
+    set(chain 2)
+    set(processors 2)
+  endif()
+  if(chain)
     set(timeout 600)
     list(APPEND emulator "${CMAKE_SOURCE_DIR}/scripts/on-game-display")
-  elseif(T_SECOND_DISPLAY)
-    set(display_lock RESOURCE_LOCK game_display_2 COST 1000 PROCESSORS 2)
-    set(timeout 600)
-    list(APPEND emulator "${CMAKE_SOURCE_DIR}/scripts/on-game-display" "--second")
   endif()
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE corvane GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads ${T_LIBS})
@@ -66,10 +68,36 @@ function(corvane_gtest target)
     set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL TRUE)
     return()
   endif()
-  gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CORVANE_TEST_DIR}
-      PROPERTIES TIMEOUT ${timeout} ${display_lock})
+  if(NOT chain)
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${CORVANE_TEST_DIR}
+        PROPERTIES TIMEOUT ${timeout})
+    return()
+  endif()
+  math(EXPR other "${chain} + 2")
+  set(runs)
+  if(NOT T_OTHER_CHAIN STREQUAL "*")
+    set(first_filter "*")
+    if(T_OTHER_CHAIN)
+      set(first_filter "-${T_OTHER_CHAIN}")
+    endif()
+    list(APPEND runs "${chain}|${first_filter}")
+  endif()
+  if(T_OTHER_CHAIN)
+    list(APPEND runs "${other}|${T_OTHER_CHAIN}")
+  endif()
+  foreach(run IN LISTS runs)
+    string(REPLACE "|" ";" run "${run}")
+    list(GET run 0 which)
+    list(GET run 1 filter)
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${CORVANE_TEST_DIR}
+        TEST_FILTER "${filter}"
+        PROPERTIES TIMEOUT ${timeout} RESOURCE_LOCK game_display_${which} COST 1000 PROCESSORS ${processors}
+                   ENVIRONMENT "CORVANE_GAME_CHAIN=${which}")
+  endforeach()
 endfunction()
 
 # corvane_fuzz_target(<target> SOURCES ... LIBS ... [SEED_ENV <variable>] [SEEDS files...])
