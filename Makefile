@@ -113,8 +113,8 @@ check-builds: deps
 	cmake -S . -B build/clang -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CHECK_TESTS) \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_BENCH=ON -DCORVANE_FUZZ=ON
 	scripts/in-background build/whole-match $(MAKE) --no-print-directory check-whole-match
-	# The plays on the game's display and those on the second display (the
-	# LAN and online programs) run as two chains side by side, as in make test.
+	# The plays on the game's displays run in their four chains (two of them
+	# for the LAN and online programs), as in make test.
 	scripts/in-background build/play-throughs env JOBS=3 ZV_EDITOR_MADE_SIDE=64 scripts/run-tests build/release -R '$(CHECK_PLAYS)'
 	scripts/in-background build/match-release $(MAKE) --no-print-directory check-match-release
 	scripts/in-background build/late-saves $(MAKE) --no-print-directory check-late-saves
