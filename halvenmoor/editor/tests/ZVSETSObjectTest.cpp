@@ -6,6 +6,10 @@
 
 #include "TriggerScreenFixture.h"
 #include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/UITextLabel.h"
+#include "corvane/ui/tests/UITestSupport.h"
+#include "halvenmoor/editor/ZVSETSText.h"
+#include "halvenmoor/uishell/ZVFonts.h"
 #include "halvenmoor/editor/ZVSETSObject.h"
 #include "halvenmoor/editor/ZVSETSTrigger.h"
 #include "halvenmoor/scenario/ZVSMCondition.h"
@@ -253,6 +257,62 @@ TEST_F(AreaFilterTest, TheObjectsConditionIsNamedAfterItAndPickedOnTheTriggerTab
     EXPECT_EQ(object->mAreaTest, uint32_t(ZVSMObject::kInside));
     EXPECT_EQ(object->mArea, 2u);
     EXPECT_EQ(object->mResolved, 0);
+}
+
+// The editor's fonts from the toolkit's fixed-size fonts.
+class ObjectTabFontTest : public AreaFilterTest {
+protected:
+    void SetUp() override
+    {
+        ZVInitFonts(nullptr);
+        AreaFilterTest::SetUp();
+    }
+    void TearDown() override
+    {
+        AreaFilterTest::TearDown();
+        ZVReleaseFonts();
+    }
+    uitest::Fonts fonts;
+};
+
+// The page drawn: the area row's three-state box shows its text beside the
+// box, in the page's font and colour, and so does every check box and
+// radio button of the page (a label with no font draws nothing).
+TEST_F(ObjectTabFontTest, EveryCheckBoxOfThePageDrawsItsText)
+{
+    OpenObject();
+    ASSERT_NE(screen->GetFont(), nullptr);
+    uitest::Display display;
+    manager->ChangeDisplay(&display, 0);
+    // The form as the interface draws it.
+    editor->CopyData();
+    editor->DrawPolygons();
+    editor->DrawTextA();
+    manager->ChangeDisplay(nullptr, 0);
+    ASSERT_FALSE(display.texts.empty());
+    const std::string inArea = static_cast<const char*>(ZVSETSText(30316));
+    const GERectangle& box = tab->GetAreaFilterCheck()->GetRectangle();
+    int drawn = 0;
+    for (size_t i = 0; i < display.texts.size(); ++i) {
+        if (display.texts[i] != inArea) continue;
+        ++drawn;
+        EXPECT_EQ(display.textFonts[i], screen->GetFont());
+        EXPECT_EQ(display.textColours[i], screen->GetTextStyle()->GetFgColor());
+        EXPECT_GE(display.textLocations[i].GetX(), box.GetLeft() + 20.0f) << "right of the box";
+        EXPECT_GE(display.textLocations[i].GetY(), box.GetTop());
+        EXPECT_LE(display.textLocations[i].GetY(), box.GetBottom());
+    }
+    EXPECT_EQ(drawn, 1);
+    // Every tab's check boxes and radio buttons, the tab buttons among them.
+    int buttons = 0;
+    for (unsigned long i = 0; i < editor->GetControlCount(); ++i) {
+        const auto* b = dynamic_cast<const UISelectionButton*>(editor->GetControl(i));
+        if (b == nullptr || screen->GetControl(b->GetId()) == nullptr || b->GetLabel() == nullptr) continue;
+        ++buttons;
+        ASSERT_NE(b->GetLabel()->GetGEText(), nullptr);
+        EXPECT_EQ(b->GetLabel()->GetGEText()->GetFont(), screen->GetFont()) << b->GetId();
+    }
+    EXPECT_GE(buttons, 10);
 }
 
 } // namespace
