@@ -2,6 +2,8 @@
 // sets, the owner and the count range; the area filter row; the object's
 // condition as the trigger tab picks it.
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 #include "TriggerScreenFixture.h"
@@ -313,6 +315,274 @@ TEST_F(ObjectTabFontTest, EveryCheckBoxOfThePageDrawsItsText)
         EXPECT_EQ(b->GetLabel()->GetGEText()->GetFont(), screen->GetFont()) << b->GetId();
     }
     EXPECT_GE(buttons, 10);
+}
+
+// The other five filter rows, with objects 2 "Ford guard" and 3 "Scouts"
+// to relate to.
+class FilterRowsTest : public AreaFilterTest {
+public:
+    void SetUp() override
+    {
+        AreaFilterTest::SetUp();
+        scenario->NewObject(1)->mName = UWideString("Ford guard");
+        scenario->NewObject(2)->mName = UWideString("Scouts");
+    }
+    // The object after the two, open on the tab.
+    ZVSMObject& OpenThird()
+    {
+        OpenPage();
+        screen->ShowTab(kzvTSFirstTabButton + kzvTSObject, true);
+        SelectListLine(1);
+        Fire(kzvTSNewButton, 1008);
+        return *scenario->mObjects[ZVScenarioManager::kBuiltInObjects + tab->mSelection];
+    }
+    void Click(UITriStateCheckBox* box)
+    {
+        box->SetCheckState((box->GetCheckState() + 1) % 3);
+        Pump();
+    }
+    static bool Shown(const UIControl* c) { return c->GetDisplayMode() != 0; }
+    unsigned long StateLine(uint32_t code) const
+    {
+        const std::vector<uint32_t>& codes = tab->GetStateCodes();
+        return static_cast<unsigned long>(std::find(codes.begin(), codes.end(), code) - codes.begin());
+    }
+};
+
+TEST_F(FilterRowsTest, EachRowChoosesATestAndAValueThatAreSavedAndReadBack)
+{
+    ZVSMObject& o = OpenThird();
+    const uint32_t index = scenario->GetObjectIndex(&o);
+    ASSERT_EQ(index, 3u);
+    // The lists: three relations, 78 attributes, every object (line n is
+    // object n), the game's unit states, the players of each mask.
+    EXPECT_EQ(tab->GetRelationCombo()->GetListBox()->GetNumLines(), 3u);
+    EXPECT_EQ(tab->GetAttributeCombo()->GetListBox()->GetNumLines(), 78u);
+    EXPECT_EQ(tab->GetRelationObjectCombo()->GetListBox()->GetNumLines(), 4u);
+    EXPECT_EQ(tab->GetStateCodes().size(), 24u);
+    // Mask 198: 29051, 29052, 29056, then players 1 and 2; mask 130: 29051
+    // and the players.
+    EXPECT_EQ(tab->GetVisibleToPlayerCombo()->GetListBox()->GetNumLines(), 5u);
+    EXPECT_EQ(tab->GetSelectingPlayerCombo()->GetListBox()->GetNumLines(), 3u);
+    struct Row {
+        const char* name;
+        UITriStateCheckBox* check;
+        uint32_t ZVSMObject::*mode;
+        std::vector<UIControl*> shown; // while the box is not 0
+        std::function<void()> choose;
+        std::function<void(const ZVSMObject&)> expect;
+    };
+    const Row rows[] = {
+        {"relation", tab->GetRelationFilterCheck(), &ZVSMObject::mNearnessTest, {tab->GetRelationObjectCombo()},
+         [&] {
+             Pick(tab->GetRelationCombo(), 2);
+             Pick(tab->GetRelationObjectCombo(), 2);
+         },
+         [](const ZVSMObject& r) {
+             EXPECT_EQ(r.mNearnessMode, 2u);
+             EXPECT_EQ(r.mRelatedObject, 2u);
+         }},
+        {"attribute", tab->GetAttributeFilterCheck(), &ZVSMObject::mAttributeTest,
+         {tab->GetAttributeCombo(), tab->GetAttributeMinEdit(), tab->GetAttributeMaxEdit(), tab->GetPercentCheck()},
+         [&] {
+             Pick(tab->GetAttributeCombo(), 3);
+             // Reversed bounds are put in order.
+             tab->GetAttributeMinEdit()->SetText(UWideString("60"));
+             tab->GetAttributeMaxEdit()->SetText(UWideString("20"));
+             tab->GetPercentCheck()->SetChecked(true);
+         },
+         [](const ZVSMObject& r) {
+             EXPECT_EQ(r.mAttribute, 3u);
+             EXPECT_EQ(r.mAttributeMinimum, 60);
+             EXPECT_EQ(r.mAttributeMaximum, 60);
+             EXPECT_EQ(r.mAttributeAsPercent, 1);
+         }},
+        {"visibility", tab->GetVisibilityFilterCheck(), &ZVSMObject::mVisibilityTest,
+         {tab->GetVisibleToPlayerCombo()}, [&] { Pick(tab->GetVisibleToPlayerCombo(), 4); },
+         [](const ZVSMObject& r) { EXPECT_EQ(r.mVisibilityPlayers, 8u); }},
+        {"state", tab->GetStateFilterCheck(), &ZVSMObject::mStateTest, {tab->GetStateCombo()},
+         [&] { Pick(tab->GetStateCombo(), StateLine(5000)); },
+         [](const ZVSMObject& r) { EXPECT_EQ(r.mStateCode, 5000u); }},
+        {"selection", tab->GetSelectionFilterCheck(), &ZVSMObject::mSelectionTest,
+         {tab->GetSelectingPlayerCombo()}, [&] { Pick(tab->GetSelectingPlayerCombo(), 1); },
+         [](const ZVSMObject& r) { EXPECT_EQ(r.mSelectionPlayers, 7u); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Off: the box shows, its choices do not.
+        EXPECT_TRUE(Shown(row.check));
+        for (const UIControl* c : row.shown) EXPECT_FALSE(Shown(c));
+        Click(row.check);
+        for (const UIControl* c : row.shown) EXPECT_TRUE(Shown(c));
+        row.choose();
+        screen->ApplyChanges();
+        EXPECT_EQ(o.*row.mode, uint32_t(ZVSMObject::kInside));
+        row.expect(o);
+        // The second state keeps the units that fail the test.
+        Click(row.check);
+        screen->ApplyChanges();
+        EXPECT_EQ(o.*row.mode, uint32_t(ZVSMObject::kOutside));
+        const std::unique_ptr<ZVScenarioManager> again = Reloaded(*scenario);
+        const ZVSMObject* back = again->GetObject(index);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->*row.mode, uint32_t(ZVSMObject::kOutside));
+        row.expect(*back);
+        // Shown again, the row holds the record's test and choice, and a
+        // commit of what it shows changes nothing.
+        Reshow();
+        EXPECT_EQ(row.check->GetCheckState(), 2u);
+        for (const UIControl* c : row.shown) EXPECT_TRUE(Shown(c));
+        screen->ApplyChanges();
+        row.expect(o);
+        // The third click switches it off and hides its choices; the
+        // choice stays in the record.
+        Click(row.check);
+        for (const UIControl* c : row.shown) EXPECT_FALSE(Shown(c));
+        screen->ApplyChanges();
+        EXPECT_EQ(o.*row.mode, uint32_t(ZVSMObject::kNoTest));
+        row.expect(o);
+    }
+    // The relation row's relation choice is its caption: shown while off.
+    EXPECT_TRUE(Shown(tab->GetRelationCombo()));
+}
+
+TEST_F(FilterRowsTest, MissingChoicesLoopsAndValuesNoListHolds)
+{
+    ZVSMObject& o = OpenThird();
+    ZVSMObject& guard = *scenario->GetObject(1);
+    // The relation row switched on with no object shown (a stored one past
+    // the list) stays off, and the stored object is kept.
+    o.mRelatedObject = 9;
+    Reshow();
+    Click(tab->GetRelationFilterCheck());
+    screen->ApplyChanges();
+    EXPECT_EQ(o.mNearnessTest, uint32_t(ZVSMObject::kNoTest));
+    EXPECT_EQ(o.mRelatedObject, 9u);
+    EXPECT_EQ(tab->GetRelationFilterCheck()->GetCheckState(), 0u);
+    EXPECT_FALSE(Shown(tab->GetRelationObjectCombo()));
+    // Object 1 relates to this one: this one may not relate back to it.
+    guard.mNearnessTest = ZVSMObject::kInside;
+    guard.SetRelatedObject(*scenario, 3);
+    ASSERT_EQ(guard.mRelatedObject, 3u);
+    Click(tab->GetRelationFilterCheck());
+    Pick(tab->GetRelationObjectCombo(), 1);
+    screen->ApplyChanges();
+    EXPECT_EQ(o.mNearnessTest, uint32_t(ZVSMObject::kInside));
+    EXPECT_EQ(o.mRelatedObject, 0u) << "a loop is refused";
+    // Values past the lists show no line and are kept until changed.
+    o.mRelatedObject = 9;
+    o.mStateCode = 4242;
+    o.mAttribute = 200;
+    o.mVisibilityTest = 7;
+    Reshow();
+    unsigned long line = 0;
+    EXPECT_NE(tab->GetRelationObjectCombo()->GetCurrentSelection(line), 0);
+    EXPECT_NE(tab->GetStateCombo()->GetCurrentSelection(line), 0);
+    EXPECT_NE(tab->GetAttributeCombo()->GetCurrentSelection(line), 0);
+    EXPECT_EQ(tab->GetVisibilityFilterCheck()->GetCheckState(), 0u);
+    screen->ApplyChanges();
+    EXPECT_EQ(o.mRelatedObject, 9u);
+    EXPECT_EQ(o.mStateCode, 4242u);
+    EXPECT_EQ(o.mAttribute, 200u);
+    EXPECT_EQ(o.mVisibilityTest, 7u);
+    EXPECT_EQ(o.mNearnessTest, uint32_t(ZVSMObject::kInside));
+    // A chosen state is stored by its code.
+    Click(tab->GetStateFilterCheck());
+    Pick(tab->GetStateCombo(), StateLine(15001));
+    screen->ApplyChanges();
+    EXPECT_EQ(o.mStateCode, 15001u);
+    // A negative bound (the boxes take digits only) is kept while its box
+    // is not changed.
+    o.mAttributeMinimum = -5;
+    o.mAttributeMaximum = 40;
+    Reshow();
+    screen->ApplyChanges();
+    EXPECT_EQ(o.mAttributeMinimum, -5);
+    EXPECT_EQ(o.mAttributeMaximum, 40);
+}
+
+// The unit-class row: the world's classes by name with their
+// civilisations, the choice stored by class id, and the negations.
+TEST(ObjectTabUnitTypes, TheListIsByNameWithCivilisations)
+{
+    std::vector<ZVSETSObject::UnitTypeCandidate> candidates = {
+        {12, UWideString("Spearman"), UWideString("Tessaline")},
+        {5, UWideString("Archer"), UWideString()},
+        {30, UWideString("Spearman"), UWideString()},
+        {7, UWideString(), UWideString()},
+    };
+    const auto lines = ZVSETSObject::UnitTypeLines(candidates);
+    ASSERT_EQ(lines.size(), 4u);
+    const std::pair<uint32_t, std::string> expected[] = {
+        {7, ""}, {5, "Archer"}, {12, "Spearman (Tessaline)"}, {30, "Spearman"}};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].first, expected[i].first) << i;
+        const char* text = static_cast<const char*>(lines[i].second);
+        EXPECT_EQ(std::string(text != nullptr ? text : ""), expected[i].second) << i;
+    }
+    // The game's state table names every offered state.
+    EXPECT_EQ(ZVSETSObject::OfferedStateCodes().size(), 24u);
+}
+
+class UnitTypeRowTest : public ObjectTabTest {
+public:
+    void SetUp() override
+    {
+        ObjectTabTest::SetUp();
+        ZVSETSObject::sUnitTypeCandidates = [] {
+            return std::vector<ZVSETSObject::UnitTypeCandidate>{{40, UWideString("Scout"), UWideString()},
+                                                                 {41, UWideString("Archer"), UWideString()}};
+        };
+    }
+    void TearDown() override
+    {
+        ZVSETSObject::sUnitTypeCandidates = nullptr;
+        ObjectTabTest::TearDown();
+    }
+};
+
+TEST_F(UnitTypeRowTest, TheClassAndTheNegationsAreSavedAndReadBack)
+{
+    ZVSMObject& o = OpenObject();
+    const uint32_t index = scenario->GetObjectIndex(&o);
+    Fire(tab->GetCriteriaRadio(), 1001);
+    EXPECT_EQ(tab->GetUnitTypeCombo()->GetDisplayMode(), 1u);
+    EXPECT_EQ(tab->GetUnitList()->GetDisplayMode(), 0u);
+    ASSERT_EQ(tab->GetUnitTypeIds(), (std::vector<uint32_t>{0, 41, 40}));
+    struct Case {
+        unsigned long line;
+        uint32_t unitClass;
+        bool notClass, notPlayer, notGroup;
+    };
+    for (const Case& c : {Case{1, 41, true, false, true}, Case{2, 40, false, true, false}, Case{0, 0, false, false, false}}) {
+        Pick(tab->GetUnitTypeCombo(), c.line);
+        tab->GetNotUnitTypeCheck()->SetChecked(c.notClass);
+        tab->GetNotPlayerCheck()->SetChecked(c.notPlayer);
+        tab->GetNotClassCheck()->SetChecked(c.notGroup);
+        screen->ApplyChanges();
+        EXPECT_EQ(o.mUnitClass, c.unitClass) << c.line;
+        EXPECT_EQ(o.mExcludeClass, c.notClass ? 1 : 0);
+        EXPECT_EQ(o.mExcludeOwners, c.notPlayer ? 1 : 0);
+        EXPECT_EQ(o.mExcludeGroup, c.notGroup ? 1 : 0);
+    }
+    Pick(tab->GetUnitTypeCombo(), 2);
+    tab->GetNotUnitTypeCheck()->SetChecked(true);
+    screen->ApplyChanges();
+    const std::unique_ptr<ZVScenarioManager> again = Reloaded(*scenario);
+    ASSERT_NE(again->GetObject(index), nullptr);
+    EXPECT_EQ(again->GetObject(index)->mUnitClass, 40u);
+    EXPECT_EQ(again->GetObject(index)->mExcludeClass, 1);
+    Reshow();
+    unsigned long line = 0;
+    ASSERT_EQ(tab->GetUnitTypeCombo()->GetCurrentSelection(line), 0);
+    EXPECT_EQ(line, 2u);
+    EXPECT_TRUE(tab->GetNotUnitTypeCheck()->GetIsChecked());
+    // A class the list does not offer shows no line and is kept.
+    o.mUnitClass = 99;
+    Reshow();
+    EXPECT_NE(tab->GetUnitTypeCombo()->GetCurrentSelection(line), 0);
+    screen->ApplyChanges();
+    EXPECT_EQ(o.mUnitClass, 99u);
 }
 
 } // namespace
