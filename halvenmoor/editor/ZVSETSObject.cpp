@@ -519,10 +519,15 @@ void ZVSETSObject::ApplyEntry()
     ZVScenarioManager* m = ZVSETSManager();
     // The object's condition takes the name too.
     if (m != nullptr) o->SetName(*m, o->mName);
-    if (IsUnitListMode() != mShownUnitList) o->mResolved = IsUnitListMode() ? 1 : 0;
+    const bool modeChanged = IsUnitListMode() != mShownUnitList;
+    if (modeChanged) o->mResolved = IsUnitListMode() ? 1 : 0;
     mShownUnitList = IsUnitListMode();
-    // The units picked, in the list's order.
-    if (IsUnitListMode()) o->SetUnits(mSelectedUnitIds);
+    // The units picked, in the list's order; a switch to criteria mode
+    // lets them go (shown in criteria mode, the stored ones are kept).
+    if (IsUnitListMode())
+        o->SetUnits(mSelectedUnitIds);
+    else if (modeChanged)
+        o->SetUnits({});
     // The count range: the maximum follows a larger minimum.
     const UWideString minimum = ZVSETSEditLine(mMinCountEdit);
     const UWideString maximum = CorrectedMaximum(minimum, ZVSETSEditLine(mMaxCountEdit));

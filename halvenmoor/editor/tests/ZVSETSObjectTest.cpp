@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "EditorUnitsFixture.h"
 #include "TriggerScreenFixture.h"
 #include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UITextLabel.h"
@@ -583,6 +584,186 @@ TEST_F(UnitTypeRowTest, TheClassAndTheNegationsAreSavedAndReadBack)
     EXPECT_NE(tab->GetUnitTypeCombo()->GetCurrentSelection(line), 0);
     screen->ApplyChanges();
     EXPECT_EQ(o.mUnitClass, 99u);
+}
+
+// Units picked on the map for an object: a small world with two scouts of
+// player 1 and an archer of player 2, the trigger page open on a new
+// object, and the pointer's unit and band answered by the test.
+ZVSEUnitRef gPointed{0, 0};
+std::vector<uint32_t> gInBand;
+
+class ObjectPickingTest : public EditorUnitsFixture {
+protected:
+    void SetUp() override
+    {
+        EditorUnitsFixture::SetUp();
+        scenario = new ZVScenarioManager;
+        gWorld.SetScenarioManager(scenario);
+        ZVSETSObject::sPlayerCount = [] { return 3u; };
+        ZVSEUnit::sPickUnit = [](const GE2DPoint&) { return gPointed; };
+        ZVSEUnit::sUnitsInRectangle = [](const GERectangle&) { return gInBand; };
+        ZVUnitClass* scout = Listed(40, 5, 2);
+        scout->mName = "Scout";
+        ZVUnitClass* archer = Listed(41, 5, 2);
+        archer->mName = "Archer";
+        for (ZVUnit* u : {Place(scout, 1, 4.0f, 4.0f), Place(scout, 1, 6.0f, 4.0f), Place(archer, 2, 8.0f, 4.0f)}) {
+            ASSERT_NE(u, nullptr);
+            units.push_back(u->GetID());
+        }
+        gWorld.ProcessNewUnits();
+        screen = ZVSEGetTriggerScreen(editor);
+        ASSERT_NE(screen, nullptr);
+        tab = dynamic_cast<ZVSETSObject*>(screen->GetTab(kzvTSObject));
+        ASSERT_NE(tab, nullptr);
+        editor->SwitchPage(kzvTSPageGroup, kzvTSPage);
+        Pump();
+        screen->ShowTab(kzvTSFirstTabButton + kzvTSObject, true);
+        screen->GetControl(kzvTSNewButton)->FireTriggerEvent(1008);
+        Pump();
+        object = scenario->GetObject(ZVScenarioManager::kBuiltInObjects + tab->mSelection);
+        ASSERT_NE(object, nullptr);
+        // Named automatically.
+        object->mName = UWideString("<new>");
+        view = editor->GetViewRectangle();
+        ASSERT_GT(view.GetWidth(), 100.0f);
+    }
+    void TearDown() override
+    {
+        ZVSETSObject::sPlayerCount = nullptr;
+        ZVSEUnit::sPickUnit = nullptr;
+        ZVSEUnit::sUnitsInRectangle = nullptr;
+        gPointed = ZVSEUnitRef{0, 0};
+        gInBand.clear();
+        EditorUnitsFixture::TearDown();
+        gWorld.SetScenarioManager(nullptr);
+    }
+    void Pump() { manager->ProcessAllEventsForForm(editor); }
+    // A press at one point and a release at another (the same for a click).
+    void Press(const GE2DPoint& from, const GE2DPoint& to, bool right = false)
+    {
+        uitest::Entity& button = mouse.entities[right ? 4 : 3];
+        button.value = 1;
+        screen->UpdateMouse(from);
+        button.value = 0;
+        screen->UpdateMouse(to);
+        Pump();
+    }
+    GE2DPoint Middle() const { return GE2DPoint(view.GetLeft() + 200.0f, view.GetTop() + 100.0f); }
+    void Point(uint32_t unit) { gPointed = ZVSERefOf(*gWorld.GetUnit(unit)); }
+    std::vector<std::string> Lines() const
+    {
+        std::vector<std::string> out;
+        for (unsigned long i = 0; i < tab->GetUnitList()->GetNumLines(); ++i) {
+            UWideString text;
+            tab->GetUnitList()->GetData(text, i);
+            out.emplace_back(static_cast<const char*>(text));
+        }
+        return out;
+    }
+    std::string Name() const { return static_cast<const char*>(object->mName); }
+    void Reshow()
+    {
+        const uint32_t line = tab->mSelection;
+        screen->Refresh();
+        if (!tab->mHasEntry) {
+            screen->GetEntryList()->ChangeSelectionIndex(line, true, false);
+            Pump();
+        }
+    }
+
+    ZVScenarioManager* scenario = nullptr;
+    ZVSETriggerScreen* screen = nullptr;
+    ZVSETSObject* tab = nullptr;
+    ZVSMObject* object = nullptr;
+    std::vector<uint32_t> units;
+    GERectangle view;
+};
+
+TEST_F(ObjectPickingTest, ClicksAndBandsPickTheObjectsUnitsWhichAreSavedAndShownAgain)
+{
+    ASSERT_TRUE(tab->IsUnitListMode());
+    EXPECT_TRUE(tab->GetUnitList()->GetDisplayMode() != 0);
+    const std::string scout = "Scout" + std::to_string(units[0] % 1000);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> lines;
+        std::string name;
+    };
+    const Step steps[] = {
+        {"a click on a unit adds it",
+         [&] {
+             Point(units[0]);
+             Press(Middle(), Middle());
+         },
+         {"Scout"}, "<" + scout + ">"},
+        {"a click on open ground keeps the units",
+         [&] {
+             gPointed = ZVSEUnitRef{0, 0};
+             Press(Middle(), Middle());
+         },
+         {"Scout"}, "<" + scout + ">"},
+        {"a band adds the units inside it, once each",
+         [&] {
+             gInBand = {units[0], units[1], units[2]};
+             Press(Middle(), GE2DPoint(Middle().GetX() + 60.0f, Middle().GetY() + 40.0f));
+         },
+         {"Scout", "Scout", "Archer"}, "<" + scout + "+>"},
+        {"a press outside the map picks nothing",
+         [&] {
+             Point(units[2]);
+             Press(GE2DPoint(view.GetLeft() + 10.0f, view.GetBottom() + 20.0f),
+                   GE2DPoint(view.GetLeft() + 10.0f, view.GetBottom() + 20.0f));
+         },
+         {"Scout", "Scout", "Archer"}, "<" + scout + "+>"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(Lines(), step.lines);
+        EXPECT_EQ(Name(), step.name);
+    }
+    screen->ApplyChanges();
+    EXPECT_EQ(object->mUnits, units);
+    const uint32_t index = scenario->GetObjectIndex(object);
+    const std::unique_ptr<ZVScenarioManager> again = TriggerScreenFixture::Reloaded(*scenario);
+    ASSERT_NE(again->GetObject(index), nullptr);
+    EXPECT_EQ(again->GetObject(index)->mUnits, units);
+    // A right click on open ground lets every unit go; shown again, the
+    // object's stored units are picked again.
+    gPointed = ZVSEUnitRef{0, 0};
+    Press(Middle(), Middle(), true);
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_EQ(Name(), "<" + std::string(static_cast<const char*>(ZVSETSText(13001))) + ">");
+    Reshow();
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Scout", "Scout", "Archer"}));
+    EXPECT_EQ(editor->GetSelectedUnits().size(), 3u);
+    // An author's name is kept whatever is picked.
+    object->mName = UWideString("Guards");
+    Reshow();
+    gPointed = ZVSEUnitRef{0, 0};
+    Press(Middle(), Middle(), true);
+    EXPECT_EQ(Name(), "Guards");
+}
+
+TEST_F(ObjectPickingTest, CriteriaModeLeavesTheMapAloneAndLetsThePickedUnitsGo)
+{
+    Point(units[0]);
+    Press(Middle(), Middle());
+    screen->ApplyChanges();
+    ASSERT_EQ(object->mUnits, std::vector<uint32_t>{units[0]});
+    tab->GetCriteriaRadio()->FireTriggerEvent(1001);
+    Pump();
+    EXPECT_TRUE(editor->GetSelectedUnits().empty());
+    Point(units[1]);
+    Press(Middle(), Middle());
+    EXPECT_TRUE(editor->GetSelectedUnits().empty()) << "criteria mode picks nothing";
+    screen->ApplyChanges();
+    EXPECT_TRUE(object->mUnits.empty());
+    EXPECT_EQ(object->mResolved, 0);
+    // Criteria mode names the object after its owner and re-evaluation.
+    EXPECT_EQ(Name().back(), '>');
+    EXPECT_NE(Name().find('*'), std::string::npos);
 }
 
 } // namespace
