@@ -306,6 +306,12 @@ TEST_F(ObjectTabFontTest, EveryCheckBoxOfThePageDrawsItsText)
         EXPECT_LE(display.textLocations[i].GetY(), box.GetBottom());
     }
     EXPECT_EQ(drawn, 1);
+    // The page's buttons show their texts too.
+    const std::string newText = static_cast<const char*>(ZVSETSText(13024));
+    int buttonTexts = 0;
+    for (size_t i = 0; i < display.texts.size(); ++i)
+        if (display.texts[i] == newText && display.textFonts[i] == screen->GetFont()) ++buttonTexts;
+    EXPECT_EQ(buttonTexts, 1) << newText;
     // Every tab's check boxes and radio buttons, the tab buttons among them.
     int buttons = 0;
     for (unsigned long i = 0; i < editor->GetControlCount(); ++i) {
