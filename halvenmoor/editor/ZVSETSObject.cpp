@@ -207,9 +207,10 @@ ZVSETSObject::ZVSETSObject(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
     mReevaluateCheck->SetText(ZVSETSText(30315), nullptr);
     own(mReevaluateCheck);
     // The criteria column: a caption with its negation box to its right,
-    // the choice under it.
+    // the choice under it. Four rows end above the filter rows, whose
+    // right-hand column reaches under it.
     const auto negation = [&](unsigned long id, long top) {
-        auto* c = new UICheckBox(id, GERectangle(689L, top - 2, 788L, top + 17), form, screen.NextIndex(), 0, 0, false,
+        auto* c = new UICheckBox(id, GERectangle(689L, top - 3, 788L, top + 16), form, screen.NextIndex(), 0, 0, false,
                                  0);
         c->SetText(ZVSETSText(30388), nullptr);
         own(c);
@@ -222,32 +223,32 @@ ZVSETSObject::ZVSETSObject(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
         return c;
     };
     std::vector<UWideString> none;
-    mPlayerLabel = label(2110, 30310, GERectangle(589L, 290L, 688L, 309L));
+    mPlayerLabel = label(2110, 30310, GERectangle(589L, 290L, 688L, 305L));
     mNotPlayerCheck = negation(kNotPlayerCheckId, 290);
-    mPlayerCombo = new ZVSETSUICBPlayer(2113, none, screen.GetTextStyle(), GE2DPoint(589.0f, 311.0f), 200, 400, form,
+    mPlayerCombo = new ZVSETSUICBPlayer(2113, none, screen.GetTextStyle(), GE2DPoint(589.0f, 307.0f), 200, 400, form,
                                         screen.NextIndex());
     combo(mPlayerCombo);
-    mClassLabel = label(2110, 20538, GERectangle(589L, 334L, 688L, 353L));
-    mNotClassCheck = negation(kNotClassCheckId, 334);
+    mClassLabel = label(2110, 20538, GERectangle(589L, 330L, 688L, 345L));
+    mNotClassCheck = negation(kNotClassCheckId, 330);
     std::vector<UWideString> classes = FixedClassLines();
-    mClassCombo = new UIComboBox(2113, 1, classes, screen.GetTextStyle(), GERectangle(589L, 355L, 788L, 374L), 400,
+    mClassCombo = new UIComboBox(2113, 1, classes, screen.GetTextStyle(), GERectangle(589L, 347L, 788L, 366L), 400,
                                  form, screen.NextIndex(), 0, 0, 0, 0);
     combo(mClassCombo);
-    mUnitTypeLabel = label(2110, 30311, GERectangle(589L, 378L, 688L, 397L));
-    mNotUnitTypeCheck = negation(kNotUnitTypeCheckId, 378);
-    mUnitTypeCombo = new UIComboBox(2113, 1, none, screen.GetTextStyle(), GERectangle(589L, 399L, 788L, 418L), 400, form,
+    mUnitTypeLabel = label(2110, 30311, GERectangle(589L, 370L, 688L, 385L));
+    mNotUnitTypeCheck = negation(kNotUnitTypeCheckId, 370);
+    mUnitTypeCombo = new UIComboBox(2113, 1, none, screen.GetTextStyle(), GERectangle(589L, 387L, 788L, 406L), 400, form,
                                     screen.NextIndex(), 0, 0, 0, 0);
     combo(mUnitTypeCombo);
-    mSourceObjectLabel = label(2110, 30375, GERectangle(589L, 422L, 688L, 441L));
-    mNotSourceObjectCheck = negation(kNotSourceObjectCheckId, 422);
+    mSourceObjectLabel = label(2110, 30375, GERectangle(589L, 410L, 688L, 425L));
+    mNotSourceObjectCheck = negation(kNotSourceObjectCheckId, 410);
     mSourceObjectCombo = new ZVSETSEScenarioComboBox(kzvTSObject, kzvTSObject, kSourceObjectComboId, none,
-                                                     screen.GetTextStyle(), GE2DPoint(589.0f, 443.0f), 200.0f, 400, form,
+                                                     screen.GetTextStyle(), GE2DPoint(589.0f, 427.0f), 200.0f, 400, form,
                                                      screen.NextIndex());
     combo(mSourceObjectCombo);
     // Unit-list mode: the units picked on the map, where the criteria
     // column stands.
-    mUnitListLabel = label(kUnitListLabelId, 30322, GERectangle(589L, 290L, 788L, 309L));
-    mUnitList = new UILBString(kUnitListId, none, screen.GetTextStyle(), true, GERectangle(589L, 311L, 788L, 437L), form,
+    mUnitListLabel = label(kUnitListLabelId, 30322, GERectangle(589L, 290L, 788L, 305L));
+    mUnitList = new UILBString(kUnitListId, none, screen.GetTextStyle(), true, GERectangle(589L, 307L, 788L, 437L), form,
                                screen.NextIndex(), 0, 0, 0);
     own(mUnitList);
 

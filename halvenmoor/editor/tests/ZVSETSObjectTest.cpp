@@ -508,6 +508,36 @@ TEST_F(FilterRowsTest, MissingChoicesLoopsAndValuesNoListHolds)
     EXPECT_EQ(o.mAttributeMaximum, 40);
 }
 
+// With every row on, in either mode, no two of the tab's shown controls
+// overlap.
+TEST_F(FilterRowsTest, TheShownControlsDoNotOverlap)
+{
+    OpenThird();
+    for (UITriStateCheckBox* box : {tab->GetAreaFilterCheck(), tab->GetRelationFilterCheck(),
+                                    tab->GetAttributeFilterCheck(), tab->GetVisibilityFilterCheck(),
+                                    tab->GetStateFilterCheck(), tab->GetSelectionFilterCheck()})
+        Click(box);
+    for (UIRadioButton* mode : {tab->GetCriteriaRadio(), tab->GetUnitListRadio()}) {
+        Fire(mode, 1001);
+        std::vector<const UIControl*> shown;
+        UIEntityGroup* group = editor->GetEntityGroup(10);
+        ASSERT_NE(group, nullptr);
+        for (unsigned long i = 0; i < group->GetEntityCount(); ++i) {
+            const auto* c = dynamic_cast<const UIControl*>(group->GetEntity(i));
+            if (c != nullptr && c->GetDisplayMode() != 0) shown.push_back(c);
+        }
+        EXPECT_GE(shown.size(), 20u);
+        for (size_t i = 0; i < shown.size(); ++i)
+            for (size_t j = i + 1; j < shown.size(); ++j) {
+                const GERectangle& a = shown[i]->GetRectangle();
+                const GERectangle& b = shown[j]->GetRectangle();
+                const bool apart = a.GetRight() < b.GetLeft() || b.GetRight() < a.GetLeft() ||
+                                   a.GetBottom() < b.GetTop() || b.GetBottom() < a.GetTop();
+                EXPECT_TRUE(apart) << shown[i]->GetId() << " and " << shown[j]->GetId();
+            }
+    }
+}
+
 // The unit-class row: the world's classes by name with their
 // civilisations, the choice stored by class id, and the negations.
 TEST(ObjectTabUnitTypes, TheListIsByNameWithCivilisations)
