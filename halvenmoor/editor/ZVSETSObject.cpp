@@ -251,6 +251,21 @@ ZVSETSObject::ZVSETSObject(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
     mUnitList = new UILBString(kUnitListId, none, screen.GetTextStyle(), true, GERectangle(589L, 307L, 788L, 437L), form,
                                screen.NextIndex(), 0, 0, 0);
     own(mUnitList);
+    // A line chosen in the list brings the view to its unit.
+    Bind(mUnitList, {1003}, [](UIForm* f, UIControl*) {
+        ZVSETSObject* tab = ObjectTab(f);
+        auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(f);
+        unsigned long line = 0;
+        if (tab == nullptr || editor == nullptr || tab->GetUnitList()->GetCurrentSelection(line) != 0) return;
+        const std::vector<RTSUnit*>& held = editor->GetSelectedUnits();
+        if (line >= held.size()) return;
+        if (sCentreView) {
+            sCentreView(*held[line]);
+            return;
+        }
+        auto* unit = dynamic_cast<ZVUnit*>(held[line]);
+        if (unit != nullptr) gWorld.mCameraControl.LookAt(gWorld.mCameraControl.GetUnitFocusPoint(*unit), true, true);
+    });
 
     // The filter rows, three in each of two columns. A row's check box
     // shows or hides the row's choices.

@@ -132,13 +132,14 @@ public:
     static std::vector<uint32_t> OfferedStateCodes();
 
     // The unit sets the editor offers (index and name; unset: none), the
-    // scenario's player count (unset: the world's), the unit classes
-    // offered (unset: the world's) and the unit under a point of the map
-    // (unset: the world's picker).
+    // scenario's player count (unset: the world's) and the unit classes
+    // offered (unset: the world's).
     static inline std::vector<std::pair<uint32_t, UWideString>> (*sUnitSetChoices)() = nullptr;
     static inline uint32_t (*sPlayerCount)() = nullptr;
     static inline std::vector<UnitTypeCandidate> (*sUnitTypeCandidates)() = nullptr;
-    static inline RTSUnit* (*sUnitAt)(const GE2DPoint& point) = nullptr;
+    // Where a unit chosen in the unit list takes the view (unset: the
+    // world's camera looks at it).
+    static inline void (*sCentreView)(const RTSUnit& unit) = nullptr;
 
 private:
     enum Row : size_t { kAreaRow, kRelationRow, kAttributeRow, kVisibilityRow, kStateRow, kSelectionRow, kRowCount };

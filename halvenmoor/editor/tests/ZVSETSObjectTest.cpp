@@ -759,6 +759,13 @@ TEST_F(ObjectPickingTest, ClicksAndBandsPickTheObjectsUnitsWhichAreSavedAndShown
         EXPECT_EQ(Lines(), step.lines);
         EXPECT_EQ(Name(), step.name);
     }
+    // A line chosen in the list takes the view to its unit.
+    static uint32_t centred = 0;
+    ZVSETSObject::sCentreView = [](const RTSUnit& unit) { centred = unit.GetID(); };
+    tab->GetUnitList()->ChangeSelectionIndex(1, true, false);
+    Pump();
+    ZVSETSObject::sCentreView = nullptr;
+    EXPECT_EQ(centred, units[1]);
     screen->ApplyChanges();
     EXPECT_EQ(object->mUnits, units);
     const uint32_t index = scenario->GetObjectIndex(object);
