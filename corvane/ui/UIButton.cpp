@@ -238,9 +238,26 @@ void UIButton::ComputeTextRectangle(GERectangle& out)
                       mRectangle.GetBottom() - h + s);
 }
 
+void UIButton::SetFallbackTextStyle(const UIStyledText& style)
+{
+    mFallbackTextStyle = std::make_unique<UIStyledText>(style);
+    if (mTextObject == nullptr && mUnstyledText.GetLength() != 0) SetText(mUnstyledText, nullptr);
+}
+
 void UIButton::SetText(const UWideString& text, const UIStyledText* style)
 {
-    if (style == nullptr) return;
+    if (style == nullptr) {
+        if (mFallbackTextStyle == nullptr) {
+            mUnstyledText = text;
+            return;
+        }
+        if (mTextObject != nullptr) {
+            mTextObject->SetText(text);
+            SetDirty(true);
+            return;
+        }
+        style = mFallbackTextStyle.get();
+    }
     if (mTextObject == nullptr) {
         GERectangle r;
         ComputeTextRectangle(r);
@@ -260,6 +277,8 @@ void UIButton::SetText(const UWideString& text, const UIStyledText* style)
     mTextObject->SetText(text);
     mTextObject->SetDrawClippedText(true);
     SetDirty(true);
+    // (The text may be the kept one itself.)
+    mUnstyledText = UWideString();
 }
 
 const UIStyledText* UIButton::GetGEText() const

@@ -67,8 +67,13 @@ public:
     const GE2DPoint& GetCopiedBitmapLocation() const { return mCopiedBitmapLocation; }
     void SetBitmapDrawOffset(const GE2DPoint& offset) { mBitmapDrawOffset = offset; }
 
-    // The style is required on every call (its colour is read each time).
+    // The style is required on every call (its colour is read each time),
+    // unless the button has a fallback style: a text set with none is then
+    // drawn in that one.
     void SetText(const UWideString& text, const UIStyledText* style);
+    // The style of texts set with none (the owner's); a text already set
+    // with none, and so kept undrawn, takes it now.
+    void SetFallbackTextStyle(const UIStyledText& style);
     const UIStyledText* GetGEText() const;
     UITextObject* GetTextObject() const { return mTextObject.get(); }
     unsigned long GetParserType() const { return mParserType; }
@@ -101,6 +106,9 @@ protected:
     GEBitmap* mFocusedBitmap = nullptr;
     GEBitmap* mCopiedBitmap = nullptr;
     std::unique_ptr<UITextObject> mTextObject;
+    std::unique_ptr<UIStyledText> mFallbackTextStyle;
+    // The last text set with no style while there was none to draw it in.
+    UWideString mUnstyledText;
     uint32_t mButtonState = kNormal;
     uint32_t mParserType = 0;
     UITextObject* mCopiedTextObject = nullptr;

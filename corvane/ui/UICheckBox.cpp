@@ -59,9 +59,25 @@ float UISelectionButton::LabelLeft() const
     return mRectangle.GetLeft() + w + 20.0f;
 }
 
+void UISelectionButton::SetLabelStyle(const UIStyledText& style)
+{
+    mLabelStyle = std::make_unique<UIStyledText>(style);
+    mForegroundColor = style.GetFgColor();
+    mFocusedColor = style.GetFgColor();
+    if (!mLabel || mLabel->GetGEText() == nullptr || mLabel->GetGEText()->GetFont() != nullptr) return;
+    UWideString text;
+    mLabel->GetText(text, 0);
+    mLabel->GetTextObject()->SetDefaultText(mLabelStyle.get(), false);
+    mLabel->SetText(text);
+    SetDirty(true);
+}
+
 void UISelectionButton::SetLabelText(const UWideString& text, const UIStyledText* style, bool keepStyle,
                                      bool alignLabel)
 {
+    // A text that comes with no style keeps the label's, or takes the label style.
+    if (style == nullptr && (!mLabel || mLabel->GetGEText() == nullptr || mLabel->GetGEText()->GetFont() == nullptr))
+        style = mLabelStyle.get();
     if (text.GetLength() == 0) {
         mHasLabel = false;
         return;

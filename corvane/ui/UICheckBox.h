@@ -16,6 +16,10 @@ public:
     UITextLabel* GetLabel() const { return mLabel.get(); }
     bool GetHasLabel() const { return mHasLabel; }
     void SetLocation(const GE2DPoint& p) override;
+    // The style (font and colour) the label takes when its text comes with
+    // none; a label already made without one takes it at once. Without
+    // either the label has no font and its text is never drawn.
+    void SetLabelStyle(const UIStyledText& style);
 
 protected:
     UISelectionButton(unsigned long id, GEBitmap* normal, GEBitmap* focused, GEBitmap* pressed,
@@ -31,6 +35,7 @@ protected:
     static GERectangle BoxRectangle(const GERectangle& r);
 
     std::unique_ptr<UITextLabel> mLabel;
+    std::unique_ptr<UIStyledText> mLabelStyle;
     bool mHasLabel = false;
     bool mIsBoxScaled = false;
     bool mIsCustomDrawn = false;

@@ -1,5 +1,7 @@
 #include "halvenmoor/editor/ZVSETSObject.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -7,11 +9,21 @@
 #include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UILBString.h"
+#include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSETSControls.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/editor/ZVSETSUICBPlayer.h"
+#include "halvenmoor/editor/ZVSEUnit.h"
+#include "halvenmoor/editor/ZVSEUnitActions.h"
+#include "halvenmoor/orders/ZVUnitStateNames.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 using namespace zvsets;
@@ -19,9 +31,23 @@ using namespace zvsets;
 namespace {
 
 constexpr uint32_t kGroup = 10;
-constexpr uint32_t kOwnerMask = 231;
-// The area filter row's controls.
-constexpr unsigned long kAreaFilterCheckId = 2118, kAreaComboId = 2119;
+constexpr uint32_t kOwnerMask = 231, kVisibleToMask = 198, kSelectingMask = 130;
+// The filter rows' check boxes and choices.
+constexpr unsigned long kAreaFilterCheckId = 2118, kAreaComboId = 2119, kRelationFilterCheckId = 2120,
+                        kRelationComboId = 2121, kAttributeFilterCheckId = 2122, kAttributeComboId = 2123,
+                        kAttributeMaxEditId = 2124, kAttributeMaxLabelId = 2125, kVisibilityFilterCheckId = 2126,
+                        kVisibleToComboId = 2127, kStateFilterCheckId = 2128, kStateComboId = 2129,
+                        kSelectionFilterCheckId = 2130, kSelectingComboId = 2131, kPercentLabelId = 2134,
+                        kPercentCheckId = 2135;
+// The definition's negations, source object and unit list.
+constexpr unsigned long kUnitListId = 2102, kUnitListLabelId = 2117, kSourceObjectComboId = 2137,
+                        kNotUnitTypeCheckId = 2138, kNotClassCheckId = 2139, kNotSourceObjectCheckId = 2140,
+                        kNotPlayerCheckId = 2141;
+// The unit states the state row can offer, by code.
+constexpr uint32_t kStateCodes[] = {1000, 1002, 1003, 1006, 1008, 1009, 1012, 1013, 1017, 2001, 2004, 2011,
+                                    2017, 2021, 4002, 4004, 4012, 4026, 5000, 6001, 6002, 10003, 15000, 15001};
+// A press that moves this far (pixels) picks a band instead of a unit.
+constexpr float kBandThreshold = 4.0f;
 
 ZVSETSObject* ObjectTab(UIForm* form)
 {
@@ -39,7 +65,62 @@ std::vector<UWideString> FixedClassLines()
     return lines;
 }
 
+// The world's unit classes an object may name: not projectiles or
+// missiles, and flagged for the editor.
+std::vector<ZVSETSObject::UnitTypeCandidate> WorldUnitTypes()
+{
+    std::vector<ZVSETSObject::UnitTypeCandidate> out;
+    auto* first = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ZVTechTree* tree = first != nullptr ? first->GetTechTree() : nullptr;
+    for (int32_t id = 1; id <= kzvMaxUnitClassId; ++id) {
+        const ZVUnitClass* c = ZVGetUnitClass(id);
+        if (c == nullptr || c->mKind == 9 || c->mKind == 12 || !c->mClassFlags.Test(8)) continue;
+        ZVSETSObject::UnitTypeCandidate candidate;
+        candidate.mId = static_cast<uint32_t>(id);
+        c->GetFullName(candidate.mName);
+        const ZVTechTreeNode* node = tree != nullptr && c->mTechNodeId != kzvEmptyTechSlot ? tree->GetNode(c->mTechNodeId)
+                                                                                          : nullptr;
+        const int32_t civilisation = node != nullptr ? node->Data().mCivilisation : 0;
+        ZVCivilizationChoice civ;
+        if (civilisation >= 1 && civilisation <= 11 && ZVTessalineCivilizationTable::GetByIndex(size_t(civilisation), civ))
+            candidate.mCivilisation = ZVSETSText(civ.mNameStringId);
+        out.push_back(candidate);
+    }
+    return out;
+}
+
+const char* TextOf(const UWideString& text)
+{
+    const char* t = static_cast<const char*>(text);
+    return t != nullptr ? t : "";
+}
+
+// A whole number in a bound box, and the text it shows as.
+int32_t BoundOf(const UIEditBox* box) { return static_cast<int32_t>(std::atoi(TextOf(ZVSETSEditLine(box)))); }
+
 } // namespace
+
+std::vector<std::pair<uint32_t, UWideString>> ZVSETSObject::UnitTypeLines(std::vector<UnitTypeCandidate> candidates)
+{
+    std::stable_sort(candidates.begin(), candidates.end(), [](const UnitTypeCandidate& a, const UnitTypeCandidate& b) {
+        return std::strcmp(TextOf(a.mName), TextOf(b.mName)) < 0;
+    });
+    std::vector<std::pair<uint32_t, UWideString>> lines;
+    for (const UnitTypeCandidate& c : candidates) {
+        std::string text = TextOf(c.mName);
+        if (c.mCivilisation.GetLength() != 0) text += std::string(" (") + TextOf(c.mCivilisation) + ")";
+        lines.emplace_back(c.mId, UWideString(text.c_str()));
+    }
+    return lines;
+}
+
+std::vector<uint32_t> ZVSETSObject::OfferedStateCodes()
+{
+    std::vector<uint32_t> codes;
+    for (const uint32_t code : kStateCodes)
+        if (ZVGetStateCodeName(static_cast<int32_t>(code)) != nullptr) codes.push_back(code);
+    return codes;
+}
 
 UWideString ZVSETSObject::CorrectedMaximum(const UWideString& minimum, const UWideString& maximum)
 {
@@ -104,6 +185,10 @@ ZVSETSObject::ZVSETSObject(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
             (unitList ? tab->GetCriteriaRadio() : tab->GetUnitListRadio())->UnCheck();
             (unitList ? tab->GetUnitListRadio() : tab->GetCriteriaRadio())->Check();
             tab->ShowModeControls();
+            // Criteria mode lets the picked units go.
+            if (!unitList)
+                if (auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(f)) editor->ZVClearSelectedUnits();
+            tab->RefreshUnitsAndName();
         });
         return r;
     };
@@ -121,39 +206,155 @@ ZVSETSObject::ZVSETSObject(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
                                       false, 0);
     mReevaluateCheck->SetText(ZVSETSText(30315), nullptr);
     own(mReevaluateCheck);
-    mPlayerLabel = label(2110, 30310, GERectangle(589L, 290L, 688L, 309L));
+    // The criteria column: a caption with its negation box to its right,
+    // the choice under it. Four rows end above the filter rows, whose
+    // right-hand column reaches under it.
+    const auto negation = [&](unsigned long id, long top) {
+        auto* c = new UICheckBox(id, GERectangle(689L, top - 3, 788L, top + 16), form, screen.NextIndex(), 0, 0, false,
+                                 0);
+        c->SetText(ZVSETSText(30388), nullptr);
+        own(c);
+        return c;
+    };
+    const auto combo = [&](UIComboBox* c) {
+        c->SetListBoxSelectedBgColor(GEColor(0.0f, 0.0f, 1.0f));
+        c->SetBgOpacity(1.0f);
+        screen.Own(c, kGroup);
+        return c;
+    };
     std::vector<UWideString> none;
-    mPlayerCombo = new ZVSETSUICBPlayer(2113, none, screen.GetTextStyle(), GE2DPoint(589.0f, 311.0f), 200, 400, form,
+    mPlayerLabel = label(2110, 30310, GERectangle(589L, 290L, 688L, 305L));
+    mNotPlayerCheck = negation(kNotPlayerCheckId, 290);
+    mPlayerCombo = new ZVSETSUICBPlayer(2113, none, screen.GetTextStyle(), GE2DPoint(589.0f, 307.0f), 200, 400, form,
                                         screen.NextIndex());
-    own(mPlayerCombo);
-    mClassLabel = label(2110, 20538, GERectangle(589L, 334L, 688L, 353L));
+    combo(mPlayerCombo);
+    mClassLabel = label(2110, 20538, GERectangle(589L, 330L, 688L, 345L));
+    mNotClassCheck = negation(kNotClassCheckId, 330);
     std::vector<UWideString> classes = FixedClassLines();
-    mClassCombo = new UIComboBox(2113, 1, classes, screen.GetTextStyle(), GERectangle(589L, 355L, 788L, 374L), 400,
+    mClassCombo = new UIComboBox(2113, 1, classes, screen.GetTextStyle(), GERectangle(589L, 347L, 788L, 366L), 400,
                                  form, screen.NextIndex(), 0, 0, 0, 0);
-    own(mClassCombo);
-
-    // The area filter row: a three-state check box and the areas (line n is
-    // area n, the built-in ones included).
-    mAreaFilterCheck = new UITriStateCheckBox(kAreaFilterCheckId, GERectangle(4L, 448L, 103L, 467L), form,
-                                              screen.NextIndex(), 0, 0);
-    mAreaFilterCheck->SetText(ZVSETSText(30316), nullptr);
-    own(mAreaFilterCheck);
-    Bind(mAreaFilterCheck, {1001, 1002}, [](UIForm* f, UIControl* c) {
-        if (ZVSETSObject* tab = ObjectTab(f)) tab->FilterCheckChanged(c);
+    combo(mClassCombo);
+    mUnitTypeLabel = label(2110, 30311, GERectangle(589L, 370L, 688L, 385L));
+    mNotUnitTypeCheck = negation(kNotUnitTypeCheckId, 370);
+    mUnitTypeCombo = new UIComboBox(2113, 1, none, screen.GetTextStyle(), GERectangle(589L, 387L, 788L, 406L), 400, form,
+                                    screen.NextIndex(), 0, 0, 0, 0);
+    combo(mUnitTypeCombo);
+    mSourceObjectLabel = label(2110, 30375, GERectangle(589L, 410L, 688L, 425L));
+    mNotSourceObjectCheck = negation(kNotSourceObjectCheckId, 410);
+    mSourceObjectCombo = new ZVSETSEScenarioComboBox(kzvTSObject, kzvTSObject, kSourceObjectComboId, none,
+                                                     screen.GetTextStyle(), GE2DPoint(589.0f, 427.0f), 200.0f, 400, form,
+                                                     screen.NextIndex());
+    combo(mSourceObjectCombo);
+    // Unit-list mode: the units picked on the map, where the criteria
+    // column stands.
+    mUnitListLabel = label(kUnitListLabelId, 30322, GERectangle(589L, 290L, 788L, 305L));
+    mUnitList = new UILBString(kUnitListId, none, screen.GetTextStyle(), true, GERectangle(589L, 307L, 788L, 437L), form,
+                               screen.NextIndex(), 0, 0, 0);
+    own(mUnitList);
+    // A line chosen in the list brings the view to its unit.
+    Bind(mUnitList, {1003}, [](UIForm* f, UIControl*) {
+        ZVSETSObject* tab = ObjectTab(f);
+        auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(f);
+        unsigned long line = 0;
+        if (tab == nullptr || editor == nullptr || tab->GetUnitList()->GetCurrentSelection(line) != 0) return;
+        const std::vector<RTSUnit*>& held = editor->GetSelectedUnits();
+        if (line >= held.size()) return;
+        if (sCentreView) {
+            sCentreView(*held[line]);
+            return;
+        }
+        auto* unit = dynamic_cast<ZVUnit*>(held[line]);
+        if (unit != nullptr) gWorld.mCameraControl.LookAt(gWorld.mCameraControl.GetUnitFocusPoint(*unit), true, true);
     });
+
+    // The filter rows, three in each of two columns. A row's check box
+    // shows or hides the row's choices.
+    const auto filterCheck = [&](size_t row, unsigned long id, long text, uint32_t ZVSMObject::*mode,
+                                 const GERectangle& r) {
+        auto* box = new UITriStateCheckBox(id, r, form, screen.NextIndex(), 0, 0);
+        if (text != 0) box->SetText(ZVSETSText(text), nullptr);
+        if (row == kRelationRow)
+            screen.Own(box, kGroup);
+        else
+            own(box);
+        Bind(box, {1001, 1002}, [](UIForm* f, UIControl* c) {
+            if (ZVSETSObject* tab = ObjectTab(f)) tab->FilterCheckChanged(c);
+        });
+        mRows[row].mCheck = box;
+        mRows[row].mMode = mode;
+        return box;
+    };
+    // Area: line n is area n, the built-in ones included.
+    mAreaFilterCheck = filterCheck(kAreaRow, kAreaFilterCheckId, 30316, &ZVSMObject::mAreaTest,
+                                   GERectangle(4L, 448L, 103L, 467L));
     mAreaCombo = new ZVSETSEScenarioComboBox(kzvTSObject, kzvTSArea, kAreaComboId, none, screen.GetTextStyle(),
                                              GE2DPoint(114.0f, 448.0f), 270.0f, 400, form, screen.NextIndex());
-    mAreaCombo->SetListBoxSelectedBgColor(GEColor(0.0f, 0.0f, 1.0f));
-    own(mAreaCombo);
-    Show(mAreaCombo, false);
+    combo(mAreaCombo);
+    mRows[kAreaRow].mControls = {mAreaCombo};
+    // Relation: how near another object's units (line n is object n).
+    filterCheck(kRelationRow, kRelationFilterCheckId, 0, &ZVSMObject::mNearnessTest, GERectangle(4L, 484L, 25L, 503L));
+    std::vector<UWideString> relations = Texts(29001, 29003);
+    mRelationCombo = new UIComboBox(kRelationComboId, 1, relations, screen.GetTextStyle(),
+                                    GERectangle(28L, 484L, 107L, 503L), 400, form, screen.NextIndex(), 0, 0, 0, 0);
+    combo(mRelationCombo);
+    mRelationObjectCombo = new ZVSETSEScenarioComboBox(kzvTSObject, kzvTSObject, kRelationComboId, none,
+                                                       screen.GetTextStyle(), GE2DPoint(114.0f, 484.0f), 270.0f, 400,
+                                                       form, screen.NextIndex());
+    combo(mRelationObjectCombo);
+    mRows[kRelationRow].mControls = {mRelationObjectCombo};
+    // Attribute: between two bounds, absolute or in percent.
+    filterCheck(kAttributeRow, kAttributeFilterCheckId, 30320, &ZVSMObject::mAttributeTest,
+                GERectangle(4L, 520L, 113L, 539L));
+    std::vector<UWideString> attributes = Texts(29100, 29177);
+    mAttributeCombo = new UIComboBox(kAttributeComboId, 1, attributes, screen.GetTextStyle(),
+                                     GERectangle(4L, 540L, 228L, 559L), 400, form, screen.NextIndex(), 0, 0, 0, 0);
+    combo(mAttributeCombo);
+    mAttributeMinLabel = label(kAttributeComboId, 30313, GERectangle(243L, 520L, 287L, 539L));
+    mAttributeMinEdit = new UIEditBox(kAttributeFilterCheckId, font, 5, true, GERectangle(243L, 540L, 287L, 559L), form,
+                                      screen.NextIndex(), 0, 0, false, false, false);
+    own(mAttributeMinEdit);
+    mAttributeMaxLabel = label(kAttributeMaxLabelId, 30314, GERectangle(293L, 520L, 337L, 539L));
+    mAttributeMaxEdit = new UIEditBox(kAttributeMaxEditId, font, 5, true, GERectangle(293L, 540L, 337L, 559L), form,
+                                      screen.NextIndex(), 0, 0, false, false, false);
+    own(mAttributeMaxEdit);
+    mPercentLabel = new UITextLabel(font, kPercentLabelId, GERectangle(343L, 520L, 362L, 539L), form, 0,
+                                    screen.NextIndex(), 0, 0, 0);
+    mPercentLabel->SetText(UWideString("%"));
+    own(mPercentLabel);
+    mPercentCheck = new UICheckBox(kPercentCheckId, GERectangle(343L, 540L, 362L, 559L), form, screen.NextIndex(), 0,
+                                   0, false, 0);
+    own(mPercentCheck);
+    mRows[kAttributeRow].mControls = {mAttributeCombo, mAttributeMinLabel, mAttributeMinEdit, mAttributeMaxLabel,
+                                      mAttributeMaxEdit, mPercentLabel, mPercentCheck};
+    // Visibility, state and selection in the right-hand column.
+    filterCheck(kVisibilityRow, kVisibilityFilterCheckId, 30317, &ZVSMObject::mVisibilityTest,
+                GERectangle(404L, 448L, 503L, 467L));
+    mVisibleToPlayerCombo = new ZVSETSUICBPlayer(kVisibleToComboId, none, screen.GetTextStyle(),
+                                                 GE2DPoint(508.0f, 448.0f), 150, 400, form, screen.NextIndex());
+    combo(mVisibleToPlayerCombo)->SetBgOpacity(0.4f);
+    mRows[kVisibilityRow].mControls = {mVisibleToPlayerCombo};
+    filterCheck(kStateRow, kStateFilterCheckId, 30318, &ZVSMObject::mStateTest, GERectangle(404L, 484L, 503L, 503L));
+    mStateCombo = new UIComboBox(kStateComboId, 1, none, screen.GetTextStyle(), GERectangle(508L, 484L, 657L, 503L),
+                                 400, form, screen.NextIndex(), 0, 0, 0, 0);
+    combo(mStateCombo)->SetBgOpacity(0.4f);
+    mRows[kStateRow].mControls = {mStateCombo};
+    filterCheck(kSelectionRow, kSelectionFilterCheckId, 30319, &ZVSMObject::mSelectionTest,
+                GERectangle(404L, 520L, 503L, 539L));
+    mSelectingPlayerCombo = new ZVSETSUICBPlayer(kSelectingComboId, none, screen.GetTextStyle(),
+                                                 GE2DPoint(508.0f, 520.0f), 150, 400, form, screen.NextIndex());
+    combo(mSelectingPlayerCombo)->SetBgOpacity(0.4f);
+    mRows[kSelectionRow].mControls = {mSelectingPlayerCombo};
+    for (const FilterRow& row : mRows)
+        for (UIControl* c : row.mControls) Show(c, false);
 }
 
 void ZVSETSObject::FilterCheckChanged(const UIControl* check)
 {
-    const auto* box = dynamic_cast<const UITriStateCheckBox*>(check);
-    if (box == nullptr) return;
-    const bool visible = box->GetCheckState() != 0;
-    if (box->GetId() == kAreaFilterCheckId) Show(mAreaCombo, visible && mAreaFilterCheck->GetDisplayMode() != 0);
+    for (FilterRow& row : mRows) {
+        if (row.mCheck != check) continue;
+        const bool visible = row.mCheck->GetCheckState() != 0 && row.mCheck->GetDisplayMode() != 0;
+        for (UIControl* c : row.mControls) Show(c, visible);
+    }
 }
 
 ZVSETSObject::~ZVSETSObject() = default;
@@ -169,20 +370,38 @@ bool ZVSETSObject::IsUnitListMode() const { return mUnitListRadio->GetIsChecked(
 void ZVSETSObject::ShowModeControls()
 {
     const bool criteria = !IsUnitListMode();
-    for (UIControl* c : {static_cast<UIControl*>(mMinCountLabel), static_cast<UIControl*>(mMinCountEdit),
-                         static_cast<UIControl*>(mMaxCountLabel), static_cast<UIControl*>(mMaxCountEdit),
-                         static_cast<UIControl*>(mReevaluateCheck), static_cast<UIControl*>(mPlayerLabel),
-                         static_cast<UIControl*>(mPlayerCombo), static_cast<UIControl*>(mClassLabel),
-                         static_cast<UIControl*>(mClassCombo)})
+    for (UIControl* c : std::initializer_list<UIControl*>{
+             mMinCountLabel, mMinCountEdit, mMaxCountLabel, mMaxCountEdit, mReevaluateCheck, mPlayerLabel,
+             mNotPlayerCheck, mPlayerCombo, mClassLabel, mNotClassCheck, mClassCombo, mUnitTypeLabel,
+             mNotUnitTypeCheck, mUnitTypeCombo, mSourceObjectLabel, mNotSourceObjectCheck, mSourceObjectCombo})
         Show(c, criteria);
+    Show(mUnitListLabel, !criteria);
+    Show(mUnitList, !criteria);
+}
+
+void ZVSETSObject::BuildUnitTypeList()
+{
+    const std::vector<UnitTypeCandidate> candidates =
+        sUnitTypeCandidates != nullptr ? sUnitTypeCandidates() : WorldUnitTypes();
+    mUnitTypeIds = {0};
+    std::vector<UWideString> lines = {ZVSETSText(13000)};
+    for (auto& [id, text] : UnitTypeLines(candidates)) {
+        mUnitTypeIds.push_back(id);
+        lines.push_back(text);
+    }
+    Fill(mUnitTypeCombo, lines);
 }
 
 void ZVSETSObject::Activate()
 {
     ZVSETSBaseObject::Activate();
-    mPlayerCombo->mPlayerMask = kOwnerMask;
-    mPlayerCombo->mPlayerCount = sPlayerCount != nullptr ? sPlayerCount() : gWorld.GetPlayerCount();
-    mPlayerCombo->BuildPlayerList();
+    const uint32_t players = sPlayerCount != nullptr ? sPlayerCount() : gWorld.GetPlayerCount();
+    for (auto [combo, mask] : {std::pair{mPlayerCombo, kOwnerMask}, std::pair{mVisibleToPlayerCombo, kVisibleToMask},
+                               std::pair{mSelectingPlayerCombo, kSelectingMask}}) {
+        combo->mPlayerMask = mask;
+        combo->mPlayerCount = players;
+        combo->BuildPlayerList();
+    }
     std::vector<UWideString> lines = FixedClassLines();
     mUnitSetIndices.clear();
     if (sUnitSetChoices != nullptr)
@@ -198,6 +417,13 @@ void ZVSETSObject::Activate()
         }
     Fill(mClassCombo, lines);
     mAreaCombo->Fill();
+    // The unit classes once per tab; the states as the game names them.
+    if (mUnitTypeListPending) BuildUnitTypeList();
+    mUnitTypeListPending = false;
+    mStateCodes = OfferedStateCodes();
+    std::vector<UWideString> states;
+    for (const uint32_t code : mStateCodes) states.emplace_back(ZVGetStateCodeName(static_cast<int32_t>(code)));
+    Fill(mStateCombo, states);
     ShowControls();
 }
 
@@ -206,11 +432,60 @@ void ZVSETSObject::Deactivate()
     if (auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(mScreen->GetForm())) editor->ZVClearSelectedUnits();
 }
 
+void ZVSETSObject::DeleteEntry()
+{
+    if (auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(mScreen->GetForm())) editor->ZVClearSelectedUnits();
+    ZVSETSBaseObject::DeleteEntry();
+}
+
+void ZVSETSObject::ShowFilterRow(FilterRow& row, uint32_t mode)
+{
+    row.mShownMode = mode;
+    // SetCheckState fires the row's event, which shows or hides its choices.
+    row.mCheck->SetCheckState(mode <= ZVSMObject::kOutside ? mode : 0);
+    FilterCheckChanged(row.mCheck);
+}
+
+bool ZVSETSObject::ReadFilterMode(FilterRow& row, ZVSMObject& o)
+{
+    const uint32_t mode = static_cast<uint32_t>(row.mCheck->GetCheckState());
+    if (mode == (row.mShownMode <= ZVSMObject::kOutside ? row.mShownMode : 0)) return false;
+    o.*row.mMode = mode;
+    row.mShownMode = mode;
+    return true;
+}
+
+void ZVSETSObject::SwitchRowOff(FilterRow& row, ZVSMObject& o)
+{
+    o.*row.mMode = ZVSMObject::kNoTest;
+    row.mShownMode = ZVSMObject::kNoTest;
+    ZVSETSMute mute(row.mCheck, {1001, 1002});
+    row.mCheck->SetCheckState(0);
+    for (UIControl* c : row.mControls) Show(c, false);
+}
+
+// The editor's selection becomes the object's stored units that are still
+// in the world.
+void ZVSETSObject::ShowStoredUnits(const ZVSMObject& o)
+{
+    auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(mScreen->GetForm());
+    if (editor == nullptr) return;
+    editor->ZVClearSelectedUnits();
+    mSelectedUnitIds.clear();
+    for (const uint32_t id : o.mUnits)
+        if (RTSUnit* unit = gWorld.GetUnit(id)) editor->AddSelectedUnit(unit);
+}
+
 void ZVSETSObject::ShowEntry()
 {
     ZVSETSBaseObject::ShowEntry();
+    mSourceObjectCombo->Fill();
+    mRelationObjectCombo->Fill();
     ZVSMObject* o = GetRecord();
-    if (o == nullptr) return;
+    if (o == nullptr) {
+        RefreshUnitsAndName();
+        return;
+    }
     mShownUnitList = o->mResolved != 0;
     {
         ZVSETSMute a(mUnitListRadio, {1001});
@@ -218,6 +493,7 @@ void ZVSETSObject::ShowEntry()
         (mShownUnitList ? mCriteriaRadio : mUnitListRadio)->UnCheck();
         (mShownUnitList ? mUnitListRadio : mCriteriaRadio)->Check();
     }
+    ShowStoredUnits(*o);
     mShown.ShowText(mMinCountEdit, o->mMinimumCount);
     mShown.ShowText(mMaxCountEdit, o->mMaximumCount);
     mShown.ShowCheck(mReevaluateCheck, o->mDynamic);
@@ -225,12 +501,30 @@ void ZVSETSObject::ShowEntry()
     uint32_t line = 0;
     mShownClassLine = ClassLineOf(o->mClassGroup, mUnitSetIndices, line);
     mShown.ShowChoice(mClassCombo, mShownClassLine ? line : static_cast<uint32_t>(mClassCombo->GetListBox()->GetNumLines()));
-    // The area row: a stored area past the list shows no line and is kept.
-    mShownAreaTest = o->mAreaTest;
-    mAreaFilterCheck->SetCheckState(o->mAreaTest <= ZVSMObject::kOutside ? o->mAreaTest : 0);
-    FilterCheckChanged(mAreaFilterCheck);
+    // A stored class the list does not offer shows no line and is kept.
+    const auto type = std::find(mUnitTypeIds.begin(), mUnitTypeIds.end(), o->mUnitClass);
+    mShown.ShowChoice(mUnitTypeCombo, static_cast<uint32_t>(type - mUnitTypeIds.begin()));
+    mShown.ShowCheck(mNotUnitTypeCheck, o->mExcludeClass);
+    mShown.ShowCheck(mNotPlayerCheck, o->mExcludeOwners);
+    mShown.ShowCheck(mNotClassCheck, o->mExcludeGroup);
+    mShown.ShowCheck(mNotSourceObjectCheck, o->mExcludeSource);
+    mShown.ShowChoice(mSourceObjectCombo, o->mSourceObject);
+    // The filter rows: a stored reference past its list shows no line and
+    // is kept.
+    for (FilterRow& row : mRows) ShowFilterRow(row, o->*row.mMode);
     mShown.ShowChoice(mAreaCombo, o->mArea);
+    mShown.ShowChoice(mRelationCombo, o->mNearnessMode);
+    mShown.ShowChoice(mRelationObjectCombo, o->mRelatedObject);
+    mShown.ShowChoice(mAttributeCombo, o->mAttribute);
+    mShown.ShowText(mAttributeMinEdit, UWideString(std::to_string(o->mAttributeMinimum).c_str()));
+    mShown.ShowText(mAttributeMaxEdit, UWideString(std::to_string(o->mAttributeMaximum).c_str()));
+    mShown.ShowCheck(mPercentCheck, o->mAttributeAsPercent);
+    mShown.ShowPlayer(mVisibleToPlayerCombo, o->mVisibilityPlayers);
+    const auto state = std::find(mStateCodes.begin(), mStateCodes.end(), o->mStateCode);
+    mShown.ShowChoice(mStateCombo, static_cast<uint32_t>(state - mStateCodes.begin()));
+    mShown.ShowPlayer(mSelectingPlayerCombo, o->mSelectionPlayers);
     ShowModeControls();
+    RefreshUnitsAndName();
 }
 
 void ZVSETSObject::ApplyEntry()
@@ -238,10 +532,18 @@ void ZVSETSObject::ApplyEntry()
     ZVSETSBaseObject::ApplyEntry();
     ZVSMObject* o = GetRecord();
     if (o == nullptr) return;
+    ZVScenarioManager* m = ZVSETSManager();
     // The object's condition takes the name too.
-    if (ZVScenarioManager* m = ZVSETSManager()) o->SetName(*m, o->mName);
-    if (IsUnitListMode() != mShownUnitList) o->mResolved = IsUnitListMode() ? 1 : 0;
+    if (m != nullptr) o->SetName(*m, o->mName);
+    const bool modeChanged = IsUnitListMode() != mShownUnitList;
+    if (modeChanged) o->mResolved = IsUnitListMode() ? 1 : 0;
     mShownUnitList = IsUnitListMode();
+    // The units picked, in the list's order; a switch to criteria mode
+    // lets them go (shown in criteria mode, the stored ones are kept).
+    if (IsUnitListMode())
+        o->SetUnits(mSelectedUnitIds);
+    else if (modeChanged)
+        o->SetUnits({});
     // The count range: the maximum follows a larger minimum.
     const UWideString minimum = ZVSETSEditLine(mMinCountEdit);
     const UWideString maximum = CorrectedMaximum(minimum, ZVSETSEditLine(mMaxCountEdit));
@@ -253,42 +555,179 @@ void ZVSETSObject::ApplyEntry()
     uint32_t line = 0xFFFFFFFFu;
     mShown.ReadChoice(mClassCombo, line);
     if (line != 0xFFFFFFFFu) o->mClassGroup = ClassValueOf(line, mUnitSetIndices);
-    ApplyAreaFilter(*o);
+    line = 0xFFFFFFFFu;
+    mShown.ReadChoice(mUnitTypeCombo, line);
+    if (line < mUnitTypeIds.size()) o->mUnitClass = mUnitTypeIds[line];
+    mShown.ReadCheck(mNotUnitTypeCheck, o->mExcludeClass);
+    mShown.ReadCheck(mNotPlayerCheck, o->mExcludeOwners);
+    mShown.ReadCheck(mNotClassCheck, o->mExcludeGroup);
+    mShown.ReadCheck(mNotSourceObjectCheck, o->mExcludeSource);
+    // A source object that would come back round to this one is refused.
+    line = 0xFFFFFFFFu;
+    mShown.ReadChoice(mSourceObjectCombo, line);
+    if (line != 0xFFFFFFFFu && m != nullptr) o->SetSourceObject(*m, line);
+    ApplyFilters(*o);
 }
 
-void ZVSETSObject::ApplyAreaFilter(ZVSMObject& o)
+void ZVSETSObject::ApplyFilters(ZVSMObject& o)
 {
-    // The mode is written when the box was clicked; a crafted mode the box
-    // cannot show stays until then.
-    const uint32_t mode = static_cast<uint32_t>(mAreaFilterCheck->GetCheckState());
-    const bool modeChanged = mode != (mShownAreaTest <= ZVSMObject::kOutside ? mShownAreaTest : 0);
-    if (modeChanged) {
-        o.mAreaTest = mode;
-        mShownAreaTest = mode;
-    }
-    mShown.ReadChoice(mAreaCombo, o.mArea);
-    // A filter switched on with no area chosen stays off.
+    ZVScenarioManager* m = ZVSETSManager();
     uint32_t chosen = 0;
-    if (modeChanged && mode != ZVSMObject::kNoTest && !mAreaCombo->GetLine(chosen)) {
-        o.mAreaTest = ZVSMObject::kNoTest;
-        mShownAreaTest = ZVSMObject::kNoTest;
-        ZVSETSMute mute(mAreaFilterCheck, {1001, 1002});
-        mAreaFilterCheck->SetCheckState(0);
-        Show(mAreaCombo, false);
+    // Area and relation: a row switched on with no line chosen stays off;
+    // the stored reference is kept.
+    const bool areaChanged = ReadFilterMode(mRows[kAreaRow], o);
+    mShown.ReadChoice(mAreaCombo, o.mArea);
+    if (areaChanged && o.mAreaTest != ZVSMObject::kNoTest && !mAreaCombo->GetLine(chosen))
+        SwitchRowOff(mRows[kAreaRow], o);
+    const bool relationChanged = ReadFilterMode(mRows[kRelationRow], o);
+    mShown.ReadChoice(mRelationCombo, o.mNearnessMode);
+    uint32_t related = 0xFFFFFFFFu;
+    mShown.ReadChoice(mRelationObjectCombo, related);
+    // A related object that would come back round to this one is refused.
+    if (related != 0xFFFFFFFFu && m != nullptr) o.SetRelatedObject(*m, related);
+    if (relationChanged && o.mNearnessTest != ZVSMObject::kNoTest && !mRelationObjectCombo->GetLine(chosen))
+        SwitchRowOff(mRows[kRelationRow], o);
+    // Attribute: reversed bounds are put in order.
+    ReadFilterMode(mRows[kAttributeRow], o);
+    mShown.ReadChoice(mAttributeCombo, o.mAttribute);
+    if (BoundOf(mAttributeMaxEdit) < BoundOf(mAttributeMinEdit))
+        mAttributeMaxEdit->SetText(UWideString(std::to_string(BoundOf(mAttributeMinEdit)).c_str()));
+    if (mShown.RealChanged(mAttributeMinEdit)) {
+        o.mAttributeMinimum = BoundOf(mAttributeMinEdit);
+        mShown.MarkRealShown(mAttributeMinEdit);
     }
+    if (mShown.RealChanged(mAttributeMaxEdit)) {
+        o.mAttributeMaximum = BoundOf(mAttributeMaxEdit);
+        mShown.MarkRealShown(mAttributeMaxEdit);
+    }
+    mShown.ReadCheck(mPercentCheck, o.mAttributeAsPercent);
+    ReadFilterMode(mRows[kVisibilityRow], o);
+    mShown.ReadPlayer(mVisibleToPlayerCombo, o.mVisibilityPlayers);
+    ReadFilterMode(mRows[kStateRow], o);
+    uint32_t state = 0xFFFFFFFFu;
+    mShown.ReadChoice(mStateCombo, state);
+    if (state < mStateCodes.size()) o.mStateCode = mStateCodes[state];
+    ReadFilterMode(mRows[kSelectionRow], o);
+    mShown.ReadPlayer(mSelectingPlayerCombo, o.mSelectionPlayers);
+}
+
+void ZVSETSObject::RefreshUnitsAndName()
+{
+    auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(mScreen->GetForm());
+    if (editor == nullptr) return;
+    const std::vector<RTSUnit*>& selected = editor->GetSelectedUnits();
+    if (IsUnitListMode()) {
+        mSelectedUnitIds.clear();
+        std::vector<UWideString> lines;
+        for (const RTSUnit* unit : selected) {
+            const auto* zv = dynamic_cast<const ZVUnit*>(unit);
+            UWideString name;
+            if (zv != nullptr && zv->GetClass() != nullptr) zv->GetClass()->GetFullName(name);
+            lines.push_back(name.GetLength() != 0 ? name : UWideString(" "));
+            mSelectedUnitIds.push_back(unit->GetID());
+        }
+        mUnitList->DeleteAllEntries();
+        mUnitList->AppendStringArray(lines);
+    }
+    ZVSMObject* o = GetRecord();
+    ZVScenarioManager* m = ZVSETSManager();
+    if (o == nullptr || m == nullptr || o->mName.GetLength() == 0 || TextOf(o->mName)[0] != '<') return;
+    std::string t;
+    unsigned long line = 0;
+    if (IsUnitListMode()) {
+        if (selected.empty()) {
+            t = TextOf(ZVSETSText(13001));
+        } else {
+            const auto* zv = dynamic_cast<const ZVUnit*>(selected.front());
+            UWideString name;
+            if (zv != nullptr && zv->GetClass() != nullptr) zv->GetClass()->GetFullName(name);
+            t = std::string(TextOf(name)) + std::to_string(selected.front()->GetID() % 1000);
+            if (selected.size() > 1) t += "+";
+        }
+    } else {
+        UWideString text;
+        if (mSourceObjectCombo->GetCurrentSelection(line) == 0 && line > 0) {
+            mSourceObjectCombo->GetListBox()->GetData(text, line);
+            t = std::string("#:") + TextOf(text);
+        } else if (mUnitTypeCombo->GetCurrentSelection(line) == 0 && line > 0) {
+            mUnitTypeCombo->GetListBox()->GetData(text, line);
+            t = TextOf(text);
+        } else if (mClassCombo->GetCurrentSelection(line) == 0 && line > 0) {
+            mClassCombo->GetListBox()->GetData(text, line);
+            t = TextOf(text);
+        } else {
+            if (mPlayerCombo->GetCurrentSelection(line) == 0) mPlayerCombo->GetListBox()->GetData(text, line);
+            t = std::string(TextOf(text)) + " " + TextOf(ZVSETSText(20531));
+        }
+        if (mReevaluateCheck->GetIsChecked()) t += "*";
+    }
+    const UWideString name(("<" + t + ">").c_str());
+    if (name == o->mName) return;
+    o->SetName(*m, name);
+    if (UIEditBox* box = mScreen->GetNameEditBox()) box->SetText(name);
+}
+
+long ZVSETSObject::UpdateMouse(const GE2DPoint& point)
+{
+    auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(mScreen->GetForm());
+    const bool left = UIManager::sLMouseButton->GetValue() != 0, right = UIManager::sRMouseButton->GetValue() != 0;
+    const bool down = left || right;
+    if (editor == nullptr || !IsUnitListMode()) {
+        mMouseWasDown = false;
+        return 0;
+    }
+    if (down && !mMouseWasDown) {
+        // A press over the map starts a pick.
+        if (!editor->GetViewRectangle().Contains(point)) return 0;
+        mMouseWasDown = true;
+        mPressPoint = point;
+        mPressedRight = right;
+        return 1;
+    }
+    if (down || !mMouseWasDown) return 0;
+    mMouseWasDown = false;
+    // Released: a band adds the units inside it, a click the unit under the
+    // pointer; a right click on open ground lets every unit go.
+    const float dx = point.GetX() - mPressPoint.GetX(), dy = point.GetY() - mPressPoint.GetY();
+    const auto add = [&](RTSUnit* unit) {
+        const auto& held = editor->GetSelectedUnits();
+        if (unit != nullptr && std::find(held.begin(), held.end(), unit) == held.end()) editor->AddSelectedUnit(unit);
+    };
+    if (std::sqrt(dx * dx + dy * dy) >= kBandThreshold) {
+        const GERectangle band(std::min(point.GetX(), mPressPoint.GetX()), std::min(point.GetY(), mPressPoint.GetY()),
+                               std::max(point.GetX(), mPressPoint.GetX()), std::max(point.GetY(), mPressPoint.GetY()));
+        for (const uint32_t id : ZVSEUnit::UnitsInRectangle(band)) add(gWorld.GetUnit(id));
+    } else if (editor->GetViewRectangle().Contains(point)) {
+        RTSUnit* unit = ZVSEFindUnit(ZVSEUnit::PickUnit(point));
+        if (unit != nullptr)
+            add(unit);
+        else if (mPressedRight)
+            editor->ZVClearSelectedUnits();
+    }
+    RefreshUnitsAndName();
+    return 1;
 }
 
 void ZVSETSObject::HideControls()
 {
     HideAll({mUnitListRadio, mCriteriaRadio, mMinCountLabel, mMinCountEdit, mMaxCountLabel, mMaxCountEdit,
-             mReevaluateCheck, mPlayerLabel, mPlayerCombo, mClassLabel, mClassCombo, mAreaFilterCheck, mAreaCombo});
+             mReevaluateCheck, mPlayerLabel, mNotPlayerCheck, mPlayerCombo, mClassLabel, mNotClassCheck, mClassCombo,
+             mUnitTypeLabel, mNotUnitTypeCheck, mUnitTypeCombo, mSourceObjectLabel, mNotSourceObjectCheck,
+             mSourceObjectCombo, mUnitListLabel, mUnitList, mRelationCombo});
+    for (const FilterRow& row : mRows) {
+        Show(row.mCheck, false);
+        for (UIControl* c : row.mControls) Show(c, false);
+    }
 }
 
 void ZVSETSObject::ShowControls()
 {
     Show(mUnitListRadio, true);
     Show(mCriteriaRadio, true);
-    Show(mAreaFilterCheck, true);
-    Show(mAreaCombo, mAreaFilterCheck->GetCheckState() != 0);
+    Show(mRelationCombo, true);
+    for (FilterRow& row : mRows) {
+        Show(row.mCheck, true);
+        FilterCheckChanged(row.mCheck);
+    }
     ShowModeControls();
 }

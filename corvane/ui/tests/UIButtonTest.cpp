@@ -260,6 +260,43 @@ TEST_F(ButtonFixture, TextMovesOnePixelWhilePressed)
     EXPECT_EQ(button.GetTextObject()->GetRectangle(), GERectangle(13.0f, 12.0f, 48.0f, 29.0f));
 }
 
+// A text set with no style waits for the fallback style and is drawn in
+// it; later texts with none take it too. Without one nothing is drawn.
+TEST_F(ButtonFixture, ATextWithNoStyleIsDrawnInTheFallbackStyle)
+{
+    Open();
+    uitest::Fonts fonts;
+    auto& early = Make<UIButton>(1, nullptr, nullptr, nullptr, GERectangle(10.0f, 10.0f, 89.0f, 29.0f), form.get(), 0, 0,
+                                 0, 0, false);
+    auto& bare = Make<UIButton>(2, nullptr, nullptr, nullptr, GERectangle(10.0f, 40.0f, 89.0f, 59.0f), form.get(), 1, 0,
+                                0, 0, false);
+    Add(early);
+    Add(bare);
+    Show();
+    UIStyledText style(fonts.FindOrCreateFont(UWideString("Sans"), 10, 0, 0));
+    style.GetFont()->Dereference();
+    style.SetFgColor(GEColor(1.0f, 1.0f, 0.0f));
+    early.SetText(UWideString("New"), nullptr);
+    bare.SetText(UWideString("Bare"), nullptr);
+    EXPECT_EQ(early.GetTextObject(), nullptr);
+    early.SetFallbackTextStyle(style);
+    ASSERT_NE(early.GetTextObject(), nullptr);
+    EXPECT_EQ(early.GetForegroundColor(), GEColor(1.0f, 1.0f, 0.0f));
+    const auto drawn = [&] {
+        display.ClearDrawn();
+        manager->CopyData();
+        manager->DrawPolygons();
+        manager->DrawTextA();
+        std::vector<std::string> out;
+        for (size_t i = 0; i < display.texts.size(); ++i)
+            if (display.textFonts[i] == style.GetFont()) out.push_back(display.texts[i]);
+        return out;
+    };
+    EXPECT_EQ(drawn(), std::vector<std::string>{"New"});
+    early.SetText(UWideString("Delete"), nullptr);
+    EXPECT_EQ(drawn(), std::vector<std::string>{"Delete"});
+}
+
 TEST_F(ButtonFixture, BlinkingButtonsClampTheirPeriodAndFade)
 {
     struct Clamp {

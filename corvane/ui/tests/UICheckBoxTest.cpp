@@ -217,4 +217,53 @@ TEST_F(CheckFixture, LabelComesAndGoesWithItsText)
     EXPECT_EQ(box.GetLabel()->GetRectangle().GetLeft(), 50.0f + 2.0f + 20.0f);
 }
 
+// A text set with no style of its own is drawn in the label style, whether
+// the style comes before the text or after it; without either the label has
+// no font and draws nothing.
+TEST_F(CheckFixture, ATextWithNoStyleIsDrawnInTheLabelStyle)
+{
+    Open();
+    UIFont* font = fonts.FindOrCreateFont(UWideString("Sans"), 12, 0, 0);
+    font->Dereference();
+    UIStyledText style(font);
+    const GEColor yellow(1.0f, 1.0f, 0.0f);
+    style.SetFgColor(yellow);
+    auto& before = Make<UICheckBox>(1, GERectangle(10.0f, 10.0f, 209.0f, 29.0f), form.get(), 0, 0, 0, false, 0);
+    auto& after = Make<UITriStateCheckBox>(2, GERectangle(10.0f, 40.0f, 209.0f, 59.0f), form.get(), 1, 0, 0);
+    auto& radio = Make<UIRadioButton>(3, GERectangle(10.0f, 70.0f, 209.0f, 89.0f), form.get(), 2, 0, 0, false, false,
+                                      false, 0);
+    auto& bare = Make<UICheckBox>(4, GERectangle(10.0f, 100.0f, 209.0f, 119.0f), form.get(), 3, 0, 0, false, 0);
+    before.SetLabelStyle(style);
+    before.SetText(UWideString("Sound"), nullptr);
+    after.SetText(UWideString("In area"), nullptr);
+    after.SetLabelStyle(style);
+    radio.SetText(UWideString("Units"), nullptr);
+    radio.SetLabelStyle(style);
+    bare.SetText(UWideString("Bare"), nullptr);
+    for (UIControl* c : std::initializer_list<UIControl*>{&before, &after, &radio, &bare}) Add(*c);
+    Show();
+    display.ClearDrawn();
+    manager->CopyData();
+    manager->DrawPolygons();
+    manager->DrawTextA();
+    const std::map<std::string, float> tops = {{"Sound", 10.0f}, {"In area", 40.0f}, {"Units", 70.0f}};
+    std::map<std::string, int> drawn;
+    for (size_t i = 0; i < display.texts.size(); ++i) {
+        const std::string& t = display.texts[i];
+        if (display.textFonts[i] == nullptr) continue;
+        ++drawn[t];
+        EXPECT_EQ(display.textFonts[i], font) << t;
+        EXPECT_EQ(display.textColours[i], yellow) << t;
+        if (tops.count(t) != 0) {
+            EXPECT_GE(display.textLocations[i].GetY(), tops.at(t)) << t;
+            EXPECT_GE(display.textLocations[i].GetX(), 30.0f) << t << ": right of the box";
+        }
+    }
+    EXPECT_EQ(drawn["Sound"], 1);
+    EXPECT_EQ(drawn["In area"], 1);
+    EXPECT_EQ(drawn["Units"], 1);
+    EXPECT_EQ(drawn["Bare"], 0) << "no style anywhere: no font";
+    EXPECT_EQ(before.GetForegroundColor(), yellow);
+}
+
 } // namespace

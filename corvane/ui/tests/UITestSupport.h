@@ -85,6 +85,9 @@ struct Display : UIDisplay {
     std::vector<std::string> texts;
     std::vector<GE2DPoint> textLocations;
     std::vector<GERectangle> textClips;
+    // The font each text was drawn in (a text without one shows nothing).
+    std::vector<const UIFont*> textFonts;
+    std::vector<GEColor> textColours;
     unsigned long GetWindowWidth() const override { return width; }
     unsigned long GetWindowHeight() const override { return height; }
     bool GetTextureSize(const char* name, unsigned long& w, unsigned long& h) override
@@ -105,6 +108,8 @@ struct Display : UIDisplay {
         texts.push_back(static_cast<const char*>(text.GetText()));
         textLocations.push_back(text.GetLocation());
         textClips.push_back(clip);
+        textFonts.push_back(text.GetFont());
+        textColours.push_back(text.GetFgColor());
         return 0;
     }
 
@@ -165,6 +170,9 @@ struct Display : UIDisplay {
         quads.clear();
         texts.clear();
         textLocations.clear();
+        textClips.clear();
+        textFonts.clear();
+        textColours.clear();
         bitmaps.clear();
         lines.clear();
         rhombuses.clear();
