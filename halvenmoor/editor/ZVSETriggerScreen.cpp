@@ -873,8 +873,23 @@ void ZVSETriggerScreen::Deactivate()
     SetGroup(mForm, kzvTSPageGroup, false);
 }
 
-long ZVSETriggerScreen::DrawBackground(const GERectangle&)
+GERectangle ZVSETriggerScreen::PageOnScreen() const
 {
+    if (mForm == nullptr) return mPageRect;
+    const GERectangle& form = mForm->GetRectangle();
+    const float scaleX = (form.GetRight() - form.GetLeft() + 1.0f) / 800.0f;
+    const float scaleY = (form.GetBottom() - form.GetTop() + 1.0f) / 600.0f;
+    return GERectangle(form.GetLeft() + mPageRect.GetLeft() * scaleX, form.GetTop() + mPageRect.GetTop() * scaleY,
+                       form.GetLeft() + mPageRect.GetRight() * scaleX, form.GetTop() + mPageRect.GetBottom() * scaleY);
+}
+
+long ZVSETriggerScreen::DrawBackground(const GERectangle& area)
+{
+    // The page's own picture under its controls, where the view of the map
+    // does not reach: what a control leaves when it is hidden (the tab left
+    // behind, a row its tab hides) is painted over with it.
+    if (auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(mForm); editor != nullptr && !editor->GetInterfaceHidden())
+        editor->DrawPanelPicture(PageOnScreen(), area, GERectangle(0.0f, 0.0f, 256.0f, 256.0f));
     // The camera tab's band over the map.
     if (auto* camera = dynamic_cast<ZVSETSCamera*>(GetCurrentTab()))
         if (mForm != nullptr) camera->DrawBand(*mForm);
@@ -893,6 +908,11 @@ void ZVSETriggerScreen::ShowControls()
     ZVUIFSEMainGroup::ShowControls();
     SetGroup(mForm, kzvTSPageGroup, true);
     if (ZVSETSBaseObject* tab = GetCurrentTab()) tab->ShowControls();
+    // The view of the map has just left the page's part of the screen (or
+    // is about to): the page is painted whole, on every surface, over what
+    // the map left there.
+    if (UIManager* manager = mForm != nullptr ? mForm->GetManager() : nullptr)
+        manager->AddDirtyRectangle(PageOnScreen(), mForm);
 }
 
 void ZVSETriggerScreen::RestoreEntry()

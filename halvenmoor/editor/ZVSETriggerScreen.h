@@ -240,6 +240,9 @@ public:
 
 private:
     std::unique_ptr<ZVSETSBaseObject> CreateTab(uint32_t kind);
+    // The page's rectangle on the form's screen (the editor's 800 x 600
+    // frame scaled to the form).
+    GERectangle PageOnScreen() const;
     void SelectLine(uint32_t line, bool scroll);
     uint32_t LineCount() const;
 

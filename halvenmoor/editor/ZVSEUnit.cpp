@@ -452,7 +452,9 @@ ZVSEUnitRef ZVSEUnit::PickUnit(const GE2DPoint& point)
     ZVSEUnitRef none{0, 0};
     if (gUnitPicker == nullptr) return none;
     static const ZVUPCPSMouseOver scheme;
-    ZVUnit* unit = gUnitPicker->GetPickedUnit(point, false, false, scheme, false);
+    // Forced: the picker's cached pick is of whatever point it was last
+    // refreshed at (up to 200 ms of frames ago), not necessarily this one.
+    ZVUnit* unit = gUnitPicker->GetPickedUnit(point, false, false, scheme, true);
     if (unit == nullptr) return none;
     const ZVSEUnitRef ref = ZVSERefOf(*unit);
     unit->ReleaseReference();

@@ -794,25 +794,31 @@ void ZVUIFScenarioEditor::LoadBackgrounds()
 // Every frame's dirty part of the form is painted over: the lower panel's
 // picture under the world pages' controls, the full picture under the
 // full-screen pages (nothing of a form shown before stays behind them).
+void ZVUIFScenarioEditor::DrawPanelPicture(const GERectangle& place, const GERectangle& area,
+                                           const GERectangle& texturePart)
+{
+    UIDisplay* display = GetManager() != nullptr ? GetManager()->GetDisplay() : nullptr;
+    if (display == nullptr || mPanelBitmap == nullptr || mPanelBitmap->GetTexture() == nullptr) return;
+    GERectangle part;
+    if (!place.And(area, part)) return;
+    mPanelBitmap->ComputeStretchedCoordsAndScale(place, part, texturePart);
+    mPanelBitmap->SetLocation(GE2DPoint(part.GetLeft(), part.GetTop()));
+    mPanelBitmap->ComputeRotation();
+    display->DrawBitmap(mPanelBitmap);
+}
+
 long ZVUIFScenarioEditor::DrawBackground(const GERectangle& area)
 {
     long result = 0;
     // The letter-box preview shows the world alone.
     if (gSELetterBoxMode) return 0;
-    UIDisplay* display = GetManager() != nullptr ? GetManager()->GetDisplay() : nullptr;
     if (IsWorldRow(mCurrentPage)) {
-        if (display != nullptr && mPanelBitmap != nullptr && mPanelBitmap->GetTexture() != nullptr) {
+        if (mPanelBitmap != nullptr) {
             const GERectangle& form = GetRectangle();
             const float scaleY = (form.GetBottom() - form.GetTop() + 1.0f) / 600.0f;
             const GERectangle panel(form.GetLeft(), form.GetTop() + 438.0f * scaleY, form.GetRight(), form.GetBottom());
-            GERectangle part;
-            if (panel.And(area, part)) {
-                const float w = mPanelBitmap->GetBaseWidth(), h = mPanelBitmap->GetBaseHeight();
-                mPanelBitmap->ComputeStretchedCoordsAndScale(panel, part, GERectangle(0.0f, 0.0f, w, h));
-                mPanelBitmap->SetLocation(GE2DPoint(part.GetLeft(), part.GetTop()));
-                mPanelBitmap->ComputeRotation();
-                display->DrawBitmap(mPanelBitmap);
-            }
+            DrawPanelPicture(panel, area,
+                             GERectangle(0.0f, 0.0f, mPanelBitmap->GetBaseWidth(), mPanelBitmap->GetBaseHeight()));
         }
     } else if (mFullBackground != nullptr) {
         result = mFullBackground->DrawBackground(area);

@@ -221,6 +221,10 @@ public:
     void HideWorld();
     // The panel and full-screen pictures, from the display's textures.
     void LoadBackgrounds();
+    // The lower panel's picture stretched over a place of the form (screen
+    // pixels), the part of its texture given, drawn where the place meets
+    // the area; nothing without the picture or a display.
+    void DrawPanelPicture(const GERectangle& place, const GERectangle& area, const GERectangle& texturePart);
     void RedrawWhole();
     void ShowWorld();
     void RegisterHotKeys();

@@ -38,6 +38,7 @@
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVWorldClickScene.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/world/ZVCameraControl.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -153,14 +154,19 @@ const ZVUIBand* ActiveBand(const ZVUIFMainGame& form)
     return nullptr;
 }
 
+// Whether the scenario editor is open (the flag its form sets while it is
+// up): its frames draw, and its clicks pick, what play leaves out (the
+// camera objects, ambient units); they see through the fog and hover
+// nothing.
+bool EditorOpen() { return gInScenarioEditor; }
+
 // The units a band being drawn would select, drawn as selected meanwhile
 // (the same query its release asks); none in the editor.
 std::vector<uint32_t> GatherLassoCandidates()
 {
     const ZVUIFMainGame* form = ZVPlayInGameForm();
     const ZVClickScene* scene = ZVUIGetClickScene();
-    const ZVUIBand* band = form != nullptr && scene != nullptr && !ZVGetUnitServices().mEditorMode ? ActiveBand(*form)
-                                                                                                   : nullptr;
+    const ZVUIBand* band = form != nullptr && scene != nullptr && !EditorOpen() ? ActiveBand(*form) : nullptr;
     if (band == nullptr) return {};
     const GERectangle spanned = band->Spanned();
     const float corners[4] = {spanned.GetLeft(), spanned.GetTop(), spanned.GetRight(), spanned.GetBottom()};
@@ -172,7 +178,7 @@ std::vector<uint32_t> GatherLassoCandidates()
 ZVHoverPickFacts GatherHoverPick(const std::vector<ZVComplexUnit*>& selection)
 {
     ZVHoverPickFacts facts;
-    facts.mEditor = ZVGetUnitServices().mEditorMode;
+    facts.mEditor = EditorOpen();
     facts.mLocalPlayer = gWorld.mLocalPlayer;
     if (gRasterizer != nullptr) facts.mPointer = gRasterizer->GetMouseScreenLocation();
     const ZVUIFMainGame* form = ZVPlayInGameForm();
@@ -191,7 +197,7 @@ ZVHoverPickFacts GatherHoverPick(const std::vector<ZVComplexUnit*>& selection)
 // of frames).
 void FillPickerFacts(ZVUPGameFacts& facts)
 {
-    facts.mScenarioEditor = ZVGetUnitServices().mEditorMode;
+    facts.mScenarioEditor = EditorOpen();
     if (const UIManager* manager = gUIManager; manager != nullptr && manager->GetWindowWidth() != 0)
         facts.mDisplayWidth = float(manager->GetWindowWidth());
     facts.mLocalPlayer = gWorld.GetPlayer(gWorld.mLocalPlayer);
@@ -241,7 +247,7 @@ void GatherFrame(ZVRenderListFrame& frame, ZVRenderListContext& context)
     const int32_t shadows = gRegistrySettings.GetEffectiveShadowQuality(frame.mCanStencil);
     frame.mShadowQuality = uint32_t(shadows > 0 ? shadows : 0);
     frame.mSeesWholeMap = gWorld.mGameOptions.mRevealMap;
-    frame.mEditor = ZVGetUnitServices().mEditorMode;
+    frame.mEditor = EditorOpen();
     frame.mFogOff = !ZVMap::GetFogOfWarEnabled() || !ZVMap::GetFogOfWarShown();
     frame.mCameraPathPlaying = gWorld.mCameraControl.mPlayingPath != 0;
     // The unit the camera follows is drawn wherever it stands.

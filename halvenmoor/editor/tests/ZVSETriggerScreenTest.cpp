@@ -7,7 +7,13 @@
 #include <vector>
 
 #include "TriggerScreenFixture.h"
+#include "corvane/graphics/GEBitmap.h"
+#include "corvane/graphics/GETexture.h"
+#include "corvane/graphics/GETextureManager.h"
+#include "corvane/graphics/tests/GEStubSurface.h"
 #include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/tests/UITestSupport.h"
+#include "halvenmoor/editor/ZVSETSObject.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 
 namespace {
@@ -122,6 +128,154 @@ TEST_F(ScreenTest, EachTabKeepsItsSelectionAndAnEmptyTabHidesTheEntryControls)
     EXPECT_EQ(screen->GetNameEditBox()->GetDisplayMode(), 0u);
     EXPECT_EQ(screen->GetControl(kzvTSDuplicateButton)->GetDisplayMode(), 0u);
     EXPECT_EQ(screen->GetTextEditBox()->GetDisplayMode(), 0u);
+}
+
+// The editor on top of a display that records what is drawn, with the
+// lower panel's picture; every tab holds an entry, so that each shows its
+// controls.
+class TabSwitchTest : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        auto* surface = new GEStubSurface(&stubScreen, 256, 256, 0, true);
+        panel = textures.MakeTexture(surface);
+        surface->Dereference();
+        display.engineTextures["textures\\scenpart"] = panel;
+        manager->ChangeDisplay(&display, 0);
+        manager->Push(editor, false);
+        ASSERT_EQ(manager->GetCurrentForm(), editor);
+        editor->SetRectangle(GERectangle(0L, 0L, 799L, 599L));
+        OpenPage();
+        for (uint32_t k = 0; k < kzvTSKindCount; ++k) {
+            screen->ShowTab(kzvTSFirstTabButton + k, true);
+            Fire(kzvTSNewButton, 1008);
+            ASSERT_TRUE(screen->GetTab(k)->mHasEntry) << k;
+        }
+        Frame();
+    }
+    void TearDown() override
+    {
+        StopWorker();
+        manager->PopAll();
+        manager->ChangeDisplay(nullptr, 0);
+        ScreenTest::TearDown();
+    }
+    // One frame of the interface: its copy step and its drawing.
+    void Frame()
+    {
+        display.ClearDrawn();
+        manager->CopyData();
+        manager->DrawPolygons();
+    }
+    static bool Shown(UIForm* form, uint32_t group, const UIControl* c)
+    {
+        return form->GetEntityGroup(group)->GetIsEnabled() && c->GetDisplayMode() == 1;
+    }
+    // The controls of a tab's group that are up.
+    std::vector<UIControl*> ShownOf(uint32_t group) const
+    {
+        std::vector<UIControl*> out;
+        UIEntityGroup* g = editor->GetEntityGroup(group);
+        for (unsigned long i = 0; i < g->GetEntityCount(); ++i)
+            if (auto* c = dynamic_cast<UIControl*>(g->GetEntity(i)); c != nullptr && Shown(editor, group, c))
+                out.push_back(c);
+        return out;
+    }
+    // Whether the point lies in a picture of the panel drawn this frame.
+    bool Painted(float x, float y) const
+    {
+        for (const auto& b : display.bitmaps) {
+            if (b.texture != panel) continue;
+            float left = b.corners[0].GetX(), right = left, top = b.corners[0].GetY(), bottom = top;
+            for (const GE2DPoint& p : b.corners) {
+                left = std::min(left, p.GetX());
+                right = std::max(right, p.GetX());
+                top = std::min(top, p.GetY());
+                bottom = std::max(bottom, p.GetY());
+            }
+            if (x >= left && x <= right && y >= top && y <= bottom) return true;
+        }
+        return false;
+    }
+    GEStubScreen stubScreen;
+    GETextureManager textures;
+    GETexture* panel = nullptr;
+    uitest::Display display;
+};
+
+// Every switch from each tab to each other one: the tab entered shows its
+// controls and no other tab's; every control the tab left showed is painted
+// over with the page's picture in the next frame (none stays on the screen
+// behind the new tab's); a row a tab shows by its own rule follows it.
+TEST_F(TabSwitchTest, EverySwitchHidesTheTabLeftAndShowsOnlyTheTabEntered)
+{
+    auto* object = dynamic_cast<ZVSETSObject*>(screen->GetTab(kzvTSObject));
+    ASSERT_NE(object, nullptr);
+    for (uint32_t from = 0; from < kzvTSKindCount; ++from)
+        for (uint32_t to = 0; to < kzvTSKindCount; ++to) {
+            if (from == to) continue;
+            screen->ShowTab(kzvTSFirstTabButton + from, true);
+            Pump();
+            Frame();
+            const uint32_t left = kzvTSKindTable[from].mGroup, entered = kzvTSKindTable[to].mGroup;
+            const std::vector<UIControl*> before = ShownOf(left);
+            ASSERT_FALSE(before.empty()) << from;
+            screen->ShowTab(kzvTSFirstTabButton + to, true);
+            Pump();
+            Frame();
+            for (uint32_t k = 0; k < kzvTSKindCount; ++k) {
+                const uint32_t group = kzvTSKindTable[k].mGroup;
+                if (group != entered) {
+                    EXPECT_TRUE(ShownOf(group).empty()) << from << " to " << to << ": tab " << k;
+                }
+            }
+            EXPECT_FALSE(ShownOf(entered).empty()) << from << " to " << to;
+            for (const UIControl* c : before) {
+                const GERectangle& r = c->GetRectangle();
+                const float cx = (r.GetLeft() + r.GetRight()) * 0.5f, cy = (r.GetTop() + r.GetBottom()) * 0.5f;
+                EXPECT_TRUE(Painted(cx, cy) && Painted(r.GetLeft() + 1.0f, r.GetTop() + 1.0f) &&
+                            Painted(r.GetRight() - 1.0f, r.GetBottom() - 1.0f))
+                    << from << " to " << to << ": control " << c->GetId() << " stays on the screen";
+            }
+        }
+    // The object tab's area list is up only while its box is not 0, after
+    // any switch back to the tab.
+    for (const uint32_t state : {1u, 0u, 2u}) {
+        screen->ShowTab(kzvTSFirstTabButton + kzvTSObject, true);
+        Pump();
+        object->GetAreaFilterCheck()->SetCheckState(state);
+        Pump();
+        screen->ShowTab(kzvTSFirstTabButton + kzvTSCamera, true);
+        Pump();
+        EXPECT_FALSE(Shown(editor, 10, object->GetAreaCombo())) << state;
+        screen->ShowTab(kzvTSFirstTabButton + kzvTSObject, true);
+        Pump();
+        EXPECT_EQ(Shown(editor, 10, object->GetAreaCombo()), state != 0) << state;
+        EXPECT_TRUE(Shown(editor, 10, object->GetAreaFilterCheck())) << state;
+    }
+}
+
+// The page's part of the screen, which the view of the map covers while
+// the interface is hidden, is painted whole again, on both surfaces, once
+// the interface shows; while hidden the page paints nothing over the map.
+TEST_F(TabSwitchTest, ThePageIsPaintedWholeWhenTheInterfaceShowsAgain)
+{
+    const auto wholePage = [&] {
+        for (const float x : {1.0f, 400.0f, 798.0f})
+            for (const float y : {281.0f, 360.0f, 437.0f})
+                if (!Painted(x, y)) return false;
+        return true;
+    };
+    editor->SetViewport(GERectangle(0L, 0L, 800L, 438L), true);
+    manager->RedrawAll();
+    Frame();
+    EXPECT_FALSE(Painted(400.0f, 360.0f)) << "the map's part while hidden";
+    editor->SetViewport(GERectangle(0L, 0L, 800L, 279L), false);
+    for (int surface = 0; surface < 2; ++surface) {
+        Frame();
+        EXPECT_TRUE(wholePage()) << surface;
+    }
 }
 
 TEST_F(ScreenTest, ShowIDsPrefixesTheSerialNumbersAndKeepsTheLine)

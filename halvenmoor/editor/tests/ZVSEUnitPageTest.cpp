@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "EditorUnitsFixture.h"
+#include "corvane/graphics/GEModelManager.h"
+#include "corvane/graphics/tests/GEModelTestSupport.h"
 #include "halvenmoor/editor/ZVSESelectedUnitPanel.h"
+#include "halvenmoor/render/ZVUnitPicker.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/uishell/ZVFonts.h"
 
@@ -297,6 +301,51 @@ TEST_F(UnitPageTest, ClicksSelectAndADoubleClickMovesTheSelection)
     EXPECT_FALSE(page->GetMoveTool().GetMoving());
     ui->ExecuteActions();
     EXPECT_EQ(Count(1), 2u);
+}
+
+// The editor's pick asks for the unit under the point it is given, not for
+// the picker's cached pick of another point made a moment before.
+TEST_F(UnitPageTest, APickFindsTheUnitUnderItsOwnPoint)
+{
+    ZVUnitClass* soldier = Soldier(42, 0);
+    ZVUnit* a = Place(soldier, 1, 20.0f, 20.0f);
+    ZVUnit* b = Place(soldier, 1, 24.0f, 20.0f);
+    ASSERT_NE(gUnitPicker, nullptr);
+    GEModelManager models{nullptr};
+    GEModel* cube = GEModelTest::MakeCube(models, 1);
+    GEViewport view;
+    view.SetViewRectangle(GERectangle(0.0f, 0.0f, 640.0f, 480.0f));
+    view.SetFieldOfView(1.0f);
+    view.SetFrontClippingDistance(1.0f);
+    view.SetRearClippingDistance(500.0f);
+    GETransformation eye;
+    eye.MakeLookAtTransform(GE3DPoint(22.5f, 0.0f, 30.0f), GE3DPoint(22.5f, 20.5f, 0.0f));
+    view.SetCamera(eye);
+    gUnitPicker->Reset(view);
+    gUnitPicker->SetIsInactive(false);
+    // The frame's clock stands still: the cached pick stays fresh.
+    const auto savedFacts = ZVUnitPicker::sGameFacts;
+    ZVUnitPicker::sGameFacts = [](ZVUPGameFacts& facts) { facts.mFrameStartTime = 1000; };
+    for (ZVUnit* u : {a, b}) {
+        GETransformation at;
+        at.SetPosition(u->GetPosition3D());
+        gUnitPicker->AddCandidate(u, at, 1.0f, 0.0f, cube);
+    }
+    const auto pixelOf = [&](const ZVUnit* u) {
+        GE2DPoint pixel;
+        const GE3DPoint p = u->GetPosition3D();
+        view.ConvertWorldToPixel(GE3DPoint(p.GetX() + 0.5f, p.GetY() + 0.5f, 0.5f), pixel);
+        return pixel;
+    };
+    EXPECT_EQ(ZVSEUnit::PickUnit(pixelOf(a)).mId, a->GetID());
+    EXPECT_EQ(ZVSEUnit::PickUnit(pixelOf(b)).mId, b->GetID());
+    EXPECT_EQ(ZVSEUnit::PickUnit(GE2DPoint(5.0f, 470.0f)).mId, 0u) << "open ground";
+    EXPECT_EQ(ZVSEUnit::PickUnit(pixelOf(a)).mId, a->GetID());
+    gUnitPicker->ClearCandidates();
+    gUnitPicker->ReleaseCachedPicks();
+    gUnitPicker->SetIsInactive(true);
+    ZVUnitPicker::sGameFacts = savedFacts;
+    cube->Dereference();
 }
 
 // Units at screen points for the band's picker.

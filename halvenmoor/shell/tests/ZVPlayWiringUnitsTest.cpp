@@ -1,19 +1,34 @@
 // What the unit drawing reads of a game in real play: the picker's facts
 // (the local player, the editor, the frame's time), the plate names' font
 // and form, and the hover pick of the frame's gathering; the hooks installed
-// and taken out again.
+// and taken out again. With the scenario editor open its frames draw and
+// pick its camera objects, which play leaves out.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "corvane/graphics/GEModelManager.h"
+#include "corvane/graphics/GETMVisibleRegion.h"
+#include "corvane/graphics/tests/GEModelTestSupport.h"
 #include "halvenmoor/hud/tests/ZVWorldInputFixture.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/render/ZVFrameView.h"
 #include "halvenmoor/render/ZVROUnits.h"
+#include "halvenmoor/render/ZVTechniqueBuckets.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/render/ZVUnitRenderLists.h"
 #include "halvenmoor/shell/ZVPlayWiringUnits.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/units/tests/TestUnits.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVCameraControl.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
 
@@ -30,8 +45,10 @@ TEST(PlayWiringUnits, ThePickerSeesTheLocalPlayerAndTheEditorAndTheHooksComeAndG
     EXPECT_TRUE(ZVROUnits::sTextWidth);
     EXPECT_TRUE(ZVROUnits::sDrawName);
     ASSERT_TRUE(ZVGetRenderListServices().mGatherFrame);
+    // The editor is open while its form's flag is set; the units' own
+    // editor switch, which the program leaves clear, is not asked.
     for (const bool editor : {false, true}) {
-        ZVGetUnitServices().mEditorMode = editor;
+        gInScenarioEditor = editor;
         ZVUPGameFacts facts;
         facts.mFrameStartTime = 77;
         ZVUnitPicker::sGameFacts(facts);
@@ -40,7 +57,7 @@ TEST(PlayWiringUnits, ThePickerSeesTheLocalPlayerAndTheEditorAndTheHooksComeAndG
         EXPECT_EQ(facts.mDisplayWidth, 1024.0f) << "no window: the picker's default";
         EXPECT_EQ(facts.mFrameStartTime, 77u) << "no graphics thread: as it was";
     }
-    ZVGetUnitServices().mEditorMode = false;
+    gInScenarioEditor = false;
 
     // Without the in-game form there is nothing to hover and no plate
     // name to write (and neither fails).
@@ -61,7 +78,7 @@ TEST(PlayWiringUnits, ThePickerSeesTheLocalPlayerAndTheEditorAndTheHooksComeAndG
     EXPECT_EQ(frame.mTrackedUnit, nullptr);
     local->mPopulation = 12;
     ZVMap::SetFogOfWarEnabled(false);
-    ZVGetUnitServices().mEditorMode = true;
+    gInScenarioEditor = true;
     gWorld.mCameraControl.mPlayingPath = 1;
     ZVRenderListFrame second;
     ZVRenderListContext secondContext;
@@ -71,7 +88,7 @@ TEST(PlayWiringUnits, ThePickerSeesTheLocalPlayerAndTheEditorAndTheHooksComeAndG
     EXPECT_TRUE(second.mEditor);
     EXPECT_TRUE(second.mCameraPathPlaying);
     gWorld.mCameraControl.mPlayingPath = 0;
-    ZVGetUnitServices().mEditorMode = false;
+    gInScenarioEditor = false;
     ZVMap::SetFogOfWarEnabled(true);
     EXPECT_EQ(ZVROUnits::sTextWidth(UWideString("Enemy"), 12), 0.0f) << "no fonts made";
     ZVROUnits::sDrawName(UWideString("Enemy"), 10.0f, 10.0f, GEColor(1.0f, 1.0f, 1.0f), 12);
@@ -128,9 +145,9 @@ TEST_F(PlayWiringUnitsBand, TheUnitsTheBandWouldSelectAreDrawnAsSelectedWhileItI
     EXPECT_EQ(Gather().mLassoCandidates, scene.inBand);
     EXPECT_EQ(scene.lastClassFilter, kzvNoClassFilter);
     // In the editor no band of the game's form counts.
-    ZVGetUnitServices().mEditorMode = true;
+    gInScenarioEditor = true;
     EXPECT_TRUE(Gather().mLassoCandidates.empty());
-    ZVGetUnitServices().mEditorMode = false;
+    gInScenarioEditor = false;
     // Released: over at once, before the control's own copy step marks the
     // band ended (a frame without the interface's layer never runs it).
     Release(Left(), {160, 140});
@@ -153,6 +170,111 @@ TEST_F(PlayWiringUnitsBand, AltAloneShowsEveryVisibleUnitsBar)
     HoldKey(kAlt, false);
     Frame({300, 300});
     EXPECT_FALSE(Gather().mAltOnly);
+}
+
+// A camera object (a full unit of a class play neither draws nor targets,
+// class flag 29) standing in the air over a tile in view, in frames
+// gathered as the game gathers them: listed and picked where it stands
+// while the scenario editor is open, and left out of both once it is
+// closed.
+TEST(PlayWiringUnits, TheOpenEditorsFramesDrawAndPickItsCameraObjects)
+{
+    // The map's tiles form a diamond: a tile with the tiles around it.
+    ZVMap map{64, 64, 4, 0};
+    int32_t x = -1, y = -1;
+    for (int32_t ty = 2; ty < 62 && x < 0; ++ty)
+        for (int32_t tx = 2; tx < 62 && x < 0; ++tx) {
+            bool all = true;
+            for (int32_t dy = -2; dy <= 2; ++dy)
+                for (int32_t dx = -2; dx <= 2; ++dx) all = all && map.GetTileAt(tx + dx, ty + dy) != nullptr;
+            if (all) x = tx, y = ty;
+        }
+    ASSERT_GE(x, 0);
+    FixtureSources sources;
+    ZVUnitClass* cameraClass = ZVCreateUnitClass(MakeClassRecord(359, 0, "camera"), sources);
+    cameraClass->mClassFlags.Set(29);
+    TestPlayer nature(UWideString("nature"), 0);
+    GEModelManager models{nullptr};
+    GEModel* cube = GEModelTest::MakeCube(models, 1);
+    GETransformation at;
+    at.SetPosition(float(x) + 0.5f, float(y) + 0.5f, 6.0f);
+    ZVComplexUnit* camera = ZVComplexUnit::Create(cameraClass, at, &nature, 1);
+    camera->SetID(7);
+    camera->SetTilePosition(x, y);
+    camera->mHitPoints = 1;
+    camera->mLocation = at;
+    camera->mModel = cube;
+    map.GetTileAt(x, y)->AddUnit(camera);
+    GETMVisibleRegion region;
+    for (int32_t row = y - 2; row <= y + 2; ++row) {
+        GETMVisibleRow r;
+        r.mY = row;
+        for (int32_t column = x - 2; column <= x + 2; ++column) r.AddTile(GETMVisibleTileData(-100.0f, 100.0f, column));
+        region.AddRow(r);
+    }
+    // The view from above and behind the camera object.
+    const GEViewport savedViewport = gFrameViewport;
+    GETransformation eye;
+    eye.MakeLookAtTransform(GE3DPoint(float(x) + 0.5f, float(y) - 20.0f, 30.0f), at.GetPosition());
+    gFrameViewport.SetViewRectangle(GERectangle(0.0f, 0.0f, 640.0f, 480.0f));
+    gFrameViewport.SetFieldOfView(1.0f);
+    gFrameViewport.SetFrontClippingDistance(1.0f);
+    gFrameViewport.SetRearClippingDistance(500.0f);
+    gFrameViewport.SetCamera(eye);
+    GE2DPoint pixel;
+    gFrameViewport.ConvertWorldToPixel(GE3DPoint(float(x) + 0.5f, float(y) + 0.5f, 6.5f), pixel);
+    ZVInstallUnitDrawing();
+    ZVCreateDepthLists();
+    ASSERT_NE(gUnitPicker, nullptr);
+    gUnitPicker->SetIsInactive(false);
+    ZVRenderListHooks hooks;
+    ZVUnitRenderLists& lists = ZVGetUnitRenderLists();
+    const auto drawnAndPicked = [&](bool editorOpen, bool& listed) {
+        gInScenarioEditor = editorOpen;
+        ZVRenderListFrame frame;
+        ZVRenderListContext context;
+        ZVGetRenderListServices().mGatherFrame(frame, context);
+        EXPECT_EQ(frame.mEditor, editorOpen);
+        EXPECT_EQ(frame.mPicker, gUnitPicker);
+        frame.mRegion = &region;
+        frame.mMap = &map;
+        // Two frames a second apart: a unit seen anew fades in first.
+        for (const uint32_t time : {10000u, 11000u}) {
+            frame.mFrameTime = time;
+            lists.ReleaseRecords();
+            lists.ResetFrame();
+            lists.Build(frame, hooks, context);
+        }
+        listed = false;
+        for (uint32_t i = 0; i < lists.GetUnitCount(); ++i) listed |= ZVGetUnitRecords()[i].mUnitID == camera->GetID();
+        static const ZVUPCPSMouseOver scheme;
+        ZVUnit* picked = gUnitPicker->PickUnitAt(pixel, false, scheme);
+        const bool found = picked == camera;
+        if (picked != nullptr) picked->ReleaseReference();
+        return found;
+    };
+    bool listed = false;
+    EXPECT_TRUE(drawnAndPicked(true, listed)) << "the editor open";
+    EXPECT_TRUE(listed);
+    EXPECT_FALSE(drawnAndPicked(false, listed)) << "in play";
+    EXPECT_FALSE(listed);
+
+    gInScenarioEditor = false;
+    lists.ReleaseRecords();
+    lists.ResetFrame();
+    ZVPruneTechniqueBuckets(ZVTechniqueBucket::kDropAll);
+    ZVDeleteDepthLists();
+    ZVGetFrameRecordVectors().Clear();
+    gUnitPicker->ClearCandidates();
+    gUnitPicker->ReleaseCachedPicks();
+    gUnitPicker->SetIsInactive(true);
+    ZVRemoveUnitDrawing();
+    ZVGetRenderListServices() = ZVRenderListServices();
+    gFrameViewport = savedViewport;
+    map.GetTileAt(x, y)->ClearUnits();
+    camera->ReleaseReference();
+    cameraClass->Dereference();
+    cube->Dereference();
 }
 
 } // namespace
