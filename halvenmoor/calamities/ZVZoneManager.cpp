@@ -492,14 +492,20 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
         return zone->ListsMarked(marks);
     };
     constexpr uint8_t kInside = 1, kNear = 2;
-    // The lists a zone should name the unit in, by its place.
+    // The lists a zone should name the unit in, by its place: inside its
+    // shape, or near it on its tiles (when it keeps near units), and
+    // accepted either way. Both places are found before acceptance is asked
+    // (once), and the answer follows from them without a branch on which
+    // it is (the zones around a moving unit follow no pattern).
     const auto wanted = [&](const ZVZoneBase* zone) -> uint8_t {
-        if (offMap) return 0;
-        if (zone->Contains(unit, x, y)) return kInside;
-        return !zone->IsOffMap() && zone->mAddPotentialUnits && zone->TilesContain(tileX, tileY) &&
-                       zone->AcceptsUnit(unit)
-                   ? kNear
-                   : 0;
+        const ZVZoneShapeBase* shape = zone->GetShape();
+        if (offMap || zone->IsOffMap() || shape == nullptr) return 0;
+        const bool inShape = shape->ContainsPointBounded(x, y);
+        const ZVTileRectangle& r = shape->GetTileRectangle();
+        const bool onTiles = (zone->mAddPotentialUnits != 0) & (r.left <= tileX) & (tileX <= r.right) &
+                             (r.bottom <= tileY) & (tileY <= r.top);
+        if (!(inShape | onTiles) || !zone->AcceptsUnit(unit)) return 0;
+        return uint8_t(kNear - uint8_t(inShape));
     };
     const auto trackAgain = [&] {
         // Tracked again only while some zone it is inside could lose it by
@@ -554,9 +560,11 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
     }
     for (ZVZoneBase* zone : zones) {
         const uint8_t place = wanted(zone);
+        uint8_t lists = listsOf(zone);
+        // Most zones list the unit as they should already.
+        if (lists == place) continue;
         const bool inside = place == kInside;
         const bool near = place == kNear;
-        uint8_t lists = listsOf(zone);
         if (inside) {
             if ((lists & kNear) != 0) {
                 if (zone->RemovePotentialUnit(&unit, true, false, true))
