@@ -462,9 +462,11 @@ bool ZVZoneManager::GatherOwnZonesFromCell(const ZVComplexUnit& unit, int32_t ti
         // compiler turns into a branch).
         zone->mVisitStamp += (taken - own) & (uint64_t(0) - uint64_t(take));
         disordered |= take & (n > 0) & (e.mID <= lastID);
-        lastID = take ? e.mID : lastID;
+        // By masks: a conditional here becomes a branch the compiler keeps.
+        const uint32_t takeMask = 0u - uint32_t(take);
+        lastID = (e.mID & takeMask) | (lastID & ~takeMask);
         out[n] = zone;
-        n += take ? 1 : 0;
+        n += size_t(take);
     }
     out.resize(n);
     if (disordered || n != ownCount) {
