@@ -496,9 +496,9 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
     constexpr uint8_t kInside = 1, kNear = 2;
     // The lists a zone should name the unit in, by its place: inside its
     // shape, or near it on its tiles (when it keeps near units), and
-    // accepted either way. Both places are found before acceptance is asked
-    // (once), and the answer follows from them without a branch on which
-    // it is (the zones around a moving unit follow no pattern).
+    // accepted either way. Both places and the acceptance (which only
+    // reads) are asked of every zone, and the answer follows from them
+    // without a branch (the zones around a moving unit follow no pattern).
     const auto wanted = [&](const ZVZoneBase* zone) -> uint8_t {
         const ZVZoneShapeBase* shape = zone->GetShape();
         if (offMap || zone->IsOffMap() || shape == nullptr) return 0;
@@ -506,8 +506,8 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
         const ZVTileRectangle& r = shape->GetTileRectangle();
         const bool onTiles = (zone->mAddPotentialUnits != 0) & (r.left <= tileX) & (tileX <= r.right) &
                              (r.bottom <= tileY) & (tileY <= r.top);
-        if (!(inShape | onTiles) || !zone->AcceptsUnit(unit)) return 0;
-        return uint8_t(kNear - uint8_t(inShape));
+        const bool listable = (inShape | onTiles) & zone->AcceptsUnit(unit);
+        return uint8_t((0u - uint32_t(listable)) & uint32_t(kNear - uint8_t(inShape)));
     };
     const auto trackAgain = [&] {
         // Tracked again only while some zone it is inside could lose it by
