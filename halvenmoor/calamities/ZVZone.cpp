@@ -306,23 +306,35 @@ bool ZVZoneBase::RemoveUnit(ZVComplexUnit* unit, bool notifyUnit, bool unordered
 {
     const long i = Find(mUnits, unit);
     if (i < 0) return false;
-    Drop(mUnits, size_t(i), unordered);
+    RemoveUnitAt(size_t(i), notifyUnit, unordered, followReplacement);
+    return true;
+}
+
+void ZVZoneBase::RemoveUnitAt(size_t i, bool notifyUnit, bool unordered, bool followReplacement)
+{
+    ZVComplexUnit* unit = mUnits[i];
+    Drop(mUnits, i, unordered);
     NoteUnlisted(unit, false);
     OnUnitLeft(*unit);
     if (notifyUnit) unit->RemoveZoneAffecting(this, unordered, followReplacement);
     unit->ReleaseReference();
-    return true;
 }
 
 bool ZVZoneBase::RemovePotentialUnit(ZVComplexUnit* unit, bool notifyUnit, bool unordered, bool followReplacement)
 {
     const long i = Find(mPotentialUnits, unit);
     if (i < 0) return false;
-    Drop(mPotentialUnits, size_t(i), unordered);
+    RemovePotentialUnitAt(size_t(i), notifyUnit, unordered, followReplacement);
+    return true;
+}
+
+void ZVZoneBase::RemovePotentialUnitAt(size_t i, bool notifyUnit, bool unordered, bool followReplacement)
+{
+    ZVComplexUnit* unit = mPotentialUnits[i];
+    Drop(mPotentialUnits, i, unordered);
     NoteUnlisted(unit, true);
     if (notifyUnit) unit->RemovePotentialZone(this, unordered, followReplacement);
     unit->ReleaseReference();
-    return true;
 }
 
 void ZVZoneBase::OnUnitEntered(ZVComplexUnit& unit)
@@ -524,7 +536,8 @@ void ZVZoneBase::SetRegionTable(ZVZoneRegionTable* table)
 void ZVZoneBase::RefreshMembers(const ZVTileRectangle* covered)
 {
     if (!mAutomaticAddRemoveUnit || IsOffMap()) return;
-    // The listed units first, from the last: in, near or gone.
+    // The listed units first, from the last: in, near or gone. A list
+    // names a unit once, so the unit at i is the one a search would find.
     for (size_t i = mUnits.size(); i-- > 0;) {
         if (i >= mUnits.size()) continue;
         ZVComplexUnit* unit = mUnits[i];
@@ -537,7 +550,7 @@ void ZVZoneBase::RefreshMembers(const ZVTileRectangle* covered)
             continue;
         }
         unit->Reference();
-        RemoveUnit(unit, true, false, true);
+        RemoveUnitAt(size_t(i), true, false, true);
         if (mAddPotentialUnits && IsUnitValid(*unit) && TilesContain(unit->GetTileX(), unit->GetTileY()))
             AddPotentialUnit(unit);
         unit->ReleaseReference();
@@ -550,7 +563,7 @@ void ZVZoneBase::RefreshMembers(const ZVTileRectangle* covered)
         const bool near = TilesContain(unit->GetTileX(), unit->GetTileY()) && IsUnitValid(*unit);
         if (near && !ShapeContains(x, y)) continue;
         unit->Reference();
-        RemovePotentialUnit(unit, true, false, true);
+        RemovePotentialUnitAt(size_t(i), true, false, true);
         if (near) AddUnit(unit);
         unit->ReleaseReference();
     }
@@ -594,10 +607,11 @@ void ZVZoneBase::RefreshMembers(const ZVTileRectangle* covered)
         if (!TilesContain(unit->GetTileX(), unit->GetTileY())) continue;
         float x, y;
         unit->GetModelPosition2D(x, y);
+        // Listed in neither (the tests above change nothing).
         if (ShapeContains(x, y))
-            AddUnit(unit);
+            AppendUnit(unit);
         else if (mAddPotentialUnits)
-            AddPotentialUnit(unit);
+            AppendPotentialUnit(unit);
     }
 }
 

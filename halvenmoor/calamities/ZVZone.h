@@ -266,6 +266,10 @@ protected:
     friend class ZVZoneManager;
     void AppendUnit(ZVComplexUnit* unit);
     void AppendPotentialUnit(ZVComplexUnit* unit);
+    // RemoveUnit and RemovePotentialUnit for the unit at a place of the
+    // list (a list names a unit once: the place a search would find).
+    void RemoveUnitAt(size_t i, bool notifyUnit, bool unordered, bool followReplacement);
+    void RemovePotentialUnitAt(size_t i, bool notifyUnit, bool unordered, bool followReplacement);
     // The unit's record of the zones that list it follows a change of one
     // of the two lists (near: the near list).
     void NoteListed(ZVComplexUnit* unit, bool near);

@@ -462,9 +462,11 @@ bool ZVZoneManager::GatherOwnZonesFromCell(const ZVComplexUnit& unit, int32_t ti
         // compiler turns into a branch).
         zone->mVisitStamp += (taken - own) & (uint64_t(0) - uint64_t(take));
         disordered |= take & (n > 0) & (e.mID <= lastID);
-        lastID = take ? e.mID : lastID;
+        // By masks: a conditional here becomes a branch the compiler keeps.
+        const uint32_t takeMask = 0u - uint32_t(take);
+        lastID = (e.mID & takeMask) | (lastID & ~takeMask);
         out[n] = zone;
-        n += take ? 1 : 0;
+        n += size_t(take);
     }
     out.resize(n);
     if (disordered || n != ownCount) {
@@ -492,14 +494,20 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
         return zone->ListsMarked(marks);
     };
     constexpr uint8_t kInside = 1, kNear = 2;
-    // The lists a zone should name the unit in, by its place.
+    // The lists a zone should name the unit in, by its place: inside its
+    // shape, or near it on its tiles (when it keeps near units), and
+    // accepted either way. Both places and the acceptance (which only
+    // reads) are asked of every zone, and the answer follows from them
+    // without a branch (the zones around a moving unit follow no pattern).
     const auto wanted = [&](const ZVZoneBase* zone) -> uint8_t {
-        if (offMap) return 0;
-        if (zone->Contains(unit, x, y)) return kInside;
-        return !zone->IsOffMap() && zone->mAddPotentialUnits && zone->TilesContain(tileX, tileY) &&
-                       zone->AcceptsUnit(unit)
-                   ? kNear
-                   : 0;
+        const ZVZoneShapeBase* shape = zone->GetShape();
+        if (offMap || zone->IsOffMap() || shape == nullptr) return 0;
+        const bool inShape = shape->ContainsPointBounded(x, y);
+        const ZVTileRectangle& r = shape->GetTileRectangle();
+        const bool onTiles = (zone->mAddPotentialUnits != 0) & (r.left <= tileX) & (tileX <= r.right) &
+                             (r.bottom <= tileY) & (tileY <= r.top);
+        const bool listable = (inShape | onTiles) & zone->AcceptsUnit(unit);
+        return uint8_t((0u - uint32_t(listable)) & uint32_t(kNear - uint8_t(inShape)));
     };
     const auto trackAgain = [&] {
         // Tracked again only while some zone it is inside could lose it by
@@ -554,9 +562,11 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
     }
     for (ZVZoneBase* zone : zones) {
         const uint8_t place = wanted(zone);
+        uint8_t lists = listsOf(zone);
+        // Most zones list the unit as they should already.
+        if (lists == place) continue;
         const bool inside = place == kInside;
         const bool near = place == kNear;
-        uint8_t lists = listsOf(zone);
         if (inside) {
             if ((lists & kNear) != 0) {
                 if (zone->RemovePotentialUnit(&unit, true, false, true))
