@@ -6,6 +6,7 @@
 // queue, so it goes on and ends as in the unbroken game.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct ZVAIQueuedSearchNode {

@@ -458,6 +458,18 @@ void ZVPathManager::CancelUnitRequests(ZVComplexUnit* unit, bool alsoGraph)
     drop(mTileQueue);
 }
 
+bool ZVPathManager::GetQueuedGraphDestination(const ZVComplexUnit* unit, U2DPoint<long>& destination) const
+{
+    destination = U2DPoint<long>();
+    if (unit == nullptr) return false;
+    for (const Node& n : mGraphQueue)
+        if (n.mUnit == unit) {
+            destination = n.mDestination;
+            return true;
+        }
+    return false;
+}
+
 bool ZVPathManager::IsUnitInGraphQueue(const ZVComplexUnit* unit) const
 {
     return unit != nullptr &&

@@ -152,6 +152,9 @@ public:
     // town's road searched from the building is not one); true (and
     // (0, 0)) when it has none.
     bool GetQueuedDestination(const ZVComplexUnit* unit, U2DPoint<long>& destination) const;
+    // True with the destination of the unit's queued sub-sector search;
+    // false (and (0, 0)) when it has none.
+    bool GetQueuedGraphDestination(const ZVComplexUnit* unit, U2DPoint<long>& destination) const;
 
     // Saved units put their queued destination here while they load; after
     // the load (and a Reset) the searches are asked for again, last first.

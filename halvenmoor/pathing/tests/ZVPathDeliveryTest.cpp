@@ -13,6 +13,7 @@
 
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/pathing/ZVPathQueries.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/pathing/tests/PathField.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
@@ -579,6 +580,40 @@ TEST(ZVPathRoutes, UnitRoutesBecomeWaypointGoals)
         manager.Reset();
         u->ReleaseReference();
     }
+}
+
+// A unit whose route search over the sub-sectors is still queued when the
+// game is saved keeps that route's destination, the one it asks a path to
+// after the load.
+TEST(ZVPathRoutes, AQueuedRouteSearchKeepsItsDestinationForTheLoad)
+{
+    // Walls of water across a large field, open at the top and the bottom
+    // by turns: the winding route takes more than one step of the search.
+    Field f(160);
+    for (long k = 1; k < 16; ++k)
+        for (long y = (k % 2 == 0 ? 10 : 0); y < (k % 2 == 0 ? 160 : 150); ++y) f.Water(10 * k, y);
+    ZVAIContinentManager analysis;
+    analysis.AnalyzeTerrainOnly(f);
+    analysis.Analyze(f);
+    ZVGetSimulationClock() = ZVSimulationClock();
+    gPathManager.Reset();
+    gPathManager.SetTerrainView(&f);
+    gPathManager.SetAnalysis(&analysis);
+    ZVComplexUnit* u = ZVComplexUnit::CreateBlank();
+    u->ResetFields(1, false);
+    u->SetID(301);
+    u->MoveOnMap(5, 80, 5.0f, 80.0f, 0.0f, false);
+    std::int32_t x = -1, y = -1;
+    EXPECT_FALSE(ZVGetQueuedPathDestination(u, x, y)) << "nothing queued";
+    ASSERT_TRUE(gPathManager.RequestGraphPath(u, P(5, 80), P(155, 80), 0, ZVPathManager::kLandMovement, 100000));
+    EXPECT_TRUE(gPathManager.HasNoQueuedTileSearch(u));
+    EXPECT_TRUE(ZVGetQueuedPathDestination(u, x, y));
+    EXPECT_EQ(P(x, y), P(155, 80)) << "the route's destination, not the map's corner";
+    gPathManager.Reset();
+    gPathManager.SetTerrainView(nullptr);
+    gPathManager.SetAnalysis(nullptr);
+    u->ReleaseReference();
+    ZVGetSimulationClock() = ZVSimulationClock();
 }
 
 // The node cap of a route search: the trip's length times a factor that
