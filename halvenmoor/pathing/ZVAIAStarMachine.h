@@ -17,6 +17,8 @@
 #include "halvenmoor/pathing/ZVAIAStarStorage.h"
 
 // How a machine searches, fixed by its goal.
+class ZVComplexUnit;
+
 enum class ZVAIAStarSearchKind {
     kUnitPath,     // cost-based, front list, both budgets
     kBoundedPath,  // cost-based, front list, tile cap only, never suspends
@@ -61,6 +63,29 @@ public:
     bool GetNoCornerCutting() const { return mNoCornerCutting; }
     void SetNoCornerCutting(bool on) { mNoCornerCutting = on; }
     bool GetInProgress() const { return mInProgress; }
+
+    // The counters of a suspended search, into and out of its saved form.
+    void CollectCounters(ZVAIQueuedSearch& s) const
+    {
+        s.mMachineDestinationX = static_cast<std::int32_t>(mDestination.x);
+        s.mMachineDestinationY = static_cast<std::int32_t>(mDestination.y);
+        s.mPathfinderType = mPathfinderType;
+        s.mRevsCompleted = mRevsCompleted;
+        s.mUpdates = mUpdates;
+        s.mRevsThisUpdate = mRevsThisUpdate;
+        s.mNoCornerCutting = mNoCornerCutting ? 1 : 0;
+        s.mInProgress = mInProgress ? 1 : 0;
+    }
+    void RestoreCounters(const ZVAIQueuedSearch& s)
+    {
+        mDestination = U2DPoint<long>(s.mMachineDestinationX, s.mMachineDestinationY);
+        mPathfinderType = s.mPathfinderType;
+        mRevsCompleted = s.mRevsCompleted;
+        mUpdates = s.mUpdates;
+        mRevsThisUpdate = s.mRevsThisUpdate;
+        mNoCornerCutting = s.mNoCornerCutting != 0;
+        mInProgress = s.mInProgress != 0;
+    }
 
 protected:
     U2DPoint<long> mDestination;
@@ -158,6 +183,51 @@ public:
 
     // The cached passability of a tile, asking the goal once per search.
     bool IsTilePassable(std::uint32_t x, std::uint32_t y);
+
+    // A search suspended between two steps into its saved form (counters,
+    // the goal's trip and the storage); false when it is not suspended.
+    bool CollectSuspended(ZVAIQueuedSearch& s) const
+    {
+        if (!mInProgress || mMap == nullptr || this->mCurrentNode != 0) return false;
+        CollectCounters(s);
+        s.mStartX = static_cast<std::int32_t>(mGoal.mStart.x);
+        s.mStartY = static_cast<std::int32_t>(mGoal.mStart.y);
+        s.mGoalDestinationX = static_cast<std::int32_t>(mGoal.mDestination.x);
+        s.mGoalDestinationY = static_cast<std::int32_t>(mGoal.mDestination.y);
+        s.mRevsPerUpdate = mGoal.mRevsPerUpdate;
+        s.mTileCap = mGoal.mTileCap;
+        s.mUseNearest = mGoal.mUseNearest ? 1 : 0;
+        s.mNearestWithoutTest = mGoal.mNearestWithoutTest ? 1 : 0;
+        s.mPartialPath = mGoal.mPartialPath ? 1 : 0;
+        mGoal.CollectTrip(s);
+        return this->Storage::CollectSuspended(s);
+    }
+    // The saved form back into this (reset) machine on its map, for the
+    // unit (the goal holds it as its first step left it). False, with the
+    // machine reset, when it does not fit the map.
+    bool RestoreSuspended(const ZVAIQueuedSearch& s, ZVComplexUnit* unit)
+    {
+        Reset();
+        mWidth = mHeight = mMap == nullptr ? 0 : static_cast<std::uint32_t>(mMap->GetWidth());
+        if (mWidth == 0) return false;
+        this->Storage::Reset(mWidth, mHeight);
+        mGoal.Attach(mMap, static_cast<Storage*>(this), this);
+        if (!this->Storage::RestoreSuspended(s)) {
+            Reset();
+            return false;
+        }
+        RestoreCounters(s);
+        mGoal.mStart = U2DPoint<long>(s.mStartX, s.mStartY);
+        mGoal.mDestination = U2DPoint<long>(s.mGoalDestinationX, s.mGoalDestinationY);
+        mGoal.mRevsPerUpdate = s.mRevsPerUpdate;
+        mGoal.mTileCap = s.mTileCap;
+        mGoal.mUseNearest = s.mUseNearest != 0;
+        mGoal.mNearestWithoutTest = s.mNearestWithoutTest != 0;
+        mGoal.mPartialPath = s.mPartialPath != 0;
+        mGoal.SetUnit(unit);
+        mGoal.RestoreTrip(s);
+        return true;
+    }
 
 private:
     void StartSearch();

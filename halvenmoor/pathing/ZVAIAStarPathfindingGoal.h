@@ -105,6 +105,67 @@ public:
     // Moves the search's destination (a modifier that accepts an end node).
     virtual void MoveDestination(const U2DPoint<long>&) {}
     const U2DRectangle<long>& GetStartRect() const { return mStartRect; }
+
+    // The trip as the search's first step fixed it, into and out of a
+    // suspended search's saved form (the unit and the modifier are not
+    // part of it).
+    void CollectTrip(ZVAIQueuedSearch& s) const
+    {
+        const auto tiles = [](const std::vector<U2DPoint<long>>& from) {
+            std::vector<std::pair<std::int32_t, std::int32_t>> to;
+            for (const U2DPoint<long>& p : from)
+                to.emplace_back(static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y));
+            return to;
+        };
+        const auto rect = [](const U2DRectangle<long>& r) {
+            return ZVAIQueuedSearchRect{static_cast<std::int32_t>(r.top), static_cast<std::int32_t>(r.left),
+                                        static_cast<std::int32_t>(r.right), static_cast<std::int32_t>(r.bottom)};
+        };
+        s.mBlockedTiles = tiles(mBlockedTiles);
+        s.mFootprintTiles = tiles(mFootprintTiles);
+        s.mDestinationRect = rect(mDestinationRect);
+        s.mStartRect = rect(mStartRect);
+        s.mTargetRect = rect(mTargetRect);
+        s.mPointOffsetX = mPointOffsetX;
+        s.mPointOffsetY = mPointOffsetY;
+        s.mIgnoredUnitID = mIgnoredUnitID;
+        s.mDiagonalCost = mDiagonalCost;
+        s.mStraightCost = mStraightCost;
+        s.mEstimateFactor = mEstimateFactor;
+        s.mEstimateMode = static_cast<std::int32_t>(mEstimateMode);
+        s.mContinentID = mContinentID;
+        s.mNearTarget = mNearTarget ? 1 : 0;
+        s.mReferenceX = static_cast<std::int32_t>(mReferencePoint.x);
+        s.mReferenceY = static_cast<std::int32_t>(mReferencePoint.y);
+        s.mInBoxSearch = mInBoxSearch ? 1 : 0;
+    }
+    void RestoreTrip(const ZVAIQueuedSearch& s)
+    {
+        const auto tiles = [](const std::vector<std::pair<std::int32_t, std::int32_t>>& from) {
+            std::vector<U2DPoint<long>> to;
+            for (const auto& [x, y] : from) to.emplace_back(x, y);
+            return to;
+        };
+        const auto rect = [](const ZVAIQueuedSearchRect& r) {
+            return U2DRectangle<long>(r.mTop, r.mLeft, r.mRight, r.mBottom);
+        };
+        mBlockedTiles = tiles(s.mBlockedTiles);
+        mFootprintTiles = tiles(s.mFootprintTiles);
+        mDestinationRect = rect(s.mDestinationRect);
+        mStartRect = rect(s.mStartRect);
+        mTargetRect = rect(s.mTargetRect);
+        mPointOffsetX = s.mPointOffsetX;
+        mPointOffsetY = s.mPointOffsetY;
+        mIgnoredUnitID = s.mIgnoredUnitID;
+        mDiagonalCost = s.mDiagonalCost;
+        mStraightCost = s.mStraightCost;
+        mEstimateFactor = s.mEstimateFactor;
+        mEstimateMode = s.mEstimateMode;
+        mContinentID = s.mContinentID;
+        mNearTarget = s.mNearTarget != 0;
+        mReferencePoint = U2DPoint<long>(s.mReferenceX, s.mReferenceY);
+        mInBoxSearch = s.mInBoxSearch != 0;
+    }
     const U2DRectangle<long>& GetDestinationRect() const { return mDestinationRect; }
 
     // The estimate from (x1, y1) to (x2, y2): mode 0 Manhattan x 10, mode 1

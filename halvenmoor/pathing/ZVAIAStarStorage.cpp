@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
+#include <map>
 
 #include "halvenmoor/pathing/ZVAIAStarLists.h"
 
@@ -361,5 +362,137 @@ bool ZVAIAStarStorage::NextPathTile(std::uint32_t& x, std::uint32_t& y)
     x = n.x;
     y = n.y;
     mPathCursor = n.mParent;
+    return true;
+}
+
+namespace {
+
+ZVAIQueuedSearchRect SavedRect(const U2DRectangle<long>& r)
+{
+    return {static_cast<std::int32_t>(r.top), static_cast<std::int32_t>(r.left), static_cast<std::int32_t>(r.right),
+            static_cast<std::int32_t>(r.bottom)};
+}
+
+} // namespace
+
+bool ZVAIAStarStorage::CollectSuspended(ZVAIQueuedSearch& s) const
+{
+    if (mCurrentNode != 0 || mResultNode != 0 || mPathCursor != 0) return false;
+    std::vector<std::uint32_t> heads;
+    heads.push_back(mOpenHead);
+    heads.insert(heads.end(), mOverflowBuckets.begin(), mOverflowBuckets.end());
+    heads.insert(heads.end(), mClosedBuckets.begin(), mClosedBuckets.end());
+    heads.push_back(mClosedList);
+    heads.push_back(mOpenStack);
+    heads.push_back(mDiscardedList);
+    // Each node's index in the saved form, by its place in the chains.
+    std::map<std::uint32_t, std::uint32_t> index;
+    s.mNodes.clear();
+    s.mChains.assign(heads.size(), {});
+    std::vector<std::uint32_t> order;
+    for (std::size_t c = 0; c < heads.size(); ++c)
+        for (std::uint32_t n = heads[c]; n != 0; n = N(n).mNext) {
+            if (!index.emplace(n, static_cast<std::uint32_t>(order.size())).second) return false;
+            s.mChains[c].push_back(static_cast<std::uint32_t>(order.size()));
+            order.push_back(n);
+        }
+    for (std::uint32_t n : order) {
+        const ZVAIAStarNode& node = N(n);
+        ZVAIQueuedSearchNode saved;
+        saved.mX = node.x;
+        saved.mY = node.y;
+        if (node.mParent != 0) {
+            const auto parent = index.find(node.mParent);
+            if (parent == index.end()) return false;
+            saved.mParent = parent->second + 1;
+        }
+        saved.mTotalCost = node.mTotalCost;
+        saved.mCostSoFar = node.mCostSoFar;
+        saved.mEstimate = node.mEstimate;
+        s.mNodes.push_back(saved);
+    }
+    s.mFrontFirst.clear();
+    for (const auto& [cost, node] : mFrontFirst) {
+        const auto at = index.find(node);
+        if (at == index.end()) return false;
+        s.mFrontFirst.emplace_back(cost, at->second);
+    }
+    s.mTiles.clear();
+    for (std::uint32_t x = 0; x < mWidth; ++x)
+        for (std::uint32_t y = 0; y < mHeight; ++y)
+            if (const std::uint8_t flags = mTileFlags[Cell(x, y)]; flags != 0) s.mTiles.push_back({x, y, flags});
+    s.mTouchedRect = SavedRect(mTouchedRect);
+    s.mTouched = mTouched ? 1 : 0;
+    s.mHeld = mHeld;
+    return true;
+}
+
+bool ZVAIAStarStorage::RestoreSuspended(const ZVAIQueuedSearch& s)
+{
+    const std::size_t chainCount = 1 + mOverflowBuckets.size() + mClosedBuckets.size() + 3;
+    const std::size_t count = s.mNodes.size();
+    bool fits = s.mChains.size() == chainCount && mTileFlags.size() == static_cast<std::size_t>(mWidth) * mHeight &&
+                s.mHeld == count;
+    std::vector<std::uint8_t> placed(count, 0);
+    for (std::size_t c = 0; fits && c < s.mChains.size(); ++c)
+        for (std::uint32_t i : s.mChains[c]) {
+            if (i >= count || placed[i] != 0) {
+                fits = false;
+                break;
+            }
+            placed[i] = 1;
+        }
+    for (std::size_t i = 0; fits && i < count; ++i) {
+        const ZVAIQueuedSearchNode& n = s.mNodes[i];
+        fits = placed[i] != 0 && n.mX < mWidth && n.mY < mHeight && n.mParent <= count;
+    }
+    for (const auto& [cost, i] : s.mFrontFirst) fits = fits && i < count;
+    for (const ZVAIQueuedSearch::Tile& t : s.mTiles) fits = fits && t.mX < mWidth && t.mY < mHeight;
+    if (!fits) return false;
+
+    ClearWhole(true);
+    for (const ZVAIQueuedSearch::Tile& t : s.mTiles) mTileFlags[Cell(t.mX, t.mY)] = t.mFlags;
+    std::vector<std::uint32_t> nodes(count, 0);
+    for (std::size_t i = 0; i < count; ++i) nodes[i] = ZVAIAStarNode::Allocate(s.mNodes[i].mX, s.mNodes[i].mY);
+    for (std::size_t i = 0; i < count; ++i) {
+        const ZVAIQueuedSearchNode& saved = s.mNodes[i];
+        ZVAIAStarNode& n = N(nodes[i]);
+        n.mParent = saved.mParent == 0 ? 0 : nodes[saved.mParent - 1];
+        n.mTotalCost = saved.mTotalCost;
+        n.mCostSoFar = saved.mCostSoFar;
+        n.mEstimate = saved.mEstimate;
+    }
+    // The chains in their saved order, the nodes of the open and closed
+    // sets found again through their tiles.
+    const std::size_t overflowEnd = 1 + mOverflowBuckets.size();
+    const std::size_t closedEnd = overflowEnd + mClosedBuckets.size();
+    for (std::size_t c = 0; c < s.mChains.size(); ++c) {
+        std::uint32_t* head = c == 0 ? &mOpenHead
+                              : c < overflowEnd ? &mOverflowBuckets[c - 1]
+                              : c < closedEnd   ? &mClosedBuckets[c - overflowEnd]
+                              : c == closedEnd  ? &mClosedList
+                              : c == closedEnd + 1 ? &mOpenStack
+                                                   : &mDiscardedList;
+        std::uint32_t previous = 0;
+        for (std::uint32_t i : s.mChains[c]) {
+            const std::uint32_t node = nodes[i];
+            ZVAIAStarNode& n = N(node);
+            n.mPrevious = previous;
+            n.mNext = 0;
+            if (previous != 0)
+                N(previous).mNext = node;
+            else
+                *head = node;
+            previous = node;
+            if (c != closedEnd + 2) SetTileNode(n, node);
+        }
+        if (c == 0) mOpenTail = previous;
+    }
+    mFrontFirst.clear();
+    for (const auto& [cost, i] : s.mFrontFirst) mFrontFirst.emplace_back(cost, nodes[i]);
+    mTouchedRect = U2DRectangle<long>(s.mTouchedRect.mTop, s.mTouchedRect.mLeft, s.mTouchedRect.mRight,
+                                      s.mTouchedRect.mBottom);
+    mTouched = s.mTouched != 0;
+    mHeld = s.mHeld;
     return true;
 }

@@ -12,6 +12,7 @@
 #include "corvane/graphics/U2DPolygon.h"
 #include "halvenmoor/pathing/ZVAIAStarLists.h"
 #include "halvenmoor/pathing/ZVAIAStarNode.h"
+#include "halvenmoor/pathing/ZVAIQueuedSearch.h"
 
 class ZVAIAStarStorage {
 public:
@@ -63,6 +64,15 @@ public:
     bool NextPathTile(std::uint32_t& x, std::uint32_t& y);
 
     bool IsOpenSetEmpty() const;
+
+    // A suspended search's nodes, chains and tested tiles into its saved
+    // form; false when it holds a node outside its chains (a search that
+    // has ended or is between two nodes is not suspended).
+    bool CollectSuspended(ZVAIQueuedSearch& s) const;
+    // The saved form back into a storage made ready for the map (Reset);
+    // false, the storage left as it was, when it does not fit the map or its
+    // chains do not hold each node once.
+    bool RestoreSuspended(const ZVAIQueuedSearch& s);
     std::uint8_t GetTileFlags(std::uint32_t x, std::uint32_t y) const { return mTileFlags[x * mWidth + y]; }
     std::uint8_t& TileFlags(std::uint32_t x, std::uint32_t y) { return mTileFlags[x * mWidth + y]; }
     std::uint32_t GetCurrentNode() const { return mCurrentNode; }

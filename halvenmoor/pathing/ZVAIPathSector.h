@@ -13,6 +13,7 @@
 #include "corvane/graphics/U2DPolygon.h"
 #include "corvane/util/U2DSparseArrayPointContainer.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
+#include "halvenmoor/pathing/ZVAIQueuedSearch.h"
 #include "halvenmoor/pathing/ZVAITerrainView.h"
 
 class ZVAIPathSector;
@@ -197,6 +198,8 @@ struct ZVAISubSectorState {
     std::uint32_t mNextHistoryPass = 0;
     std::uint32_t mNextStuckPass = 0;
     std::uint32_t mNextAutoRequestID = 0;
+    // The units' tile searches suspended in the queue, front first.
+    std::vector<ZVAIQueuedSearch> mQueuedSearches;
 };
 
 class ZVAIPathSector {

@@ -120,6 +120,52 @@ void ZVPathManager::CollectHistory(ZVAISubSectorState& state) const
     state.mNextHistoryPass = mNextHistoryPass;
     state.mNextStuckPass = mNextStuckPass;
     state.mNextAutoRequestID = mNextAutoRequestID;
+    CollectQueuedSearches(state.mQueuedSearches);
+}
+
+void ZVPathManager::CollectQueuedSearches(std::vector<ZVAIQueuedSearch>& searches) const
+{
+    searches.clear();
+    for (const Node& node : mTileQueue) {
+        if (node.mUnit == nullptr || node.mRequest != nullptr || node.mAutoRequest != nullptr ||
+            node.mMachine == nullptr || node.mMachine->GetGoal().GetModifier() != nullptr)
+            continue;
+        ZVAIQueuedSearch search;
+        if (!node.mMachine->CollectSuspended(search)) continue;
+        search.mUnitID = node.mUnit->GetID();
+        search.mDestinationX = static_cast<std::int32_t>(node.mDestination.x);
+        search.mDestinationY = static_cast<std::int32_t>(node.mDestination.y);
+        search.mModifierTag = node.mModifierTag;
+        search.mQueuedCount = node.mQueuedCount;
+        searches.push_back(std::move(search));
+    }
+}
+
+std::size_t ZVPathManager::RestoreQueuedSearches(const std::vector<ZVAIQueuedSearch>& searches)
+{
+    if (mTerrainView == nullptr) return 0;
+    const UnitLookup lookup = mUnitLookup != nullptr ? mUnitLookup : &WorldUnit;
+    std::size_t restored = 0;
+    for (const ZVAIQueuedSearch& search : searches) {
+        ZVComplexUnit* unit = lookup(search.mUnitID);
+        if (unit == nullptr || !HasNoQueuedTileSearch(unit) || search.mPathfinderType != GetMovementKind(unit) ||
+            search.mPathfinderType == kWaterMovement)
+            continue;
+        Node node;
+        node.mMachine = AcquireTileMachine(*mTerrainView, search.mPathfinderType);
+        if (!node.mMachine->RestoreSuspended(search, unit)) {
+            ReleaseTileMachine(std::move(node.mMachine));
+            continue;
+        }
+        unit->Reference();
+        node.mUnit = unit;
+        node.mDestination = U2DPoint<long>(search.mDestinationX, search.mDestinationY);
+        node.mModifierTag = search.mModifierTag;
+        node.mQueuedCount = search.mQueuedCount;
+        mTileQueue.push_back(std::move(node));
+        ++restored;
+    }
+    return restored;
 }
 
 void ZVPathManager::RestoreHistory(const ZVAISubSectorState& state)
@@ -412,6 +458,18 @@ void ZVPathManager::CancelUnitRequests(ZVComplexUnit* unit, bool alsoGraph)
     drop(mTileQueue);
 }
 
+bool ZVPathManager::GetQueuedGraphDestination(const ZVComplexUnit* unit, U2DPoint<long>& destination) const
+{
+    destination = U2DPoint<long>();
+    if (unit == nullptr) return false;
+    for (const Node& n : mGraphQueue)
+        if (n.mUnit == unit) {
+            destination = n.mDestination;
+            return true;
+        }
+    return false;
+}
+
 bool ZVPathManager::IsUnitInGraphQueue(const ZVComplexUnit* unit) const
 {
     return unit != nullptr &&
@@ -454,7 +512,8 @@ void ZVPathManager::ReissueSavedRequests()
     const UnitLookup lookup = mUnitLookup != nullptr ? mUnitLookup : &WorldUnit;
     for (auto it = mReissueList.rbegin(); it != mReissueList.rend(); ++it) {
         ZVComplexUnit* unit = lookup(it->mUnitID);
-        if (unit == nullptr) continue;
+        // A unit whose suspended search came back with the game goes on with it.
+        if (unit == nullptr || !HasNoQueuedTileSearch(unit)) continue;
         unit->ClearWaypoints();
         const ZVUnitGoal* goal = unit->GetCurrentGoal();
         const bool limit = goal != nullptr && !(goal->GetType() == kzvGoalLocation && goal->IsAutoWaypoint());

@@ -152,6 +152,9 @@ public:
     // town's road searched from the building is not one); true (and
     // (0, 0)) when it has none.
     bool GetQueuedDestination(const ZVComplexUnit* unit, U2DPoint<long>& destination) const;
+    // True with the destination of the unit's queued sub-sector search;
+    // false (and (0, 0)) when it has none.
+    bool GetQueuedGraphDestination(const ZVComplexUnit* unit, U2DPoint<long>& destination) const;
 
     // Saved units put their queued destination here while they load; after
     // the load (and a Reset) the searches are asked for again, last first.
@@ -297,6 +300,15 @@ public:
     // (after Reset).
     void CollectHistory(ZVAISubSectorState& state) const;
     void RestoreHistory(const ZVAISubSectorState& state);
+    // The units' suspended tile searches (front first) a saved game keeps,
+    // each as its machine stands; a search that holds a path request or a
+    // modifier is left out (its unit asks for it again after the load).
+    void CollectQueuedSearches(std::vector<ZVAIQueuedSearch>& searches) const;
+    // Puts them back at the back of the queue in their order, after Reset
+    // and before ReissueSavedRequests (whose units already searching are
+    // passed over). A search whose unit is gone or whose form does not fit
+    // the map is dropped; the number put back.
+    std::size_t RestoreQueuedSearches(const std::vector<ZVAIQueuedSearch>& searches);
 
     // The queues for the out-of-synch comparison.
     void DumpOutOfSynchInformation(std::FILE* out) const;

@@ -10,7 +10,8 @@
 class ZVComplexUnit;
 
 // True when the unit's search is queued; the tile search's destination, or
-// (0, 0) when only its route search is queued.
+// the route search's when only that is queued (what a saved unit asks for
+// again after the load).
 bool ZVGetQueuedPathDestination(const ZVComplexUnit* unit, std::int32_t& x, std::int32_t& y);
 // Whether the unit waits for a queued search of either queue.
 bool ZVIsUnitPathPending(const ZVComplexUnit* unit);

@@ -163,7 +163,22 @@ long RTSPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
     result = file.Write(mUnitCount);
     if (result != 0) return result;
 
-    for (const Bucket& bucket : mBuckets) {
+    // The buckets in the order the list holds them (each bucket's units
+    // stand together from its first one; a bucket emptied and filled again
+    // stands at the end), then the empty ones: a load adds each bucket's
+    // first unit at the list's end and so rebuilds the list's order.
+    std::vector<const Bucket*> order;
+    bool listed[128] = {};
+    for (RTSUnit* unit = mFirstUnit; unit != nullptr; unit = unit->GetNextInPlayer()) {
+        const uint32_t b = unit->GetID() & 127u;
+        if (listed[b] || mBuckets[b].mCount == 0) continue;
+        listed[b] = true;
+        order.push_back(&mBuckets[b]);
+    }
+    for (uint32_t b = 0; b < 128; ++b)
+        if (!listed[b]) order.push_back(&mBuckets[b]);
+    for (const Bucket* saved : order) {
+        const Bucket& bucket = *saved;
         result = file.Write(bucket.mCount);
         if (result != 0) return result;
         if (bucket.mCount == 0) continue;

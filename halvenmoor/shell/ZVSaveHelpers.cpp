@@ -167,6 +167,79 @@ long LoadForests(FSFile& file, ZVAIForestState& s)
     return in.GetResult();
 }
 
+// The units' suspended tile searches, front first: their count, then for
+// each its fixed fields, its blocked and footprint tiles (x, y), its nodes,
+// its chains (each a count and node indices), the front list's first node
+// of each cost (cost, index) and its tiles with flags (x, y, flags).
+long SaveQueuedSearches(FSFile& file, const std::vector<ZVAIQueuedSearch>& searches)
+{
+    FSFieldWriter out(file);
+    out(static_cast<uint32_t>(searches.size()));
+    for (const ZVAIQueuedSearch& s : searches) {
+        ZVAIQueuedSearch::VisitFixed(out, s);
+        for (const auto* tiles : {&s.mBlockedTiles, &s.mFootprintTiles}) {
+            out(static_cast<uint32_t>(tiles->size()));
+            for (const auto& [x, y] : *tiles) out(x)(y);
+        }
+        out(static_cast<uint32_t>(s.mNodes.size()));
+        for (const ZVAIQueuedSearchNode& n : s.mNodes) ZVAIQueuedSearchNode::Visit(out, n);
+        out(static_cast<uint32_t>(s.mChains.size()));
+        for (const std::vector<uint32_t>& chain : s.mChains) {
+            out(static_cast<uint32_t>(chain.size()));
+            for (uint32_t i : chain) out(i);
+        }
+        out(static_cast<uint32_t>(s.mFrontFirst.size()));
+        for (const auto& [cost, i] : s.mFrontFirst) out(cost)(i);
+        out(static_cast<uint32_t>(s.mTiles.size()));
+        for (const ZVAIQueuedSearch::Tile& t : s.mTiles) out(t.mX)(t.mY)(t.mFlags);
+    }
+    return out.GetResult();
+}
+
+long LoadQueuedSearches(FSFile& file, std::vector<ZVAIQueuedSearch>& searches)
+{
+    searches.clear();
+    FSFieldReader in(file);
+    // One node, chain entry or tile a tile of the largest map at the most.
+    constexpr uint64_t kMost = 65536ull * 65536ull;
+    const auto count = [&](uint32_t& n, uint64_t smallest, uint64_t most) {
+        in(n);
+        if (in.GetResult() != 0) return in.GetResult();
+        if (n > most || !Fits(file, n, smallest)) return long(kzvRecordOutOfRange);
+        return 0L;
+    };
+    long result = 0;
+    uint32_t n = 0;
+    if ((result = count(n, 4, ZVPWorldHelper::kMostSavedSubSectorItems)) != 0) return result;
+    searches.resize(n);
+    for (ZVAIQueuedSearch& s : searches) {
+        ZVAIQueuedSearch::VisitFixed(in, s);
+        for (auto* tiles : {&s.mBlockedTiles, &s.mFootprintTiles}) {
+            if ((result = count(n, 8, kMost)) != 0) return result;
+            tiles->resize(n);
+            for (auto& [x, y] : *tiles) in(x)(y);
+        }
+        if ((result = count(n, ZVAIQueuedSearchNode::kBytes, kMost)) != 0) return result;
+        s.mNodes.resize(n);
+        for (ZVAIQueuedSearchNode& node : s.mNodes) ZVAIQueuedSearchNode::Visit(in, node);
+        if ((result = count(n, 4, ZVPWorldHelper::kMostSavedSubSectorItems)) != 0) return result;
+        s.mChains.resize(n);
+        for (std::vector<uint32_t>& chain : s.mChains) {
+            if ((result = count(n, 4, kMost)) != 0) return result;
+            chain.resize(n);
+            for (uint32_t& i : chain) in(i);
+        }
+        if ((result = count(n, 8, kMost)) != 0) return result;
+        s.mFrontFirst.resize(n);
+        for (auto& [cost, i] : s.mFrontFirst) in(cost)(i);
+        if ((result = count(n, 9, kMost)) != 0) return result;
+        s.mTiles.resize(n);
+        for (ZVAIQueuedSearch::Tile& t : s.mTiles) in(t.mX)(t.mY)(t.mFlags);
+        if ((result = in.GetResult()) != 0) return result;
+    }
+    return in.GetResult();
+}
+
 long LoadPathHistory(FSFile& file, ZVAISubSectorState& s)
 {
     FSFieldReader in(file);
@@ -612,7 +685,8 @@ long ZVPWorldHelper::Save(uint32_t major, uint32_t minor, FSFile& file)
     if ((result = wind.GetResult()) != 0 || !HasSubSectors(major, minor)) return result;
     if ((result = SaveSubSectors(file, mSubSectors)) != 0 || !HasPathHistory(major, minor)) return result;
     if ((result = SavePathHistory(file, mSubSectors)) != 0 || !HasForests(major, minor)) return result;
-    return SaveForests(file, mForests);
+    if ((result = SaveForests(file, mForests)) != 0 || !HasQueuedSearches(major, minor)) return result;
+    return SaveQueuedSearches(file, mSubSectors.mQueuedSearches);
 }
 
 namespace {
@@ -779,7 +853,8 @@ long ZVPWorldHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
     if (!HasForests(major, minor)) return 0;
     if ((result = LoadForests(file, mForests)) != 0) return result;
     mForestsRead = true;
-    return 0;
+    if (!HasQueuedSearches(major, minor)) return 0;
+    return LoadQueuedSearches(file, mSubSectors.mQueuedSearches);
 }
 
 void ZVApplyWorldHelper(ZVGameState& state, ZVPWorldHelper& helper)

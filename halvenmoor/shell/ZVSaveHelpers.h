@@ -135,6 +135,8 @@ public:
     static bool HasPathHistory(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 63); }
     // Whether it holds the map analysis's forests.
     static bool HasForests(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 66); }
+    // Whether it holds the units' suspended tile searches.
+    static bool HasQueuedSearches(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 67); }
     // The most path sub-sectors, neighbours, links or waiting tiles a saved
     // record may hold of each.
     static constexpr uint32_t kMostSavedSubSectorItems = 65536;

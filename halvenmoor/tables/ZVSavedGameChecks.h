@@ -99,8 +99,10 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // units are not mounted and its players have none); 2.66: the map
 // analysis's forests as felled trees left them, with the shore values they
 // lowered (an older game's forests are found anew from the trees at the
-// load).
-inline constexpr uint32_t kzvSaveVersionMinor = 66;
+// load); 2.67: the units' tile searches suspended in the path manager's
+// queue, as their machines stood (an older game's units ask for theirs
+// again at the load).
+inline constexpr uint32_t kzvSaveVersionMinor = 67;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

@@ -815,7 +815,9 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
                                                   state.mSubSectorState.mNextRepairStep);
         // Its request history and the times of its passes, as saved.
         if (loaded && state.mPathHistorySaved) gPathManager.RestoreHistory(state.mSubSectorState);
-        // A loaded game's units ask again for the searches they waited for.
+        // A loaded game's suspended searches go on where they stood; its
+        // other units ask again for the searches they waited for.
+        if (loaded) gPathManager.RestoreQueuedSearches(state.mSubSectorState.mQueuedSearches);
         if (loaded)
             gPathManager.ReissueSavedRequests();
         else

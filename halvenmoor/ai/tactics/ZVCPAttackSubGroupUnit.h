@@ -329,7 +329,7 @@ protected:
     // here or from a reachable tile (set in tile when the unit must go
     // there to shoot).
     bool CheckCandidate(ZVComplexUnit& target, std::set<uint16_t>& unreachable, uint16_t ownSubSector,
-                        int32_t rangeClass, float rangeSquared, float minimumSquared, bool closeCombat,
+                        float rangeSquared, float minimumSquared, bool closeCombat,
                         bool needsLineOfFire, const ZVPathTerrainRules& rules, U2DPoint<long>& tile);
 
 private:

@@ -109,7 +109,6 @@ const ZVCPASTargetUnit* ZVCPAttackSubGroupUnit::ChooseTarget(bool stopEarly, U2D
     const ZVUnitClass& uc = *u.GetClass();
     const float range = u.GetRange();
     const float r2 = range * range, m2 = uc.mMinRange * uc.mMinRange;
-    const int32_t k = uc.mContactWeapon != 0 ? 0 : (u.GetLineOfSight() >= range ? 1 : 2);
     const bool closeCombat = uc.mContactWeapon != 0;
     const bool needsLineOfFire = !uc.mClassFlags.Test(kNoLineOfFireFlag);
     const ZVComplexUnit& from = ZVCPICarrierOf(u);
@@ -167,7 +166,7 @@ const ZVCPASTargetUnit* ZVCPAttackSubGroupUnit::ChooseTarget(bool stopEarly, U2D
             tile = U2DPoint<long>(0, 0);
             decided = true;
             ZVComplexUnit* t = RecordUnit(*c);
-            if (c != current) decided = CheckCandidate(*t, unreachable, own, k, r2, m2, closeCombat, needsLineOfFire,
+            if (c != current) decided = CheckCandidate(*t, unreachable, own, r2, m2, closeCombat, needsLineOfFire,
                                                        rules, tile);
             if (decided) {
                 mChooseResult = 1;
@@ -186,7 +185,7 @@ const ZVCPASTargetUnit* ZVCPAttackSubGroupUnit::ChooseTarget(bool stopEarly, U2D
 }
 
 bool ZVCPAttackSubGroupUnit::CheckCandidate(ZVComplexUnit& t, std::set<uint16_t>& unreachable, uint16_t own,
-                                            int32_t rangeClass, float r2, float m2, bool closeCombat,
+                                            float r2, float m2, bool closeCombat,
                                             bool needsLineOfFire, const ZVPathTerrainRules& rules,
                                             U2DPoint<long>& tile)
 {
@@ -196,10 +195,14 @@ bool ZVCPAttackSubGroupUnit::CheckCandidate(ZVComplexUnit& t, std::set<uint16_t>
         u.RememberUnreachable(t);
         return false;
     }
-    // Range and line of fire from where the unit stands.
+    // Range and line of fire from where the unit stands. A target that
+    // stands still a little beyond the range is not refused for it: the
+    // reach test below sends the unit up to it (refused, it would be
+    // remembered and refused again from the same place, and a shooter
+    // whose only targets stand so would never fire again).
     const float d = SquaredDistance2D(u, t);
     if (d < 2.0f * r2) {
-        bool rejected = (t.mVelocity == 0.0f && rangeClass == 1 && d >= r2) || d < m2;
+        bool rejected = d < m2;
         if (!rejected && needsLineOfFire) {
             ZVUnit* blocker = nullptr;
             int32_t bx = 0, by = 0;

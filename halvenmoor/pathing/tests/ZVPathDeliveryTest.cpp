@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/pathing/ZVPathQueries.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/pathing/tests/PathField.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
@@ -580,6 +582,40 @@ TEST(ZVPathRoutes, UnitRoutesBecomeWaypointGoals)
     }
 }
 
+// A unit whose route search over the sub-sectors is still queued when the
+// game is saved keeps that route's destination, the one it asks a path to
+// after the load.
+TEST(ZVPathRoutes, AQueuedRouteSearchKeepsItsDestinationForTheLoad)
+{
+    // Walls of water across a large field, open at the top and the bottom
+    // by turns: the winding route takes more than one step of the search.
+    Field f(160);
+    for (long k = 1; k < 16; ++k)
+        for (long y = (k % 2 == 0 ? 10 : 0); y < (k % 2 == 0 ? 160 : 150); ++y) f.Water(10 * k, y);
+    ZVAIContinentManager analysis;
+    analysis.AnalyzeTerrainOnly(f);
+    analysis.Analyze(f);
+    ZVGetSimulationClock() = ZVSimulationClock();
+    gPathManager.Reset();
+    gPathManager.SetTerrainView(&f);
+    gPathManager.SetAnalysis(&analysis);
+    ZVComplexUnit* u = ZVComplexUnit::CreateBlank();
+    u->ResetFields(1, false);
+    u->SetID(301);
+    u->MoveOnMap(5, 80, 5.0f, 80.0f, 0.0f, false);
+    std::int32_t x = -1, y = -1;
+    EXPECT_FALSE(ZVGetQueuedPathDestination(u, x, y)) << "nothing queued";
+    ASSERT_TRUE(gPathManager.RequestGraphPath(u, P(5, 80), P(155, 80), 0, ZVPathManager::kLandMovement, 100000));
+    EXPECT_TRUE(gPathManager.HasNoQueuedTileSearch(u));
+    EXPECT_TRUE(ZVGetQueuedPathDestination(u, x, y));
+    EXPECT_EQ(P(x, y), P(155, 80)) << "the route's destination, not the map's corner";
+    gPathManager.Reset();
+    gPathManager.SetTerrainView(nullptr);
+    gPathManager.SetAnalysis(nullptr);
+    u->ReleaseReference();
+    ZVGetSimulationClock() = ZVSimulationClock();
+}
+
 // The node cap of a route search: the trip's length times a factor that
 // shrinks when the goal does not allow the destination's kind.
 TEST(ZVPathRoutes, GraphSearchCaps)
@@ -777,3 +813,91 @@ TEST_F(Delivery, ContinentAnalysisIsPacedAndTheQueuesDumped)
 }
 
 } // namespace
+
+// Two units' long searches suspended in the queue when the game is saved go
+// on after the load where they stood: each tick the queue and the units'
+// waypoints are those of the unbroken game, and they end the same. A form
+// that does not fit the map is refused and its unit asks again instead.
+TEST_F(Delivery, SuspendedSearchesGoOnAfterALoadAsInTheUnbrokenGame)
+{
+    for (long y = 0; y < 63; ++y) mField.Water(30, y);  // a long shore to walk round
+    ZVComplexUnit* u = Unit(2, 2, 31);
+    ZVComplexUnit* v = Unit(60, 4, 32);
+    static std::vector<ZVComplexUnit*>* sUnits;
+    sUnits = &mUnits;
+    mManager.SetUnitLookup([](std::uint32_t id) -> ZVComplexUnit* {
+        for (ZVComplexUnit* x : *sUnits)
+            if (x->GetID() == id) return x;
+        return nullptr;
+    });
+    mManager.RequestPath(u, P(2, 2), P(61, 61));
+    mManager.RequestPath(v, P(60, 4), P(3, 58));
+    for (int tick = 0; tick < 3; ++tick) mManager.Update();
+    ASSERT_EQ(mManager.GetQueuedTileSearchCount(), 2u);
+    std::vector<ZVAIQueuedSearch> saved;
+    mManager.CollectQueuedSearches(saved);
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].mUnitID, 31u) << "front first";
+    const auto waypointsAtSave = std::make_pair(u->mWaypoints, v->mWaypoints);
+
+    // Each tick: the searches queued and both units' waypoints.
+    using Tick = std::tuple<std::size_t, std::vector<P>, std::vector<P>>;
+    const auto play = [&] {
+        std::vector<Tick> ticks;
+        for (int tick = 0; tick < 2000 && mManager.GetQueuedTileSearchCount() != 0; ++tick) {
+            mManager.Update();
+            ticks.emplace_back(mManager.GetQueuedTileSearchCount(), Waypoints(u), Waypoints(v));
+        }
+        return ticks;
+    };
+    const std::vector<Tick> unbroken = play();
+    ASSERT_GT(unbroken.size(), 3u) << "the searches take ticks";
+    ASSERT_EQ(std::get<0>(unbroken.back()), 0u);
+
+    const auto load = [&](const std::vector<ZVAIQueuedSearch>& searches) {
+        mManager.Reset();
+        u->mWaypoints = waypointsAtSave.first;
+        v->mWaypoints = waypointsAtSave.second;
+        for (ZVComplexUnit* x : {u, v}) {
+            const ZVAIQueuedSearch* s = nullptr;
+            for (const ZVAIQueuedSearch& k : saved)
+                if (k.mUnitID == x->GetID()) s = &k;
+            mManager.AddReissue(x->GetID(), P(s->mDestinationX, s->mDestinationY));
+        }
+        const std::size_t restored = mManager.RestoreQueuedSearches(searches);
+        mManager.ReissueSavedRequests();
+        return restored;
+    };
+    EXPECT_EQ(load(saved), 2u);
+    EXPECT_EQ(play(), unbroken) << "the loaded game's searches go on as the unbroken game's";
+
+    // Forms that do not fit: a node off the map, a chain naming a node that
+    // is not there, a node in two chains, a unit that is gone.
+    struct Bad {
+        const char* what;
+        void (*spoil)(ZVAIQueuedSearch&);
+    } const bad[] = {
+        {"node off the map", [](ZVAIQueuedSearch& s) { s.mNodes[0].mX = 64; }},
+        {"chain past the nodes", [](ZVAIQueuedSearch& s) { s.mChains[0].push_back(uint32_t(s.mNodes.size())); }},
+        {"node in two chains", [](ZVAIQueuedSearch& s) {
+             for (const std::vector<uint32_t>& c : s.mChains)
+                 if (!c.empty()) {
+                     s.mChains.back().push_back(c.front());
+                     return;
+                 }
+         }},
+        {"parent past the nodes", [](ZVAIQueuedSearch& s) { s.mNodes[0].mParent = uint32_t(s.mNodes.size()) + 1; }},
+        {"too few chains", [](ZVAIQueuedSearch& s) { s.mChains.pop_back(); }},
+        {"tile off the map", [](ZVAIQueuedSearch& s) { s.mTiles.push_back({0, 64, 1}); }},
+        {"unit gone", [](ZVAIQueuedSearch& s) { s.mUnitID = 999; }},
+    };
+    for (const Bad& b : bad) {
+        std::vector<ZVAIQueuedSearch> spoilt = saved;
+        b.spoil(spoilt[0]);
+        EXPECT_EQ(load(spoilt), 1u) << b.what;
+        EXPECT_EQ(mManager.GetQueuedTileSearchCount(), 2u) << b.what << ": the unit asks again";
+        EXPECT_FALSE(mManager.HasNoQueuedTileSearch(u)) << b.what;
+        RunQueue();
+        ExpectWalk(u, Waypoints(u), P(61, 61));
+    }
+}

@@ -56,7 +56,7 @@ protected:
 TEST_F(HeadlessComputerSeer, TrainsASeerAtItsShrineAndTheSeersCastIsCounted)
 {
     HeadlessDescriptors descriptors(mPath);
-    Begin(42, 6);
+    Begin(32, 6);
     ASSERT_FALSE(HasFatalFailure());
     ZVComputerPlayer* cp = mEnemy->GetComputerPlayer();
     const ZVTechTreeNode* train = mEnemy->GetTechTree()->GetNode(kTrainSeerNode);

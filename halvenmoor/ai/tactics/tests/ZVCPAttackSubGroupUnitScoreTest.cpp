@@ -404,6 +404,38 @@ TEST_F(Choose, ATargetInsideTheMinimumRangeIsPassedOverAndRemembered)
     archer.mMinRange = minimum;
 }
 
+// A shooter that sees as far as it shoots takes the target standing still
+// a little beyond its range (a villager at work, a building) and is sent
+// up to it; one within the range it shoots from where it stands. Nothing
+// is remembered as out of reach, so the choice made again takes it again.
+TEST_F(Choose, AShooterTakesATargetStandingStillJustBeyondItsRange)
+{
+    ZVUnitClass& archer = *ZVGetUnitClass(kArcher);
+    const float range = archer.mRange, sight = sUpgrades[kArcher]->mLineOfSight;
+    archer.mRange = 6.0f;
+    sUpgrades[kArcher]->mLineOfSight = 6.0f;
+    for (int32_t x : {14, 17, 18}) {
+        ZVTestLandSubGroup& s = NewSubGroup();
+        ZVCPAttackSubGroupUnit& m = Member(s, kArcher);
+        const ZVComplexUnit& u = *m.GetUnit();
+        ASSERT_GE(u.GetLineOfSight(), u.GetRange());
+        ZVComplexUnit* still = AddEnemy(kSoldier, x, 10);
+        ASSERT_EQ(still->mVelocity, 0.0f);
+        const float dx = float(x) - float(u.GetTileX()), r2 = u.GetRange() * u.GetRange();
+        // Within the range, beyond it, and beyond it by half again.
+        ASSERT_LT(dx * dx, 2.0f * r2) << x;
+        s.mPrimaryTargets = {Record(still)};
+        EXPECT_EQ(Chosen(m), still) << x;
+        EXPECT_EQ(m.mChooseResult, 1) << x;
+        EXPECT_FALSE(m.GetUnit()->IsRememberedUnreachable(*still, false)) << x;
+        m.AttackBestTarget(0);
+        EXPECT_EQ(m.GetTarget(), still) << x;
+        EXPECT_NE(dynamic_cast<const ZVUGAttackUnit*>(m.GetUnit()->GetFrontGoal(0)), nullptr) << x;
+    }
+    archer.mRange = range;
+    sUpgrades[kArcher]->mLineOfSight = sight;
+}
+
 TEST_F(Choose, ATargetAcrossTheWaterIsRememberedAndItsSubSectorNotSearchedAgain)
 {
     Channel(20);

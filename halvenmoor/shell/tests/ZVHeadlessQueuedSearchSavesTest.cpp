@@ -1,0 +1,131 @@
+// A game saved while units' long tile searches wait in the path manager's
+// queue, and while a player's unit list holds an id bucket that was emptied
+// and filled again, goes on after its load as the unbroken game: after every
+// tick the walkers' places, waypoints and waiting searches, each player's
+// unit list in its order and the checksums are the unbroken game's.
+#include <gtest/gtest.h>
+
+#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/pathing/ZVPathQueries.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/tests/TestFiles.h"
+#include "halvenmoor/units/RTSUnitManager.h"
+
+namespace {
+
+constexpr int32_t kVillagerClass = 2, kOakClass = 6;
+constexpr uint32_t kTicks = 60;
+
+class HeadlessQueuedSearchSaves : public HeadlessSampleGameGivingUnitsBack {};
+
+ZVComplexUnit* Unit(uint32_t id) { return dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id)); }
+
+// The walkers' tiles, waypoints and waiting searches, and every player's
+// unit ids in the list's order.
+std::string Digest(const std::vector<uint32_t>& walkers)
+{
+    std::ostringstream out;
+    for (uint32_t id : walkers) {
+        const ZVComplexUnit* u = Unit(id);
+        if (u == nullptr) continue;
+        out << id << " at " << u->GetTileX() << "," << u->GetTileY() << " state " << u->GetStateCode()
+            << (ZVIsUnitPathPending(u) ? " searching" : "") << " via";
+        for (const ZVWaypoint& w : u->mWaypoints) out << " " << w.mPoint.GetX() << "," << w.mPoint.GetY();
+        out << ";";
+    }
+    for (uint32_t p = 0; p < 3; ++p)
+        if (const RTSPlayer* player = gWorld.GetPlayer(p)) {
+            out << " p" << p << ":";
+            for (const RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) out << " " << u->GetID();
+        }
+    return out.str();
+}
+
+} // namespace
+
+TEST_F(HeadlessQueuedSearchSaves, WaitingSearchesAndTheUnitListsGoOnAsTheUnbrokenGame)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    RTSUnitManager cache(mPath);
+
+    BeginTwoTowns(24680, {{40.0f, 44.0f}, {60.0f, 60.0f}}, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    // Nature's first oak goes and a hundred and twenty-eight more come: its
+    // id bucket is filled again and stands at the end of nature's list.
+    RTSPlayer* nature = gWorld.GetPlayer(0);
+    ZVComplexUnit* first = Place(nature, kOakClass, 4, 70);
+    ASSERT_NE(first, nullptr);
+    nature->QueueUnitRemoval(*first, false);
+    RunUntil([] { return false; }, 1);
+    for (int32_t i = 0; i < 128; ++i) ASSERT_NE(Place(nature, kOakClass, 4 + 2 * (i % 16), 72 + 2 * (i / 16)), nullptr) << i;
+    gAIContinentManager.AnalyzeAgain(*gWorld.GetTerrainView());
+
+    // Villagers sent across the map, so their whole paths are searched
+    // over the coming ticks.
+    std::vector<uint32_t> walkers;
+    const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
+    ASSERT_FALSE(centres.empty());
+    const int32_t x = centres.front()->GetTileX() - 3, y = centres.front()->GetTileY() + 4;
+    const long side = gWorld.GetTerrainView()->GetWidth();
+    for (int32_t i = 0; i < 6; ++i) {
+        ZVComplexUnit* v = Place(mPlayer, kVillagerClass, x + i, y);
+        ASSERT_NE(v, nullptr) << i;
+        ASSERT_GE(v->GetTileX(), 0) << i;
+        walkers.push_back(v->GetID());
+        v->AppendGoal(new ZVUGLocation(GE3DPoint(float(side - 8 - i), float(4 + 3 * i), 0), true, true, false, 0.0f,
+                                       false, 0, false, false, false),
+                      0);
+    }
+    const char* name = "searches.zvs";
+    std::vector<std::string> lines;
+    std::vector<uint32_t> sums;
+    uint32_t saveAt = kTicks;
+    for (uint32_t t = 0; t < kTicks; ++t) {
+        if (saveAt == kTicks && gPathManager.GetQueuedTileSearchCount() >= 2) {
+            saveAt = t;
+            ASSERT_EQ(ZVSaveGame(UWideString(name), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+                << static_cast<const char*>(gLoadSaveErrorMessage);
+        }
+        const std::vector<uint32_t> one = RunUntil([] { return false; }, 1);
+        sums.insert(sums.end(), one.begin(), one.end());
+        lines.push_back(Digest(walkers));
+    }
+    End();
+    ASSERT_LT(saveAt, kTicks - 10) << "searches wait in the queue at the save";
+
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString(name), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    std::vector<std::string> resumed;
+    std::vector<uint32_t> resumedSums;
+    for (uint32_t t = saveAt; t < kTicks; ++t) {
+        const std::vector<uint32_t> one = RunUntil([] { return false; }, 1);
+        resumedSums.insert(resumedSums.end(), one.begin(), one.end());
+        resumed.push_back(Digest(walkers));
+    }
+    End();
+    const std::vector<std::string> expected(lines.begin() + saveAt, lines.end());
+    const auto split = std::mismatch(resumed.begin(), resumed.end(), expected.begin());
+    if (split.first != resumed.end())
+        ADD_FAILURE() << "at tick " << saveAt + (split.first - resumed.begin()) << ":\nloaded   " << *split.first
+                      << "\nunbroken " << *split.second;
+    const std::vector<uint32_t> expectedSums(sums.begin() + saveAt, sums.end());
+    EXPECT_EQ(resumedSums, expectedSums) << Parting(resumedSums, expectedSums);
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseSimulationDescriptors();
+}
