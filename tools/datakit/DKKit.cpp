@@ -351,6 +351,7 @@ private:
             }
         }
         if (schema.mTaskId == 2) CheckUnitObjects(source, records);
+        if (schema.mTaskId == 26) CheckBehaviorShares(source);
         if (schema.mMaxCount >= 0 && records.size() > size_t(schema.mMaxCount))
             Fail(source.file + ": the table holds at most " + std::to_string(schema.mMaxCount) + " records");
         std::vector<uint8_t> bytes;
@@ -358,6 +359,24 @@ private:
         if (!ZVEncodeTable(schema.mLayout, records, bytes, error)) Fail(source.file + ": " + error);
         if (!schema.mWithCount) bytes.erase(bytes.begin(), bytes.begin() + 4);
         return bytes;
+    }
+
+    // Behaviour rows whose real value the computer player takes as a chance
+    // (compared with a draw from 0 to 1) or as a share of a count: a value
+    // written as a percentage would make every draw pass and multiply the
+    // count, so it is refused here.
+    void CheckBehaviorShares(const Source& source)
+    {
+        static const std::set<int32_t> kShares = {3,  20, 53, 54, 70, 71, 72, 73, 74,  75,  76,  77,  78,
+                                                  79, 80, 81, 82, 83, 84, 85, 90, 110, 111, 112};
+        for (const Row& row : source.rows) {
+            const std::optional<int64_t> attribute = (*row.table)["attribute"].value<int64_t>();
+            const std::optional<double> real = (*row.table)["real"].value<double>();
+            if (!attribute || !real || kShares.count(int32_t(*attribute)) == 0) continue;
+            if (!(*real >= 0.0 && *real <= 1.0))
+                Fail(Where(source.file, *row.table) + ": row '" + row.name + "': the real value of attribute " +
+                     std::to_string(*attribute) + " is a chance or a share from 0 to 1, not " + std::to_string(*real));
+        }
     }
 
     // Unit-class rows: the class id is the row's position, the command count

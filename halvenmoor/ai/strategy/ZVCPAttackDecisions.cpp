@@ -79,7 +79,8 @@ void ZVCPCombatManager::UpdateAttackDecision(uint32_t now)
     std::vector<ZVPlayer*> humans, computers;
     for (uint32_t n = 1; n < gWorld.GetPlayerCount(); ++n) {
         ZVPlayer* p = PlayerAt(n);
-        if (p == nullptr || p == &mPlayer || !IsEnemy(*p) || p->IsDefeated()) continue;
+        // An observer (a human slot that only watches) is no target.
+        if (p == nullptr || p == &mPlayer || p->GetIsObserver() || !IsEnemy(*p) || p->IsDefeated()) continue;
         (p->IsHuman() ? humans : computers).push_back(p);
     }
     const std::vector<ZVPlayer*>* chosen = nullptr;

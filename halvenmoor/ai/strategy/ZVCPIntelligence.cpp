@@ -404,7 +404,9 @@ ZVPlayer* ZVCPIntelligence::PickRandomEnemyPlayer(const ZVPlayer& player)
     const uint32_t count = gWorld.GetPlayerCount();
     for (uint32_t n = 1; n < count && n < krtsPlayerTableSize; ++n) {
         ZVPlayer* other = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(n));
-        if (other == nullptr || other == &player) continue;
+        // An observer only watches: it has nothing to fight, so it is
+        // nobody's enemy, whatever the stance toward it says.
+        if (other == nullptr || other == &player || other->GetIsObserver()) continue;
         if (player.GetStance(n) != 0) enemies.push_back(other);
     }
     if (enemies.empty()) return nullptr;

@@ -166,6 +166,7 @@
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
@@ -654,7 +655,10 @@ ZVComplexUnit* AsFull(RTSUnit* unit) { return unit != nullptr ? dynamic_cast<ZVC
 
 // ZV_MATCH_CENSUS: every five game minutes, what keeps each player in the
 // game: the count, then each class of such units with how many stand and
-// (for a few) where, with their hit points.
+// (for a few) where, with their hit points; for a computer player also the
+// unit manager's pending requests (class x count @ epoch list), its stock of
+// food, wood, stone and gold, each producer's queue, the personnel's pool
+// and its requests, and its attack groups.
 void CensusOfPlayers(uint32_t second)
 {
     for (uint32_t p = 1; p < gWorld.GetPlayerCount(); ++p) {
@@ -681,6 +685,47 @@ void CensusOfPlayers(uint32_t second)
                          int(units.front()->GetClass()->mKind), units.size(), where.c_str());
         }
         if (cp == nullptr) continue;
+        {
+            // What the unit manager still wants trained, and what it has.
+            const ZVCPUnitManager& units = cp->GetUnitManager();
+            std::string wanted;
+            for (size_t e = 0; e < units.GetRequests().mStorageUnitTypes.size(); ++e)
+                for (const ZVCPStorageUnitType& r : units.GetRequests().mStorageUnitTypes[e])
+                    wanted += " " + std::to_string(r.mObjectType) + "x" + std::to_string(r.mCount) + "@" + std::to_string(e);
+            std::string stock;
+            for (int32_t r : {2, 3, 4, 5}) stock += " " + std::to_string(player->GetResource(r));
+            std::fprintf(stderr, "census %u player %u:   training %d citizens %d of %d resources%s wanted%s\n", second, p,
+                         units.GetTotalUnitsInTraining(), units.GetCitizenCount(), units.GetDesiredCitizenCount(),
+                         stock.c_str(), wanted.c_str());
+        }
+        {
+            // Each producer with a queue: its class, the items queued and
+            // its state.
+            std::string queues;
+            for (RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+                const ZVComplexUnit* full = AsFull(u);
+                if (full == nullptr || full->mProductionQueue.empty() || full->GetClass() == nullptr) continue;
+                queues += " [" + std::to_string(full->GetClass()->mId) + " st " + std::to_string(full->GetStateCode());
+                for (const ZVProductionItem& item : full->mProductionQueue) queues += " " + std::to_string(item.mItemId);
+                queues += "]";
+            }
+            std::fprintf(stderr, "census %u player %u:   queues%s\n", second, p, queues.c_str());
+        }
+        {
+            // The personnel's pool and its open requests: each entry's class,
+            // o open (t when ordered from the unit manager) or f filled.
+            ZVCPPersonnel& personnel = cp->GetCombatManager().GetPersonnel();
+            std::string pool;
+            for (const auto& [id, entry] : personnel.GetPool()) pool += " " + std::to_string(id);
+            std::string requests;
+            for (const auto& [id, r] : personnel.GetRequests()) {
+                requests += " [" + std::to_string(id) + " until " + std::to_string(r->mExpiryTime / 1000);
+                for (const ZVCPPersonnelRequestNode& e : r->mEntries)
+                    requests += " " + std::to_string(e.mClassID) + (e.IsOpen() ? (e.mOrdered != 0 ? "t" : "o") : "f");
+                requests += "]";
+            }
+            std::fprintf(stderr, "census %u player %u:   pool%s requests%s\n", second, p, pool.c_str(), requests.c_str());
+        }
         for (const auto& group : cp->GetCombatManager().GetAttackCommander().GetGroups()) {
             std::string subs;
             for (const ZVCPAttackSubGroup* sub : group->GetSubGroups()) {

@@ -277,6 +277,12 @@ TEST_F(DataKitTest, FaultsAreRefusedNamingTheFileAndTheRow)
          "[[technology]]\nname = \"b\"\nepoch = 5\nid = 6991\nprerequisites = [\"a\"]\n"
          "[[technology]]\nname = \"c\"\nepoch = 6\nid = 7990\nprerequisites = [\"build_house\", \"b\"]",
          "cycle: 'a' needs 'c' needs 'b' needs 'a'"},
+        // A behaviour's chance or share written as a percentage, or below 0.
+        {"db/dbcpbehavior.toml", "[[row]]\nname = \"guard_percent\"\nattribute = 90\nreal = 30.0",
+         "attribute 90 is a chance or a share from 0 to 1"},
+        {"db/dbcpbehavior.toml", "[[row]]\nname = \"town_guard_percent\"\nattribute = 73\nreal = 40",
+         "attribute 73 is a chance"},
+        {"db/dbcpbehavior.toml", "[[row]]\nname = \"rps_negative\"\nattribute = 53\nreal = -0.1", "'rps_negative'"},
         // Unit-class rows and unit descriptors.
         {"db/dbobjects.toml", "[[row]]\nname = \"odd\"\nindex = 60\nclass_id = 61", "class_id must equal"},
         {"db/dbobjects.toml", "[[row]]\nname = \"wide\"\nindex = 60\ntile_size = 12", "tile_size is at most 11"},

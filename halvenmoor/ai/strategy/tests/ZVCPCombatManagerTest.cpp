@@ -555,6 +555,35 @@ TEST_F(Attacks, TheTimedDecisionWaitsForAStartAndTheTimerThenNamesAnEnemy)
     EXPECT_EQ(p.mNextTimeForCombat, 70000u + 5 * 60000);
 }
 
+// An observer only watches: the timed decision never names it, however its
+// stance stands, and with the observer alone it names nobody.
+TEST_F(Attacks, TheTimedDecisionNeverNamesAnObserver)
+{
+    ZVCPParameters& p = mPlayer->GetParameters();
+    p.mTimedAttacksEnabled = 1;
+    p.mAttackDelayOverallMinimum = p.mAttackDelayOverallMaximum = 5;
+    p.mAttackFrequencyOverallMinimum = p.mAttackFrequencyOverallMaximum = 5;
+    AddEnemy(census::kSoldier, 20, 20);
+    Add(census::kSoldier, 5.0f, 5.0f);
+    Combat().GetPeers().mStartingPosition = [] { return U2DPoint<long>(5, 5); };
+    auto* watcher = new ZVPlayer(UWideString("watcher"), 1);
+    watcher->SetIsObserver(true);
+    gWorld.SetPlayer(1, watcher);
+    mPlayer->SetDiplomaticStance(1, 2);
+    for (int i = 0; i < 6; ++i) {
+        p.mNextTimeForCombat = 60000;
+        Combat().UpdateAttackDecision(70000 + uint32_t(i));
+    }
+    ASSERT_EQ(mRequests.size(), 6u);
+    for (const Request& r : mRequests) EXPECT_EQ(r.player, 3u);
+    mRequests.clear();
+    mPlayer->SetDiplomaticStance(3, 0);
+    p.mNextTimeForCombat = 60000;
+    Combat().UpdateAttackDecision(70000);
+    EXPECT_TRUE(mRequests.empty());
+    gWorld.SetPlayer(1, nullptr);
+}
+
 // The player's own managers answer the decision: the build manager's
 // starting position (none until it has one) and the resource manager's
 // needs.

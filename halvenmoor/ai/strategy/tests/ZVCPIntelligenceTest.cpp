@@ -319,6 +319,32 @@ TEST_F(Military, ARandomEnemyIsOnlyDrawnWhenThereIsOne)
     EXPECT_EQ(draws, 1);
 }
 
+// An observer watches the game with nothing to fight: a random enemy is
+// never the observer, even when the stance toward it is hostile, and with
+// the observer alone there is no enemy and no draw.
+TEST_F(Military, AnObserverIsNeverTheRandomEnemy)
+{
+    int draws = 0;
+    ZVGetComputerPlayerServices().mRandomBetween = [&draws](int32_t, int32_t high) {
+        ++draws;
+        return high;
+    };
+    auto* watcher = new ZVPlayer(UWideString("watcher"), 1);
+    watcher->SetIsObserver(true);
+    gWorld.SetPlayer(1, watcher);
+    mPlayer->SetDiplomaticStance(1, 2);
+    mPlayer->SetDiplomaticStance(3, 2);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ZVCPIntelligence::PickRandomEnemyPlayer(*mPlayer), mEnemy.get());
+    EXPECT_EQ(draws, 3);
+    mPlayer->SetDiplomaticStance(3, 0);
+    EXPECT_EQ(ZVCPIntelligence::PickRandomEnemyPlayer(*mPlayer), nullptr);
+    EXPECT_EQ(draws, 3);
+    // The same player that takes part is an enemy like any other.
+    watcher->SetIsObserver(false);
+    EXPECT_EQ(ZVCPIntelligence::PickRandomEnemyPlayer(*mPlayer), watcher);
+    gWorld.SetPlayer(1, nullptr);
+}
+
 TEST_F(Military, APlayerPutInAnothersPlaceGetsAFileOfItsOwn)
 {
     AddEnemy(census::kSoldier, 5, 5);

@@ -69,6 +69,54 @@ TEST_F(SampleBehavior, TheSampleRowsGiveEveryCivilisationItsParameters)
     }
 }
 
+// Every parameter that is compared with a draw from 0 to 1 or multiplies a
+// count as a share lies between 0 and 1 for every civilisation: a value
+// written as a percentage (30 for 30 %) would make each such draw pass and
+// each such share multiply the count it takes a part of.
+TEST_F(SampleBehavior, EveryChanceAndShareLiesBetweenZeroAndOne)
+{
+    ZVComputerPlayer player(UWideString("cp"), 2);
+    const ZVCPParameters& p = player.GetParameters();
+    for (int32_t civilization = 0; civilization < 12; ++civilization) {
+        player.SetUpParameters(civilization);
+        const std::pair<const char*, float> shares[] = {
+            {"CitizenTargetCountPopLimitPercentage", p.mCitizenTargetCountPopLimitPercentage},
+            {"MaxMilitaryUnitsOnDefensePercent", p.mMaxMilitaryUnitsOnDefensePercent},
+            {"ChanceDefendingBuildUpTroopsWillBeTownGuard", p.mChanceDefendingBuildUpTroopsWillBeTownGuard},
+            {"AttackGroupPercentageToBeRPSUnits", p.mAttackGroupPercentageToBeRPSUnits},
+            {"AttackGroupPercentageToBeRPSUnitsOnIslands", p.mAttackGroupPercentageToBeRPSUnitsOnIslands},
+            {"AttackGroupUseSpecialRPSUnitsPercentage", p.mAttackGroupUseSpecialRPSUnitsPercentage},
+            {"AIUnitChoosingAirUnitsDifferencePercent", p.mAIUnitChoosingAirUnitsDifferencePercent},
+            {"AIUnitChoosingSeaUnitsDifferencePercent", p.mAIUnitChoosingSeaUnitsDifferencePercent},
+            {"MaxSiegePercentForAttackGroup", p.mMaxSiegePercentForAttackGroup},
+            {"GuardAnythingLandPercentChanceForeignContinent", p.mGuardAnythingLandPercentChanceForeignContinent},
+            {"GuardChokePointsAirPercentChance", p.mGuardChokePointsAirPercentChance},
+            {"GuardChokePointsLandPercentChance", p.mGuardChokePointsLandPercentChance},
+            {"GuardCliffLandPercentChance", p.mGuardCliffLandPercentChance},
+            {"GuardPlaceholder1AirPercentChance", p.mGuardPlaceholder1AirPercentChance},
+            {"GuardPlaceholder1SeaPercentChance", p.mGuardPlaceholder1SeaPercentChance},
+            {"GuardPlaceholder2AirPercentChance", p.mGuardPlaceholder2AirPercentChance},
+            {"GuardPlaceholder2LandPercentChance", p.mGuardPlaceholder2LandPercentChance},
+            {"GuardPlaceholder2SeaPercentChance", p.mGuardPlaceholder2SeaPercentChance},
+            {"GuardPlaceholder3AirPercentChance", p.mGuardPlaceholder3AirPercentChance},
+            {"GuardPlaceholder3LandPercentChance", p.mGuardPlaceholder3LandPercentChance},
+            {"GuardPlaceholder3SeaPercentChance", p.mGuardPlaceholder3SeaPercentChance},
+            {"GuardPlaceholder4LandPercentChance", p.mGuardPlaceholder4LandPercentChance},
+            {"GuardTownAirPercentChance", p.mGuardTownAirPercentChance},
+            {"GuardTownLandPercentChance", p.mGuardTownLandPercentChance},
+            {"GuardWaterwayChokePointsSeaPercentChance", p.mGuardWaterwayChokePointsSeaPercentChance},
+        };
+        for (const auto& [name, value] : shares) {
+            EXPECT_GE(value, 0.0f) << name << ", civilisation " << civilization;
+            EXPECT_LE(value, 1.0f) << name << ", civilisation " << civilization;
+        }
+    }
+    // The defence allowance's share and the build-up draw's threshold as the
+    // sample gives them.
+    EXPECT_FLOAT_EQ(p.mMaxMilitaryUnitsOnDefensePercent, 0.3f);
+    EXPECT_FLOAT_EQ(p.mChanceDefendingBuildUpTroopsWillBeTownGuard, 0.3f);
+}
+
 // The set-up against an independent model (cp_model.py): its tables, and
 // the dump lines it expects for a civilisation column.
 std::string Model(const std::string& arguments)
