@@ -362,13 +362,14 @@ private:
     }
 
     // Behaviour rows whose real value the computer player takes as a chance
-    // (compared with a draw from 0 to 1) or as a share of a count: a value
+    // (compared with a draw from 0 to 1), as a share of a count or as a
+    // town's jeopardy (which runs from 0 to 1): a value
     // written as a percentage would make every draw pass and multiply the
     // count, so it is refused here.
     void CheckBehaviorShares(const Source& source)
     {
-        static const std::set<int32_t> kShares = {3,  20, 53, 54, 70, 71, 72, 73, 74,  75,  76,  77,  78,
-                                                  79, 80, 81, 82, 83, 84, 85, 90, 110, 111, 112};
+        static const std::set<int32_t> kShares = {3,  20, 53, 54, 69, 70, 71, 72, 73,  74,  75,  76,  77,
+                                                  78, 79, 80, 81, 82, 83, 84, 85, 90, 110, 111, 112};
         for (const Row& row : source.rows) {
             const std::optional<int64_t> attribute = (*row.table)["attribute"].value<int64_t>();
             const std::optional<double> real = (*row.table)["real"].value<double>();

@@ -105,6 +105,9 @@ TEST_F(SampleBehavior, EveryChanceAndShareLiesBetweenZeroAndOne)
             {"GuardTownAirPercentChance", p.mGuardTownAirPercentChance},
             {"GuardTownLandPercentChance", p.mGuardTownLandPercentChance},
             {"GuardWaterwayChokePointsSeaPercentChance", p.mGuardWaterwayChokePointsSeaPercentChance},
+            // A town's jeopardy runs from 0 to 1: a threshold above 1 would
+            // leave every town undefended.
+            {"MinimumJeopardyLevelOfTown", p.mMinimumJeopardyLevelOfTown},
         };
         for (const auto& [name, value] : shares) {
             EXPECT_GE(value, 0.0f) << name << ", civilisation " << civilization;
