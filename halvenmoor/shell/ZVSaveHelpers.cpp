@@ -41,6 +41,16 @@ bool Fits(FSFile& file, uint64_t count, uint64_t smallestRecord)
     return count * smallestRecord <= ZVBytesLeft(file);
 }
 
+// A saved count of records: at most `most`, and no more than the rest of
+// the file holds at `smallest` bytes a record.
+long ReadCount(FSFieldReader& in, FSFile& file, uint32_t& n, uint64_t smallest, uint64_t most)
+{
+    in(n);
+    if (in.GetResult() != 0) return in.GetResult();
+    if (n > most || !Fits(file, n, smallest)) return long(kzvRecordOutOfRange);
+    return 0L;
+}
+
 // The path sub-sectors' saved form: the repair's mark and next step, the
 // last id, the free ids, the sectors waiting for repair with their tiles,
 // each sub-sector (id, sector, continent, path area, kind, tile count,
@@ -139,10 +149,7 @@ long LoadForests(FSFile& file, ZVAIForestState& s)
     FSFieldReader in(file);
     constexpr uint64_t kMost = ZVPWorldHelper::kMostSavedSubSectorItems;
     const auto count = [&](uint32_t& n, uint64_t smallest, uint64_t most) {
-        in(n);
-        if (in.GetResult() != 0) return in.GetResult();
-        if (n > most || !Fits(file, n, smallest)) return long(kzvRecordOutOfRange);
-        return 0L;
+        return ReadCount(in, file, n, smallest, most);
     };
     long result = 0;
     uint32_t n = 0;
@@ -203,10 +210,7 @@ long LoadQueuedSearches(FSFile& file, std::vector<ZVAIQueuedSearch>& searches)
     // One node, chain entry or tile a tile of the largest map at the most.
     constexpr uint64_t kMost = 65536ull * 65536ull;
     const auto count = [&](uint32_t& n, uint64_t smallest, uint64_t most) {
-        in(n);
-        if (in.GetResult() != 0) return in.GetResult();
-        if (n > most || !Fits(file, n, smallest)) return long(kzvRecordOutOfRange);
-        return 0L;
+        return ReadCount(in, file, n, smallest, most);
     };
     long result = 0;
     uint32_t n = 0;
@@ -263,10 +267,7 @@ long LoadSubSectors(FSFile& file, ZVAISubSectorState& s)
     s = ZVAISubSectorState();
     FSFieldReader in(file);
     const auto count = [&](uint32_t& n, uint64_t smallest, uint64_t most) {
-        in(n);
-        if (in.GetResult() != 0) return in.GetResult();
-        if (n > most || !Fits(file, n, smallest)) return long(kzvRecordOutOfRange);
-        return 0L;
+        return ReadCount(in, file, n, smallest, most);
     };
     constexpr uint64_t kMost = ZVPWorldHelper::kMostSavedSubSectorItems;
     long result = 0;
