@@ -875,9 +875,10 @@ void ZVSETriggerScreen::Deactivate()
 
 long ZVSETriggerScreen::DrawBackground(const GERectangle&)
 {
-    // The camera tab's band over the map.
-    if (auto* camera = dynamic_cast<ZVSETSCamera*>(GetCurrentTab()))
-        if (mForm != nullptr) camera->DrawBand(*mForm);
+    // The camera tab's or the object tab's band over the map.
+    if (mForm == nullptr) return 0;
+    if (auto* camera = dynamic_cast<ZVSETSCamera*>(GetCurrentTab())) camera->DrawBand(*mForm);
+    if (auto* object = dynamic_cast<ZVSETSObject*>(GetCurrentTab())) object->DrawBand(*mForm);
     return 0;
 }
 
