@@ -429,6 +429,7 @@ void ZVSETSObject::Activate()
 
 void ZVSETSObject::Deactivate()
 {
+    EndPress();
     if (auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(mScreen->GetForm())) editor->ZVClearSelectedUnits();
 }
 
@@ -673,39 +674,92 @@ long ZVSETSObject::UpdateMouse(const GE2DPoint& point)
     const bool left = UIManager::sLMouseButton->GetValue() != 0, right = UIManager::sRMouseButton->GetValue() != 0;
     const bool down = left || right;
     if (editor == nullptr || !IsUnitListMode()) {
-        mMouseWasDown = false;
+        EndPress();
         return 0;
     }
-    if (down && !mMouseWasDown) {
-        // A press over the map starts a pick.
-        if (!editor->GetViewRectangle().Contains(point)) return 0;
-        mMouseWasDown = true;
-        mPressPoint = point;
-        mPressedRight = right;
-        return 1;
-    }
-    if (down || !mMouseWasDown) return 0;
-    mMouseWasDown = false;
-    // Released: a band adds the units inside it, a click the unit under the
-    // pointer; a right click on open ground lets every unit go.
-    const float dx = point.GetX() - mPressPoint.GetX(), dy = point.GetY() - mPressPoint.GetY();
+    const GERectangle& view = editor->GetViewRectangle();
     const auto add = [&](RTSUnit* unit) {
         const auto& held = editor->GetSelectedUnits();
         if (unit != nullptr && std::find(held.begin(), held.end(), unit) == held.end()) editor->AddSelectedUnit(unit);
     };
-    if (std::sqrt(dx * dx + dy * dy) >= kBandThreshold) {
-        const GERectangle band(std::min(point.GetX(), mPressPoint.GetX()), std::min(point.GetY(), mPressPoint.GetY()),
-                               std::max(point.GetX(), mPressPoint.GetX()), std::max(point.GetY(), mPressPoint.GetY()));
-        for (const uint32_t id : ZVSEUnit::UnitsInRectangle(band)) add(gWorld.GetUnit(id));
-    } else if (editor->GetViewRectangle().Contains(point)) {
+    if (mGesture == Gesture::kDone) {
+        // The double click's button is still held: its release picks nothing.
+        if (!down) mGesture = Gesture::kNone;
+        return 0;
+    }
+    if (mGesture == Gesture::kNone) {
+        // A press over the map starts a pick.
+        if (!down || !view.Contains(point)) return 0;
+        if (left && UIManager::sLMouseButton->JustDoublePressed()) {
+            // A double click on a unit adds every unit of its class in view.
+            mGesture = Gesture::kDone;
+            RTSUnit* unit = ZVSEFindUnit(ZVSEUnit::PickUnit(point));
+            const auto* picked = dynamic_cast<const ZVUnit*>(unit);
+            if (picked == nullptr || picked->GetClass() == nullptr) return 1;
+            add(unit);
+            const int32_t classId = picked->GetClass()->mId;
+            for (const uint32_t id : ZVSEUnit::UnitsInRectangle(view)) {
+                RTSUnit* other = gWorld.GetUnit(id);
+                const auto* zv = dynamic_cast<const ZVUnit*>(other);
+                if (zv != nullptr && zv->GetClass() != nullptr && zv->GetClass()->mId == classId) add(other);
+            }
+            RefreshUnitsAndName();
+            return 1;
+        }
+        mGesture = Gesture::kPressed;
+        mPressedRight = right && !left;
+        mBand.mStart = mBand.mCorner = ZVUIRoundPoint(point);
+        mBand.mActive = mBand.mVisible = false;
+        mBand.mDrawn = GERectangle(mBand.mStart, mBand.mStart);
+        return 1;
+    }
+    // Held: the band's corner follows the pointer inside the map, and the
+    // outline shows once the press has moved far enough.
+    UIManager* manager = editor->GetManager();
+    const GERectangle before = mBand.mDrawn;
+    const bool moved = mBand.MoveCorner(point, view);
+    const float dx = mBand.mCorner.GetX() - mBand.mStart.GetX(), dy = mBand.mCorner.GetY() - mBand.mStart.GetY();
+    if (!mBand.mActive && std::sqrt(dx * dx + dy * dy) >= kBandThreshold) mBand.mActive = true;
+    if (mBand.mActive && moved) {
+        mBand.mDrawn = mBand.Spanned();
+        mBand.mVisible = true;
+        if (manager != nullptr)
+            for (const GERectangle& r : {before, mBand.mDrawn}) manager->AddDirtyRectangle(r, editor);
+    }
+    if (down) return 1;
+    // Released: a band adds the units inside it (a right-button band picks
+    // exactly those), a click the unit under the pointer; a right click on
+    // open ground lets every unit go.
+    if (mBand.mActive) {
+        if (mPressedRight) editor->ZVClearSelectedUnits();
+        for (const uint32_t id : ZVSEUnit::UnitsInRectangle(mBand.Spanned())) add(gWorld.GetUnit(id));
+    } else if (view.Contains(point)) {
         RTSUnit* unit = ZVSEFindUnit(ZVSEUnit::PickUnit(point));
         if (unit != nullptr)
             add(unit);
         else if (mPressedRight)
             editor->ZVClearSelectedUnits();
     }
+    EndPress();
     RefreshUnitsAndName();
     return 1;
+}
+
+void ZVSETSObject::EndPress()
+{
+    auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(mScreen->GetForm());
+    if (mBand.mVisible && editor != nullptr)
+        if (UIManager* manager = editor->GetManager()) manager->AddDirtyRectangle(mBand.mDrawn, editor);
+    mGesture = Gesture::kNone;
+    mPressedRight = false;
+    mBand.mActive = mBand.mVisible = false;
+}
+
+void ZVSETSObject::DrawBand(UIForm& form)
+{
+    if (mGesture != Gesture::kPressed || !mBand.mActive || !mBand.mVisible) return;
+    const size_t count = mBand.BuildLines(mBand.mDrawn);
+    for (size_t i = 0; i < count; ++i) form.Draw(mBand.GetLine(i), false);
 }
 
 void ZVSETSObject::HideControls()

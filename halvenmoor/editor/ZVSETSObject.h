@@ -33,6 +33,7 @@
 
 #include "halvenmoor/editor/ZVSETSShownValues.h"
 #include "halvenmoor/editor/ZVSETriggerScreen.h"
+#include "halvenmoor/hud/ZVUIWorldViewControls.h"
 
 class UICheckBox;
 class UILBString;
@@ -114,8 +115,15 @@ public:
     void RefreshUnitsAndName();
     // In unit-list mode a click on the map adds the unit under the pointer
     // to the object's units, a band (a drag) every unit inside it; a right
-    // click on open ground lets all go. Criteria mode leaves the map alone.
+    // click on open ground lets all go, a right-button band picks exactly
+    // the units inside it, and a double click on a unit adds every unit of
+    // its class in view, whoever owns them. Criteria mode leaves the map
+    // alone.
     long UpdateMouse(const GE2DPoint& point) override;
+    // The band's outline over the map while it is dragged.
+    void DrawBand(UIForm& form);
+    const ZVUIBand& GetBand() const { return mBand; }
+    bool GetBanding() const { return mGesture == Gesture::kPressed; }
     void DeleteEntry() override;
 
     // A unit class the list may offer: its id, full name and the name of
@@ -160,6 +168,8 @@ private:
     void ApplyFilters(ZVSMObject& o);
     void BuildUnitTypeList();
     void ShowStoredUnits(const ZVSMObject& o);
+    // Ends a press over the map: its band, if one showed, is taken off.
+    void EndPress();
 
     UIRadioButton* mUnitListRadio = nullptr;
     UIRadioButton* mCriteriaRadio = nullptr;
@@ -203,11 +213,13 @@ private:
     // The ids of the units the list shows, line by line.
     std::vector<uint32_t> mSelectedUnitIds;
     bool mUnitTypeListPending = true;
-    // A mouse button was pressed over the map and is not released yet:
-    // where, and whether it was the right one.
-    bool mMouseWasDown = false;
+    // A press over the map: none, a button held since a press over the
+    // map (the band starts where it was pressed), or a double click done
+    // whose button is still held.
+    enum class Gesture { kNone, kPressed, kDone };
+    Gesture mGesture = Gesture::kNone;
     bool mPressedRight = false;
-    GE2DPoint mPressPoint;
+    ZVUIBand mBand;
     ZVSETSShownValues mShown;
     bool mShownUnitList = true;
     UWideString mShownMinimum, mShownMaximum;

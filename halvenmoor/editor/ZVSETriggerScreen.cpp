@@ -890,9 +890,10 @@ long ZVSETriggerScreen::DrawBackground(const GERectangle& area)
     // behind, a row its tab hides) is painted over with it.
     if (auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(mForm); editor != nullptr && !editor->GetInterfaceHidden())
         editor->DrawPanelPicture(PageOnScreen(), area, GERectangle(0.0f, 0.0f, 256.0f, 256.0f));
-    // The camera tab's band over the map.
-    if (auto* camera = dynamic_cast<ZVSETSCamera*>(GetCurrentTab()))
-        if (mForm != nullptr) camera->DrawBand(*mForm);
+    // The camera tab's or the object tab's band over the map.
+    if (mForm == nullptr) return 0;
+    if (auto* camera = dynamic_cast<ZVSETSCamera*>(GetCurrentTab())) camera->DrawBand(*mForm);
+    if (auto* object = dynamic_cast<ZVSETSObject*>(GetCurrentTab())) object->DrawBand(*mForm);
     return 0;
 }
 

@@ -627,6 +627,7 @@ TEST_F(UnitTypeRowTest, TheClassAndTheNegationsAreSavedAndReadBack)
 // object, and the pointer's unit and band answered by the test.
 ZVSEUnitRef gPointed{0, 0};
 std::vector<uint32_t> gInBand;
+std::vector<GERectangle> gBandsAsked;
 
 class ObjectPickingTest : public EditorUnitsFixture {
 protected:
@@ -637,7 +638,10 @@ protected:
         gWorld.SetScenarioManager(scenario);
         ZVSETSObject::sPlayerCount = [] { return 3u; };
         ZVSEUnit::sPickUnit = [](const GE2DPoint&) { return gPointed; };
-        ZVSEUnit::sUnitsInRectangle = [](const GERectangle&) { return gInBand; };
+        ZVSEUnit::sUnitsInRectangle = [](const GERectangle& r) {
+            gBandsAsked.push_back(r);
+            return gInBand;
+        };
         ZVUnitClass* scout = Listed(40, 5, 2);
         scout->mName = "Scout";
         ZVUnitClass* archer = Listed(41, 5, 2);
@@ -670,6 +674,7 @@ protected:
         ZVSEUnit::sUnitsInRectangle = nullptr;
         gPointed = ZVSEUnitRef{0, 0};
         gInBand.clear();
+        gBandsAsked.clear();
         EditorUnitsFixture::TearDown();
         gWorld.SetScenarioManager(nullptr);
     }
@@ -684,7 +689,38 @@ protected:
         screen->UpdateMouse(to);
         Pump();
     }
+    // One frame at a time: a press (a double press with twice), the
+    // pointer moved while held, and the release.
+    uitest::Entity& Button(bool right) { return mouse.entities[right ? 4 : 3]; }
+    void Down(const GE2DPoint& at, bool right = false, bool twice = false)
+    {
+        Button(right).value = 1;
+        Button(right).pressed = true;
+        Button(right).doublePressed = twice;
+        screen->UpdateMouse(at);
+        mouse.EndFrame();
+    }
+    void MoveTo(const GE2DPoint& at)
+    {
+        screen->UpdateMouse(at);
+        mouse.EndFrame();
+    }
+    void Up(const GE2DPoint& at, bool right = false)
+    {
+        Button(right).value = 0;
+        Button(right).unpressed = true;
+        screen->UpdateMouse(at);
+        mouse.EndFrame();
+        Pump();
+    }
     GE2DPoint Middle() const { return GE2DPoint(view.GetLeft() + 200.0f, view.GetTop() + 100.0f); }
+    GE2DPoint Off(float dx, float dy) const { return GE2DPoint(Middle().GetX() + dx, Middle().GetY() + dy); }
+    std::vector<uint32_t> Picked() const
+    {
+        std::vector<uint32_t> ids;
+        for (const RTSUnit* u : editor->GetSelectedUnits()) ids.push_back(u->GetID());
+        return ids;
+    }
     void Point(uint32_t unit) { gPointed = ZVSERefOf(*gWorld.GetUnit(unit)); }
     std::vector<std::string> Lines() const
     {
@@ -807,6 +843,151 @@ TEST_F(ObjectPickingTest, CriteriaModeLeavesTheMapAloneAndLetsThePickedUnitsGo)
     // Criteria mode names the object after its owner and re-evaluation.
     EXPECT_EQ(Name().back(), '>');
     EXPECT_NE(Name().find('*'), std::string::npos);
+}
+
+// A double click on a unit adds every unit of its class in view, whoever
+// owns them; the press that ends it starts no band and its release picks
+// nothing more.
+TEST_F(ObjectPickingTest, ADoubleClickAddsEveryUnitOfTheClassInView)
+{
+    auto* archerClass = dynamic_cast<ZVUnit*>(gWorld.GetUnit(units[2]))->GetClass();
+    ZVUnit* ownArcher = Place(archerClass, 1, 10.0f, 4.0f);
+    ASSERT_NE(ownArcher, nullptr);
+    gWorld.ProcessNewUnits();
+    // A scout picked first stays.
+    Point(units[0]);
+    Press(Middle(), Middle());
+    ASSERT_EQ(Picked(), std::vector<uint32_t>{units[0]});
+    // The double click on player 2's archer: its first press and release
+    // pick the archer, the second press its whole class in view.
+    gInBand = {units[0], units[1], ownArcher->GetID(), units[2]};
+    Point(units[2]);
+    Down(Middle());
+    Up(Middle());
+    gBandsAsked.clear();
+    Down(Middle(), false, true);
+    ASSERT_EQ(gBandsAsked.size(), 1u) << "the view is looked over once";
+    EXPECT_EQ(gBandsAsked[0].GetLeft(), view.GetLeft());
+    EXPECT_EQ(gBandsAsked[0].GetTop(), view.GetTop());
+    EXPECT_EQ(gBandsAsked[0].GetRight(), view.GetRight());
+    EXPECT_EQ(gBandsAsked[0].GetBottom(), view.GetBottom());
+    EXPECT_EQ(Picked(), (std::vector<uint32_t>{units[0], units[2], ownArcher->GetID()}));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Scout", "Archer", "Archer"}));
+    EXPECT_EQ(Name(), "<Scout" + std::to_string(units[0] % 1000) + "+>");
+    // Held and dragged, the double click's press draws no band and its
+    // release picks nothing.
+    gInBand = {units[1]};
+    MoveTo(Off(80.0f, 60.0f));
+    EXPECT_FALSE(tab->GetBanding());
+    Up(Off(80.0f, 60.0f));
+    EXPECT_EQ(Picked(), (std::vector<uint32_t>{units[0], units[2], ownArcher->GetID()}));
+    // A double click on open ground picks nothing; the next click picks as
+    // before.
+    gPointed = ZVSEUnitRef{0, 0};
+    Down(Middle(), false, true);
+    Up(Middle());
+    EXPECT_EQ(Picked().size(), 3u);
+    Point(units[1]);
+    Down(Middle());
+    Up(Middle());
+    EXPECT_EQ(Picked().size(), 4u);
+}
+
+// A right-button band picks exactly the units inside it (the left one adds
+// them); its rectangle runs from the smaller corner whichever way it was
+// dragged.
+TEST_F(ObjectPickingTest, ARightButtonBandPicksExactlyTheUnitsInside)
+{
+    Point(units[0]);
+    Press(Middle(), Middle());
+    ASSERT_EQ(Picked(), std::vector<uint32_t>{units[0]});
+    const struct {
+        const char* what;
+        bool right;
+        std::vector<uint32_t> inside, picked;
+    } cases[] = {
+        {"a left band adds", false, {units[1]}, {units[0], units[1]}},
+        {"a right band picks what it holds", true, {units[2], units[1]}, {units[2], units[1]}},
+        {"a right band over open ground lets all go", true, {}, {}},
+        {"a left band over open ground keeps them", false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gInBand = c.inside;
+        gBandsAsked.clear();
+        // From the lower right to the upper left.
+        Down(Off(60.0f, 40.0f), c.right);
+        MoveTo(Off(30.0f, 20.0f));
+        Up(Middle(), c.right);
+        EXPECT_EQ(Picked(), c.picked);
+        EXPECT_EQ(Lines().size(), c.picked.size());
+        ASSERT_EQ(gBandsAsked.size(), 1u);
+        EXPECT_EQ(gBandsAsked[0].GetLeft(), Middle().GetX());
+        EXPECT_EQ(gBandsAsked[0].GetTop(), Middle().GetY());
+        EXPECT_EQ(gBandsAsked[0].GetRight(), Off(60.0f, 40.0f).GetX());
+        EXPECT_EQ(gBandsAsked[0].GetBottom(), Off(60.0f, 40.0f).GetY());
+    }
+    // A right click on a unit still adds it.
+    Point(units[1]);
+    Press(Middle(), Middle(), true);
+    EXPECT_EQ(Picked(), std::vector<uint32_t>{units[1]});
+}
+
+// The band's outline shows over the map while it is dragged, follows the
+// pointer, stays inside the map, and is gone once the button is let go;
+// a press that has not moved far draws nothing.
+TEST_F(ObjectPickingTest, TheBandDrawsItsOutlineWhileDragged)
+{
+    uitest::Display display;
+    manager->ChangeDisplay(&display, 0);
+    const auto drawn = [&] {
+        display.lines.clear();
+        editor->DrawBackground(editor->GetRectangle());
+        return display.lines;
+    };
+    // The smallest and largest corner of the lines drawn.
+    const auto extent = [](const std::vector<std::pair<GE2DPoint, GE2DPoint>>& lines) {
+        GERectangle r(1e9f, 1e9f, -1e9f, -1e9f);
+        for (const auto& [a, b] : lines)
+            for (const GE2DPoint& p : {a, b})
+                r = GERectangle(std::min(r.GetLeft(), p.GetX()), std::min(r.GetTop(), p.GetY()),
+                                std::max(r.GetRight(), p.GetX()), std::max(r.GetBottom(), p.GetY()));
+        return r;
+    };
+    EXPECT_TRUE(drawn().empty());
+    Down(Middle());
+    MoveTo(Off(2.0f, 1.0f));
+    EXPECT_TRUE(drawn().empty()) << "not yet a band";
+    MoveTo(Off(40.0f, 30.0f));
+    auto lines = drawn();
+    ASSERT_EQ(lines.size(), 8u);
+    GERectangle r = extent(lines);
+    EXPECT_EQ(r.GetLeft(), Middle().GetX());
+    EXPECT_EQ(r.GetTop(), Middle().GetY());
+    EXPECT_GE(r.GetRight(), Off(40.0f, 0.0f).GetX());
+    EXPECT_LE(r.GetRight(), Off(41.0f, 0.0f).GetX());
+    EXPECT_GE(r.GetBottom(), Off(0.0f, 30.0f).GetY());
+    EXPECT_LE(r.GetBottom(), Off(0.0f, 31.0f).GetY());
+    // Dragged up and left of where it began, and past the map's bottom.
+    MoveTo(Off(-50.0f, -20.0f));
+    r = extent(drawn());
+    EXPECT_EQ(r.GetLeft(), Off(-50.0f, 0.0f).GetX());
+    EXPECT_EQ(r.GetTop(), Off(0.0f, -20.0f).GetY());
+    MoveTo(GE2DPoint(Middle().GetX(), view.GetBottom() + 100.0f));
+    r = extent(drawn());
+    EXPECT_LE(r.GetBottom(), view.GetBottom());
+    EXPECT_GT(r.GetBottom(), view.GetBottom() - 3.0f);
+    Up(GE2DPoint(Middle().GetX(), view.GetBottom() + 100.0f));
+    EXPECT_TRUE(drawn().empty());
+    // A right-button band draws too; leaving the tab mid-drag takes it off.
+    Down(Middle(), true);
+    MoveTo(Off(40.0f, 30.0f));
+    EXPECT_EQ(drawn().size(), 8u);
+    screen->ShowTab(kzvTSFirstTabButton + kzvTSTrigger, true);
+    screen->ShowTab(kzvTSFirstTabButton + kzvTSObject, true);
+    EXPECT_TRUE(drawn().empty());
+    manager->ChangeDisplay(nullptr, 0);
+    Button(true).value = 0;
 }
 
 } // namespace
