@@ -4,6 +4,7 @@
 // statistics.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,7 +57,10 @@ protected:
 TEST_F(HeadlessComputerSeer, TrainsASeerAtItsShrineAndTheSeersCastIsCounted)
 {
     HeadlessDescriptors descriptors(mPath);
-    Begin(32, 6);
+    // ZV_SEER_SEED plays another seed (to find one again when the computer
+    // players' play changes).
+    const char* seed = std::getenv("ZV_SEER_SEED");
+    Begin(seed != nullptr ? uint32_t(std::stoul(seed)) : 32u, 6);
     ASSERT_FALSE(HasFatalFailure());
     ZVComputerPlayer* cp = mEnemy->GetComputerPlayer();
     const ZVTechTreeNode* train = mEnemy->GetTechTree()->GetNode(kTrainSeerNode);
