@@ -22,6 +22,7 @@
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/tests/TestFiles.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/units/RTSUnitManager.h"
 
 namespace {
@@ -194,6 +195,10 @@ TEST_F(HeadlessQueuedSearchSaves, AShipsWaitingSearchGoesOnAsTheUnbrokenGame)
             saveAt = t;
             ASSERT_EQ(ZVSaveGame(UWideString(name), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
                 << static_cast<const char*>(gLoadSaveErrorMessage);
+            // The format before ships' searches were kept.
+            const ZVOlderSaveFormat older(67);
+            ASSERT_EQ(ZVSaveGame(UWideString("older.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+                << static_cast<const char*>(gLoadSaveErrorMessage);
         }
         const std::vector<uint32_t> one = RunUntil([] { return false; }, 1);
         sums.insert(sums.end(), one.begin(), one.end());
@@ -221,6 +226,18 @@ TEST_F(HeadlessQueuedSearchSaves, AShipsWaitingSearchGoesOnAsTheUnbrokenGame)
                       << "\nunbroken " << *split.second;
     const std::vector<uint32_t> expectedSums(sums.begin() + saveAt, sums.end());
     EXPECT_EQ(resumedSums, expectedSums) << Parting(resumedSums, expectedSums);
+
+    // The older game loads, and its ship asks for its path again and gets
+    // there.
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("older.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const ZVComplexUnit* loaded = Unit(sailors.front());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(ZVIsUnitPathPending(loaded)) << "it asks again";
+    RunUntil([&] { return loaded->GetTileX() >= right - 4; }, 400);
+    EXPECT_GE(loaded->GetTileX(), right - 4) << Digest(sailors);
+    End();
     gSaveLoadThreadManager.Stop();
     ZVReleaseSimulationDescriptors();
 }
