@@ -18,6 +18,7 @@
 
 // How a machine searches, fixed by its goal.
 class ZVComplexUnit;
+class ZVAIPathGoalModifier;
 
 enum class ZVAIAStarSearchKind {
     kUnitPath,     // cost-based, front list, both budgets
@@ -203,9 +204,10 @@ public:
         return this->Storage::CollectSuspended(s);
     }
     // The saved form back into this (reset) machine on its map, for the
-    // unit (the goal holds it as its first step left it). False, with the
-    // machine reset, when it does not fit the map.
-    bool RestoreSuspended(const ZVAIQueuedSearch& s, ZVComplexUnit* unit)
+    // unit (the goal holds it as its first step left it), carrying the
+    // modifier when one is given. False, with the machine reset, when it
+    // does not fit the map.
+    bool RestoreSuspended(const ZVAIQueuedSearch& s, ZVComplexUnit* unit, ZVAIPathGoalModifier* modifier = nullptr)
     {
         Reset();
         mWidth = mHeight = mMap == nullptr ? 0 : static_cast<std::uint32_t>(mMap->GetWidth());
@@ -224,6 +226,9 @@ public:
         mGoal.mUseNearest = s.mUseNearest != 0;
         mGoal.mNearestWithoutTest = s.mNearestWithoutTest != 0;
         mGoal.mPartialPath = s.mPartialPath != 0;
+        // As the first step had them: the modifier before the unit, the
+        // trip (its estimate mode among it) after both.
+        if (modifier != nullptr) mGoal.SetModifier(modifier);
         mGoal.SetUnit(unit);
         mGoal.RestoreTrip(s);
         return true;

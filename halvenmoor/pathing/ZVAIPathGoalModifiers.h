@@ -97,6 +97,8 @@ public:
         if (unit != nullptr) mProbeRadius = ChooseProbeRadius(unit, mGoal);
     }
     std::int32_t GetProbeRadius() const { return mProbeRadius; }
+    // A suspended search's reach as its first step chose it (a loaded game).
+    void SetProbeRadius(std::int32_t radius) { mProbeRadius = radius; }
 
 protected:
     bool DefaultTerrain(std::uint32_t terrain) const override

@@ -65,6 +65,11 @@ struct ZVAIQueuedSearch {
         std::uint8_t mFlags = 0;
     };
     std::vector<Tile> mTiles;
+    // The modifier the search carries (a water unit's sea rules) and what
+    // its first step fixed of it: the reach of its look for crowding ships.
+    static constexpr std::uint8_t kNoModifier = 0, kSeaModifier = 1;
+    std::uint8_t mModifier = kNoModifier;
+    std::int32_t mProbeRadius = 1;
 
     // The fixed fields, in their saved order.
     template <class Fields, class Search> static void VisitFixed(Fields& f, Search& s)
@@ -79,5 +84,10 @@ struct ZVAIQueuedSearch {
         f(s.mPointOffsetX)(s.mPointOffsetY)(s.mIgnoredUnitID)(s.mDiagonalCost)(s.mStraightCost)(s.mEstimateFactor);
         f(s.mEstimateMode)(s.mContinentID)(s.mNearTarget)(s.mReferenceX)(s.mReferenceY)(s.mInBoxSearch);
         f(s.mTouched)(s.mHeld);
+    }
+    // The modifier's fields, saved after the tiles.
+    template <class Fields, class Search> static void VisitModifier(Fields& f, Search& s)
+    {
+        f(s.mModifier)(s.mProbeRadius);
     }
 };

@@ -128,10 +128,18 @@ void ZVPathManager::CollectQueuedSearches(std::vector<ZVAIQueuedSearch>& searche
     searches.clear();
     for (const Node& node : mTileQueue) {
         if (node.mUnit == nullptr || node.mRequest != nullptr || node.mAutoRequest != nullptr ||
-            node.mMachine == nullptr || node.mMachine->GetGoal().GetModifier() != nullptr)
+            node.mMachine == nullptr)
             continue;
+        // Of the modifiers only a water unit's sea rules are kept.
+        const ZVAIPathGoalModifier* modifier = node.mMachine->GetGoal().GetModifier();
+        const auto* sea = dynamic_cast<const ZVAIPathGoalModifierSea*>(modifier);
+        if (modifier != nullptr && sea == nullptr) continue;
         ZVAIQueuedSearch search;
         if (!node.mMachine->CollectSuspended(search)) continue;
+        if (sea != nullptr) {
+            search.mModifier = ZVAIQueuedSearch::kSeaModifier;
+            search.mProbeRadius = sea->GetProbeRadius();
+        }
         search.mUnitID = node.mUnit->GetID();
         search.mDestinationX = static_cast<std::int32_t>(node.mDestination.x);
         search.mDestinationY = static_cast<std::int32_t>(node.mDestination.y);
@@ -148,12 +156,27 @@ std::size_t ZVPathManager::RestoreQueuedSearches(const std::vector<ZVAIQueuedSea
     std::size_t restored = 0;
     for (const ZVAIQueuedSearch& search : searches) {
         ZVComplexUnit* unit = lookup(search.mUnitID);
+        // A water search goes on with its sea rules, a land search without
+        // any: another form is refused.
+        const bool water = search.mPathfinderType == kWaterMovement;
         if (unit == nullptr || !HasNoQueuedTileSearch(unit) || search.mPathfinderType != GetMovementKind(unit) ||
-            search.mPathfinderType == kWaterMovement)
+            search.mModifier != (water ? ZVAIQueuedSearch::kSeaModifier : ZVAIQueuedSearch::kNoModifier) ||
+            search.mProbeRadius < 1 || search.mProbeRadius > 2)
             continue;
         Node node;
         node.mMachine = AcquireTileMachine(*mTerrainView, search.mPathfinderType);
-        if (!node.mMachine->RestoreSuspended(search, unit)) {
+        ZVAIPathGoalModifierSea* sea = nullptr;
+        if (water) {
+            const ZVAIContinentManager* analysis = mAnalysis != nullptr ? mAnalysis : &gAIContinentManager;
+            sea = new ZVAIPathGoalModifierSea(mTerrainView, analysis);
+            sea->SetUnit(unit);
+        }
+        const bool fits = node.mMachine->RestoreSuspended(search, unit, sea);
+        if (sea != nullptr) {
+            sea->SetProbeRadius(search.mProbeRadius);
+            sea->Dereference();  // the goal holds it
+        }
+        if (!fits) {
             ReleaseTileMachine(std::move(node.mMachine));
             continue;
         }

@@ -301,13 +301,15 @@ public:
     void CollectHistory(ZVAISubSectorState& state) const;
     void RestoreHistory(const ZVAISubSectorState& state);
     // The units' suspended tile searches (front first) a saved game keeps,
-    // each as its machine stands; a search that holds a path request or a
-    // modifier is left out (its unit asks for it again after the load).
+    // each as its machine stands (a water unit's with its sea rules); a
+    // search that holds a path request or another modifier is left out (its
+    // unit asks for it again after the load).
     void CollectQueuedSearches(std::vector<ZVAIQueuedSearch>& searches) const;
     // Puts them back at the back of the queue in their order, after Reset
     // and before ReissueSavedRequests (whose units already searching are
-    // passed over). A search whose unit is gone or whose form does not fit
-    // the map is dropped; the number put back.
+    // passed over). A search whose unit is gone, whose movement or modifier
+    // is not its unit's or whose form does not fit the map is dropped; the
+    // number put back.
     std::size_t RestoreQueuedSearches(const std::vector<ZVAIQueuedSearch>& searches);
 
     // The queues for the out-of-synch comparison.

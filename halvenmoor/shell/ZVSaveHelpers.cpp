@@ -177,8 +177,9 @@ long LoadForests(FSFile& file, ZVAIForestState& s)
 // The units' suspended tile searches, front first: their count, then for
 // each its fixed fields, its blocked and footprint tiles (x, y), its nodes,
 // its chains (each a count and node indices), the front list's first node
-// of each cost (cost, index) and its tiles with flags (x, y, flags).
-long SaveQueuedSearches(FSFile& file, const std::vector<ZVAIQueuedSearch>& searches)
+// of each cost (cost, index), its tiles with flags (x, y, flags) and (from
+// 2.68) its modifier with what its first step fixed of it.
+long SaveQueuedSearches(FSFile& file, const std::vector<ZVAIQueuedSearch>& searches, bool modifiers)
 {
     FSFieldWriter out(file);
     out(static_cast<uint32_t>(searches.size()));
@@ -199,11 +200,12 @@ long SaveQueuedSearches(FSFile& file, const std::vector<ZVAIQueuedSearch>& searc
         for (const auto& [cost, i] : s.mFrontFirst) out(cost)(i);
         out(static_cast<uint32_t>(s.mTiles.size()));
         for (const ZVAIQueuedSearch::Tile& t : s.mTiles) out(t.mX)(t.mY)(t.mFlags);
+        if (modifiers) ZVAIQueuedSearch::VisitModifier(out, s);
     }
     return out.GetResult();
 }
 
-long LoadQueuedSearches(FSFile& file, std::vector<ZVAIQueuedSearch>& searches)
+long LoadQueuedSearches(FSFile& file, std::vector<ZVAIQueuedSearch>& searches, bool modifiers)
 {
     searches.clear();
     FSFieldReader in(file);
@@ -239,6 +241,7 @@ long LoadQueuedSearches(FSFile& file, std::vector<ZVAIQueuedSearch>& searches)
         if ((result = count(n, 9, kMost)) != 0) return result;
         s.mTiles.resize(n);
         for (ZVAIQueuedSearch::Tile& t : s.mTiles) in(t.mX)(t.mY)(t.mFlags);
+        if (modifiers) ZVAIQueuedSearch::VisitModifier(in, s);
         if ((result = in.GetResult()) != 0) return result;
     }
     return in.GetResult();
@@ -687,7 +690,7 @@ long ZVPWorldHelper::Save(uint32_t major, uint32_t minor, FSFile& file)
     if ((result = SaveSubSectors(file, mSubSectors)) != 0 || !HasPathHistory(major, minor)) return result;
     if ((result = SavePathHistory(file, mSubSectors)) != 0 || !HasForests(major, minor)) return result;
     if ((result = SaveForests(file, mForests)) != 0 || !HasQueuedSearches(major, minor)) return result;
-    return SaveQueuedSearches(file, mSubSectors.mQueuedSearches);
+    return SaveQueuedSearches(file, mSubSectors.mQueuedSearches, HasQueuedSearchModifiers(major, minor));
 }
 
 namespace {
@@ -855,7 +858,7 @@ long ZVPWorldHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
     if ((result = LoadForests(file, mForests)) != 0) return result;
     mForestsRead = true;
     if (!HasQueuedSearches(major, minor)) return 0;
-    return LoadQueuedSearches(file, mSubSectors.mQueuedSearches);
+    return LoadQueuedSearches(file, mSubSectors.mQueuedSearches, HasQueuedSearchModifiers(major, minor));
 }
 
 void ZVApplyWorldHelper(ZVGameState& state, ZVPWorldHelper& helper)

@@ -137,6 +137,11 @@ public:
     static bool HasForests(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 66); }
     // Whether it holds the units' suspended tile searches.
     static bool HasQueuedSearches(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 67); }
+    // Whether those searches hold their modifiers (a water unit's are kept).
+    static bool HasQueuedSearchModifiers(uint32_t major, uint32_t minor)
+    {
+        return major > 2 || (major == 2 && minor >= 68);
+    }
     // The most path sub-sectors, neighbours, links or waiting tiles a saved
     // record may hold of each.
     static constexpr uint32_t kMostSavedSubSectorItems = 65536;

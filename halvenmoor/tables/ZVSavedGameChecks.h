@@ -101,8 +101,9 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // lowered (an older game's forests are found anew from the trees at the
 // load); 2.67: the units' tile searches suspended in the path manager's
 // queue, as their machines stood (an older game's units ask for theirs
-// again at the load).
-inline constexpr uint32_t kzvSaveVersionMinor = 67;
+// again at the load); 2.68: a water unit's suspended search with its sea
+// rules (an older game's water units ask for theirs again).
+inline constexpr uint32_t kzvSaveVersionMinor = 68;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

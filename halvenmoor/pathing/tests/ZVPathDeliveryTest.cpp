@@ -872,7 +872,8 @@ TEST_F(Delivery, SuspendedSearchesGoOnAfterALoadAsInTheUnbrokenGame)
     EXPECT_EQ(play(), unbroken) << "the loaded game's searches go on as the unbroken game's";
 
     // Forms that do not fit: a node off the map, a chain naming a node that
-    // is not there, a node in two chains, a unit that is gone.
+    // is not there, a node in two chains, a unit that is gone, a modifier or
+    // movement that is not the unit's.
     struct Bad {
         const char* what;
         void (*spoil)(ZVAIQueuedSearch&);
@@ -890,6 +891,11 @@ TEST_F(Delivery, SuspendedSearchesGoOnAfterALoadAsInTheUnbrokenGame)
         {"too few chains", [](ZVAIQueuedSearch& s) { s.mChains.pop_back(); }},
         {"tile off the map", [](ZVAIQueuedSearch& s) { s.mTiles.push_back({0, 64, 1}); }},
         {"unit gone", [](ZVAIQueuedSearch& s) { s.mUnitID = 999; }},
+        {"sea rules on a land unit", [](ZVAIQueuedSearch& s) { s.mModifier = ZVAIQueuedSearch::kSeaModifier; }},
+        {"water search of a land unit", [](ZVAIQueuedSearch& s) {
+             s.mPathfinderType = ZVPathManager::kWaterMovement;
+             s.mModifier = ZVAIQueuedSearch::kSeaModifier;
+         }},
     };
     for (const Bad& b : bad) {
         std::vector<ZVAIQueuedSearch> spoilt = saved;

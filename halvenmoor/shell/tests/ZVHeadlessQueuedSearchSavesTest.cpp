@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/graphics/GETerrainMesh.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
@@ -21,11 +22,12 @@
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/tests/TestFiles.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/units/RTSUnitManager.h"
 
 namespace {
 
-constexpr int32_t kVillagerClass = 2, kOakClass = 6;
+constexpr int32_t kVillagerClass = 2, kOakClass = 6, kTransportClass = 25;
 constexpr uint32_t kTicks = 60;
 
 class HeadlessQueuedSearchSaves : public HeadlessSampleGameGivingUnitsBack {};
@@ -51,6 +53,30 @@ std::string Digest(const std::vector<uint32_t>& walkers)
             for (const RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) out << " " << u->GetID();
         }
     return out.str();
+}
+
+// Deep water over the rectangle but for the tiles of the island, analysed
+// again.
+void MakeSea(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t islandX0, int32_t islandY0, int32_t islandX1,
+             int32_t islandY1)
+{
+    ZVMap* map = gWorld.GetGameMap();
+    GETerrainMesh* mesh = map->GetTerrainMesh();
+    const auto island = [&](int32_t x, int32_t y) {
+        return x >= islandX0 && x <= islandX1 && y >= islandY0 && y <= islandY1;
+    };
+    for (int32_t y = y0 - 1; y <= y1 + 2; ++y)
+        for (int32_t x = x0 - 1; x <= x1 + 2; ++x)
+            if (!island(x, y) && !island(x - 1, y) && !island(x, y - 1) && !island(x - 1, y - 1) &&
+                mesh->GetIsValidPoint((unsigned long)x, (unsigned long)y)) {
+                mesh->SetZ((unsigned long)x, (unsigned long)y, -1.5f);
+                map->RefreshTilesAroundPoint(x, y);
+            }
+    for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t x = x0; x <= x1; ++x)
+            if (RTSTile* t = map->GetTileAt((unsigned long)x, (unsigned long)y); t != nullptr && !island(x, y))
+                t->SetTerrainKind(krtsKindDeepWater, x, y, map);
+    gAIContinentManager.AnalyzeAgain(*gWorld.GetTerrainView());
 }
 
 } // namespace
@@ -126,6 +152,92 @@ TEST_F(HeadlessQueuedSearchSaves, WaitingSearchesAndTheUnitListsGoOnAsTheUnbroke
                       << "\nunbroken " << *split.second;
     const std::vector<uint32_t> expectedSums(sums.begin() + saveAt, sums.end());
     EXPECT_EQ(resumedSums, expectedSums) << Parting(resumedSums, expectedSums);
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseSimulationDescriptors();
+}
+
+// A ship's long search round an island, suspended in the queue with its sea
+// rules when the game is saved, goes on after the load as in the unbroken
+// game: each tick the ship's place, waypoints and search and the checksums
+// are the unbroken game's.
+TEST_F(HeadlessQueuedSearchSaves, AShipsWaitingSearchGoesOnAsTheUnbrokenGame)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    RTSUnitManager cache(mPath);
+
+    BeginTwoTowns(13, {{40.0f, 44.0f}, {100.0f, 100.0f}});
+    ASSERT_FALSE(HasFatalFailure());
+    // A sea south of the town with a long island in it: the ship goes
+    // round the island's end.
+    const int32_t top = 60, bottom = 76, left = 30, right = 66, middle = 48;
+    MakeSea(left, top, right, bottom, middle - 2, top, middle + 2, bottom - 4);
+    ZVComplexUnit* ship = Place(mPlayer, kTransportClass, left + 3, top + 3);
+    ASSERT_NE(ship, nullptr);
+    ASSERT_GE(ship->GetTileX(), 0);
+    ASSERT_EQ(ZVPathManager::GetMovementKind(ship), ZVPathManager::kWaterMovement);
+    const std::vector<uint32_t> sailors = {ship->GetID()};
+    ship->AppendGoal(new ZVUGLocation(GE3DPoint(float(right - 3), float(top + 3), 0), true, true, false, 0.0f, false, 0,
+                                      false, false, false),
+                     0);
+
+    const char* name = "ship.zvs";
+    std::vector<std::string> lines;
+    std::vector<uint32_t> sums;
+    // Saved once the search has gone on for a few ticks past its start.
+    uint32_t saveAt = kTicks, searching = 0;
+    for (uint32_t t = 0; t < kTicks; ++t) {
+        const bool queued = gPathManager.FindQueuedTileNode(ship) != nullptr;
+        searching += queued ? 1 : 0;
+        if (saveAt == kTicks && queued && searching == 3) {
+            saveAt = t;
+            ASSERT_EQ(ZVSaveGame(UWideString(name), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+                << static_cast<const char*>(gLoadSaveErrorMessage);
+            // The format before ships' searches were kept.
+            const ZVOlderSaveFormat older(67);
+            ASSERT_EQ(ZVSaveGame(UWideString("older.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+                << static_cast<const char*>(gLoadSaveErrorMessage);
+        }
+        const std::vector<uint32_t> one = RunUntil([] { return false; }, 1);
+        sums.insert(sums.end(), one.begin(), one.end());
+        lines.push_back(Digest(sailors));
+    }
+    End();
+    ASSERT_LT(saveAt, kTicks - 10) << "the ship's search waits in the queue at the save";
+    EXPECT_GT(searching, 4u) << "it goes on after the save";
+
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString(name), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    std::vector<std::string> resumed;
+    std::vector<uint32_t> resumedSums;
+    for (uint32_t t = saveAt; t < kTicks; ++t) {
+        const std::vector<uint32_t> one = RunUntil([] { return false; }, 1);
+        resumedSums.insert(resumedSums.end(), one.begin(), one.end());
+        resumed.push_back(Digest(sailors));
+    }
+    End();
+    const std::vector<std::string> expected(lines.begin() + saveAt, lines.end());
+    const auto split = std::mismatch(resumed.begin(), resumed.end(), expected.begin());
+    if (split.first != resumed.end())
+        ADD_FAILURE() << "at tick " << saveAt + (split.first - resumed.begin()) << ":\nloaded   " << *split.first
+                      << "\nunbroken " << *split.second;
+    const std::vector<uint32_t> expectedSums(sums.begin() + saveAt, sums.end());
+    EXPECT_EQ(resumedSums, expectedSums) << Parting(resumedSums, expectedSums);
+
+    // The older game loads, and its ship asks for its path again and gets
+    // there.
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("older.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const ZVComplexUnit* loaded = Unit(sailors.front());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(ZVIsUnitPathPending(loaded)) << "it asks again";
+    RunUntil([&] { return loaded->GetTileX() >= right - 4; }, 400);
+    EXPECT_GE(loaded->GetTileX(), right - 4) << Digest(sailors);
+    End();
     gSaveLoadThreadManager.Stop();
     ZVReleaseSimulationDescriptors();
 }
