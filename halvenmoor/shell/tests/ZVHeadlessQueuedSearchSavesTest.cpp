@@ -117,14 +117,14 @@ TEST_F(HeadlessQueuedSearchSaves, WaitingSearchesAndTheUnitListsGoOnAsTheUnbroke
                                        false, 0, false, false, false),
                       0);
     }
-    const char* name = "searches.zvs";
     std::vector<std::string> lines;
     std::vector<uint32_t> sums;
     uint32_t saveAt = kTicks;
     for (uint32_t t = 0; t < kTicks; ++t) {
         if (saveAt == kTicks && gPathManager.GetQueuedTileSearchCount() >= 2) {
             saveAt = t;
-            ASSERT_EQ(ZVSaveGame(UWideString(name), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            const std::string saved = "searches" + std::to_string(t) + ".zvs";
+            ASSERT_EQ(ZVSaveGame(UWideString(saved.c_str()), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
                 << static_cast<const char*>(gLoadSaveErrorMessage);
         }
         const std::vector<uint32_t> one = RunUntil([] { return false; }, 1);
@@ -134,24 +134,7 @@ TEST_F(HeadlessQueuedSearchSaves, WaitingSearchesAndTheUnitListsGoOnAsTheUnbroke
     End();
     ASSERT_LT(saveAt, kTicks - 10) << "searches wait in the queue at the save";
 
-    AttachFreshSimulation();
-    ASSERT_EQ(ZVLoadGame(UWideString(name), true, true, UWideString(kzvSavedGamesFolder), false), 0)
-        << static_cast<const char*>(gLoadSaveErrorMessage);
-    std::vector<std::string> resumed;
-    std::vector<uint32_t> resumedSums;
-    for (uint32_t t = saveAt; t < kTicks; ++t) {
-        const std::vector<uint32_t> one = RunUntil([] { return false; }, 1);
-        resumedSums.insert(resumedSums.end(), one.begin(), one.end());
-        resumed.push_back(Digest(walkers));
-    }
-    End();
-    const std::vector<std::string> expected(lines.begin() + saveAt, lines.end());
-    const auto split = std::mismatch(resumed.begin(), resumed.end(), expected.begin());
-    if (split.first != resumed.end())
-        ADD_FAILURE() << "at tick " << saveAt + (split.first - resumed.begin()) << ":\nloaded   " << *split.first
-                      << "\nunbroken " << *split.second;
-    const std::vector<uint32_t> expectedSums(sums.begin() + saveAt, sums.end());
-    EXPECT_EQ(resumedSums, expectedSums) << Parting(resumedSums, expectedSums);
+    ExpectSavesGoOnAsTheUnbrokenGame("searches", {saveAt}, kTicks, lines, sums, [&] { return Digest(walkers); });
     gSaveLoadThreadManager.Stop();
     ZVReleaseSimulationDescriptors();
 }
@@ -183,7 +166,6 @@ TEST_F(HeadlessQueuedSearchSaves, AShipsWaitingSearchGoesOnAsTheUnbrokenGame)
                                       false, false, false),
                      0);
 
-    const char* name = "ship.zvs";
     std::vector<std::string> lines;
     std::vector<uint32_t> sums;
     // Saved once the search has gone on for a few ticks past its start.
@@ -193,7 +175,8 @@ TEST_F(HeadlessQueuedSearchSaves, AShipsWaitingSearchGoesOnAsTheUnbrokenGame)
         searching += queued ? 1 : 0;
         if (saveAt == kTicks && queued && searching == 3) {
             saveAt = t;
-            ASSERT_EQ(ZVSaveGame(UWideString(name), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            const std::string saved = "ship" + std::to_string(t) + ".zvs";
+            ASSERT_EQ(ZVSaveGame(UWideString(saved.c_str()), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
                 << static_cast<const char*>(gLoadSaveErrorMessage);
             // The format before ships' searches were kept.
             const ZVOlderSaveFormat older(67);
@@ -208,24 +191,7 @@ TEST_F(HeadlessQueuedSearchSaves, AShipsWaitingSearchGoesOnAsTheUnbrokenGame)
     ASSERT_LT(saveAt, kTicks - 10) << "the ship's search waits in the queue at the save";
     EXPECT_GT(searching, 4u) << "it goes on after the save";
 
-    AttachFreshSimulation();
-    ASSERT_EQ(ZVLoadGame(UWideString(name), true, true, UWideString(kzvSavedGamesFolder), false), 0)
-        << static_cast<const char*>(gLoadSaveErrorMessage);
-    std::vector<std::string> resumed;
-    std::vector<uint32_t> resumedSums;
-    for (uint32_t t = saveAt; t < kTicks; ++t) {
-        const std::vector<uint32_t> one = RunUntil([] { return false; }, 1);
-        resumedSums.insert(resumedSums.end(), one.begin(), one.end());
-        resumed.push_back(Digest(sailors));
-    }
-    End();
-    const std::vector<std::string> expected(lines.begin() + saveAt, lines.end());
-    const auto split = std::mismatch(resumed.begin(), resumed.end(), expected.begin());
-    if (split.first != resumed.end())
-        ADD_FAILURE() << "at tick " << saveAt + (split.first - resumed.begin()) << ":\nloaded   " << *split.first
-                      << "\nunbroken " << *split.second;
-    const std::vector<uint32_t> expectedSums(sums.begin() + saveAt, sums.end());
-    EXPECT_EQ(resumedSums, expectedSums) << Parting(resumedSums, expectedSums);
+    ExpectSavesGoOnAsTheUnbrokenGame("ship", {saveAt}, kTicks, lines, sums, [&] { return Digest(sailors); });
 
     // The older game loads, and its ship asks for its path again and gets
     // there.
