@@ -214,9 +214,16 @@ long LoadQueuedSearches(FSFile& file, std::vector<ZVAIQueuedSearch>& searches, b
     const auto count = [&](uint32_t& n, uint64_t smallest, uint64_t most) {
         return ReadCount(in, file, n, smallest, most);
     };
+    // The smallest saved search: its fixed fields, its six counts and its
+    // modifier.
+    FSFieldSizer sizer;
+    const ZVAIQueuedSearch empty;
+    ZVAIQueuedSearch::VisitFixed(sizer, empty);
+    if (modifiers) ZVAIQueuedSearch::VisitModifier(sizer, empty);
+    const uint64_t smallest = uint64_t(sizer.GetSize()) + 6 * 4;
     long result = 0;
     uint32_t n = 0;
-    if ((result = count(n, 4, ZVPWorldHelper::kMostSavedSubSectorItems)) != 0) return result;
+    if ((result = count(n, smallest, ZVPWorldHelper::kMostSavedSubSectorItems)) != 0) return result;
     searches.resize(n);
     for (ZVAIQueuedSearch& s : searches) {
         ZVAIQueuedSearch::VisitFixed(in, s);
