@@ -72,8 +72,9 @@ public:
     // drawn in that one.
     void SetText(const UWideString& text, const UIStyledText* style);
     // The style of texts set with none (the owner's); a text already set
-    // with none, and so kept undrawn, takes it now.
-    void SetFallbackTextStyle(const UIStyledText& style);
+    // with none, and so kept undrawn, takes it now. (A check box's or radio
+    // button's is its label's.)
+    virtual void SetFallbackTextStyle(const UIStyledText& style);
     const UIStyledText* GetGEText() const;
     UITextObject* GetTextObject() const { return mTextObject.get(); }
     unsigned long GetParserType() const { return mParserType; }

@@ -59,7 +59,7 @@ float UISelectionButton::LabelLeft() const
     return mRectangle.GetLeft() + w + 20.0f;
 }
 
-void UISelectionButton::SetLabelStyle(const UIStyledText& style)
+void UISelectionButton::SetFallbackTextStyle(const UIStyledText& style)
 {
     mLabelStyle = std::make_unique<UIStyledText>(style);
     mForegroundColor = style.GetFgColor();

@@ -19,7 +19,7 @@ public:
     // The style (font and colour) the label takes when its text comes with
     // none; a label already made without one takes it at once. Without
     // either the label has no font and its text is never drawn.
-    void SetLabelStyle(const UIStyledText& style);
+    void SetFallbackTextStyle(const UIStyledText& style) override;
 
 protected:
     UISelectionButton(unsigned long id, GEBitmap* normal, GEBitmap* focused, GEBitmap* pressed,

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "corvane/ui/UIButton.h"
-#include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIEvent.h"
@@ -547,10 +546,7 @@ void ZVSETriggerScreen::Own(UIControl* control, uint32_t group)
     // Buttons, check boxes and radio buttons get their texts with no style
     // of their own: they take the page's font and colour, or their texts
     // would have no font to be drawn in.
-    if (auto* box = dynamic_cast<UISelectionButton*>(control))
-        box->SetLabelStyle(*mTextStyle);
-    else if (auto* button = dynamic_cast<UIButton*>(control))
-        button->SetFallbackTextStyle(*mTextStyle);
+    if (auto* button = dynamic_cast<UIButton*>(control)) button->SetFallbackTextStyle(*mTextStyle);
     if (mForm != nullptr) mForm->AddControl(control, group);
     mOwned.emplace_back(control, group);
 }

@@ -233,12 +233,12 @@ TEST_F(CheckFixture, ATextWithNoStyleIsDrawnInTheLabelStyle)
     auto& radio = Make<UIRadioButton>(3, GERectangle(10.0f, 70.0f, 209.0f, 89.0f), form.get(), 2, 0, 0, false, false,
                                       false, 0);
     auto& bare = Make<UICheckBox>(4, GERectangle(10.0f, 100.0f, 209.0f, 119.0f), form.get(), 3, 0, 0, false, 0);
-    before.SetLabelStyle(style);
+    before.SetFallbackTextStyle(style);
     before.SetText(UWideString("Sound"), nullptr);
     after.SetText(UWideString("In area"), nullptr);
-    after.SetLabelStyle(style);
+    after.SetFallbackTextStyle(style);
     radio.SetText(UWideString("Units"), nullptr);
-    radio.SetLabelStyle(style);
+    radio.SetFallbackTextStyle(style);
     bare.SetText(UWideString("Bare"), nullptr);
     for (UIControl* c : std::initializer_list<UIControl*>{&before, &after, &radio, &bare}) Add(*c);
     Show();
