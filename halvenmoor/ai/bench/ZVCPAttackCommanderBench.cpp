@@ -40,7 +40,10 @@ public:
         for (int i = 0; i < 2; ++i)
             if (!Cmd().AddUnit(Add(military::kShip, float(40 + i), 6.0f))) return false;
         for (int i = 0; i < 18; ++i) {
+            // A task that names a place: one naming only its target player
+            // is not taken at forming.
             ZVCPAGTask task;
+            task.mCode = kzvcpTaskGoTo;
             ZVCPCombatStrategy strategy;
             ZVComplexUnit* unit = Add(census::kSoldier, float(4 + i), float(20 + i % 4));
             if (Cmd().CreateAttackGroup(task, strategy, {unit->GetID()}) == nullptr) return false;
