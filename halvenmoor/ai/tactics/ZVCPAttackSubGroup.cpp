@@ -83,7 +83,7 @@ void ZVCPRecountSubGroupOfUnit(ZVComplexUnit& unit)
     ZVComputerPlayer* computer = owner != nullptr ? owner->GetComputerPlayer() : nullptr;
     if (computer == nullptr) return;
     if (ZVCPAttackSubGroup* s = computer->GetCombatManager().GetAttackCommander().FindSubGroupOfUnit(&unit))
-        s->RecountStats();
+        s->RecountHealerStats();
 }
 
 ZVCPAttackSubGroup::ZVCPAttackSubGroup(ZVComputerPlayer* player, ZVCPAttackGroup* group, int32_t kindCode)

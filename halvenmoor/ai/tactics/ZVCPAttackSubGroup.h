@@ -482,6 +482,6 @@ bool ZVCPIsKnownSubGroupMode(int32_t mode);
 // Whether a class kind is one of the fighting kinds a sub-group keeps.
 bool ZVCPIsFightingClassKind(int32_t kind);
 // When the unit's owner is a computer player and one of its attack
-// sub-groups holds the unit, that sub-group counts its statistics again (a
-// calamity changed the unit's speed or rate).
+// sub-groups holds the unit, that sub-group counts its healers again (a
+// banzai began or ended on the unit).
 void ZVCPRecountSubGroupOfUnit(ZVComplexUnit& unit);

@@ -1,8 +1,8 @@
 // The statistics an attack sub-group holds of its members: counted again
 // whenever the members change, kept as counted through a save (the units go
 // on changing between counts), counted at the repair of an older record
-// that holds none, and counted again when a calamity on one of a computer
-// player's units asks its sub-group to.
+// that holds none, and their healers counted again when a calamity on one
+// of a computer player's units asks its sub-group to.
 
 #include "halvenmoor/ai/tactics/tests/TacticsFixture.h"
 
@@ -16,6 +16,7 @@
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "halvenmoor/calamities/ZVCalamityServices.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
 
 namespace tactics {
 namespace {
@@ -161,32 +162,42 @@ protected:
     ZVCPAttackCommander& Cmd() { return mPlayer->GetCombatManager().GetAttackCommander(); }
 };
 
-// The banzai's speed bonus on a member reaches its sub-group's speed total
-// through the calamities' recount; a unit of no sub-group, or of a player
-// that no computer runs, asks nothing of anyone.
-TEST_F(SubGroupRecountHook, ACalamityOnAMemberCountsItsSubGroupAgain)
+// A banzai beginning or ending on a member has its sub-group count its
+// healers again through the calamities' recount (the healer count reads
+// the banzai's mark on the unit); the other totals wait for the next full
+// count. A unit of no sub-group, or of a player that no computer runs, asks
+// nothing of anyone.
+TEST_F(SubGroupRecountHook, ACalamityOnAMemberCountsItsSubGroupsHealersAgain)
 {
-    ZVComplexUnit* a = Add(kSoldier, 6.0f, 6.0f);
+    // The scout class heals (flag 10).
+    ZVUnitClass* healing = ZVGetUnitClass(military::kScout);
+    if (healing->mClassFlags.GetBitCount() <= 10) healing->mClassFlags.Resize(64, false);
+    healing->mClassFlags.Set(10);
+    ZVComplexUnit* a = Add(military::kScout, 6.0f, 6.0f);
     ZVComplexUnit* b = Add(kSoldier, 7.0f, 6.0f);
     ASSERT_TRUE(Cmd().AddUnit(a));
     ASSERT_TRUE(Cmd().AddUnit(b));
     ZVCPAttackSubGroup* s = Cmd().FindSubGroupOfUnit(a);
     ASSERT_NE(s, nullptr);
-    ASSERT_EQ(s->GetMembers().size(), 2u);
-    const float speed = s->mStats.mSpeedTotal;
-    ASSERT_GT(speed, 0.0f);
-    const float single = a->GetMaxVelocity();
+    ASSERT_EQ(s->mStats.mHealerCount, 0);
+    const int32_t hitPoints = s->mStats.mHitPointsTotal;
+    if (a->mFlags.GetBitCount() <= 16) a->mFlags.Resize(32, false);
 
-    a->mSpeedFactorC += 0.5f;
-    EXPECT_EQ(s->mStats.mSpeedTotal, speed);
+    a->mFlags.Set(16);
+    a->mHitPoints -= 10;
     ZVRecountSubGroupOfUnit(*a);
-    EXPECT_FLOAT_EQ(s->mStats.mSpeedTotal, speed + 0.5f * single);
+    EXPECT_EQ(s->mStats.mHealerCount, 1);
+    EXPECT_EQ(s->mStats.mHitPointsTotal, hitPoints) << "the healers alone";
+    a->mFlags.Clear(16);
+    a->mHitPoints += 10;
+    ZVRecountSubGroupOfUnit(*a);
+    EXPECT_EQ(s->mStats.mHealerCount, 0);
     EXPECT_TRUE(s->mStats == Counted(*s));
 
     // Outside any sub-group, and owned by a human player.
-    ZVComplexUnit* loose = Add(kSoldier, 20.0f, 20.0f);
+    ZVComplexUnit* loose = Add(military::kScout, 20.0f, 20.0f);
+    a->mFlags.Set(16);
     const ZVCPASGStats held = s->mStats;
-    a->mSpeedFactorC -= 0.5f;
     ZVRecountSubGroupOfUnit(*loose);
     ZVComplexUnit* foreign = AddEnemy(kSoldier, 30, 30);
     ZVRecountSubGroupOfUnit(*foreign);
