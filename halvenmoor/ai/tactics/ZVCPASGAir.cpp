@@ -1,15 +1,22 @@
 #include "halvenmoor/ai/tactics/ZVCPASGAir.h"
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
+#include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
+#include "halvenmoor/ai/strategy/ZVCPIntelligence.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPASGLand.h"
+#include "halvenmoor/ai/tactics/ZVCPASGTargetScreens.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupHelpers.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/pathing/ZVInfluenceTable.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/tables/ZVUnitTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -233,10 +240,39 @@ void ZVCPASGAir::PostReadyOrder()
     ZVCPAttackSubGroup::PostReadyOrder();
 }
 
-void ZVCPASGAir::GatherTargets(const U2DRectangle<long>& r, int32_t)
+void ZVCPASGAir::AbsorbRequestedUnits()
+{
+    std::vector<uint32_t> before;
+    before.reserve(mMembers.size());
+    for (const ZVCPAttackSubGroupUnit* m : mMembers)
+        if (m->GetUnit() != nullptr) before.push_back(m->GetUnit()->GetID());
+    std::sort(before.begin(), before.end());
+    ZVCPAttackSubGroup::AbsorbRequestedUnits();
+
+    const ZVCPAttackGroup* group = GetGroup();
+    ZVComputerPlayer* player = GetPlayer();
+    if (group == nullptr || player == nullptr) return;
+    const uint32_t target = group->mTask.mTargetPlayer;
+    auto* targetPlayer = target != 0 && target < gWorld.GetPlayerCount() ? dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(target))
+                                                                         : nullptr;
+    if (targetPlayer == nullptr) return;
+    const ZVCPIntelligencePlayerFile* file = player->GetCombatManager().GetIntelligence().GetPlayerFile(targetPlayer);
+    if (file == nullptr) return;
+    float range = float(mScanRadius);
+    for (const ZVCPAttackSubGroupUnit* m : mMembers) {
+        const ZVComplexUnit* unit = m->GetUnit();
+        if (unit == nullptr || std::binary_search(before.begin(), before.end(), unit->GetID())) continue;
+        range = std::max(range, file->ScaleByDifficulty(unit->GetLineOfSight()));
+    }
+    mScanRadius = int32_t(range);
+}
+
+void ZVCPASGAir::GatherTargets(const U2DRectangle<long>& r, int32_t allPlayers)
 {
     std::vector<ZVComplexUnit*> found;
-    zvcpland::CollectEnemies(*this, r, found);
+    ZVCPASGAirTargetScreen screen(*this);
+    screen.mAllPlayers = allPlayers != 0;
+    screen.Collect(r, found, true);
     mPrimaryTargets.reserve(mPrimaryTargets.size() + found.size());
     for (size_t i = found.size(); i-- > 0;) mPrimaryTargets.push_back({found[i]->GetID(), 0, 0});
 }

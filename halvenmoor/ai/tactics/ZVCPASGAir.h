@@ -51,6 +51,10 @@ public:
     bool IsPatrolTaskValid(uint32_t now) override;
     // Home is where the aircraft are.
     bool GatherAtPosition() override;
+    // The base's, and the sight widens to the largest line of sight of the
+    // aircraft taken in, scaled as the target player's intelligence
+    // record scales sight ranges.
+    void AbsorbRequestedUnits() override;
     // Gives bombers and fighters their random likings.
     void UpdateKindState() override { AssignPrejudices(); }
 

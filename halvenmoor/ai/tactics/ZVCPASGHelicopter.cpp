@@ -1,6 +1,7 @@
 #include "halvenmoor/ai/tactics/ZVCPASGHelicopter.h"
 
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/tactics/ZVCPASGTargetScreens.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "halvenmoor/pathing/ZVAIGPGLandPlanners.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
@@ -33,10 +34,12 @@ void ZVCPASGHelicopter::AbsorbRequestedUnits()
     Refresh();
 }
 
-void ZVCPASGHelicopter::GatherTargets(const U2DRectangle<long>& r, int32_t)
+void ZVCPASGHelicopter::GatherTargets(const U2DRectangle<long>& r, int32_t allPlayers)
 {
     std::vector<ZVComplexUnit*> found;
-    CollectEnemiesInRectangle(r, found);
+    ZVCPASGHelicopterTargetScreen screen(*this);
+    screen.mAllPlayers = allPlayers != 0;
+    screen.Collect(r, found, true);
     mPrimaryTargets.reserve(mPrimaryTargets.size() + found.size());
     for (size_t i = found.size(); i-- > 0;) mPrimaryTargets.push_back({found[i]->GetID(), 0, 0});
 }

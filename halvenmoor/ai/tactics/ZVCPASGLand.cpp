@@ -5,6 +5,7 @@
 
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/tactics/ZVCPASGTargetScreens.h"
 #include "halvenmoor/ai/tactics/ZVCPASGTransport.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
@@ -17,9 +18,13 @@
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVInfluenceTable.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/tables/ZVUnitTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -80,51 +85,61 @@ ZVCPASGLand::~ZVCPASGLand()
 
 // ---- targets ----
 
-void zvcpland::CollectEnemies(const ZVCPAttackSubGroup& s, const U2DRectangle<long>& r,
-                              std::vector<ZVComplexUnit*>& found)
+namespace {
+// The damage table's row of the wall targets.
+constexpr size_t kWallRow = 44;
+// The squared distance within which a loading transport keeps the
+// sub-group from all but the badly hurt targets.
+constexpr float kNearTransportSquared = 100.0f;
+} // namespace
+
+bool zvcpland::CanDamageWallRow(const ZVCPAttackSubGroup& s)
+{
+    for (size_t i = s.GetMembers().size(); i-- > 0;) {
+        const ZVComplexUnit* unit = s.GetMembers()[i]->GetUnit();
+        const ZVUnitClass* c = unit != nullptr ? unit->GetClass() : nullptr;
+        if (c == nullptr || c->mAmmunitionType < 0) continue;
+        if (ZVFamilyTable::Get(kWallRow, size_t(c->mAmmunitionType)) != 0.0f) return true;
+    }
+    return false;
+}
+
+bool zvcpland::IsTileSeen(const ZVCPAttackSubGroup& s, const U2DPoint<long>& tile)
+{
+    const RTSPlayer* player = s.GetPlayer();
+    const RTSMap* map = gWorld.GetMap();
+    const RTSTile* t = map != nullptr && player != nullptr ? map->GetTileAt(tile) : nullptr;
+    if (t == nullptr) return false;
+    return t->GetVisibilityCount(RTSPlayerSlot(player)) >= 2 || player->GetRevealMap();
+}
+
+bool ZVCPASGLand::IsLoadingNearTransport() const
+{
+    if (mTransport == nullptr || mTransportState != 1) return false;
+    if (mTransport->GetMembers().empty() && !mTransport->IsUnitRequestDone()) return false;
+    return const_cast<ZVCPASGLand*>(this)->GetDistanceSquaredTo(mTransport) < kNearTransportSquared;
+}
+
+void ZVCPASGLand::CollectEnemiesInRectangle(const U2DRectangle<long>& r, std::vector<ZVComplexUnit*>& found,
+                                            bool allPlayers) const
 {
     found.clear();
-    const ZVComputerPlayer* player = s.GetPlayer();
-    const RTSPlayer* own = static_cast<const RTSPlayer*>(player);
-    const bool hardest = player != nullptr && player->GetParameters().mDifficultyLevel == 2;
-    // Every unit of the grid's cells over the rectangle, once each (a unit
-    // with a larger footprint is listed in several cells).
-    const ZVUnitGrid& grid = ZVGetUnitGrid();
-    const ZVUnitGridCells cells = grid.CellsOf(int32_t(r.top), int32_t(r.left), int32_t(r.right), int32_t(r.bottom));
-    grid.VisitCells(cells, [&](int32_t, int32_t, const ZVUnitList& units) {
-        for (ZVComplexUnit* u : units) {
-            if (u == nullptr || u->GetOwner() == own || u->mHitPoints < 1 || u->GetTileX() == krtsNoTile) continue;
-            const long side = ZVUnitGrid::FootprintOf(*u);
-            const long x = u->GetTileX(), y = u->GetTileY();
-            const bool inside = side <= 1 ? (x >= r.left && x <= r.right && y >= r.bottom && y <= r.top)
-                                          : (x <= r.right && x + side - 1 >= r.left && y <= r.top && y + side - 1 >= r.bottom);
-            if (!inside) continue;
-            if (!IsHostile(s, *u)) continue;
-            const RTSPlayer* owner = u->GetOwner();
-            if (s.mTask.mValid && s.mTask.mSubCode == 3 && s.mTask.mTargetPlayer != 0 &&
-                owner->GetPlayerNumber() != s.mTask.mTargetPlayer)
-                continue;
-            if (!hardest && !ZVUUIsUnitVisibleToPlayer(*u, own, 1)) continue;
-            found.push_back(u);
-        }
-    });
-    std::stable_sort(found.begin(), found.end(),
-                     [](const ZVComplexUnit* a, const ZVComplexUnit* b) { return a->GetID() < b->GetID(); });
-    found.erase(std::unique(found.begin(), found.end(),
-                            [](const ZVComplexUnit* a, const ZVComplexUnit* b) { return a->GetID() == b->GetID(); }),
-                found.end());
+    ZVCPASGLandTargetScreen screen(*this);
+    screen.mAllPlayers = allPlayers;
+    screen.mWallsAllowed = true;
+    screen.mGatesAllowed = true;
+    const bool attackPoint = mAttackPoint != U2DPoint<long>();
+    screen.mReference = attackPoint ? mAttackPoint : U2DPoint<long>(0, 0);
+    screen.mPointSeen = attackPoint && zvcpland::IsTileSeen(*this, mAttackPoint);
+    screen.mLoadingNearTransport = IsLoadingNearTransport();
+    screen.Collect(r, found, true);
 }
 
-void ZVCPASGLand::CollectEnemiesInRectangle(const U2DRectangle<long>& r, std::vector<ZVComplexUnit*>& found) const
-{
-    zvcpland::CollectEnemies(*this, r, found);
-}
-
-void ZVCPASGLand::GatherTargets(const U2DRectangle<long>& r, int32_t)
+void ZVCPASGLand::GatherTargets(const U2DRectangle<long>& r, int32_t allPlayers)
 {
     const ZVAIPathSubSector* attackSector = mAttackPoint == U2DPoint<long>() ? nullptr : SubSectorAt(mAttackPoint);
     std::vector<ZVComplexUnit*> found;
-    CollectEnemiesInRectangle(r, found);
+    CollectEnemiesInRectangle(r, found, allPlayers != 0);
     mPrimaryTargets.reserve(found.size());
     mSecondaryTargets.reserve(found.size());
     for (size_t i = found.size(); i-- > 0;) {

@@ -176,9 +176,15 @@ public:
     uint8_t mRouteWasPending = 0;
 
 protected:
-    // The live enemies in the rectangle the player may aim at (seen, or on
-    // the hardest level), once each, by unit id.
-    void CollectEnemiesInRectangle(const U2DRectangle<long>& rectangle, std::vector<ZVComplexUnit*>& found) const;
+    // The units of the rectangle the land screen takes (every player at war
+    // with the computer player counts with allPlayers, else the task's
+    // target player's only), with the attack point as its reference; a
+    // unit larger than a tile once.
+    void CollectEnemiesInRectangle(const U2DRectangle<long>& rectangle, std::vector<ZVComplexUnit*>& found,
+                                   bool allPlayers) const;
+    // The sub-group waits for its transports to load, they have their
+    // units (or their request is done) and stand within 10 tiles.
+    bool IsLoadingNearTransport() const;
     // Another player's unit the computer player is not at peace with.
     bool IsHostile(const ZVComplexUnit& unit) const;
     // The planning player of a route search, and its target (-1: none).
@@ -209,11 +215,10 @@ long DistanceSquared(const U2DPoint<long>& a, const U2DPoint<long>& b);
 bool TileExists(const U2DPoint<long>& p);
 // Another player's unit the sub-group's player is not at peace with.
 bool IsHostile(const ZVCPAttackSubGroup& s, const ZVComplexUnit& unit);
-// The live enemies in the rectangle the sub-group's player may aim at
-// (seen, or on the hardest level; only the task's target player's for a
-// task of sub-kind 3), once each, by unit id.
-void CollectEnemies(const ZVCPAttackSubGroup& s, const U2DRectangle<long>& rectangle,
-                    std::vector<ZVComplexUnit*>& found);
+// Some member's ammunition harms the wall row of the damage table.
+bool CanDamageWallRow(const ZVCPAttackSubGroup& s);
+// The tile is seen by the sub-group's player now.
+bool IsTileSeen(const ZVCPAttackSubGroup& s, const U2DPoint<long>& tile);
 // Every live, free member walks to the point.
 void MoveMembersTo(ZVCPAttackSubGroup& s, const U2DPoint<long>& point);
 // Most members idle: 70 % of more than four, else every one (units with

@@ -5,6 +5,7 @@
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/tactics/ZVCPASGLand.h"
+#include "halvenmoor/ai/tactics/ZVCPASGTargetScreens.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
@@ -25,8 +26,6 @@ constexpr uint32_t kSplittingFamily = 21;
 constexpr long kNearSquared = 64;
 constexpr long kCoastSquared = 900;
 constexpr double kPatrolChance = 0.35;
-// Buildings of this class are never anyone's target.
-constexpr int32_t kNeverTargetClassID = 240;
 // The damage table's row of surface targets.
 constexpr size_t kSurfaceRow = 3;
 
@@ -35,10 +34,13 @@ int32_t DrawBetween(int32_t low, int32_t high) { return ZVGetComputerPlayerServi
 
 } // namespace
 
-void ZVCPASGSea::GatherTargets(const U2DRectangle<long>& r, int32_t)
+void ZVCPASGSea::GatherTargets(const U2DRectangle<long>& r, int32_t allPlayers)
 {
     std::vector<ZVComplexUnit*> found;
-    zvcpland::CollectEnemies(*this, r, found);
+    ZVCPASGSeaTargetScreen screen(*this);
+    screen.mAllPlayers = allPlayers != 0;
+    screen.mRow44 = zvcpland::CanDamageWallRow(*this);
+    screen.Collect(r, found, true);
     mPrimaryTargets.reserve(mPrimaryTargets.size() + found.size());
     for (size_t i = found.size(); i-- > 0;) {
         const ZVUnitClass* c = found[i]->GetClass();
@@ -316,19 +318,17 @@ void ZVCPASGSea::SetShortDelay(uint32_t now)
     mShortDelayEnd = now;
 }
 
-void ZVCPASGSubmarine::GatherTargets(const U2DRectangle<long>& r, int32_t)
+void ZVCPASGSubmarine::GatherTargets(const U2DRectangle<long>& r, int32_t allPlayers)
 {
     std::vector<ZVComplexUnit*> found;
-    zvcpland::CollectEnemies(*this, r, found);
+    ZVCPASGSeaTargetScreen screen(*this);
+    screen.mAllPlayers = allPlayers != 0;
+    screen.mSubmarineMode = true;
+    screen.mCanHitSurface = mCanHitSurface != 0;
+    screen.mRow44 = zvcpland::CanDamageWallRow(*this);
+    screen.Collect(r, found, true);
     mPrimaryTargets.reserve(mPrimaryTargets.size() + found.size());
-    for (size_t i = found.size(); i-- > 0;) {
-        const ZVUnitClass* c = found[i]->GetClass();
-        if (c == nullptr) continue;
-        if (c->IsBuilding() && (c->mId == kNeverTargetClassID || found[i]->mConstructionComplete == 0 ||
-                                mCanHitSurface == 0))
-            continue;
-        mPrimaryTargets.push_back({found[i]->GetID(), 0, 0});
-    }
+    for (size_t i = found.size(); i-- > 0;) mPrimaryTargets.push_back({found[i]->GetID(), 0, 0});
 }
 
 bool ZVCPASGSubmarine::UpdateCanHitSurface()

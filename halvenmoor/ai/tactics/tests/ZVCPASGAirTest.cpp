@@ -4,15 +4,21 @@
 
 #include "halvenmoor/ai/tactics/tests/TacticsFixture.h"
 
+#include <memory>
 #include <set>
+#include <vector>
 
+#include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/tactics/ZVCPASGAir.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPASGUnitKinds.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace tactics {
@@ -430,6 +436,51 @@ TEST_F(Air, AnIdleAircraftInItsBaseFliesToTheTaskAndOneWithoutTaskStays)
     f.Think(3000);
     EXPECT_EQ(f.mAction, 700u);
     EXPECT_EQ(fighter->GetFrontGoal(0), nullptr);
+}
+
+// The aircraft taken in widen the sub-group's sight to the largest line of
+// sight among them, scaled as the target player's record scales sight
+// (1.25 at difficulty 3); the sight never narrows, and without a target
+// player it stays.
+TEST_F(Air, AircraftTakenInWidenTheSightByTheirScaledLineOfSight)
+{
+    mPlayer->GetParameters().mDifficultySlider = 3;
+    ZVCPAttackGroup group(mPlayer->GetCombatManager().GetAttackCommander());
+    struct Case {
+        const char* what;
+        uint32_t targetPlayer;
+        std::vector<float> sights;
+        int32_t range;
+    } cases[] = {
+        {"the farthest seeing aircraft", 3, {8.0f, 20.0f}, 25},
+        {"no aircraft sees beyond the sight", 3, {8.0f}, 13},
+        {"no target player", 0, {20.0f}, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        group.mTask.mTargetPlayer = c.targetPlayer;
+        auto* s = new ZVCPASGAir(mPlayer.get(), &group, kzvcpSubGroupAir);
+        std::vector<ZVComplexUnit*> delivered;
+        std::vector<std::unique_ptr<ZVUnitClassUpgrade>> stats;
+        for (float sight : c.sights) {
+            ZVComplexUnit* u = Add(kBomber, 2.0f, 2.0f);
+            stats.push_back(std::make_unique<ZVUnitClassUpgrade>(*ZVGetUnitClass(kBomber)));
+            stats.back()->mLineOfSight = sight;
+            u->SetStats(stats.back().get());
+            delivered.push_back(u);
+        }
+        s->GetPeers().mTakeRequestedUnits = [&](uint32_t) {
+            for (ZVComplexUnit* u : delivered) u->Reference();
+            return delivered;
+        };
+        s->SetUnitRequestID(9);
+        EXPECT_EQ(s->mScanRadius, 13);
+        s->AbsorbRequestedUnits();
+        EXPECT_EQ(s->GetMembers().size(), c.sights.size());
+        EXPECT_EQ(s->mScanRadius, c.range);
+        Discard(s);
+        for (ZVComplexUnit* u : delivered) u->SetStats(sUpgrades[kBomber].get());
+    }
 }
 
 TEST_F(Air, TheFactoryMakesAirSubGroupsOnceRegistered)

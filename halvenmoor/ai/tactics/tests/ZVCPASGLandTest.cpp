@@ -376,9 +376,10 @@ TEST_F(Land, TargetsAreTheEnemiesAroundTheGroupOnceEachWallsOnlySecondary)
     ZVComplexUnit* b = AddEnemy(kSoldier, 12, 9);
     ZVComplexUnit* tower = AddEnemy(kTower, 15, 10);
     ZVComplexUnit* far = AddEnemy(kSoldier, 45, 45);
-    // The tower twice: a footprint over two cells lists it in both.
+    // The tower twice: its footprint of two tiles over two cells lists it
+    // in both.
+    ZVGetUnitClass(kTower)->mTileSize = 2;
     for (ZVComplexUnit* u : {a, b, tower, far}) ZVGetUnitGrid().AddUnit(*u);
-    ZVGetUnitGrid().AddUnitAt(*tower, 16, 10, 1);
     ZVUnitClass* wallClass = ZVGetUnitClass(kTower);
     ASSERT_FALSE(wallClass->mClassFlags.Test(26));
     s.ScanForTargets(1);
@@ -637,7 +638,7 @@ TEST_F(Land, HelicoptersReachEverywhereAreNeverOutnumberedAndWeighNoTerrain)
     EXPECT_FALSE(s.ConsiderSplit());
 }
 
-TEST_F(Land, HelicoptersAimAtWallsAsAtAnyEnemyAndKeepEveryRoutePoint)
+TEST_F(Land, HelicoptersLeaveWallsAloneAndKeepEveryRoutePoint)
 {
     ZVCPASGHelicopter& s = NewLand<ZVCPASGHelicopter>(2);
     ZVComplexUnit* wall = AddEnemy(kTower, 15, 10);
@@ -649,7 +650,8 @@ TEST_F(Land, HelicoptersAimAtWallsAsAtAnyEnemyAndKeepEveryRoutePoint)
     wallClass->mClassFlags.Clear(26);
     std::vector<uint32_t> primary;
     for (const ZVCPASTargetUnit& t : s.mPrimaryTargets) primary.push_back(t.mUnitID);
-    EXPECT_EQ(primary, (std::vector<uint32_t>{soldier->GetID(), wall->GetID()}));
+    // As aircraft do, they take no wall but an always attackable one.
+    EXPECT_EQ(primary, (std::vector<uint32_t>{soldier->GetID()}));
     EXPECT_TRUE(s.mSecondaryTargets.empty());
     s.mRoute = {{11, 10, kzvPathOpenLand}, {12, 10, kzvPathOpenLand}, {13, 10, kzvPathOpenLand}};
     s.SimplifyRoute();

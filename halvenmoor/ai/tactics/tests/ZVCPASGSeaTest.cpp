@@ -260,7 +260,7 @@ TEST_F(Sea, SubmarinesTakeBuildingsOnlyWhenOneCanHarmTheSurface)
     const U2DRectangle<long> all(47, 0, 47, 0);
     const auto gathered = [&] {
         s.ClearTargets();
-        s.GatherTargets(all, 0);
+        s.GatherTargets(all, 1);
         std::set<uint32_t> ids;
         for (const ZVCPASTargetUnit& t : s.mPrimaryTargets) ids.insert(t.mUnitID);
         EXPECT_TRUE(s.mSecondaryTargets.empty());

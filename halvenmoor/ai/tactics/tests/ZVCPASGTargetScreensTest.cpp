@@ -7,7 +7,12 @@
 #include <array>
 #include <deque>
 #include <memory>
+#include <set>
 
+#include "halvenmoor/ai/tactics/ZVCPASGAir.h"
+#include "halvenmoor/ai/tactics/ZVCPASGHelicopter.h"
+#include "halvenmoor/ai/tactics/ZVCPASGLand.h"
+#include "halvenmoor/ai/tactics/ZVCPASGSea.h"
 #include "halvenmoor/ai/tactics/ZVCPASGTargetScreens.h"
 #include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
@@ -321,6 +326,57 @@ TEST_F(Screens, ACollectionListsALargeBuildingOnceAndOnlyWhatTheScreenTakes)
                      [](const ZVComplexUnit* a, const ZVComplexUnit* b) { return a->GetID() < b->GetID(); });
     EXPECT_EQ(found, want) << "the wall is no aircraft's target and the own soldier no one's";
     ZVGetUnitClass(kTownCentre)->mTileSize = 0;
+    ZVGetUnitGrid().Clear();
+}
+
+// Each sub-group kind gathers its targets through its own screen: an
+// unfinished building is no one's target, a gate no submarine's that cannot
+// harm the surface, and without the every-player flag only the task's
+// target player's units count.
+TEST_F(Screens, EachKindGathersItsTargetsThroughItsScreen)
+{
+    ZVGetUnitGrid().Reset(48, 48, 4);
+    ZVComplexUnit* soldier = AddEnemy(kSoldier, 5, 10);
+    ZVComplexUnit* site = AddEnemy(kTownCentre, 7, 10);
+    site->mConstructionComplete = 0;
+    ZVComplexUnit* gate = AddEnemy(kGateClass, 9, 10);
+    for (ZVComplexUnit* u : {soldier, site, gate}) {
+        ZVGetUnitGrid().RemoveUnitEverywhere(*u);
+        ZVGetUnitGrid().AddUnit(*u);
+    }
+    ZVComputerPlayer* p = mPlayer.get();
+    struct Case {
+        const char* what;
+        ZVCPAttackSubGroup* kind;
+        bool takesGate;
+    } cases[] = {
+        {"land", new ZVCPASGLand(p, nullptr), true},
+        {"helicopter", new ZVCPASGHelicopter(p, nullptr), true},
+        {"air", new ZVCPASGAir(p, nullptr), true},
+        {"sea", new ZVCPASGSea(p, nullptr), true},
+        {"submarine", new ZVCPASGSubmarine(p, nullptr), false},
+    };
+    const U2DRectangle<long> around(20, 0, 20, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mSubGroups.push_back(c.kind);
+        const auto gathered = [&](int32_t allPlayers) {
+            c.kind->ClearTargets();
+            c.kind->GatherTargets(around, allPlayers);
+            std::set<uint32_t> ids;
+            for (const ZVCPASTargetUnit& t : c.kind->mPrimaryTargets) ids.insert(t.mUnitID);
+            for (const ZVCPASTargetUnit& t : c.kind->mSecondaryTargets) ids.insert(t.mUnitID);
+            return ids;
+        };
+        std::set<uint32_t> want{soldier->GetID()};
+        if (c.takesGate) want.insert(gate->GetID());
+        EXPECT_EQ(gathered(1), want);
+        c.kind->mTask.mValid = 1;
+        c.kind->mTask.mTargetPlayer = 3;
+        EXPECT_EQ(gathered(0), want) << "the task's target player";
+        c.kind->mTask.mTargetPlayer = 0;
+        EXPECT_TRUE(gathered(0).empty()) << "no target player, and not every player counting";
+    }
     ZVGetUnitGrid().Clear();
 }
 
