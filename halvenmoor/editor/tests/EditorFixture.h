@@ -18,6 +18,7 @@
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVCameraControl.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "platform/strings/StringTable.h"
 
 extern UResourceFile* gResource;
@@ -84,7 +85,7 @@ protected:
         UISetKeyboard(nullptr);
         ZVUIFScenarioEditor::sBothMouseButtonsHeld = nullptr;
         ZVGetScenarioEditorServices() = ZVScenarioEditorServices();
-        gInScenarioEditor = false;
+        ZVWorld::SetScenarioEditorMode(false);
         manager->PopAll();
         // A closed message box frees itself through the interface loop.
         Cycles(2);
