@@ -353,7 +353,10 @@ void ZVSEALoadFile::RunUnlocked()
 void ZVSELoadPickedFile(const UWideString& folder, const UWideString& file)
 {
     auto* job = new ZVSEALoadFile(folder, file);
-    ZVActionQueue::Add(job);
+    // The drawing pauses until the world is replaced, as for the quick
+    // load: the load lets go of the old world's media while a frame would
+    // still draw its units.
+    if (gUserInterface == nullptr || gUserInterface->PostQueueActionWhilePaused(job) != 0) ZVActionQueue::Add(job);
     job->Dereference();
 }
 

@@ -678,7 +678,7 @@ void ZVUIFScenarioEditor::Open()
     mInputBlocked = false;
     auto& services = ZVGetScenarioEditorServices();
     if (services.returnToHomeRotation) services.returnToHomeRotation();
-    gInScenarioEditor = true;
+    ZVWorld::SetScenarioEditorMode(true);
     if (services.refreshForEditor) services.refreshForEditor();
     if (mWorkerThread == nullptr) mWorkerThread = new ZVSELoadThread(this, 0);
     if (IsWorldRow(mCurrentPage))
@@ -721,7 +721,7 @@ void ZVUIFScenarioEditor::Activate()
 
 void ZVUIFScenarioEditor::Close()
 {
-    gInScenarioEditor = false;
+    ZVWorld::SetScenarioEditorMode(false);
     ReleasePointer();
     if (ZVGetScenarioEditorServices().hideWorld) ZVGetScenarioEditorServices().hideWorld();
     UIForm::Close();
@@ -920,7 +920,7 @@ void ZVUIFScenarioEditor::RegisterMessageHandlers(ZVUserInterface& ui)
     // The worker's follow-ups: leave for the front end, test a scenario
     // from its test file, test a saved game from the world as it is.
     ui.RegisterHandler(kzvuiLeaveScenarioEditor, [](ZVUserInterface& self, const ZVUIMessage&) {
-        gInScenarioEditor = false;
+        ZVWorld::SetScenarioEditorMode(false);
         if (gUIManager != nullptr) gUIManager->mInEditor = false;
         // The next game's units count their sight again (the editor's world
         // goes with the editor).

@@ -433,7 +433,7 @@ void InstallEditorServices()
         if (const size_t slash = name.find_last_of("\\/"); slash != std::string::npos) name = name.substr(slash + 1);
         ZVPlayTrace("test play " + name);
         sTestPlayStarting = true;
-        gInScenarioEditor = false;
+        ZVWorld::SetScenarioEditorMode(false);
         if (gUIManager != nullptr) gUIManager->mInEditor = false;
         gUserInterface->mInEditor = false;
         ZVWorld::SetSightSwitch(true);
@@ -465,7 +465,10 @@ void BeginLoading(const ZVMStartLoading& start)
     sLastStartSeed = start.mRandomSeed;
     sTestPlaying = sTestPlayStarting.exchange(false);
     // A game's units count their sight; the editor's world counts none.
-    ZVWorld::SetSightSwitch(!(gUserInterface != nullptr && gUserInterface->mInEditor));
+    const bool editorWorld = gUserInterface != nullptr && gUserInterface->mInEditor;
+    ZVWorld::SetSightSwitch(!editorWorld);
+    // A game is played, whatever the editor last left set.
+    if (!editorWorld) ZVWorld::SetScenarioEditorMode(false);
     {
         TSReadWriteLock* from = gGameOptions.GetLock();
         TSReadWriteLock* to = gWorld.mGameOptions.GetLock();

@@ -474,7 +474,10 @@ long ZVUserInterface::PostLoadProgress(float fraction)
 long ZVUserInterface::PostQueueActionWhilePaused(ZVAction* action)
 {
     if (action != nullptr) action->Reference();
-    return Post(kzvuiQueueActionWhilePaused, Pointer(action), 0);
+    const long result = Post(kzvuiQueueActionWhilePaused, Pointer(action), 0);
+    // Not posted: the reference the message would have carried goes.
+    if (result != 0 && action != nullptr) action->Dereference();
+    return result;
 }
 
 long ZVUserInterface::PostExecuteAction(UIEvent* event, void* entity)

@@ -31,6 +31,7 @@
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/tables/ZVMediaManagers.h"
+#include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVGhostUnit.h"
@@ -665,6 +666,13 @@ void ZVWorld::SetSightSwitch(bool on)
 {
     ZVComplexUnit::sRevealSwitch = on;
     ZVMap::SetFogOfWarEnabled(on);
+}
+
+void ZVWorld::SetScenarioEditorMode(bool on)
+{
+    gInScenarioEditor = on;
+    ZVGetUnitServices().mEditorMode = on;
+    ZVGetEconomyServices().mEditorMode = on;
 }
 
 bool ZVWorld::IsSightCounted() { return ZVComplexUnit::sRevealSwitch; }

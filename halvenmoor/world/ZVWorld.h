@@ -251,6 +251,14 @@ public:
     // withdrawn before counting stops, counted anew (as a loaded game's)
     // once it starts again.
     static void SetSightSwitch(bool on);
+    // The scenario editor is open: the world is edited, not played. The
+    // editor's own flag, the units' editor switch and the economy's follow
+    // it together: a new unit takes no random heading and stands level, the
+    // whole terrain shows, render copies are made afresh, a gate replaces
+    // its wall at once and a new priest joins no contagion. Set when the
+    // editor's form opens, cleared when it closes and when the editor is
+    // left for a game or for the menus.
+    static void SetScenarioEditorMode(bool on);
     static bool IsSightCounted();
     void SetSightCounted(bool on);
     // Every tile a player sees now goes back to explored (1); one never

@@ -18,6 +18,7 @@
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVCameraControl.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "platform/strings/StringTable.h"
 
 extern UResourceFile* gResource;
@@ -47,15 +48,21 @@ public:
 // fixtures that use it.
 class EditorRig {
 protected:
-    void StartEditor()
+    // With a library named, the editor reads that string table (the
+    // program folder's, say) in place of the rig's few texts.
+    void StartEditor(const std::string& library = std::string())
     {
-        std::string table = "language\t9\ncodepage\t65001\n";
-        for (long id : {20500L, 20501L, 20506L, 20507L, 30298L, 31527L, 30682L, 61590L})
-            table += std::to_string(id) + "\ttext " + std::to_string(id) + " %s\n";
-        platform::strings::StringTable parsed;
-        ASSERT_EQ(parsed.Parse(table), 0);
-        mModule = platform::strings::StringModule::Adopt(std::move(parsed));
-        mStrings = new UResourceFile(mModule);
+        if (!library.empty()) {
+            mStrings = new UResourceFile(FSFileSpec(UWideString(library.c_str())));
+        } else {
+            std::string table = "language\t9\ncodepage\t65001\n";
+            for (long id : {20500L, 20501L, 20506L, 20507L, 30298L, 31527L, 30682L, 61590L})
+                table += std::to_string(id) + "\ttext " + std::to_string(id) + " %s\n";
+            platform::strings::StringTable parsed;
+            ASSERT_EQ(parsed.Parse(table), 0);
+            mModule = platform::strings::StringModule::Adopt(std::move(parsed));
+            mStrings = new UResourceFile(mModule);
+        }
         gResource = mStrings;
         ZVClearFormCatalogue();
         ZVEnterCatalogueRows();
@@ -78,7 +85,7 @@ protected:
         UISetKeyboard(nullptr);
         ZVUIFScenarioEditor::sBothMouseButtonsHeld = nullptr;
         ZVGetScenarioEditorServices() = ZVScenarioEditorServices();
-        gInScenarioEditor = false;
+        ZVWorld::SetScenarioEditorMode(false);
         manager->PopAll();
         // A closed message box frees itself through the interface loop.
         Cycles(2);
@@ -88,7 +95,9 @@ protected:
         gUIManager = nullptr;
         gResource = nullptr;
         delete mStrings;
+        mStrings = nullptr;
         if (mModule != nullptr) mModule->Release();
+        mModule = nullptr;
     }
     void Cycles(int n = 3)
     {

@@ -121,6 +121,40 @@ TEST_F(FileActionsTest, TheQuickLoadPausesTheDrawingUntilTheWorldIsReplaced)
     EXPECT_EQ(ui->GetRenderingPauseCount(), 0u);
 }
 
+// A file picked on the load screen pauses the drawing while it loads, as
+// the quick load does (the old world's media go meanwhile), and gives it
+// back whether the file loads or is refused.
+TEST_F(FileActionsTest, AFilePickedOnTheLoadScreenPausesTheDrawingWhileItLoads)
+{
+    bool paused = false;
+    ui->GetServices().pauseRendering = [&paused] { paused = true; };
+    ui->GetServices().resumeRendering = [&paused] { paused = false; };
+    ui->GetServices().isRenderingPaused = [&paused] { return paused; };
+    bool pausedWhileLoading = false;
+    ZVGetScenarioEditorServices().loadGame = [&](const UWideString&, const UWideString&, UWideString& error) {
+        pausedWhileLoading = paused;
+        if (!loadWorks) error = "damaged";
+        return loadWorks;
+    };
+    editor->Open();
+    for (const bool works : {true, false}) {
+        SCOPED_TRACE(works ? "loaded" : "refused");
+        loadWorks = works;
+        pausedWhileLoading = false;
+        ZVSELoadPickedFile(UWideString("data\\Scenarios\\"), UWideString("Picked.scn"));
+        Settle();
+        EXPECT_TRUE(pausedWhileLoading);
+        EXPECT_FALSE(paused);
+        EXPECT_EQ(ui->GetRenderingPauseCount(), 0u);
+        EXPECT_FALSE(editor->GetInputBlocked());
+        if (!works) manager->Pop(false);
+    }
+    // The leaving that follows pauses the drawing of its own.
+    ui->GetServices().pauseRendering = nullptr;
+    ui->GetServices().resumeRendering = nullptr;
+    ui->GetServices().isRenderingPaused = nullptr;
+}
+
 // A file picked on the load screen loads into the editor in place: the
 // screens over the editor go, the page lets go of the old world and is
 // refreshed; a refused file shows a message naming it and why, and the

@@ -3,7 +3,10 @@
 // condition as the trigger tab picks it.
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "EditorUnitsFixture.h"
@@ -988,6 +991,55 @@ TEST_F(ObjectPickingTest, TheBandDrawsItsOutlineWhileDragged)
     EXPECT_TRUE(drawn().empty());
     manager->ChangeDisplay(nullptr, 0);
     Button(true).value = 0;
+}
+
+// The page built with the program folder's string table: every line of the
+// attribute row and of the relation row has a name of its own (a text the
+// table lacks would show as its number).
+class SampleStringsObjectTabTest : public ::testing::Test, protected EditorRig {
+protected:
+    void SetUp() override
+    {
+        const char* dir = std::getenv("CORVANE_GAME_DIR");
+        if (dir == nullptr || !std::filesystem::exists(std::string(dir) + "/Language.str"))
+            GTEST_SKIP() << "the program folder is not staged";
+        StartEditor(std::string(dir) + "/Language.dll");
+        started = true;
+        gWorld.SetScenarioManager(new ZVScenarioManager);
+    }
+    void TearDown() override
+    {
+        if (!started) return;
+        StopEditor();
+        gWorld.SetScenarioManager(nullptr);
+    }
+    bool started = false;
+};
+
+TEST_F(SampleStringsObjectTabTest, EveryAttributeAndRelationLineIsNamed)
+{
+    ZVSETriggerScreen* screen = ZVSEGetTriggerScreen(editor);
+    ASSERT_NE(screen, nullptr);
+    auto* tab = dynamic_cast<ZVSETSObject*>(screen->GetTab(kzvTSObject));
+    ASSERT_NE(tab, nullptr);
+    struct Row {
+        UIComboBox* combo;
+        unsigned long lines;
+        long firstId;
+    };
+    for (const Row& row : {Row{tab->GetAttributeCombo(), 78, 29100}, Row{tab->GetRelationCombo(), 3, 29001}}) {
+        ASSERT_EQ(row.combo->GetListBox()->GetNumLines(), row.lines) << row.firstId;
+        std::set<std::string> names;
+        for (unsigned long line = 0; line < row.lines; ++line) {
+            UWideString text;
+            row.combo->GetListBox()->GetData(text, line);
+            const char* chars = static_cast<const char*>(text);
+            const std::string name = chars != nullptr ? chars : "";
+            EXPECT_FALSE(name.empty()) << row.firstId + long(line);
+            EXPECT_NE(name, std::to_string(row.firstId + long(line))) << "no text for " << row.firstId + long(line);
+            EXPECT_TRUE(names.insert(name).second) << name << " names two lines";
+        }
+    }
 }
 
 } // namespace

@@ -20,6 +20,9 @@
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/uishell/ZVAMiniMap.h"
 #include "halvenmoor/uishell/ZVAScroll.h"
+#include "halvenmoor/unitclasses/ZVEconomyServices.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "corvane/util/URandom.h"
 
 namespace {
 
@@ -236,6 +239,51 @@ TEST_F(FormTest, PlayerHotKeySelectsOnlyWhileTheBoxIsShown)
     alt1.ProcessEvent(editor, nullptr);
     box->GetCurrentSelection(line);
     EXPECT_EQ(line, 8u);
+}
+
+// The world is edited while the form is open: the editor's flag, the
+// units' switch and the economy's are set by its opening and cleared by its
+// closing and by leaving the editor, so a new unit takes no heading from
+// the lock-step generator in the editor and takes one again in a game.
+TEST_F(FormTest, TheUnitsEditorSwitchFollowsTheOpenForm)
+{
+    ZVUnitServices& units = ZVGetUnitServices();
+    ZVMap* const map = units.mMap;
+    URandom* const random = units.mRandom;
+    URandom generator(77);
+    units.mMap = nullptr;
+    units.mRandom = &generator;
+    const auto switches = [] {
+        return std::vector<bool>{gInScenarioEditor, ZVGetUnitServices().mEditorMode, ZVGetEconomyServices().mEditorMode};
+    };
+    // The heading a new unit takes, and whether the generator was drawn.
+    const auto heading = [&generator](bool& drawn) {
+        URandom before = generator;
+        auto* unit = new ZVUnit;
+        unit->Initialize(nullptr, 4.0f, 4.0f, nullptr);
+        const float h = unit->mHeading;
+        drawn = generator.NextInSeries() != before.NextInSeries();
+        unit->ReleaseReference();
+        return h;
+    };
+    const std::vector<bool> off(3, false), on(3, true);
+    EXPECT_EQ(switches(), off);
+    bool drawn = false;
+    editor->Open();
+    EXPECT_EQ(switches(), on);
+    EXPECT_EQ(heading(drawn), 0.0f);
+    EXPECT_FALSE(drawn);
+    editor->Close();
+    EXPECT_EQ(switches(), off);
+    EXPECT_NE(heading(drawn), 0.0f);
+    EXPECT_TRUE(drawn);
+    // Opened again (back from a test play) and left for the menus.
+    editor->Open();
+    EXPECT_EQ(switches(), on);
+    StopWorker();
+    EXPECT_EQ(switches(), off);
+    units.mMap = map;
+    units.mRandom = random;
 }
 
 // Counts the event runs of a load request.

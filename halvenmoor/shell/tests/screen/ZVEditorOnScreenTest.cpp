@@ -34,7 +34,9 @@
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/units/ZVGhostUnit.h"
+#include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVUnit.h"
 
 using namespace screenhands;
 
@@ -270,6 +272,11 @@ TEST(EditorOnScreen, TheTestButtonPlaysTheEditedScenarioAndShiftF5GoesBackToIt)
     std::vector<std::string> reached;
     bool countedInEditor = true, countedInGame = false, editorFlagInGame = true, seenInGame = false;
     bool editorFlagBack = false, countedBack = true;
+    // The units' and the economy's editor switches in the editor, in the
+    // test game and back in the editor.
+    const auto switches = [] { return ZVGetUnitServices().mEditorMode && ZVGetEconomyServices().mEditorMode; };
+    const auto anySwitch = [] { return ZVGetUnitServices().mEditorMode || ZVGetEconomyServices().mEditorMode; };
+    bool switchesInEditor = false, switchInGame = true, switchesBack = false;
     std::string tested, savedBack;
     const std::filesystem::path quickSave = std::filesystem::path(game) / "ZVQuickSave.scn";
     std::filesystem::remove(quickSave);
@@ -284,6 +291,7 @@ TEST(EditorOnScreen, TheTestButtonPlaysTheEditedScenarioAndShiftF5GoesBackToIt)
         if (!step(ChooseEditor(hands, kScenarioEditorChoice, kEditorsMenu, kzvSEFormID, 90), "scenario editor"))
             return;
         countedInEditor = ZVWorld::IsSightCounted();
+        switchesInEditor = switches();
         WaitForSteadyCamera();
         if (!step(ClickId(hands, kzvSETestButton), "test button")) return;
         tested = WaitForFile(testFile, "", 30);
@@ -291,6 +299,7 @@ TEST(EditorOnScreen, TheTestButtonPlaysTheEditedScenarioAndShiftF5GoesBackToIt)
         if (!step(WaitForForm(kInGame, 120), "in game")) return;
         Sleep(1000);
         editorFlagInGame = gInScenarioEditor;
+        switchInGame = anySwitch();
         countedInGame = ZVWorld::IsSightCounted();
         // The local player's first unit stands on a tile it sees.
         TSReadWriteLock* lock = gWorld.GetLock();
@@ -304,6 +313,7 @@ TEST(EditorOnScreen, TheTestButtonPlaysTheEditedScenarioAndShiftF5GoesBackToIt)
         Chord(hands, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_F5);
         if (!step(WaitForForm(kzvSEFormID, 120) && WaitUntilUnblocked(60), "back in the editor")) return;
         editorFlagBack = gInScenarioEditor;
+        switchesBack = switches();
         countedBack = ZVWorld::IsSightCounted();
         WaitForSteadyCamera();
         hands.Key(SDL_SCANCODE_SEMICOLON);
@@ -318,6 +328,9 @@ TEST(EditorOnScreen, TheTestButtonPlaysTheEditedScenarioAndShiftF5GoesBackToIt)
     for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
     EXPECT_FALSE(countedInEditor);
     EXPECT_FALSE(editorFlagInGame);
+    EXPECT_TRUE(switchesInEditor);
+    EXPECT_FALSE(switchInGame);
+    EXPECT_TRUE(switchesBack);
     EXPECT_TRUE(countedInGame);
     EXPECT_TRUE(seenInGame);
     EXPECT_TRUE(editorFlagBack);

@@ -7,13 +7,18 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ScreenHands.h"
+#include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/UIFont.h"
+#include "corvane/ui/UITextLabel.h"
 #include "corvane/ui/UILBString.h"
 #include "halvenmoor/editor/ZVSEEvents.h"
+#include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/editor/ZVSETSTrigger.h"
 #include "halvenmoor/editor/ZVUILBCondition.h"
 #include "halvenmoor/editor/ZVSETriggerScreen.h"
@@ -81,6 +86,8 @@ TEST(TriggerPageOnScreen, ANewTriggerWithAConditionAndAnEffectIsSavedAndReadBack
     std::string failure;
     std::vector<std::string> reached;
     std::string savedTrigger, reloadedTrigger;
+    std::vector<bool> captionFits;
+    std::vector<std::string> captions;
     bool reloaded = false;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
@@ -98,6 +105,22 @@ TEST(TriggerPageOnScreen, ANewTriggerWithAConditionAndAnEffectIsSavedAndReadBack
             return;
         ZVSETriggerScreen* screen = ZVSEGetTriggerScreen(Editor());
         if (!step(screen != nullptr, "the page is the trigger screen")) return;
+        // Every tab button's caption fits its label, beside the button's
+        // round box, in the page's font (a longer one is cut where the
+        // button ends).
+        for (uint32_t kind = 0; kind < kzvTSKindCount; ++kind) {
+            auto* button = dynamic_cast<UIRadioButton*>(screen->GetControl(kzvTSFirstTabButton + kind));
+            const UWideString caption = ZVSETSText(30299 + long(kind));
+            const char* text = static_cast<const char*>(caption);
+            if (button == nullptr || button->GetLabel() == nullptr || screen->GetFont() == nullptr || text == nullptr) {
+                step(false, "a tab button and its caption");
+                return;
+            }
+            const float room = button->GetLabel()->GetRectangle().GetWidth();
+            const float width = screen->GetFont()->MeasureText(text, static_cast<unsigned long>(std::strlen(text)));
+            captionFits.push_back(width <= room);
+            captions.push_back(std::string(text) + " " + std::to_string(width) + " of " + std::to_string(room));
+        }
         const auto lines = [screen] { return screen->GetEntryList()->GetNumLines(); };
         // A condition and an effect of their own.
         for (uint32_t kind : {kzvTSCondition, kzvTSEffect}) {
@@ -144,6 +167,8 @@ TEST(TriggerPageOnScreen, ANewTriggerWithAConditionAndAnEffectIsSavedAndReadBack
     EXPECT_EQ(savedTrigger, "3 1");
     EXPECT_TRUE(reloaded);
     EXPECT_EQ(reloadedTrigger, "3 1");
+    ASSERT_EQ(captionFits.size(), size_t(kzvTSKindCount));
+    for (size_t i = 0; i < captionFits.size(); ++i) EXPECT_TRUE(captionFits[i]) << captions[i];
     std::filesystem::remove(quickSave);
     std::filesystem::remove_all(profile);
 }
