@@ -7,6 +7,7 @@
 #include "corvane/thread/TMTime.h"
 #include "corvane/network/tests/NELanwardPlugin.h"
 #include "halvenmoor/comms/ZVClient.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "platform/online/tests/OnlineServers.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <set>
 #include <filesystem>
 #include <chrono>
 #include <mutex>
@@ -69,6 +72,27 @@ struct Recorder : ZVOnlineServices {
     }
     void PlaySound(uint32_t id) override { Add("sound " + std::to_string(id)); }
     void ReconnectAt(const std::string& address) override { Add("reconnect " + address); }
+    // Where a buddy's message may show, and the texts it may take.
+    void ShowDatedPrivateMessage(const std::string& nick, const std::string& date, const std::string& text) override
+    {
+        Add("dated " + nick + " [" + date + "]: " + text);
+    }
+    void AddGameSetupChatLine(const std::string& nick, const std::string& text) override { Add("setup " + nick + ": " + text); }
+    void PostInGameChatLine(const std::string& nick, const std::string& text) override { Add("in game " + nick + ": " + text); }
+    std::string Text(uint32_t id) override { return id == 34423 ? "notice" : id == 34552 ? "away\r\nfor now" : std::string(); }
+    std::set<int> visible;  // the forms shown (under lock)
+    std::atomic<bool> running{false};
+    bool FormVisible(int id) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return visible.count(id) != 0;
+    }
+    void Show(std::set<int> forms)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        visible = std::move(forms);
+    }
+    bool GameRunning() override { return running; }
 };
 
 class ZVGameSpyOnlineTest : public online_test::OnlineSuite {
@@ -555,6 +579,120 @@ TEST_F(ZVGameSpyOnlineTest, TheGlueEntersAGroupRoomAndShowsWhatItsMembersSayUnle
     ASSERT_TRUE(Until([&] { return recorder.Has("room KitD: marker"); }, &d));
     EXPECT_FALSE(recorder.Has("room KitC: hidden"));
     EXPECT_FALSE(recorder.Has("private KitC: hidden too"));
+}
+
+// A buddy message from a player who is not a buddy: the line waits for the
+// sender's nick and shows on the first place there is:
+// the welcome form with its date, the chat lobby as a private line (whose
+// sender a reply answers), the game's lobby, the game. With private
+// messages hidden in a game the sender hears so once a game, and never in
+// answer to that notice itself: two players away in their games do not
+// answer each other for ever.
+TEST_F(ZVGameSpyOnlineTest, ABuddyMessageShowsWhereItCanAndAnAwayPlayerAnswersOnceAGame)
+{
+    KitClient w, v;
+    MakeAccount(w, "KitW", true);
+    MakeAccount(v, "KitV", true);
+    std::mutex heardLock;
+    std::vector<std::string> heard;  // what the glue sent V
+    v.link->SetEventHandler([&](const LobbyMessage& m) {
+        if (m.kind != "ev.buddy.message") return;
+        std::lock_guard<std::mutex> g(heardLock);
+        heard.push_back(m.Text("text"));
+    });
+    auto heardCount = [&] {
+        std::lock_guard<std::mutex> g(heardLock);
+        return heard.size();
+    };
+    SignInGlue("GlueW");
+    const uint32_t glue = ZVGameSpy::Acquire()->Presence().Profile();
+    ASSERT_NE(glue, 0u);
+    const bool allowed = gRegistrySettings.mOnlineAllowBuddyChat;
+
+    struct Case {
+        std::set<int> forms;
+        bool running, allowChat;
+        const char* text;
+        const char* shown;  // what the recorder gets ("dated" lines: up to the date)
+        const char* replyTarget;
+    };
+    const Case cases[] = {
+        {{49, 50}, false, false, "one two", "dated KitW [", ""},
+        {{50}, false, false, "I have authorized your request to add me to your list", "private KitW: notice", "KitW"},
+        {{26}, false, false, "in the lobby", "setup KitW: in the lobby", "KitW"},
+        {{}, true, true, "during the game", "in game KitW: during the game", "KitW"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        recorder.Show(c.forms);
+        recorder.running = c.running;
+        gRegistrySettings.mOnlineAllowBuddyChat = c.allowChat;
+        int sent = -1;
+        w.presence->SendBuddyMessage(glue, c.text, [&](int r) { sent = r; });
+        ASSERT_TRUE(Until([&] { return sent != -1; }, &w));
+        ASSERT_EQ(sent, kPresenceOk);
+        auto shown = [&] {
+            std::lock_guard<std::mutex> g(recorder.lock);
+            return std::any_of(recorder.events.begin(), recorder.events.end(),
+                               [&](const std::string& e) { return e.rfind(c.shown, 0) == 0; });
+        };
+        ASSERT_TRUE(Until(shown));
+        EXPECT_EQ(ZVGameSpy::Acquire()->LastPrivateSender(), c.replyTarget);
+    }
+    {
+        std::lock_guard<std::mutex> g(recorder.lock);
+        const auto dated = std::find_if(recorder.events.begin(), recorder.events.end(),
+                                        [](const std::string& e) { return e.rfind("dated ", 0) == 0; });
+        ASSERT_NE(dated, recorder.events.end());
+        EXPECT_NE(dated->find("]: one two"), std::string::npos) << *dated;
+        EXPECT_EQ(dated->size(), std::string("dated KitW [Sun Jan  3 21:46:05 2027]: one two").size()) << *dated;
+    }
+
+    // Away in a game: one notice for V's two lines, none for V's own
+    // notice, and one again in the next game. U's lines show when the
+    // glue has read what V sent before them: the glue reads the lobby's
+    // events in turn and U hears the glue's notice after V would have.
+    recorder.Show({});
+    recorder.running = true;
+    gRegistrySettings.mOnlineAllowBuddyChat = false;
+    KitClient u;
+    MakeAccount(u, "KitU", true);
+    std::vector<std::string> uHeard;
+    u.link->SetEventHandler([&](const LobbyMessage& m) {
+        if (m.kind == "ev.buddy.message") uHeard.push_back(m.Text("text"));
+    });
+    auto send = [&](KitClient& from, const char* line) {
+        int sent = -1;
+        from.presence->SendBuddyMessage(glue, line, [&](int r) { sent = r; });
+        ASSERT_TRUE(Until([&] { return sent != -1; }, &from));
+        ASSERT_EQ(sent, kPresenceOk) << line;
+    };
+    // Until U heard its nth notice, then V for a while longer.
+    auto settle = [&](size_t n) {
+        ASSERT_TRUE(Until([&] { return uHeard.size() >= n; }, &u));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+        while (std::chrono::steady_clock::now() < until) {
+            v.Think();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    for (const char* line : {"are you there", "hello?", "away  for now"}) ASSERT_NO_FATAL_FAILURE(send(v, line));
+    ASSERT_NO_FATAL_FAILURE(send(u, "and me?"));
+    ASSERT_NO_FATAL_FAILURE(settle(1));
+    EXPECT_EQ(heardCount(), 1u);
+    ZVGameSpy::Acquire()->EndGameReporting();  // the next game loads
+    ASSERT_NO_FATAL_FAILURE(send(v, "a new game"));
+    ASSERT_NO_FATAL_FAILURE(send(u, "me again"));
+    ASSERT_NO_FATAL_FAILURE(settle(2));
+    {
+        std::lock_guard<std::mutex> g(heardLock);
+        EXPECT_EQ(heard, (std::vector<std::string>{"away  for now", "away  for now"}));
+    }
+    EXPECT_EQ(uHeard, (std::vector<std::string>{"away  for now", "away  for now"}));
+    EXPECT_FALSE(recorder.Has("in game KitV: are you there")) << "hidden in the game";
+    recorder.running = false;
+    recorder.Show({});
+    gRegistrySettings.mOnlineAllowBuddyChat = allowed;
 }
 
 TEST_F(ZVGameSpyOnlineTest, ALostLobbyIsSaidAndTheLogOnWorksAgainOnceTheLobbyIsBack)

@@ -7,6 +7,7 @@
 
 #include "OnlineFormsFixture.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,7 +70,20 @@ protected:
         game.address = "127.0.0.1:3000";
         game.direct = true;
         game.keys = {{"hostname", name}, {"numplayers", players}, {"maxplayers", "8"}, {"zvgameping", ping}};
+        // The host lists its players in the tool-tip, one a line.
+        std::string tip = "Ann  0";
+        for (int i = 1; i < std::atoi(players); ++i) tip += "\nplayer  0";
+        game.keys["zvtooltip"] = tip;
         return game;
+    }
+    // A game line's name and players ("name n/m").
+    static std::string Shown(const std::string& line)
+    {
+        const std::string first = "/co0#/al/cw34#", second = "/co34#/al/cw11#", third = "/co45#";
+        const size_t name = line.find(first), players = line.find(second), end = line.find(third);
+        if (name != 0 || players == std::string::npos || end == std::string::npos) return "bad line: " + line;
+        return line.substr(first.size(), players - first.size()) + " " +
+               line.substr(players + second.size(), end - players - second.size());
     }
 };
 
@@ -108,6 +122,8 @@ TEST(OnlineLobbyChat, TheChatCommandsAskForWhatTheLineSays)
 
 TEST_F(OnlineLobbyForms, TheReplyTargetIsFixedAsTheReplyPrefixIsTyped)
 {
+    // The lobby's visible chat box takes the buddy's message.
+    ZVInstallPlayWiringOnline(*ui);
     UIForm* lobby = Open(kzvFormOnlineLobby, new ZVUIEGSCLSEOpen);
     ASSERT_NE(lobby, nullptr);
     WithOnline([](ZVGameSpy& g) { g.OnBuddyStatus(7, 1, "Online", ""); });
@@ -133,6 +149,7 @@ TEST_F(OnlineLobbyForms, TheReplyTargetIsFixedAsTheReplyPrefixIsTyped)
     Type(lobby, kzvLobbyChatLine, "/w nick");
     Trigger(lobby, kzvLobbyChatLine, kzvTriggerEnterKey);
     EXPECT_EQ(BoxText(lobby, kzvLobbyChatLine), "");
+    ZVRemovePlayWiringOnline();
 }
 
 TEST_F(OnlineLobbyForms, ANewSortColumnSortsDescendingFirstWithTheDownArrowAndTiesGoByName)
@@ -150,23 +167,23 @@ TEST_F(OnlineLobbyForms, ANewSortColumnSortsDescendingFirstWithTheDownArrowAndTi
     Trigger(lobby, players, kzvTriggerReleased);
     std::vector<std::string> lines = Lines(lobby, kzvLobbyGameList);
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0].substr(0, 5), "gamma");
-    EXPECT_EQ(lines[1].substr(0, 4), "beta") << "equal keys: names, the order reversed";
-    EXPECT_EQ(lines[2].substr(0, 5), "Alpha");
-    EXPECT_EQ(lines[3].substr(0, 5), "delta");
+    EXPECT_EQ(Shown(lines[0]).substr(0, 5), "gamma");
+    EXPECT_EQ(Shown(lines[1]).substr(0, 4), "beta") << "equal keys: names, the order reversed";
+    EXPECT_EQ(Shown(lines[2]).substr(0, 5), "Alpha");
+    EXPECT_EQ(Shown(lines[3]).substr(0, 5), "delta");
     EXPECT_NE(ButtonText(lobby, players).find("gsgarrowdown"), std::string::npos);
     Trigger(lobby, players, kzvTriggerReleased);
     lines = Lines(lobby, kzvLobbyGameList);
-    EXPECT_EQ(lines[0].substr(0, 5), "delta");
-    EXPECT_EQ(lines[1].substr(0, 5), "Alpha");
-    EXPECT_EQ(lines[2].substr(0, 4), "beta");
-    EXPECT_EQ(lines[3].substr(0, 5), "gamma");
+    EXPECT_EQ(Shown(lines[0]).substr(0, 5), "delta");
+    EXPECT_EQ(Shown(lines[1]).substr(0, 5), "Alpha");
+    EXPECT_EQ(Shown(lines[2]).substr(0, 4), "beta");
+    EXPECT_EQ(Shown(lines[3]).substr(0, 5), "gamma");
     EXPECT_NE(ButtonText(lobby, players).find("gsgarrowup"), std::string::npos);
     // Another column starts descending again; the first button keeps its arrow.
     Trigger(lobby, kzvLobbyFirstSortButton, kzvTriggerReleased);
     lines = Lines(lobby, kzvLobbyGameList);
-    EXPECT_EQ(lines[0].substr(0, 5), "gamma");
-    EXPECT_EQ(lines[3].substr(0, 5), "Alpha");
+    EXPECT_EQ(Shown(lines[0]).substr(0, 5), "gamma");
+    EXPECT_EQ(Shown(lines[3]).substr(0, 5), "Alpha");
     // A game that comes later takes its place in the chosen order.
     WithOnline([](ZVGameSpy& g) { g.OnListedGame(0, Game(5, "epsilon", "3")); });
     ZVUIEGSCLSESort(kzvLobbyFirstSortButton).ProcessEvent(lobby, nullptr);
@@ -209,7 +226,7 @@ TEST_F(OnlineLobbyForms, TheListingsReportsAreDrawnOnceAndKeepThePlayersPlaceAnd
     WithOnline([](ZVGameSpy& g) { g.OnListedGame(1, Game(3, "game 103", "4")); });
     Cycles(2);
     EXPECT_EQ(posted, 2);
-    EXPECT_EQ(Lines(lobby, kzvLobbyGameList)[2], "game 103  4/8");
+    EXPECT_EQ(Shown(Lines(lobby, kzvLobbyGameList)[2]), "game 103 4/8");
 
     // Scrolled down to the 30th game, which is selected: a report about
     // another game leaves both where they are.
@@ -221,7 +238,7 @@ TEST_F(OnlineLobbyForms, TheListingsReportsAreDrawnOnceAndKeepThePlayersPlaceAnd
     unsigned long row = 0;
     ASSERT_EQ(games->GetCurrentSelection(row), 0);
     EXPECT_EQ(row, 29u);
-    EXPECT_EQ(Lines(lobby, kzvLobbyGameList)[49], "game 150  6/8");
+    EXPECT_EQ(Shown(Lines(lobby, kzvLobbyGameList)[49]), "game 150 6/8");
 
     // Sorted by players, most first: the chosen game (one player) moves
     // down past the two with more, and the selection with it; the player
@@ -229,10 +246,10 @@ TEST_F(OnlineLobbyForms, TheListingsReportsAreDrawnOnceAndKeepThePlayersPlaceAnd
     Trigger(lobby, kzvLobbyFirstSortButton + 1, kzvTriggerReleased);
     std::vector<std::string> lines = Lines(lobby, kzvLobbyGameList);
     ASSERT_EQ(lines.size(), size_t(kGames));
-    EXPECT_EQ(lines[0], "game 150  6/8");
-    EXPECT_EQ(lines[1], "game 103  4/8");
+    EXPECT_EQ(Shown(lines[0]), "game 150 6/8");
+    EXPECT_EQ(Shown(lines[1]), "game 103 4/8");
     ASSERT_EQ(games->GetCurrentSelection(row), 0);
-    EXPECT_EQ(lines[row], "game 130  1/8");
+    EXPECT_EQ(Shown(lines[row]), "game 130 1/8");
     WithOnline([row](ZVGameSpy& g) { EXPECT_EQ(g.GameList()[row].id, 30); });
     // The chosen game goes from the listing: so does the selection.
     WithOnline([](ZVGameSpy& g) { g.OnListedGame(2, Game(30, "game 130", "1")); });
@@ -346,7 +363,8 @@ TEST_F(OnlineLobbyForms, MovingAlongOneGameRowAsksForItsToolTipOnce)
     ASSERT_EQ(row, 0u);
     ZVUIEGSCLSEMouseMove().ProcessEvent(lobby, nullptr);
     EXPECT_EQ(std::string(static_cast<const char*>(games->GetHelpString())), "...");
-    WithOnline([](ZVGameSpy& g) { EXPECT_EQ(g.GameToolTip(), "Ann  ..."); });
+    // Without the game's texts at hand the first two lines are empty.
+    WithOnline([](ZVGameSpy& g) { EXPECT_EQ(g.GameToolTip(), "\n\nAnn  ..."); });
     // A second move on the row asks nothing again.
     games->SetHelpString(UWideString("kept"));
     lobby->UpdateMouseLocation(GE2DPoint(area.GetLeft() + 9, y));
@@ -518,10 +536,16 @@ TEST_F(OnlineLobbyForms, TheGameChatsReplyAndSwitchCommands)
 {
     std::string message;
     EXPECT_FALSE(ZVSendOnlineReply("/r hello", &message)) << "no one to reply to";
+    // A buddy's message during a game, private messages shown there.
+    ZVInstallPlayWiringOnline(*ui);
+    ui->mGameRunning = true;
+    gRegistrySettings.mOnlineAllowBuddyChat = true;
     WithOnline([](ZVGameSpy& g) {
         g.OnBuddyStatus(7, 1, "Online", "");
         g.OnBuddyMessage(7, 0, "hi", false);
     });
+    ui->mGameRunning = false;
+    ZVRemovePlayWiringOnline();
     EXPECT_FALSE(ZVSendOnlineReply("/rhello", &message));
     EXPECT_TRUE(ZVSendOnlineReply("/R hello there", &message));
     EXPECT_EQ(message, "hello there");
