@@ -79,7 +79,20 @@ struct Recorder : ZVOnlineServices {
     }
     void AddGameSetupChatLine(const std::string& nick, const std::string& text) override { Add("setup " + nick + ": " + text); }
     void PostInGameChatLine(const std::string& nick, const std::string& text) override { Add("in game " + nick + ": " + text); }
-    std::string Text(uint32_t id) override { return id == 34423 ? "notice" : id == 34552 ? "away\r\nfor now" : std::string(); }
+    std::string Text(uint32_t id) override
+    {
+        switch (id) {
+        case 34379: return "Online Game";  // the hosted game's name
+        case 34423: return "notice";
+        case 34476: return "room reason";
+        case 34552: return "away\r\nfor now";
+        default: return {};
+        }
+    }
+    void OnOnlineGameStarting(const std::string& nick, bool hosting) override
+    {
+        Add(std::string(hosting ? "hosting " : "joining ") + nick);
+    }
     std::set<int> visible;  // the forms shown (under lock)
     std::atomic<bool> running{false};
     bool FormVisible(int id) override
@@ -379,7 +392,7 @@ TEST_F(ZVGameSpyOnlineTest, TheGlueHostsTheMatchOfItsEarlierSearch)
     cb.onStatus = [&](int status) { kitStatus = status; };
     kit.automatch->Start(request, cb);
     ASSERT_TRUE(Until([&] { return recorder.Has("ready host") && kitStatus == kAutomatchReady; }, &kit));
-    EXPECT_TRUE(recorder.Has("action 0 GlueM GlueM  1")) << "the action makes the host";
+    EXPECT_TRUE(recorder.Has("action 0 GlueM Online Game  1")) << "the action makes the host";
     std::string matchKey;
     ASSERT_TRUE(Until(
         [&] {
@@ -415,8 +428,9 @@ TEST_F(ZVGameSpyOnlineTest, TheGluesGameIsListedAndItJoinsAListedGameWithItsPass
         gs->CreateGame("Glue game", 4, "abc");
         gs->CreateGame("Second", 4, "");  // while the first is made: nothing
     }
-    ASSERT_TRUE(Until([&] { return recorder.Has("action 0 GlueH Glue game abc 1"); }));
-    EXPECT_EQ(recorder.Count("action 0 GlueH Glue game abc 1"), 1u);
+    ASSERT_TRUE(Until([&] { return recorder.Has("action 0 GlueH Online Game abc 1"); }));
+    EXPECT_TRUE(recorder.Has("hosting GlueH")) << "the nick is kept as the player's name";
+    EXPECT_EQ(recorder.Count("action 0 GlueH Online Game abc 1"), 1u);
     std::string gameRoom;
     {
         ZVGameSpy::Access gs = ZVGameSpy::Acquire();
@@ -510,6 +524,7 @@ TEST_F(ZVGameSpyOnlineTest, TheGluesGameIsListedAndItJoinsAListedGameWithItsPass
     ASSERT_TRUE(Until([&] { return recorder.Has(join) && kit.chat->Members(kitRoom).size() == 2; }, &kit));
     EXPECT_TRUE(recorder.Has("pop 50"));
     EXPECT_FALSE(recorder.Has("info 34528 "));
+    EXPECT_TRUE(recorder.Has("joining GlueH"));
 }
 
 TEST_F(ZVGameSpyOnlineTest, TheGlueEntersAGroupRoomAndShowsWhatItsMembersSayUnlessIgnored)
@@ -551,6 +566,17 @@ TEST_F(ZVGameSpyOnlineTest, TheGlueEntersAGroupRoomAndShowsWhatItsMembersSayUnle
     ASSERT_TRUE(c.chat->SendPlayerMessage("GlueR", "psst"));
     ASSERT_TRUE(Until([&] { return recorder.Has("room KitC: hello /r255#room") && recorder.Has("private KitC: psst"); }, &c));
     EXPECT_EQ(ZVGameSpy::Acquire()->LastPrivateSender(), "KitC");
+
+    // Asking a member to be a buddy: the request goes with the room's
+    // reason once its profile is known, and the player hears it went.
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        EXPECT_TRUE(gs->AddBuddy(2, "ignored"));  // KitD
+        EXPECT_FALSE(gs->AddBuddy(0, "ignored")) << "this player";
+    }
+    ASSERT_TRUE(Until([&] { return recorder.Has("info 34475 KitD"); }));
+    EXPECT_TRUE(recorder.Has("info 34538 "));
 
     // The glue's own lines: to the room, and privately to a nick of any case.
     EXPECT_TRUE(ZVGameSpy::Acquire()->SendRoomMessage(1, "hi all"));
@@ -724,7 +750,7 @@ TEST_F(ZVGameSpyOnlineTest, AStagingMembersCookieStartsTheHostsNatNegotiationAnd
         gs->SetGroupRoom(1, "#vg-1");
         gs->CreateGame("Nat game", 2, "");
     }
-    ASSERT_TRUE(Until([&] { return recorder.Has("action 0 GlueN Nat game  1"); }));
+    ASSERT_TRUE(Until([&] { return recorder.Has("action 0 GlueN Online Game  1"); }));
     std::string gameRoom;
     {
         ZVGameSpy::Access gs = ZVGameSpy::Acquire();
@@ -791,7 +817,7 @@ TEST_F(ZVGameSpyOnlineTest, ACookieToldWhileAnotherWayIsNegotiatedIsNegotiatedIn
         gs->SetGroupRoom(1, "#vg-1");
         gs->CreateGame("Two ways", 3, "");
     }
-    ASSERT_TRUE(Until([&] { return recorder.Has("action 0 GlueT Two ways  1"); }));
+    ASSERT_TRUE(Until([&] { return recorder.Has("action 0 GlueT Online Game  1"); }));
     std::string gameRoom;
     {
         ZVGameSpy::Access gs = ZVGameSpy::Acquire();
@@ -844,7 +870,7 @@ TEST_F(ZVGameSpyOnlineTest, TwoCookiesReadInOnePollAreBothNegotiatedInTurn)
         gs->SetGroupRoom(1, "#vg-1");
         gs->CreateGame("Same instant", 3, "");
     }
-    ASSERT_TRUE(Until([&] { return recorder.Has("action 0 GlueS Same instant  1"); }));
+    ASSERT_TRUE(Until([&] { return recorder.Has("action 0 GlueS Online Game  1"); }));
     std::string gameRoom;
     {
         ZVGameSpy::Access gs = ZVGameSpy::Acquire();

@@ -711,3 +711,32 @@ TEST_F(OnlineLobbyForms, AGamesToolTipNamesItsEpochAndKindThenItsPlayers)
 }
 
 } // namespace
+
+#include "halvenmoor/shell/ZVCommandLine.h"
+
+namespace {
+
+// Hosting online keeps the nick as the player's name and leaves the
+// command line's game behind; joining keeps the name only.
+TEST_F(OnlineLobbyForms, AnOnlineGameKeepsTheNickAndAHostedOneIsNoLongerTheCommandLines)
+{
+    ZVInstallPlayWiringOnline(*ui);
+    const UWideString name = gRegistrySettings.mPlayerName;
+    EXPECT_EQ(ZVGetOnlineServices().Text(34379), static_cast<const char*>(ZVScreenText(34379)));
+    ZVSetCommandLineNetworkStart(true);
+    manager->mStartedFromCommandLine = true;
+    ZVGetOnlineServices().OnOnlineGameStarting("Bob{2}", false);
+    Cycles(4);
+    EXPECT_EQ(std::string(static_cast<const char*>(gRegistrySettings.mPlayerName)), "Bob{2}");
+    EXPECT_TRUE(ZVGetCommandLineNetworkStart()) << "a joined game";
+    EXPECT_TRUE(manager->mStartedFromCommandLine);
+    ZVGetOnlineServices().OnOnlineGameStarting("Ann", true);
+    Cycles(4);
+    EXPECT_EQ(std::string(static_cast<const char*>(gRegistrySettings.mPlayerName)), "Ann");
+    EXPECT_FALSE(ZVGetCommandLineNetworkStart());
+    EXPECT_FALSE(manager->mStartedFromCommandLine);
+    gRegistrySettings.mPlayerName = name;
+    ZVRemovePlayWiringOnline();
+}
+
+} // namespace
