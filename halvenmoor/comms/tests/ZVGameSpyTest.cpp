@@ -769,6 +769,7 @@ struct BuddyServices : ZVOnlineServices {
         lines.push_back("info " + std::to_string(id) + " " + argument);
     }
     void OnRoomMembersChanged() override { ++redraws; }
+    void EchoPrivateMessage(const std::string& text) override { lines.push_back("echo " + text); }
 };
 
 class ZVGameSpyBuddyTest : public GameSpyFixture {
@@ -851,6 +852,20 @@ TEST_F(ZVGameSpyBuddyTest, AddingOneselfFromTheRoomSaysSoAndAsksNothing)
     // Bob's profile cannot be found without a lobby: nothing is said.
     EXPECT_TRUE(gs.AddBuddy(1, "reason"));
     EXPECT_EQ(services.lines, (std::vector<std::string>{"info 34538 "}));
+}
+
+// A private line to a nick that is not in the room goes to the buddies of
+// that nick (case ignored) through the lobby; to no one, it is not sent.
+TEST_F(ZVGameSpyBuddyTest, APrivateLineToANickOutsideTheRoomGoesToTheBuddyOfThatNick)
+{
+    ZVGameSpy gs(settings);
+    gs.OnBuddyStatus(5, 1, "Online", "");
+    gs.OnBuddyInfo(Info(5, "Bob"));
+    gs.SetRoomMembers({{"Ann", 1, false}});
+    EXPECT_TRUE(gs.SendMessageToNick("bOB", "hi"));
+    EXPECT_FALSE(gs.SendMessageToNick("Cy", "lost"));
+    EXPECT_FALSE(gs.SendMessageToNick("Bob", "")) << "nothing to send";
+    EXPECT_EQ(services.lines, (std::vector<std::string>{"echo hi"}));
 }
 
 }  // namespace
