@@ -242,7 +242,8 @@ public:
     // Sends within the flood limit (false when refused or not sent).
     bool SendRoomMessage(int roomKind, const std::string& text);
     bool SendPlayerMessageAt(int32_t index, const std::string& text);
-    // To the first room member of that nick (case ignored).
+    // To the first room member of that nick (case ignored); with none, to
+    // every buddy of that nick through the lobby.
     bool SendMessageToNick(const std::string& nick, const std::string& text);
     const std::string& LastPrivateSender() const { return mLastPrivateSender; }
     uint32_t LastPrivateSenderProfile() const { return mLastPrivateSenderProfile; }
@@ -263,9 +264,9 @@ public:
     int32_t GameListSortColumn() const { return mGameListSortColumn; }
     bool GameListSortAscending() const { return mGameListSortAscending; }
     // Games in a column's order: names compared in lower case byte by byte;
-    // players, game type and epoch as unsigned numbers, the map and the
-    // ping as signed ones; equal keys by the lower-case name. Descending
-    // is the exact reverse.
+    // players (the lines of the host's tool-tip), game type and epoch as
+    // unsigned numbers, the map and the ping as signed ones; equal keys by
+    // the lower-case name. Descending is the exact reverse.
     static void SortListedGames(std::vector<ZVGameSpyListedGame>& games, int32_t column, bool ascending);
     // The player a "/r " line goes to: fixed from the last private sender
     // as the prefix is typed.
@@ -292,15 +293,26 @@ public:
     // 400 bytes at a character).
     bool SendBuddyMessage(uint32_t profile, const std::string& text);
     bool SendBuddyMessageAt(int32_t index, const std::string& text);
-    // Asks the room member at an index to be a buddy (out of range, or
-    // this player: nothing).
+    // Asks the room member at an index to be a buddy, with the game's own
+    // reason once the member's profile is known, and says the request went
+    // (out of range: nothing; this player: the text that one cannot be
+    // one's own buddy).
     bool AddBuddy(int32_t index, const std::string& reason);
     // Takes the buddy at an index off the list (out of range: nothing).
     bool RemoveBuddy(int32_t index);
     // A buddy's status or message came (the service's events).
     void OnBuddyStatus(uint32_t profile, int status, const std::string& text, const std::string& location);
+    // A buddy message (from a buddy or anyone else) on one line: it shows
+    // on the first visible form with a chat box, on the game's lobby, or
+    // during a game as a chat line when private messages are shown there
+    // (else its sender is told once a game that they are hidden).
     void OnBuddyMessage(uint32_t profile, int64_t date, const std::string& text, bool stored);
+    // The senders told during this game that private messages are hidden.
+    const std::vector<uint32_t>& AwayAnswered() const { return mAwayAnswered; }
     void OnBuddyRevoked(uint32_t profile);
+    // A buddy's profile details came: its nick and details are kept, and
+    // the buddy list drawn again (a profile that is no buddy: nothing).
+    void OnBuddyInfo(const platform::online::ProfileInfo& info);
     // The other text of a room member (the pop-up menu's note): the
     // buddy's status text; empty when none.
     std::string FindRoomMemberInfoText(const std::string& nick) const;
@@ -332,7 +344,9 @@ public:
     void SetPromptedProfile(uint32_t profile) { mPromptedProfile = profile; }
     // The ladder page's address, as the lobby's welcome named it.
     std::string LadderAddress() const;
-    // The tool-tip of the listed game at a row (out of range: none).
+    // The tool-tip of the listed game at a row: its epoch's name, its kind
+    // ("..." for one not known), then the players its host lists ("....."
+    // for none), a line each (out of range: none).
     void BuildGameToolTip(int32_t row);
     const std::string& GameToolTip() const { return mGameToolTip; }
     uint32_t CurrentGroupRoomNumber() const { return mGroupRoomNumber; }
@@ -426,7 +440,8 @@ public:
     void OnHostedGameStarted();
     // The hosted game is withdrawn (its lobby was left before it started).
     void WithdrawHostedGame();
-    // The game loads: it is no longer reported and its staging room is left.
+    // The game loads: it is no longer reported and its staging room is left
+    // (and a new game begins for the notices that messages are hidden).
     void EndGameReporting();
     bool Hosting() const { return mHosting; }
     void ClearHosting() { mHosting = false; }
@@ -673,11 +688,16 @@ private:
     void EndLogon(uint32_t textId, const std::string& argument = {});
     void StartAutomatch();
     void OnPresenceError(int code);
+    // A buddy message once its sender's nick is known.
+    void OnBuddyMessageInfo(uint32_t profile, const std::string& nick, int64_t date, const std::string& line, bool stored);
     void OnTitleRoomEntered(int result);
     void OnGroupRoomsListed(bool ok, const std::vector<platform::online::ChatPeer::ListedRoom>& rooms);
     void OnGroupRoomEntered(int result);
     void LeaveRooms();
     uint32_t ProfileOfMember(const std::string& nick) const;
+    // Marks the room's members who are buddies and puts them first (each
+    // part by nick without regard to case).
+    void MarkRoomBuddies();
     void OnStagingRoomCreated(bool ok);
     void StartOrJoinStagingGame();
     void OpenHostedGameRecord();
@@ -791,6 +811,7 @@ private:
     std::vector<uint32_t> mReverseBuddyProfileIDs;
     std::vector<std::string> mReverseBuddyNicks;
     std::vector<uint32_t> mAskedProfiles;
+    std::vector<uint32_t> mAwayAnswered;
     uint32_t mPromptedProfile = 0;
     platform::online::ProfileInfo mOwnProfile, mPendingProfile;
     bool mProfilePending = false;

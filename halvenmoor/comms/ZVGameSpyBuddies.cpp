@@ -1,5 +1,6 @@
 #include "halvenmoor/comms/ZVGameSpy.h"
 
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "platform/online/IrcLine.h"
 
 #include <algorithm>
@@ -12,7 +13,26 @@ constexpr uint32_t kTextBuddyRequestNotSent = 34148;
 constexpr uint32_t kTextAddingYourself = 34538;
 constexpr uint32_t kTextAlreadyBuddy = 34333;
 constexpr uint32_t kTextRequestSent = 34475;
+constexpr uint32_t kTextRoomBuddyReason = 34476;
+// The listed game's tool-tip: the epochs' names (the first five, then any
+// other), the game variants' and death match's.
+constexpr uint32_t kTextFirstEpoch = 30150, kTextOtherEpoch = 30159;
+constexpr uint32_t kTextFirstVariant = 34750, kTextSecondVariant = 34751, kTextDeathMatch = 34752;
 constexpr size_t kMaxSearchResults = 50;
+constexpr uint32_t kTextAuthorizedNotice = 34423;
+constexpr uint32_t kTextAwayReply = 34552;
+// What the lobby sends in the name of a player who authorised a request.
+constexpr const char kAuthorizedNotice[] = "I have authorized your request to add me to your list";
+// The forms a buddy's message may show on.
+constexpr int kWelcomeForm = 49, kLobbyForm = 50, kStagingForm = 53, kGameSetupForm = 26, kGameSetupOverlayForm = 62;
+
+// A buddy's text on one line: every carriage return and line feed a blank.
+std::string OnOneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    return text;
+}
 
 std::string Lower(std::string text)
 {
@@ -41,7 +61,7 @@ void ZVGameSpy::SortListedGames(std::vector<ZVGameSpyListedGame>& games, int32_t
 {
     auto key = [column](const ZVGameSpyListedGame& g) -> int64_t {
         switch (column) {
-        case 1: return int64_t(uint32_t(Number(g, "numplayers")));
+        case 1: return int64_t(uint32_t(g.NumPlayers()));
         case 2: return int64_t(int32_t(Number(g, "zvgameping")));
         case 3: return int64_t(uint32_t(Number(g, "zvgametype")));
         case 4: return int64_t(uint32_t(Number(g, "zvgameepoch")));
@@ -94,10 +114,35 @@ std::string ZVGameSpy::LadderAddress() const
 void ZVGameSpy::BuildGameToolTip(int32_t row)
 {
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
-    mGameToolTip = row >= 0 && size_t(row) < mGameList.size() ? mGameList[size_t(row)].Key("zvtooltip") : std::string();
+    mGameToolTip.clear();
+    if (row < 0 || size_t(row) >= mGameList.size()) return;
+    const ZVGameSpyListedGame& game = mGameList[size_t(row)];
+    ZVOnlineServices& services = ZVGetOnlineServices();
+    // The epoch, the game's kind, then the players the host lists.
+    const auto epoch = uint32_t(Number(game, "zvgameepoch"));
+    mGameToolTip = services.Text(epoch < 5 ? kTextFirstEpoch + epoch : kTextOtherEpoch) + "\n";
+    switch (uint32_t(Number(game, "zvgametype"))) {
+    case 0: mGameToolTip += services.Text(kTextFirstVariant); break;
+    case 1: mGameToolTip += services.Text(kTextSecondVariant); break;
+    case 2: mGameToolTip += services.Text(kTextFirstVariant) + " " + services.Text(kTextDeathMatch); break;
+    case 3: mGameToolTip += services.Text(kTextSecondVariant) + " " + services.Text(kTextDeathMatch); break;
+    default: mGameToolTip += "..."; break;
+    }
+    const std::string players = game.Key("zvtooltip");
+    mGameToolTip += "\n" + (players.empty() ? std::string(".....") : players);
 }
 
-void ZVGameSpy::RedrawBuddyList() { ZVGetOnlineServices().OnRoomMembersChanged(); }
+void ZVGameSpy::RedrawBuddyList()
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    // Playing, then online, then offline; each by nick in lower case.
+    auto rank = [](int status) { return status == 2 ? 0 : status == 1 ? 1 : 2; };
+    std::stable_sort(mBuddies.begin(), mBuddies.end(), [&](const Buddy& a, const Buddy& b) {
+        if (rank(a.status) != rank(b.status)) return rank(a.status) < rank(b.status);
+        return Lower(a.nick) < Lower(b.nick);
+    });
+    ZVGetOnlineServices().OnRoomMembersChanged();
+}
 
 bool ZVGameSpy::SendBuddyMessage(uint32_t profile, const std::string& text)
 {
@@ -121,21 +166,30 @@ bool ZVGameSpy::AddBuddy(int32_t index, const std::string& reason)
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
     if (index < 0 || size_t(index) >= mRoomMembers.size()) return false;
     const ZVGameSpyRoomMember member = mRoomMembers[size_t(index)];
-    if (platform::online::IrcLower(member.nick) == platform::online::IrcLower(mNick)) return false;
-    auto request = [this, reason](uint32_t profile) {
-        mPresence->RequestBuddy(profile, CutAtCharacter(reason, 255), [](int result) {
+    // The room's request gives the game's own reason.
+    const std::string told = ZVGetOnlineServices().Text(kTextRoomBuddyReason);
+    auto request = [this, reason = CutAtCharacter(told.empty() ? reason : told, 255), nick = member.nick](uint32_t profile) {
+        if (profile == mProfileId || profile == mPresence->Profile()) {
+            ZVGetOnlineServices().ShowInfoMessage(kTextAddingYourself, {});
+            return;
+        }
+        mPresence->RequestBuddy(profile, reason, [](int result) {
             if (result != platform::online::kPresenceOk) ZVGetOnlineServices().ShowInfoMessage(kTextBuddyRequestNotSent, {});
         });
+        ZVGetOnlineServices().ShowInfoMessage(kTextRequestSent, nick);
     };
+    if (platform::online::IrcLower(member.nick) == platform::online::IrcLower(mNick)) {
+        ZVGetOnlineServices().ShowInfoMessage(kTextAddingYourself, {});
+        return false;
+    }
     if (member.profile != 0) {
         request(member.profile);
         return true;
     }
+    // The nick's profile first; not found, nothing is asked.
     mPresence->ProfileOfNick(member.nick, [this, request](int result, uint32_t profile) {
         std::lock_guard<std::recursive_mutex> own(mGameSpyLock);
-        if (result != platform::online::kPresenceOk || profile == 0)
-            return ZVGetOnlineServices().ShowInfoMessage(kTextBuddyRequestNotSent, {});
-        request(profile);
+        if (result == platform::online::kPresenceOk && profile != 0) request(profile);
     });
     return true;
 }
@@ -146,6 +200,7 @@ bool ZVGameSpy::RemoveBuddy(int32_t index)
     if (index < 0 || size_t(index) >= mBuddies.size()) return false;
     mPresence->RemoveBuddy(mBuddies[size_t(index)].profile);
     mBuddies.erase(mBuddies.begin() + index);
+    MarkRoomBuddies();
     RedrawBuddyList();
     return true;
 }
@@ -155,28 +210,42 @@ void ZVGameSpy::OnBuddyStatus(uint32_t profile, int status, const std::string& t
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
     if (profile == 0 || IsIgnored(profile)) return;
     auto it = std::find_if(mBuddies.begin(), mBuddies.end(), [&](const Buddy& b) { return b.profile == profile; });
-    if (it == mBuddies.end()) {
+    const bool added = it == mBuddies.end();
+    if (added) {
         if (mBuddies.size() >= kMaxBuddies) return;
-        Buddy added;
-        added.profile = profile;
-        mBuddies.push_back(added);
+        mBuddies.emplace_back();
         it = mBuddies.end() - 1;
-        // The nick comes with the profile's details.
-        mPresence->GetInfo(profile, [this, profile](int result, const platform::online::ProfileInfo& info) {
-            std::lock_guard<std::recursive_mutex> own(mGameSpyLock);
-            if (result != platform::online::kPresenceOk) return;
-            for (Buddy& b : mBuddies)
-                if (b.profile == profile) {
-                    b.nick = info.nick;
-                    b.info = info;
-                }
-            mKnownProfiles[platform::online::IrcLower(info.nick)] = profile;
-            RedrawBuddyList();
-        });
+        it->profile = profile;
     }
     it->status = BuddyStatus(status);
     it->statusText = text;
     it->location = location;
+    if (added) {
+        // The nick comes with the profile's details; the room's members
+        // show a new buddy as one.
+        MarkRoomBuddies();
+        mPresence->GetInfo(profile, [this, profile](int result, const platform::online::ProfileInfo& info) {
+            if (result != platform::online::kPresenceOk) return;
+            platform::online::ProfileInfo asked = info;
+            asked.profile = profile;
+            OnBuddyInfo(asked);
+        });
+    }
+    RedrawBuddyList();
+}
+
+void ZVGameSpy::OnBuddyInfo(const platform::online::ProfileInfo& info)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    bool known = false;
+    for (Buddy& b : mBuddies)
+        if (b.profile == info.profile) {
+            b.nick = info.nick;
+            b.info = info;
+            known = true;
+        }
+    if (!known) return;
+    if (!info.nick.empty()) mKnownProfiles[platform::online::IrcLower(info.nick)] = info.profile;
     RedrawBuddyList();
 }
 
@@ -184,12 +253,71 @@ void ZVGameSpy::OnBuddyMessage(uint32_t profile, int64_t date, const std::string
 {
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
     if (profile == 0 || IsIgnored(profile)) return;
+    const std::string line = OnOneLine(text);
     const auto it = std::find_if(mBuddies.begin(), mBuddies.end(), [&](const Buddy& b) { return b.profile == profile; });
-    std::string nick = it != mBuddies.end() ? it->nick : std::string();
-    mLastPrivateSender = nick;
-    mLastPrivateSenderProfile = profile;
-    // A message kept for the player while away carries its date.
-    ZVGetOnlineServices().ShowPrivateMessage(nick, stored ? "(" + BuddyMessageDate(date) + ") " + text : text);
+    if (it != mBuddies.end() && !it->nick.empty()) return OnBuddyMessageInfo(profile, it->nick, date, line, stored);
+    // A sender whose nick is not known yet (not a buddy, or a buddy whose
+    // details have not come): the line waits for the profile's details.
+    mPresence->GetInfo(profile, [this, profile, date, line, stored](int result, const platform::online::ProfileInfo& info) {
+        std::lock_guard<std::recursive_mutex> own(mGameSpyLock);
+        std::string nick;
+        if (result == platform::online::kPresenceOk && !info.nick.empty()) {
+            nick = info.nick;
+            mKnownProfiles[platform::online::IrcLower(nick)] = profile;
+            for (Buddy& b : mBuddies)
+                if (b.profile == profile && b.nick.empty()) {
+                    b.nick = info.nick;
+                    b.info = info;
+                }
+        } else {
+            // No details: the line still shows, under the nick known if any.
+            for (const Buddy& b : mBuddies)
+                if (b.profile == profile) nick = b.nick;
+        }
+        OnBuddyMessageInfo(profile, nick, date, line, stored);
+    });
+}
+
+void ZVGameSpy::OnBuddyMessageInfo(uint32_t profile, const std::string& nick, int64_t date, const std::string& line,
+                                   bool stored)
+{
+    if (IsIgnored(profile) || (!nick.empty() && platform::online::IrcLower(nick) == platform::online::IrcLower(mNick)))
+        return;
+    ZVOnlineServices& services = ZVGetOnlineServices();
+    std::string text = line;
+    if (text == kAuthorizedNotice) {
+        const std::string notice = services.Text(kTextAuthorizedNotice);
+        if (!notice.empty()) text = notice;
+    }
+    // The first visible form with a chat box shows it.
+    if (services.FormVisible(kWelcomeForm)) return services.ShowDatedPrivateMessage(nick, BuddyMessageDate(date), text);
+    if (services.FormVisible(kLobbyForm) || services.FormVisible(kStagingForm)) {
+        mLastPrivateSender = nick;
+        mLastPrivateSenderProfile = profile;
+        // A message kept for the player while away carries its date.
+        return services.ShowPrivateMessage(nick, stored ? "(" + BuddyMessageDate(date) + ") " + text : text);
+    }
+    if (text.empty()) return;
+    if (services.FormVisible(kGameSetupForm) || services.FormVisible(kGameSetupOverlayForm)) {
+        mLastPrivateSender = nick;
+        mLastPrivateSenderProfile = profile;
+        return services.AddGameSetupChatLine(nick, text);
+    }
+    if (!services.GameRunning()) return;
+    if (gRegistrySettings.mOnlineAllowBuddyChat) {
+        mLastPrivateSender = nick;
+        mLastPrivateSenderProfile = profile;
+        return services.PostInGameChatLine(nick, text);
+    }
+    // Private messages are hidden during the game: the sender is told so,
+    // once a game, and never in answer to such a notice (two players away
+    // in their games would otherwise answer each other for ever).
+    const std::string away = OnOneLine(services.Text(kTextAwayReply));
+    if (away.empty() || text == away) return;
+    if (std::find(mAwayAnswered.begin(), mAwayAnswered.end(), profile) != mAwayAnswered.end()) return;
+    if (!CanSendChatMessage()) return;
+    mAwayAnswered.push_back(profile);
+    mPresence->SendBuddyMessage(profile, CutAtCharacter(away, kMaxBuddyText));
 }
 
 void ZVGameSpy::OnBuddyRevoked(uint32_t profile)
@@ -198,6 +326,7 @@ void ZVGameSpy::OnBuddyRevoked(uint32_t profile)
     const auto it = std::find_if(mBuddies.begin(), mBuddies.end(), [&](const Buddy& b) { return b.profile == profile; });
     if (it == mBuddies.end()) return;
     mBuddies.erase(it);
+    MarkRoomBuddies();
     RedrawBuddyList();
 }
 

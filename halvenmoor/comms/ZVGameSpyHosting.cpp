@@ -16,6 +16,7 @@ constexpr uint32_t kTextBadGameName = 34555;
 constexpr uint32_t kTextStagingNotCreated = 34529;
 constexpr uint32_t kTextStagingNotJoined = 34528;
 constexpr uint32_t kTextNoWayToHost = 34386;
+constexpr uint32_t kTextOnlineGameName = 34379;
 // Whom "NNC" goes to when the listing names no host.
 constexpr const char kNoHostNick[] = "<none>";
 constexpr int kPasswordForm = 60;
@@ -109,6 +110,8 @@ void ZVGameSpy::WithdrawHostedGame()
 void ZVGameSpy::EndGameReporting()
 {
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    // A new game: its senders may be told again that messages are hidden.
+    mAwayAnswered.clear();
     if (!mReporter) return;
     StopGameReporting();
     LeaveStagingRoom();
@@ -151,7 +154,12 @@ void ZVGameSpy::StartOrJoinStagingGame()
     } else {
         mHosting = true;
     }
-    ZVGetOnlineServices().QueueJoinOrHost(kModeHost, GetGameNick(), mRoomName, mGamePassword, true);
+    // The player's name is kept, and the game is no longer the command
+    // line's; the game itself goes by the online game's name.
+    ZVOnlineServices& services = ZVGetOnlineServices();
+    services.OnOnlineGameStarting(mNick, true);
+    const std::string name = services.Text(kTextOnlineGameName);
+    services.QueueJoinOrHost(kModeHost, GetGameNick(), name.empty() ? mRoomName : name, mGamePassword, true);
 }
 
 void ZVGameSpy::OnHostPublished(uint16_t gamePort, const std::string& privateAddress)
@@ -484,6 +492,7 @@ bool ZVGameSpy::JoinListedGame(bool reconnect)
     mAwaitingJoinSocket = false;
     mEstablishedAddress.clear();
     mNatNegotiationCookie = NewCookie();
+    ZVGetOnlineServices().OnOnlineGameStarting(mNick, false);
     const std::string address = JoinAddressOf(mSelectedServer);
     if (!address.empty()) {
         ZVGetOnlineServices().QueueJoinOrHost(kModeJoin, GetGameNick(), address, mGamePassword, true);

@@ -144,11 +144,20 @@ void ZVGameSpy::RefreshRoomMembers(int roomKind)
         }
         mRoomMembers.push_back(member);
     }
+    MarkRoomBuddies();
+    ZVGetOnlineServices().OnRoomMembersChanged();
+}
+
+void ZVGameSpy::MarkRoomBuddies()
+{
+    for (ZVGameSpyRoomMember& member : mRoomMembers)
+        member.buddy = member.profile != 0 && std::any_of(mBuddies.begin(), mBuddies.end(), [&](const Buddy& b) {
+                           return b.profile == member.profile;
+                       });
     std::stable_sort(mRoomMembers.begin(), mRoomMembers.end(), [](const ZVGameSpyRoomMember& a, const ZVGameSpyRoomMember& b) {
         if (a.buddy != b.buddy) return a.buddy;
         return LowerLess(a.nick, b.nick);
     });
-    ZVGetOnlineServices().OnRoomMembersChanged();
 }
 
 void ZVGameSpy::OnRoomChanged(const std::string& room)
@@ -202,12 +211,21 @@ bool ZVGameSpy::SendPlayerMessageAt(int32_t index, const std::string& text)
 bool ZVGameSpy::SendMessageToNick(const std::string& nick, const std::string& text)
 {
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (text.empty()) return false;
     const auto it = std::find_if(mRoomMembers.begin(), mRoomMembers.end(),
                                  [&](const ZVGameSpyRoomMember& m) { return Folded(m.nick) == Folded(nick); });
-    if (it == mRoomMembers.end() || text.empty() || !CanSendChatMessage()) return false;
-    if (!mChat->SendPlayerMessage(it->nick, text)) return false;
-    ZVGetOnlineServices().EchoPrivateMessage(text);
-    return true;
+    if (it != mRoomMembers.end()) {
+        if (!CanSendChatMessage() || !mChat->SendPlayerMessage(it->nick, text)) return false;
+        ZVGetOnlineServices().EchoPrivateMessage(text);
+        return true;
+    }
+    // Not in the room: a buddy of that nick gets it through the lobby.
+    std::vector<uint32_t> buddies;
+    for (const Buddy& b : mBuddies)
+        if (!b.nick.empty() && Folded(b.nick) == Folded(nick)) buddies.push_back(b.profile);
+    bool sent = false;
+    for (uint32_t profile : buddies) sent = SendBuddyMessage(profile, text) || sent;
+    return sent;
 }
 
 void ZVGameSpy::OnKicked() { ZVGetOnlineServices().ShowInfoMessage(kTextKicked, {}); }

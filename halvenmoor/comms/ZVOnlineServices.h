@@ -73,6 +73,23 @@ public:
     virtual void ShowRoomMessage(const std::string& /*nick*/, const std::string& /*text*/) {}
     virtual void ShowPrivateMessage(const std::string& /*nick*/, const std::string& /*text*/) {}
     virtual void EchoPrivateMessage(const std::string& /*text*/) {}
+    // A buddy's message on the welcome form's chat box: the nick, the date
+    // it was sent (asctime's form) and the text, shown literally.
+    virtual void ShowDatedPrivateMessage(const std::string& /*nick*/, const std::string& /*date*/,
+                                         const std::string& /*text*/)
+    {
+    }
+    // A buddy's message while the game's lobby (or the form over it) shows:
+    // a line of the lobby's chat.
+    virtual void AddGameSetupChatLine(const std::string& /*nick*/, const std::string& /*text*/) {}
+    // A buddy's message during a game: a chat line of the game's own.
+    virtual void PostInGameChatLine(const std::string& /*nick*/, const std::string& /*text*/) {}
+    // An online game is hosted or joined: the nick is kept as the player's
+    // name in the settings; a hosted one is no longer the game the command
+    // line asked for.
+    virtual void OnOnlineGameStarting(const std::string& /*nick*/, bool /*hosting*/) {}
+    // The text of a string id (empty when there is none).
+    virtual std::string Text(uint32_t /*textId*/) { return {}; }
     // A player asks to be a buddy: a prompt of its own answers it.
     virtual void OnBuddyRequest(uint32_t /*profile*/, const std::string& /*nick*/, const std::string& /*reason*/) {}
     // The find-user search ended (its results are the online object's).

@@ -10,6 +10,7 @@
 #include "corvane/ui/UITextObject.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/comms/ZVGameSpy.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIOnlineBuddies.h"
 #include "halvenmoor/screens/ZVUIOnlineGames.h"
@@ -42,7 +43,13 @@ constexpr long kMenuSendMessage = 34391, kMenuUserInfo = 34392, kMenuRemoveBuddy
                kMenuChannelMessage = 34395, kMenuAddBuddy = 34396, kMenuReverseBuddies = 34397;
 constexpr long kTextBuddyRequest = 34636;
 constexpr long kTextBuddyChatHidden = 34550, kTextBuddyChatShown = 34551;
-constexpr long kTextBuddyOffline = 48130, kTextBuddyOnline = 48131, kTextBuddyPlaying = 48132, kTextGameLocked = 48133;
+constexpr long kTextUnknownMap = 34338;
+// The player lists' marks of a buddy's state and their colours.
+constexpr const char kIconPlaying[] = "/t[textures\\but_xGamespy_ActionT]";
+constexpr const char kIconOnline[] = "/t[textures\\but_xGamespy_OnlineT]";
+constexpr const char kIconOffline[] = "/t[textures\\but_xGamespy_OfflineT]";
+constexpr const char kWhite[] = "/r255/g255/b255#";
+constexpr const char kOfflineGrey[] = "/r102/g102/b102#";
 
 // The row the mouse last rested on (shared by every opening).
 uint32_t sHoveredRow = kNoRow;
@@ -74,17 +81,46 @@ ZVUIEGSCLSEBuddyListEvent* MenuEventOf(UIForm* form)
     return menu != nullptr ? dynamic_cast<ZVUIEGSCLSEBuddyListEvent*>(menu->GetTriggerEvent(kzvTriggerReleased)) : nullptr;
 }
 
-// The line of a listed game: a lock for a password, the name literally,
-// the players of the limit.
-UWideString GameLine(const ZVGameSpyListedGame& game)
+} // namespace
+
+UWideString ZVOnlineGameLine(const ZVGameSpyListedGame& game)
 {
-    UWideString line;
-    if (game.Protected()) line = ZVScreenText(kTextGameLocked);
-    line += Literal(game.Key("hostname"));
-    std::string players = "  " + game.Key("numplayers") + "/" + game.Key("maxplayers");
-    line += UWideString(players.c_str());
-    return line;
+    auto number = [&](const char* key) -> int64_t {
+        const std::string value = game.Key(key);
+        return value.empty() ? 0 : std::strtoll(value.c_str(), nullptr, 10);
+    };
+    const auto epoch = static_cast<uint32_t>(number("zvgameepoch"));
+    const auto type = static_cast<uint32_t>(number("zvgametype"));
+    const auto map = static_cast<int32_t>(number("zvgamemap"));
+    const auto ping = static_cast<int32_t>(number("zvgameping"));
+    std::string line = "/co0#/al/cw34#";
+    if (game.Protected()) line += "/t[textures\\Password]  ";
+    UWideString text(line.c_str());
+    text += Literal(game.Key("hostname"));
+    line = "/co34#/al/cw11#" + std::to_string(game.NumPlayers()) + "/" + std::to_string(static_cast<uint32_t>(number("maxplayers")));
+    line += "/co45#/al/cw11#";
+    line += ping < 200 ? "/r0/g255/b0#" : ping < 400 ? "/r255/g255/b0#" : ping < 600 ? "/r255/g190/b0#" : "/r255/g0/b0#";
+    line += ping == -1 ? std::string("...") : std::to_string(ping);
+    static const char* const kEpochIcons[5] = {"Medieval", "Gunpowder", "Imperial", "WWI", "WWII"};
+    static const char* const kTypeIcons[4] = {"Action", "Dominion", "ActionDeathmatch", "DominionDeathmatch"};
+    line += std::string("/fd/co56#/al/cw12#/t[textures\\but_xGamespy_") + (epoch < 5 ? kEpochIcons[epoch] : "Random") + "T]";
+    line += std::string("/co68#/al/cw10#/t[textures\\but_xGamespy_") + (type < 4 ? kTypeIcons[type] : "Random") + "T]";
+    line += "/co78#/al/cw22#";
+    text += UWideString(line.c_str());
+    // The map type by its index; a host of this game reports the type's
+    // text id, which names it as well.
+    long mapText = 0;
+    const size_t types = ZVRandomMap::GetMapTypeCount();
+    if (static_cast<uint32_t>(map) < types) mapText = ZVRandomMap::GetMapTypeStringID(static_cast<uint32_t>(map));
+    for (size_t i = 0; mapText == 0 && map != 0 && i < types; ++i)
+        if (ZVRandomMap::GetMapTypeStringID(i) == map) mapText = map;
+    bool found = false;
+    const UWideString mapName = mapText != 0 ? ZVScreenText(mapText, &found) : UWideString();
+    text += found ? mapName : ZVScreenText(kTextUnknownMap);
+    return text;
 }
+
+namespace {
 
 void SetSortButtonText(UIForm* form, unsigned long index, const UWideString& text)
 {
@@ -226,7 +262,7 @@ void FillGames(UIForm* form)
         lines.reserve(games.size());
         ids.reserve(games.size());
         for (const ZVGameSpyListedGame& game : games) {
-            lines.push_back(GameLine(game));
+            lines.push_back(ZVOnlineGameLine(game));
             ids.push_back(game.id);
         }
         // The selection follows its game.
@@ -366,15 +402,17 @@ void ZVFillOnlinePlayerList(UILBString* list, bool buddies, int roomKind)
     std::vector<UWideString> lines;
     if (!ZVWithOnline([&](ZVGameSpy* online) {
         if (buddies) {
-            const long states[3] = {kTextBuddyOffline, kTextBuddyOnline, kTextBuddyPlaying};
+            // The glue keeps them playing, online, offline, each by nick.
             for (const ZVGameSpy::Buddy& buddy : online->Buddies()) {
-                UWideString line = buddy.status == 0 ? UWideString(kGrey) : UWideString();
-                line += Literal(buddy.nick.empty() ? std::string("...") : buddy.nick);
-                line += UWideString("  ") + ZVScreenText(states[buddy.status < 0 || buddy.status > 2 ? 0 : buddy.status]);
+                const std::string nick = buddy.nick.empty() ? std::string("...") : buddy.nick;
+                UWideString line = UWideString(buddy.status == 2 ? kIconPlaying : buddy.status == 1 ? kIconOnline : kIconOffline);
+                line += UWideString(buddy.status == 1 || buddy.status == 2 ? kWhite : kOfflineGrey) + Literal(nick);
                 lines.push_back(line);
             }
         } else if (!online->RoomOfKind(roomKind).empty() && online->RoomMembersKind() == roomKind) {
-            for (const ZVGameSpyRoomMember& member : online->RoomMembers()) lines.push_back(Literal(member.nick));
+            // Buddies first, with their mark.
+            for (const ZVGameSpyRoomMember& member : online->RoomMembers())
+                lines.push_back(UWideString(member.buddy ? kIconOnline : "") + UWideString(kWhite) + Literal(member.nick));
         }
         }))
         return;

@@ -13,6 +13,7 @@
 #include <string>
 
 class UILBString;
+struct ZVGameSpyListedGame;
 
 inline constexpr unsigned long kzvFormOnlineLobby = 50;
 
@@ -69,6 +70,12 @@ UWideString ZVOnlineSelfName();
 // "/i" (the whole line): online private messages shown during a game or
 // not, the change told as a system line. False for any other line.
 bool ZVToggleOnlineBuddyChat(const std::string& line);
+
+// A listed game's line of the game list, in six columns: a lock for a
+// password and the name (literally), the players of the limit, the ping in
+// its colour ("..." for none), the epoch's and the game type's marks, the
+// map's name.
+UWideString ZVOnlineGameLine(const ZVGameSpyListedGame& game);
 
 // The lines of a player list: the room's members (kind 1 the group room,
 // 0 the title room), or the buddies with their states. Names are drawn

@@ -439,6 +439,13 @@ UITextLabel* VisibleWelcomeChatBox()
     return dynamic_cast<UITextLabel*>(staging->GetControl(kzvStagingChatBox));
 }
 constexpr long kTextPrivateFrom = 34545;
+constexpr long kTextPrivateTo = 34546;
+// The chat box of the welcome form, when that is the visible one.
+bool OnWelcomeBox(const UITextLabel* box)
+{
+    UIForm* welcome = ZVGetForm(kzvFormOnlineWelcome);
+    return box != nullptr && welcome != nullptr && welcome->GetControl(kzvWelcomeChatBox) == box;
+}
 } // namespace
 
 void ZVShowWelcomeChatLine(const std::string& nick, const std::string& text)
@@ -458,6 +465,18 @@ void ZVShowWelcomePrivateLine(const std::string& nick, const std::string& text)
     if (!nick.empty())
         line = UWideString("/r255/g255/b0#") + ZVLiteralText(UWideString(nick.c_str())) +
                ZVLiteralText(ZVScreenText(kTextPrivateFrom));
+    else if (!OnWelcomeBox(box))
+        line = UWideString("/r255/g255/b0#") + ZVLiteralText(ZVScreenText(kTextPrivateTo));
     line += UWideString("/r255/g0/b0#") + ZVLiteralText(UWideString(text.c_str())) + UWideString("/r255/g255/b255#");
+    box->AppendText(line, true);
+}
+
+void ZVShowWelcomeDatedLine(const std::string& nick, const std::string& date, const std::string& text)
+{
+    UITextLabel* box = VisibleWelcomeChatBox();
+    if (box == nullptr) return;
+    const UWideString line = UWideString("/r255/g255/b255#") + ZVLiteralText(UWideString(nick.c_str())) +
+                             ZVLiteralText(UWideString((" [" + date + "]: ").c_str())) + UWideString("/r255/g0/b0#") +
+                             ZVLiteralText(UWideString(text.c_str())) + UWideString("/r255/g255/b255#");
     box->AppendText(line, true);
 }

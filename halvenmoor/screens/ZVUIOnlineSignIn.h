@@ -151,8 +151,12 @@ void ZVFillWelcomePlayers(UIForm* welcome);
 // then the text, both shown literally.
 void ZVShowWelcomeChatLine(const std::string& nick, const std::string& text);
 // A private line there: from a nick (its text in red), or this player's own
-// (no nick: the welcome form shows it without a prefix).
+// (no nick: the welcome form shows it without a prefix, the others after
+// the private-to mark).
 void ZVShowWelcomePrivateLine(const std::string& nick, const std::string& text);
+// A buddy's message there with the date it was sent: the nick in white,
+// " [date]: ", then the text in red, all shown literally.
+void ZVShowWelcomeDatedLine(const std::string& nick, const std::string& date, const std::string& text);
 
 // An account text is usable when it holds a character that is neither a
 // blank nor a tab.

@@ -1,9 +1,11 @@
 #include "halvenmoor/shell/ZVPlayWiringOnline.h"
 #include "halvenmoor/shell/ZVPlayWiringNetwork.h"
+#include "halvenmoor/shell/ZVCommandLine.h"
 
 #include "halvenmoor/comms/ZVGameSpy.h"
 #include "halvenmoor/comms/ZVOnlineServices.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/screens/ZVUIOnlineAccounts.h"
 #include "halvenmoor/screens/ZVUIOnlineBuddies.h"
 #include "halvenmoor/screens/ZVUIOnlineGames.h"
@@ -11,6 +13,7 @@
 #include "halvenmoor/screens/ZVUIOnlineSignIn.h"
 #include "halvenmoor/screens/ZVUIOnlineStaging.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
+#include "halvenmoor/uishell/ZVGameActions.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -24,6 +27,7 @@
 namespace {
 
 constexpr unsigned long kLogonFormID = 48;
+constexpr uint32_t kBuddyLineShownMs = 12000;
 
 bool OnInterfaceThread(std::function<void()> work);
 
@@ -214,6 +218,43 @@ public:
     void EchoPrivateMessage(const std::string& text) override
     {
         OnInterfaceThread([text] { ZVShowWelcomePrivateLine({}, text); });
+    }
+    void ShowDatedPrivateMessage(const std::string& nick, const std::string& date, const std::string& text) override
+    {
+        OnInterfaceThread([nick, date, text] { ZVShowWelcomeDatedLine(nick, date, text); });
+    }
+    // A line of the game's lobby, red after the sender.
+    void AddGameSetupChatLine(const std::string& nick, const std::string& text) override
+    {
+        if (gUserInterface == nullptr) return;
+        const UWideString header = UWideString("/r255/g0/b0#") + ZVLiteralText(UWideString(nick.c_str())) + UWideString(": ");
+        auto* action = new ZVAAddChatMessage(header, UWideString(text.c_str()), false);
+        action->showLine = [](const UWideString& label, const UWideString& line, bool) { ZVLobbyAddChatLine(label, line); };
+        gUserInterface->AddAction(action);
+        action->Dereference();
+    }
+    void PostInGameChatLine(const std::string& nick, const std::string& text) override
+    {
+        if (gUserInterface == nullptr) return;
+        const float white[3] = {1.0f, 1.0f, 1.0f};
+        gUserInterface->PostChatLine2(white, ZVLiteralText(UWideString((nick + ":").c_str())),
+                                      UWideString("/t[textures\\gsSmallIcon]"), ZVLiteralText(UWideString(text.c_str())),
+                                      kBuddyLineShownMs, 0, 0);
+    }
+    void OnOnlineGameStarting(const std::string& nick, bool hosting) override
+    {
+        OnInterfaceThread([nick, hosting] {
+            gRegistrySettings.mPlayerName = UWideString(nick.c_str());
+            ZVRegistrySettings::WriteAll();
+            if (!hosting) return;
+            ZVSetCommandLineNetworkStart(false);
+            if (gUIManager != nullptr) gUIManager->mStartedFromCommandLine = false;
+        });
+    }
+    std::string Text(uint32_t textId) override
+    {
+        const UWideString text = ZVScreenText(static_cast<long>(textId));
+        return static_cast<const char*>(text) != nullptr ? static_cast<const char*>(text) : std::string();
     }
     bool GameRunning() override { return gUserInterface != nullptr && gUserInterface->mGameRunning; }
     // Leaving the online service is the user interface's to do.

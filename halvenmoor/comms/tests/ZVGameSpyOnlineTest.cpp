@@ -7,6 +7,7 @@
 #include "corvane/thread/TMTime.h"
 #include "corvane/network/tests/NELanwardPlugin.h"
 #include "halvenmoor/comms/ZVClient.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "platform/online/tests/OnlineServers.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <set>
 #include <filesystem>
 #include <chrono>
 #include <mutex>
@@ -69,6 +72,40 @@ struct Recorder : ZVOnlineServices {
     }
     void PlaySound(uint32_t id) override { Add("sound " + std::to_string(id)); }
     void ReconnectAt(const std::string& address) override { Add("reconnect " + address); }
+    // Where a buddy's message may show, and the texts it may take.
+    void ShowDatedPrivateMessage(const std::string& nick, const std::string& date, const std::string& text) override
+    {
+        Add("dated " + nick + " [" + date + "]: " + text);
+    }
+    void AddGameSetupChatLine(const std::string& nick, const std::string& text) override { Add("setup " + nick + ": " + text); }
+    void PostInGameChatLine(const std::string& nick, const std::string& text) override { Add("in game " + nick + ": " + text); }
+    std::string Text(uint32_t id) override
+    {
+        switch (id) {
+        case 34379: return "Online Game";  // the hosted game's name
+        case 34423: return "notice";
+        case 34476: return "room reason";
+        case 34552: return "away\r\nfor now";
+        default: return {};
+        }
+    }
+    void OnOnlineGameStarting(const std::string& nick, bool hosting) override
+    {
+        Add(std::string(hosting ? "hosting " : "joining ") + nick);
+    }
+    std::set<int> visible;  // the forms shown (under lock)
+    std::atomic<bool> running{false};
+    bool FormVisible(int id) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return visible.count(id) != 0;
+    }
+    void Show(std::set<int> forms)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        visible = std::move(forms);
+    }
+    bool GameRunning() override { return running; }
 };
 
 class ZVGameSpyOnlineTest : public online_test::OnlineSuite {
@@ -355,7 +392,7 @@ TEST_F(ZVGameSpyOnlineTest, TheGlueHostsTheMatchOfItsEarlierSearch)
     cb.onStatus = [&](int status) { kitStatus = status; };
     kit.automatch->Start(request, cb);
     ASSERT_TRUE(Until([&] { return recorder.Has("ready host") && kitStatus == kAutomatchReady; }, &kit));
-    EXPECT_TRUE(recorder.Has("action 0 GlueM GlueM  1")) << "the action makes the host";
+    EXPECT_TRUE(recorder.Has("action 0 GlueM Online Game  1")) << "the action makes the host";
     std::string matchKey;
     ASSERT_TRUE(Until(
         [&] {
@@ -391,8 +428,9 @@ TEST_F(ZVGameSpyOnlineTest, TheGluesGameIsListedAndItJoinsAListedGameWithItsPass
         gs->CreateGame("Glue game", 4, "abc");
         gs->CreateGame("Second", 4, "");  // while the first is made: nothing
     }
-    ASSERT_TRUE(Until([&] { return recorder.Has("action 0 GlueH Glue game abc 1"); }));
-    EXPECT_EQ(recorder.Count("action 0 GlueH Glue game abc 1"), 1u);
+    ASSERT_TRUE(Until([&] { return recorder.Has("action 0 GlueH Online Game abc 1"); }));
+    EXPECT_TRUE(recorder.Has("hosting GlueH")) << "the nick is kept as the player's name";
+    EXPECT_EQ(recorder.Count("action 0 GlueH Online Game abc 1"), 1u);
     std::string gameRoom;
     {
         ZVGameSpy::Access gs = ZVGameSpy::Acquire();
@@ -486,6 +524,7 @@ TEST_F(ZVGameSpyOnlineTest, TheGluesGameIsListedAndItJoinsAListedGameWithItsPass
     ASSERT_TRUE(Until([&] { return recorder.Has(join) && kit.chat->Members(kitRoom).size() == 2; }, &kit));
     EXPECT_TRUE(recorder.Has("pop 50"));
     EXPECT_FALSE(recorder.Has("info 34528 "));
+    EXPECT_TRUE(recorder.Has("joining GlueH"));
 }
 
 TEST_F(ZVGameSpyOnlineTest, TheGlueEntersAGroupRoomAndShowsWhatItsMembersSayUnlessIgnored)
@@ -528,6 +567,17 @@ TEST_F(ZVGameSpyOnlineTest, TheGlueEntersAGroupRoomAndShowsWhatItsMembersSayUnle
     ASSERT_TRUE(Until([&] { return recorder.Has("room KitC: hello /r255#room") && recorder.Has("private KitC: psst"); }, &c));
     EXPECT_EQ(ZVGameSpy::Acquire()->LastPrivateSender(), "KitC");
 
+    // Asking a member to be a buddy: the request goes with the room's
+    // reason once its profile is known, and the player hears it went.
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        EXPECT_TRUE(gs->AddBuddy(2, "ignored"));  // KitD
+        EXPECT_FALSE(gs->AddBuddy(0, "ignored")) << "this player";
+    }
+    ASSERT_TRUE(Until([&] { return recorder.Has("info 34475 KitD"); }));
+    EXPECT_TRUE(recorder.Has("info 34538 "));
+
     // The glue's own lines: to the room, and privately to a nick of any case.
     EXPECT_TRUE(ZVGameSpy::Acquire()->SendRoomMessage(1, "hi all"));
     EXPECT_TRUE(ZVGameSpy::Acquire()->SendMessageToNick("kitd", "hi d"));
@@ -555,6 +605,120 @@ TEST_F(ZVGameSpyOnlineTest, TheGlueEntersAGroupRoomAndShowsWhatItsMembersSayUnle
     ASSERT_TRUE(Until([&] { return recorder.Has("room KitD: marker"); }, &d));
     EXPECT_FALSE(recorder.Has("room KitC: hidden"));
     EXPECT_FALSE(recorder.Has("private KitC: hidden too"));
+}
+
+// A buddy message from a player who is not a buddy: the line waits for the
+// sender's nick and shows on the first place there is:
+// the welcome form with its date, the chat lobby as a private line (whose
+// sender a reply answers), the game's lobby, the game. With private
+// messages hidden in a game the sender hears so once a game, and never in
+// answer to that notice itself: two players away in their games do not
+// answer each other for ever.
+TEST_F(ZVGameSpyOnlineTest, ABuddyMessageShowsWhereItCanAndAnAwayPlayerAnswersOnceAGame)
+{
+    KitClient w, v;
+    MakeAccount(w, "KitW", true);
+    MakeAccount(v, "KitV", true);
+    std::mutex heardLock;
+    std::vector<std::string> heard;  // what the glue sent V
+    v.link->SetEventHandler([&](const LobbyMessage& m) {
+        if (m.kind != "ev.buddy.message") return;
+        std::lock_guard<std::mutex> g(heardLock);
+        heard.push_back(m.Text("text"));
+    });
+    auto heardCount = [&] {
+        std::lock_guard<std::mutex> g(heardLock);
+        return heard.size();
+    };
+    SignInGlue("GlueW");
+    const uint32_t glue = ZVGameSpy::Acquire()->Presence().Profile();
+    ASSERT_NE(glue, 0u);
+    const bool allowed = gRegistrySettings.mOnlineAllowBuddyChat;
+
+    struct Case {
+        std::set<int> forms;
+        bool running, allowChat;
+        const char* text;
+        const char* shown;  // what the recorder gets ("dated" lines: up to the date)
+        const char* replyTarget;
+    };
+    const Case cases[] = {
+        {{49, 50}, false, false, "one two", "dated KitW [", ""},
+        {{50}, false, false, "I have authorized your request to add me to your list", "private KitW: notice", "KitW"},
+        {{26}, false, false, "in the lobby", "setup KitW: in the lobby", "KitW"},
+        {{}, true, true, "during the game", "in game KitW: during the game", "KitW"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        recorder.Show(c.forms);
+        recorder.running = c.running;
+        gRegistrySettings.mOnlineAllowBuddyChat = c.allowChat;
+        int sent = -1;
+        w.presence->SendBuddyMessage(glue, c.text, [&](int r) { sent = r; });
+        ASSERT_TRUE(Until([&] { return sent != -1; }, &w));
+        ASSERT_EQ(sent, kPresenceOk);
+        auto shown = [&] {
+            std::lock_guard<std::mutex> g(recorder.lock);
+            return std::any_of(recorder.events.begin(), recorder.events.end(),
+                               [&](const std::string& e) { return e.rfind(c.shown, 0) == 0; });
+        };
+        ASSERT_TRUE(Until(shown));
+        EXPECT_EQ(ZVGameSpy::Acquire()->LastPrivateSender(), c.replyTarget);
+    }
+    {
+        std::lock_guard<std::mutex> g(recorder.lock);
+        const auto dated = std::find_if(recorder.events.begin(), recorder.events.end(),
+                                        [](const std::string& e) { return e.rfind("dated ", 0) == 0; });
+        ASSERT_NE(dated, recorder.events.end());
+        EXPECT_NE(dated->find("]: one two"), std::string::npos) << *dated;
+        EXPECT_EQ(dated->size(), std::string("dated KitW [Sun Jan  3 21:46:05 2027]: one two").size()) << *dated;
+    }
+
+    // Away in a game: one notice for V's two lines, none for V's own
+    // notice, and one again in the next game. U's lines show when the
+    // glue has read what V sent before them: the glue reads the lobby's
+    // events in turn and U hears the glue's notice after V would have.
+    recorder.Show({});
+    recorder.running = true;
+    gRegistrySettings.mOnlineAllowBuddyChat = false;
+    KitClient u;
+    MakeAccount(u, "KitU", true);
+    std::vector<std::string> uHeard;
+    u.link->SetEventHandler([&](const LobbyMessage& m) {
+        if (m.kind == "ev.buddy.message") uHeard.push_back(m.Text("text"));
+    });
+    auto send = [&](KitClient& from, const char* line) {
+        int sent = -1;
+        from.presence->SendBuddyMessage(glue, line, [&](int r) { sent = r; });
+        ASSERT_TRUE(Until([&] { return sent != -1; }, &from));
+        ASSERT_EQ(sent, kPresenceOk) << line;
+    };
+    // Until U heard its nth notice, then V for a while longer.
+    auto settle = [&](size_t n) {
+        ASSERT_TRUE(Until([&] { return uHeard.size() >= n; }, &u));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+        while (std::chrono::steady_clock::now() < until) {
+            v.Think();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    for (const char* line : {"are you there", "hello?", "away  for now"}) ASSERT_NO_FATAL_FAILURE(send(v, line));
+    ASSERT_NO_FATAL_FAILURE(send(u, "and me?"));
+    ASSERT_NO_FATAL_FAILURE(settle(1));
+    EXPECT_EQ(heardCount(), 1u);
+    ZVGameSpy::Acquire()->EndGameReporting();  // the next game loads
+    ASSERT_NO_FATAL_FAILURE(send(v, "a new game"));
+    ASSERT_NO_FATAL_FAILURE(send(u, "me again"));
+    ASSERT_NO_FATAL_FAILURE(settle(2));
+    {
+        std::lock_guard<std::mutex> g(heardLock);
+        EXPECT_EQ(heard, (std::vector<std::string>{"away  for now", "away  for now"}));
+    }
+    EXPECT_EQ(uHeard, (std::vector<std::string>{"away  for now", "away  for now"}));
+    EXPECT_FALSE(recorder.Has("in game KitV: are you there")) << "hidden in the game";
+    recorder.running = false;
+    recorder.Show({});
+    gRegistrySettings.mOnlineAllowBuddyChat = allowed;
 }
 
 TEST_F(ZVGameSpyOnlineTest, ALostLobbyIsSaidAndTheLogOnWorksAgainOnceTheLobbyIsBack)
@@ -586,7 +750,7 @@ TEST_F(ZVGameSpyOnlineTest, AStagingMembersCookieStartsTheHostsNatNegotiationAnd
         gs->SetGroupRoom(1, "#vg-1");
         gs->CreateGame("Nat game", 2, "");
     }
-    ASSERT_TRUE(Until([&] { return recorder.Has("action 0 GlueN Nat game  1"); }));
+    ASSERT_TRUE(Until([&] { return recorder.Has("action 0 GlueN Online Game  1"); }));
     std::string gameRoom;
     {
         ZVGameSpy::Access gs = ZVGameSpy::Acquire();
@@ -653,7 +817,7 @@ TEST_F(ZVGameSpyOnlineTest, ACookieToldWhileAnotherWayIsNegotiatedIsNegotiatedIn
         gs->SetGroupRoom(1, "#vg-1");
         gs->CreateGame("Two ways", 3, "");
     }
-    ASSERT_TRUE(Until([&] { return recorder.Has("action 0 GlueT Two ways  1"); }));
+    ASSERT_TRUE(Until([&] { return recorder.Has("action 0 GlueT Online Game  1"); }));
     std::string gameRoom;
     {
         ZVGameSpy::Access gs = ZVGameSpy::Acquire();
@@ -706,7 +870,7 @@ TEST_F(ZVGameSpyOnlineTest, TwoCookiesReadInOnePollAreBothNegotiatedInTurn)
         gs->SetGroupRoom(1, "#vg-1");
         gs->CreateGame("Same instant", 3, "");
     }
-    ASSERT_TRUE(Until([&] { return recorder.Has("action 0 GlueS Same instant  1"); }));
+    ASSERT_TRUE(Until([&] { return recorder.Has("action 0 GlueS Online Game  1"); }));
     std::string gameRoom;
     {
         ZVGameSpy::Access gs = ZVGameSpy::Acquire();

@@ -751,3 +751,121 @@ TEST_F(ZVGameSpyListingTest, BadNamesAndIndexesChangeNothing)
 }
 
 }  // namespace
+
+#include <set>
+
+namespace {
+
+// What the glue shows of buddies and room members, with the forms the test
+// says are shown.
+struct BuddyServices : ZVOnlineServices {
+    std::vector<std::string> lines;
+    std::set<int> visible;
+    int redraws = 0;
+    bool FormVisible(int id) override { return visible.count(id) != 0; }
+    void ShowPrivateMessage(const std::string& nick, const std::string& text) override { lines.push_back(nick + ": " + text); }
+    void ShowInfoMessage(uint32_t id, const std::string& argument) override
+    {
+        lines.push_back("info " + std::to_string(id) + " " + argument);
+    }
+    void OnRoomMembersChanged() override { ++redraws; }
+    void EchoPrivateMessage(const std::string& text) override { lines.push_back("echo " + text); }
+};
+
+class ZVGameSpyBuddyTest : public GameSpyFixture {
+protected:
+    void SetUp() override
+    {
+        GameSpyFixture::SetUp();
+        ZVInstallOnlineServices(&services);
+    }
+    void TearDown() override
+    {
+        ZVInstallOnlineServices(nullptr);
+        GameSpyFixture::TearDown();
+    }
+    static platform::online::ProfileInfo Info(uint32_t profile, const char* nick)
+    {
+        platform::online::ProfileInfo info;
+        info.profile = profile;
+        info.nick = nick;
+        return info;
+    }
+    BuddyServices services;
+};
+
+TEST_F(ZVGameSpyBuddyTest, ABuddyMessageComesOnOneLineUnlessItsSenderIsIgnoredOrThisPlayer)
+{
+    ZVGameSpy gs(settings);
+    gs.SetNick("Ann");
+    services.visible = {50};
+    gs.OnBuddyStatus(6, 1, "Online", "");
+    gs.OnBuddyInfo(Info(6, "ANN"));  // this player's own nick, in other letters
+    gs.OnBuddyStatus(5, 1, "Online", "");
+    gs.OnBuddyInfo(Info(5, "Bob"));
+    ASSERT_TRUE(gs.Ignore(8));
+    gs.OnBuddyMessage(5, 0, "one\r\ntwo\nthree\r", false);
+    gs.OnBuddyMessage(8, 0, "ignored", false);
+    gs.OnBuddyMessage(6, 0, "from myself", false);
+    gs.OnBuddyMessage(0, 0, "no one", false);
+    services.visible = {};
+    gs.OnBuddyMessage(5, 0, "nowhere to show it", false);
+    EXPECT_EQ(services.lines, (std::vector<std::string>{"Bob: one  two three "}));
+    EXPECT_EQ(gs.LastPrivateSender(), "Bob");
+    EXPECT_EQ(gs.LastPrivateSenderProfile(), 5u);
+}
+
+TEST_F(ZVGameSpyBuddyTest, BuddiesGoPlayingOnlineOfflineByNickAndBuddiesLeadTheRoomsMembers)
+{
+    ZVGameSpy gs(settings);
+    gs.SetRoomMembers({{"dora", 4, false}, {"Cid", 3, false}, {"bob", 2, false}, {"Al", 1, false}, {"eve", 0, false}});
+    // The service's statuses: 0 offline, 2 playing, any other online.
+    const std::vector<std::tuple<uint32_t, int, const char*>> buddies = {
+        {1, 0, "Al"}, {2, 7, "bob"}, {3, 2, "Cid"}, {4, 1, "dora"}, {9, 2, "Abe"}};
+    for (const auto& [profile, status, nick] : buddies) {
+        gs.OnBuddyStatus(profile, status, "", "");
+        gs.OnBuddyInfo(Info(profile, nick));
+    }
+    gs.OnBuddyInfo(Info(77, "nobody"));  // no buddy: nothing
+    std::vector<std::string> order;
+    for (const ZVGameSpy::Buddy& b : gs.Buddies()) order.push_back(b.nick + " " + std::to_string(b.status));
+    EXPECT_EQ(order, (std::vector<std::string>{"Abe 2", "Cid 2", "bob 1", "dora 1", "Al 0"}));
+    std::vector<std::string> members;
+    for (const ZVGameSpyRoomMember& m : gs.RoomMembers()) members.push_back(m.nick + (m.buddy ? "*" : ""));
+    EXPECT_EQ(members, (std::vector<std::string>{"Al*", "bob*", "Cid*", "dora*", "eve"}));
+    // A buddy taken off the list is an ordinary member again.
+    gs.OnBuddyRevoked(9);
+    ASSERT_TRUE(gs.RemoveBuddy(3));  // "Al", the last line
+    members.clear();
+    for (const ZVGameSpyRoomMember& m : gs.RoomMembers()) members.push_back(m.nick + (m.buddy ? "*" : ""));
+    EXPECT_EQ(members, (std::vector<std::string>{"bob*", "Cid*", "dora*", "Al", "eve"}));
+    EXPECT_GT(services.redraws, 0);
+}
+
+TEST_F(ZVGameSpyBuddyTest, AddingOneselfFromTheRoomSaysSoAndAsksNothing)
+{
+    ZVGameSpy gs(settings);
+    gs.SetNick("Ann");
+    gs.SetRoomMembers({{"ann", 0, false}, {"Bob", 0, false}});
+    EXPECT_FALSE(gs.AddBuddy(0, "reason"));
+    EXPECT_FALSE(gs.AddBuddy(2, "reason")) << "no such member";
+    // Bob's profile cannot be found without a lobby: nothing is said.
+    EXPECT_TRUE(gs.AddBuddy(1, "reason"));
+    EXPECT_EQ(services.lines, (std::vector<std::string>{"info 34538 "}));
+}
+
+// A private line to a nick that is not in the room goes to the buddies of
+// that nick (case ignored) through the lobby; to no one, it is not sent.
+TEST_F(ZVGameSpyBuddyTest, APrivateLineToANickOutsideTheRoomGoesToTheBuddyOfThatNick)
+{
+    ZVGameSpy gs(settings);
+    gs.OnBuddyStatus(5, 1, "Online", "");
+    gs.OnBuddyInfo(Info(5, "Bob"));
+    gs.SetRoomMembers({{"Ann", 1, false}});
+    EXPECT_TRUE(gs.SendMessageToNick("bOB", "hi"));
+    EXPECT_FALSE(gs.SendMessageToNick("Cy", "lost"));
+    EXPECT_FALSE(gs.SendMessageToNick("Bob", "")) << "nothing to send";
+    EXPECT_EQ(services.lines, (std::vector<std::string>{"echo hi"}));
+}
+
+}  // namespace

@@ -7,7 +7,9 @@
 
 #include "OnlineFormsFixture.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,7 +71,20 @@ protected:
         game.address = "127.0.0.1:3000";
         game.direct = true;
         game.keys = {{"hostname", name}, {"numplayers", players}, {"maxplayers", "8"}, {"zvgameping", ping}};
+        // The host lists its players in the tool-tip, one a line.
+        std::string tip = "Ann  0";
+        for (int i = 1; i < std::atoi(players); ++i) tip += "\nplayer  0";
+        game.keys["zvtooltip"] = tip;
         return game;
+    }
+    // A game line's name and players ("name n/m").
+    static std::string Shown(const std::string& line)
+    {
+        const std::string first = "/co0#/al/cw34#", second = "/co34#/al/cw11#", third = "/co45#";
+        const size_t name = line.find(first), players = line.find(second), end = line.find(third);
+        if (name != 0 || players == std::string::npos || end == std::string::npos) return "bad line: " + line;
+        return line.substr(first.size(), players - first.size()) + " " +
+               line.substr(players + second.size(), end - players - second.size());
     }
 };
 
@@ -108,6 +123,8 @@ TEST(OnlineLobbyChat, TheChatCommandsAskForWhatTheLineSays)
 
 TEST_F(OnlineLobbyForms, TheReplyTargetIsFixedAsTheReplyPrefixIsTyped)
 {
+    // The lobby's visible chat box takes the buddy's message.
+    ZVInstallPlayWiringOnline(*ui);
     UIForm* lobby = Open(kzvFormOnlineLobby, new ZVUIEGSCLSEOpen);
     ASSERT_NE(lobby, nullptr);
     WithOnline([](ZVGameSpy& g) { g.OnBuddyStatus(7, 1, "Online", ""); });
@@ -133,6 +150,7 @@ TEST_F(OnlineLobbyForms, TheReplyTargetIsFixedAsTheReplyPrefixIsTyped)
     Type(lobby, kzvLobbyChatLine, "/w nick");
     Trigger(lobby, kzvLobbyChatLine, kzvTriggerEnterKey);
     EXPECT_EQ(BoxText(lobby, kzvLobbyChatLine), "");
+    ZVRemovePlayWiringOnline();
 }
 
 TEST_F(OnlineLobbyForms, ANewSortColumnSortsDescendingFirstWithTheDownArrowAndTiesGoByName)
@@ -150,23 +168,23 @@ TEST_F(OnlineLobbyForms, ANewSortColumnSortsDescendingFirstWithTheDownArrowAndTi
     Trigger(lobby, players, kzvTriggerReleased);
     std::vector<std::string> lines = Lines(lobby, kzvLobbyGameList);
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0].substr(0, 5), "gamma");
-    EXPECT_EQ(lines[1].substr(0, 4), "beta") << "equal keys: names, the order reversed";
-    EXPECT_EQ(lines[2].substr(0, 5), "Alpha");
-    EXPECT_EQ(lines[3].substr(0, 5), "delta");
+    EXPECT_EQ(Shown(lines[0]).substr(0, 5), "gamma");
+    EXPECT_EQ(Shown(lines[1]).substr(0, 4), "beta") << "equal keys: names, the order reversed";
+    EXPECT_EQ(Shown(lines[2]).substr(0, 5), "Alpha");
+    EXPECT_EQ(Shown(lines[3]).substr(0, 5), "delta");
     EXPECT_NE(ButtonText(lobby, players).find("gsgarrowdown"), std::string::npos);
     Trigger(lobby, players, kzvTriggerReleased);
     lines = Lines(lobby, kzvLobbyGameList);
-    EXPECT_EQ(lines[0].substr(0, 5), "delta");
-    EXPECT_EQ(lines[1].substr(0, 5), "Alpha");
-    EXPECT_EQ(lines[2].substr(0, 4), "beta");
-    EXPECT_EQ(lines[3].substr(0, 5), "gamma");
+    EXPECT_EQ(Shown(lines[0]).substr(0, 5), "delta");
+    EXPECT_EQ(Shown(lines[1]).substr(0, 5), "Alpha");
+    EXPECT_EQ(Shown(lines[2]).substr(0, 4), "beta");
+    EXPECT_EQ(Shown(lines[3]).substr(0, 5), "gamma");
     EXPECT_NE(ButtonText(lobby, players).find("gsgarrowup"), std::string::npos);
     // Another column starts descending again; the first button keeps its arrow.
     Trigger(lobby, kzvLobbyFirstSortButton, kzvTriggerReleased);
     lines = Lines(lobby, kzvLobbyGameList);
-    EXPECT_EQ(lines[0].substr(0, 5), "gamma");
-    EXPECT_EQ(lines[3].substr(0, 5), "Alpha");
+    EXPECT_EQ(Shown(lines[0]).substr(0, 5), "gamma");
+    EXPECT_EQ(Shown(lines[3]).substr(0, 5), "Alpha");
     // A game that comes later takes its place in the chosen order.
     WithOnline([](ZVGameSpy& g) { g.OnListedGame(0, Game(5, "epsilon", "3")); });
     ZVUIEGSCLSESort(kzvLobbyFirstSortButton).ProcessEvent(lobby, nullptr);
@@ -209,7 +227,7 @@ TEST_F(OnlineLobbyForms, TheListingsReportsAreDrawnOnceAndKeepThePlayersPlaceAnd
     WithOnline([](ZVGameSpy& g) { g.OnListedGame(1, Game(3, "game 103", "4")); });
     Cycles(2);
     EXPECT_EQ(posted, 2);
-    EXPECT_EQ(Lines(lobby, kzvLobbyGameList)[2], "game 103  4/8");
+    EXPECT_EQ(Shown(Lines(lobby, kzvLobbyGameList)[2]), "game 103 4/8");
 
     // Scrolled down to the 30th game, which is selected: a report about
     // another game leaves both where they are.
@@ -221,7 +239,7 @@ TEST_F(OnlineLobbyForms, TheListingsReportsAreDrawnOnceAndKeepThePlayersPlaceAnd
     unsigned long row = 0;
     ASSERT_EQ(games->GetCurrentSelection(row), 0);
     EXPECT_EQ(row, 29u);
-    EXPECT_EQ(Lines(lobby, kzvLobbyGameList)[49], "game 150  6/8");
+    EXPECT_EQ(Shown(Lines(lobby, kzvLobbyGameList)[49]), "game 150 6/8");
 
     // Sorted by players, most first: the chosen game (one player) moves
     // down past the two with more, and the selection with it; the player
@@ -229,10 +247,10 @@ TEST_F(OnlineLobbyForms, TheListingsReportsAreDrawnOnceAndKeepThePlayersPlaceAnd
     Trigger(lobby, kzvLobbyFirstSortButton + 1, kzvTriggerReleased);
     std::vector<std::string> lines = Lines(lobby, kzvLobbyGameList);
     ASSERT_EQ(lines.size(), size_t(kGames));
-    EXPECT_EQ(lines[0], "game 150  6/8");
-    EXPECT_EQ(lines[1], "game 103  4/8");
+    EXPECT_EQ(Shown(lines[0]), "game 150 6/8");
+    EXPECT_EQ(Shown(lines[1]), "game 103 4/8");
     ASSERT_EQ(games->GetCurrentSelection(row), 0);
-    EXPECT_EQ(lines[row], "game 130  1/8");
+    EXPECT_EQ(Shown(lines[row]), "game 130 1/8");
     WithOnline([row](ZVGameSpy& g) { EXPECT_EQ(g.GameList()[row].id, 30); });
     // The chosen game goes from the listing: so does the selection.
     WithOnline([](ZVGameSpy& g) { g.OnListedGame(2, Game(30, "game 130", "1")); });
@@ -346,7 +364,8 @@ TEST_F(OnlineLobbyForms, MovingAlongOneGameRowAsksForItsToolTipOnce)
     ASSERT_EQ(row, 0u);
     ZVUIEGSCLSEMouseMove().ProcessEvent(lobby, nullptr);
     EXPECT_EQ(std::string(static_cast<const char*>(games->GetHelpString())), "...");
-    WithOnline([](ZVGameSpy& g) { EXPECT_EQ(g.GameToolTip(), "Ann  ..."); });
+    // Without the game's texts at hand the first two lines are empty.
+    WithOnline([](ZVGameSpy& g) { EXPECT_EQ(g.GameToolTip(), "\n\nAnn  ..."); });
     // A second move on the row asks nothing again.
     games->SetHelpString(UWideString("kept"));
     lobby->UpdateMouseLocation(GE2DPoint(area.GetLeft() + 9, y));
@@ -518,10 +537,16 @@ TEST_F(OnlineLobbyForms, TheGameChatsReplyAndSwitchCommands)
 {
     std::string message;
     EXPECT_FALSE(ZVSendOnlineReply("/r hello", &message)) << "no one to reply to";
+    // A buddy's message during a game, private messages shown there.
+    ZVInstallPlayWiringOnline(*ui);
+    ui->mGameRunning = true;
+    gRegistrySettings.mOnlineAllowBuddyChat = true;
     WithOnline([](ZVGameSpy& g) {
         g.OnBuddyStatus(7, 1, "Online", "");
         g.OnBuddyMessage(7, 0, "hi", false);
     });
+    ui->mGameRunning = false;
+    ZVRemovePlayWiringOnline();
     EXPECT_FALSE(ZVSendOnlineReply("/rhello", &message));
     EXPECT_TRUE(ZVSendOnlineReply("/R hello there", &message));
     EXPECT_EQ(message, "hello there");
@@ -551,6 +576,166 @@ TEST_F(OnlineLobbyForms, TheMenusEndTheOnlineSessionThroughTheUserInterface)
     EXPECT_FALSE(ZVGameSpy::Acquire());
     ZVEndOnlineSession();
     Cycles(4);
+    ZVRemovePlayWiringOnline();
+}
+
+} // namespace
+
+namespace {
+
+// A listed game's line: its columns, the ping's colours, the marks of its
+// epoch and kind, the map's name.
+TEST_F(OnlineLobbyForms, AGameLineShowsItsColumnsPingColoursMarksAndMap)
+{
+    ZVRandomMap::SetMapTypes({ZVRandomMapType(UWideString("Plain"), 30151), ZVRandomMapType(UWideString("Hidden"), 0)});
+    const std::string unknown = static_cast<const char*>(ZVScreenText(34338));
+    const std::string plain = static_cast<const char*>(ZVScreenText(30151));
+    ASSERT_FALSE(unknown.empty());
+    struct Case {
+        std::map<std::string, std::string> keys;
+        const char* ping;  // the ping column from its colour on
+        const char* marks; // the epoch's and the kind's mark names
+        std::string map;
+    };
+    const Case cases[] = {
+        {{}, "/r0/g255/b0#0", "Medieval Action", plain},  // map type 0
+        {{{"zvgameping", "-1"}}, "/r0/g255/b0#...", "Medieval Action", plain},
+        {{{"zvgameping", "199"}, {"zvgameepoch", "4"}, {"zvgametype", "3"}}, "/r0/g255/b0#199", "WWII DominionDeathmatch", plain},
+        {{{"zvgameping", "200"}, {"zvgameepoch", "7"}, {"zvgametype", "9"}}, "/r255/g255/b0#200", "Random Random", plain},
+        {{{"zvgameping", "399"}, {"zvgamemap", "0"}}, "/r255/g255/b0#399", "Medieval Action", plain},
+        {{{"zvgameping", "400"}, {"zvgamemap", "1"}}, "/r255/g190/b0#400", "Medieval Action", unknown},
+        {{{"zvgameping", "599"}, {"zvgamemap", "2"}}, "/r255/g190/b0#599", "Medieval Action", unknown},
+        {{{"zvgameping", "600"}, {"zvgamemap", "30151"}}, "/r255/g0/b0#600", "Medieval Action", plain},
+        {{{"zvgameping", "-2"}, {"zvgamemap", "-1"}}, "/r0/g255/b0#-2", "Medieval Action", unknown},
+    };
+    for (const Case& c : cases) {
+        ZVGameSpyListedGame game;
+        game.keys = c.keys;
+        const std::string line = static_cast<const char*>(ZVOnlineGameLine(game));
+        SCOPED_TRACE(line);
+        const std::string marks = c.marks;
+        const std::string epoch = marks.substr(0, marks.find(' ')), kind = marks.substr(marks.find(' ') + 1);
+        EXPECT_EQ(line, "/co0#/al/cw34#/co34#/al/cw11#1/0/co45#/al/cw11#" + std::string(c.ping) +
+                            "/fd/co56#/al/cw12#/t[textures\\but_xGamespy_" + epoch + "T]/co68#/al/cw10#/t[textures\\but_xGamespy_" +
+                            kind + "T]/co78#/al/cw22#" + c.map);
+    }
+    // No map types known: no map has a name.
+    ZVRandomMap::ClearMapTypes();
+    const std::string none = static_cast<const char*>(ZVOnlineGameLine(ZVGameSpyListedGame()));
+    EXPECT_EQ(none.substr(none.size() - unknown.size() - 15), "/co78#/al/cw22#" + unknown) << none;
+    // A protected game's lock, the name literally, the players its host lists.
+    ZVGameSpyListedGame game = Game(1, "a/r255#b", "3");
+    game.keys["password"] = "1";
+    const std::string line = static_cast<const char*>(ZVOnlineGameLine(game));
+    EXPECT_EQ(line.rfind("/co0#/al/cw34#/t[textures\\Password]  a//r255#b/co34#/al/cw11#3/8/co45#", 0), 0u) << line;
+}
+
+// The player lists: room members with buddies first and marked, buddies
+// playing, online and offline with their marks and colours.
+TEST_F(OnlineLobbyForms, ThePlayerListsMarkBuddiesAndTheirStates)
+{
+    UIForm* lobby = Open(kzvFormOnlineLobby, new ZVUIEGSCLSEOpen);
+    ASSERT_NE(lobby, nullptr);
+    WithOnline([](ZVGameSpy& g) {
+        g.SetGroupRoom(1, "#vg-1");
+        g.SetRoomMembers({{"Cy", 3, false}, {"Bo", 2, false}, {"Al", 1, false}});
+        g.OnBuddyStatus(3, 2, "Playing", "");
+        g.OnBuddyStatus(4, 0, "Offline", "");
+        g.OnBuddyStatus(2, 1, "Online", "");
+    });
+    auto* players = dynamic_cast<UILBString*>(lobby->GetControl(kzvLobbyPlayerList));
+    ZVFillOnlinePlayerList(players, false, 1);
+    EXPECT_EQ(Lines(lobby, kzvLobbyPlayerList),
+              (std::vector<std::string>{"/t[textures\\but_xGamespy_OnlineT]/r255/g255/b255#Bo",
+                                        "/t[textures\\but_xGamespy_OnlineT]/r255/g255/b255#Cy", "/r255/g255/b255#Al"}));
+    // Without a lobby the nicks are not known: "..." stands for each.
+    ZVFillOnlinePlayerList(players, true, 1);
+    EXPECT_EQ(Lines(lobby, kzvLobbyPlayerList),
+              (std::vector<std::string>{"/t[textures\\but_xGamespy_ActionT]/r255/g255/b255#...",
+                                        "/t[textures\\but_xGamespy_OnlineT]/r255/g255/b255#...",
+                                        "/t[textures\\but_xGamespy_OfflineT]/r102/g102/b102#..."}));
+}
+
+// The player's own private line carries its mark off the welcome form; a
+// buddy's dated line there shows the nick and date literally.
+TEST_F(OnlineLobbyForms, OwnPrivateLinesAreMarkedOffTheWelcomeFormAndBuddyLinesDatedOnIt)
+{
+    const std::string mark = static_cast<const char*>(ZVLiteralText(ZVScreenText(34546)));
+    ASSERT_FALSE(mark.empty());
+    UIForm* lobby = Open(kzvFormOnlineLobby, new ZVUIEGSCLSEOpen);
+    ASSERT_NE(lobby, nullptr);
+    ZVShowWelcomePrivateLine({}, "to you");
+    EXPECT_NE(Text(lobby->GetControl(kzvLobbyChatBox)).find(mark), std::string::npos);
+    manager->PopAll();
+    Cycles(4);
+    UIForm* welcome = Open(kzvFormOnlineWelcome, new ZVUIEGSWSEOpen);
+    ASSERT_NE(welcome, nullptr);
+    ZVShowWelcomePrivateLine({}, "mine");
+    ZVShowWelcomeDatedLine("Bo/b0#", "Sun Jan  3 21:46:05 2027", "hi /r0#");
+    const std::string box = Text(welcome->GetControl(kzvWelcomeChatBox));
+    EXPECT_EQ(box.find(mark), std::string::npos) << box;
+    EXPECT_NE(box.find("mine"), std::string::npos) << box;
+    EXPECT_NE(box.find("/r255/g255/b255#Bo//b0# [Sun Jan  3 21:46:05 2027]: /r255/g0/b0#hi //r0#"), std::string::npos) << box;
+}
+
+// With the game's texts, the tool-tip names the epoch and the kind.
+TEST_F(OnlineLobbyForms, AGamesToolTipNamesItsEpochAndKindThenItsPlayers)
+{
+    ZVInstallPlayWiringOnline(*ui);
+    auto text = [](long id) { return std::string(static_cast<const char*>(ZVScreenText(id))); };
+    struct Case {
+        const char* epoch;
+        const char* type;
+        const char* tip;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"0", "0", "Ann  0", text(30150) + "\n" + text(34750) + "\nAnn  0"},
+        {"4", "1", nullptr, text(30154) + "\n" + text(34751) + "\n....."},
+        {"5", "2", "", text(30159) + "\n" + text(34750) + " " + text(34752) + "\n....."},
+        {"9", "3", "x", text(30159) + "\n" + text(34751) + " " + text(34752) + "\nx"},
+        {"1", "4", "x", text(30151) + "\n...\nx"},
+    };
+    for (const Case& c : cases) {
+        WithOnline([&](ZVGameSpy& g) {
+            ZVGameSpyListedGame game;
+            game.id = 1;
+            game.keys = {{"zvgameepoch", c.epoch}, {"zvgametype", c.type}};
+            if (c.tip != nullptr) game.keys["zvtooltip"] = c.tip;
+            g.OnListedGame(0, game);
+            g.BuildGameToolTip(0);
+            EXPECT_EQ(g.GameToolTip(), c.expected) << c.epoch << " " << c.type;
+        });
+    }
+    ZVRemovePlayWiringOnline();
+}
+
+} // namespace
+
+#include "halvenmoor/shell/ZVCommandLine.h"
+
+namespace {
+
+// Hosting online keeps the nick as the player's name and leaves the
+// command line's game behind; joining keeps the name only.
+TEST_F(OnlineLobbyForms, AnOnlineGameKeepsTheNickAndAHostedOneIsNoLongerTheCommandLines)
+{
+    ZVInstallPlayWiringOnline(*ui);
+    const UWideString name = gRegistrySettings.mPlayerName;
+    EXPECT_EQ(ZVGetOnlineServices().Text(34379), static_cast<const char*>(ZVScreenText(34379)));
+    ZVSetCommandLineNetworkStart(true);
+    manager->mStartedFromCommandLine = true;
+    ZVGetOnlineServices().OnOnlineGameStarting("Bob{2}", false);
+    Cycles(4);
+    EXPECT_EQ(std::string(static_cast<const char*>(gRegistrySettings.mPlayerName)), "Bob{2}");
+    EXPECT_TRUE(ZVGetCommandLineNetworkStart()) << "a joined game";
+    EXPECT_TRUE(manager->mStartedFromCommandLine);
+    ZVGetOnlineServices().OnOnlineGameStarting("Ann", true);
+    Cycles(4);
+    EXPECT_EQ(std::string(static_cast<const char*>(gRegistrySettings.mPlayerName)), "Ann");
+    EXPECT_FALSE(ZVGetCommandLineNetworkStart());
+    EXPECT_FALSE(manager->mStartedFromCommandLine);
+    gRegistrySettings.mPlayerName = name;
     ZVRemovePlayWiringOnline();
 }
 

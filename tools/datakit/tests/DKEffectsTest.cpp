@@ -116,9 +116,9 @@ TEST(DataKitEffectsTest, TheSoundTablesDefinitionsAreWritten)
     }
     // The clicks and command answers; the working-mode switch (134, 1082),
     // the chat line's arrival (942), a computer player's attack (957), the
-    // aircraft key finding none (962) and the volume test's four (600, 1126,
-    // 1178, 1180).
-    for (int64_t position : {134, 519, 520, 600, 942, 957, 962, 1082, 1126, 1158, 1159, 1178, 1180})
+    // aircraft key finding none (962), the volume test's four (600, 1126,
+    // 1178, 1180) and automatch's partner found (1313).
+    for (int64_t position : {134, 519, 520, 600, 942, 957, 962, 1082, 1126, 1158, 1159, 1178, 1180, 1313})
         EXPECT_EQ(byPosition.count(position), 1u) << position;
     // The host's alert and removal sounds are played by their file names.
     for (const char* byName : {"OutOfSynch", "Resending", "Booted"}) {

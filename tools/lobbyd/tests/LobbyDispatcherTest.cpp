@@ -750,3 +750,30 @@ TEST_F(AutomatchDispatcherTest, ASearcherThatLeavesOffersUnscoredIsPairedAfterAW
 }
 
 }  // namespace
+
+#include <fstream>
+#include <set>
+
+namespace {
+
+// The dispatcher's fuzz target starts from a seed of every request kind:
+// each seed line (a byte choosing the link, then the line) is a request
+// the schema takes.
+TEST(LobbyDispatcherSeeds, EveryRequestKindHasASeedTheSchemaTakes)
+{
+    std::ifstream seeds(LOBBYD_FUZZ_SEEDS);
+    ASSERT_TRUE(seeds) << LOBBYD_FUZZ_SEEDS;
+    std::set<std::string> seeded;
+    std::string line;
+    while (std::getline(seeds, line)) {
+        if (line.empty()) continue;
+        ASSERT_GE(line.size(), 2u);
+        const auto parse = ParseLobbyLine(std::string_view(line).substr(1));
+        ASSERT_TRUE(parse.status.Ok()) << line;
+        EXPECT_TRUE(platform::online::CheckLobbyRequest(*parse.message).Ok()) << line;
+        seeded.insert(parse.message->kind);
+    }
+    for (const std::string& kind : platform::online::LobbyRequestKinds()) EXPECT_EQ(seeded.count(kind), 1u) << kind;
+}
+
+}  // namespace

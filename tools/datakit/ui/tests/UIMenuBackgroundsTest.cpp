@@ -129,6 +129,18 @@ TEST(UIMenuBackgrounds, TheArtHasItsSizesAndOutlines)
     ASSERT_EQ(picture.pixels.size(), 1600u * 1200u);
     EXPECT_NE(picture.pixels[0], picture.pixels[1599]);
     EXPECT_NE(picture.pixels[0], picture.pixels[1199u * 1600u]);
+    // The marks the online screens draw inline, each drawn at its middle.
+    for (const char* mark : {"Medieval", "Gunpowder", "Imperial", "WWI", "WWII", "Random", "Action", "Dominion",
+                             "ActionDeathmatch", "DominionDeathmatch", "Online", "Offline"}) {
+        const GEImage image = Decode(files, std::string("textures\\but_xGamespy_") + mark + "T");
+        ASSERT_EQ(image.width, 16u) << mark;
+        EXPECT_EQ(image.pixels[16 * 6 + 6] >> 24, 255u) << mark;
+    }
+    for (const char* name : {"textures\\Password", "textures\\gsSmallIcon"}) {
+        const GEImage image = Decode(files, name);
+        ASSERT_GT(image.width, 0u) << name;
+        EXPECT_EQ(image.pixels[image.width * (image.height / 2) + image.width / 2] >> 24, 255u) << name;
+    }
 
     // Outlines and sizes out of range are refused, naming the file.
     const fs::path folder = fs::temp_directory_path() / ("uimenuart_" + std::to_string(::getpid()));
