@@ -68,7 +68,9 @@ UWideString ZVSETestFilePath() { return ZVSETestFileFolder() + ZVSETestFileName(
 long ZVSEEReservedTool::ProcessEvent(UIForm*, UIEntity*)
 {
     if (mTool == 0) ZVSESaveTriggersOnly();
-    if (mTool == 1) ZVSELoadTriggersOnly();
+    // Replacing the world's manager is world work: the queue runs it under
+    // the world write lock (the key handler holds only the read lock).
+    if (mTool == 1) ZVSEQueueLoadTriggersOnly();
     return 0;
 }
 
