@@ -22,6 +22,7 @@
 #include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/units/ZVGhostUnit.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/uishell/ZVUIFError.h"
 #include "halvenmoor/world/ZVCameraControl.h"
 
 namespace {
@@ -277,6 +278,84 @@ TEST_F(CameraTabTest, ThePathTakesCamerasAfterItsSelectionAndDropsThoseThatGo)
     Press(2615);
     EXPECT_TRUE(path->mUnits.empty());
     EXPECT_EQ(Selection(tab->GetPathCameraList()), -1);
+}
+
+// Deleting a path with cameras asks first; "the path alone" keeps its
+// cameras, "with its cameras" takes them out of the world too, and a path
+// without cameras goes at once.
+TEST_F(CameraTabTest, DeletingAPathWithCamerasAsksWhetherItsCamerasGoToo)
+{
+    for (int i = 0; i < 3; ++i) Press(2612);
+    const std::vector<uint32_t> ids = scenario->mGlobalCameras;
+    PickGlobal(0);
+    Press(2614);
+    PickGlobal(1);
+    Press(2614);
+    ASSERT_EQ(path->mUnits.size(), 2u);
+    Fire(screen->GetControl(kzvTSNewButton), 1008);
+    ASSERT_EQ(scenario->mCameraPaths.size(), 2u);
+    ASSERT_EQ(tab->mSelection, 1u);
+    PickGlobal(2);
+    Press(2614);
+    ASSERT_EQ(scenario->GetCameraPath(1)->mUnits, std::vector<uint32_t>{ids[2]});
+
+    const auto ask = [this]() -> ZVUIFError* {
+        Press(kzvTSDeleteButton);
+        Cycles(2);
+        return dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    };
+    // The path alone: its camera stays in the world and in the list.
+    ZVUIFError* box = ask();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetKind(), ZVUIFError::kYesNoCancel);
+    EXPECT_EQ(scenario->mCameraPaths.size(), 2u) << "nothing goes before the answer";
+    box->GetNoButton()->ButtonUp();
+    Cycles(3);
+    ASSERT_EQ(scenario->mCameraPaths.size(), 1u);
+    EXPECT_EQ(scenario->mGlobalCameras, ids);
+    EXPECT_NE(gWorld.GetUnit(ids[2]), nullptr);
+
+    // With its cameras: the remaining path's two go, the third stays.
+    ASSERT_TRUE(tab->mHasEntry);
+    ASSERT_EQ(tab->mSelection, 0u);
+    box = ask();
+    ASSERT_NE(box, nullptr);
+    box->GetOkButton()->ButtonUp();
+    Cycles(3);
+    EXPECT_TRUE(scenario->mCameraPaths.empty());
+    EXPECT_EQ(scenario->mGlobalCameras, std::vector<uint32_t>{ids[2]});
+    EXPECT_EQ(tab->GetGlobalCameraList()->GetNumLines(), 1u);
+    EXPECT_EQ(scenario->mShowCameraPaths, 1u) << "the display flag comes back";
+
+    // A path without cameras goes without a question.
+    Fire(screen->GetControl(kzvTSNewButton), 1008);
+    ASSERT_EQ(scenario->mCameraPaths.size(), 1u);
+    Press(kzvTSDeleteButton);
+    Cycles(2);
+    EXPECT_EQ(dynamic_cast<ZVUIFError*>(manager->GetCurrentForm()), nullptr);
+    EXPECT_TRUE(scenario->mCameraPaths.empty());
+}
+
+// The show-paths box shows the scenario's flag and writes it through the
+// action queue.
+TEST_F(CameraTabTest, TheShowPathsBoxShowsAndWritesTheScenariosFlag)
+{
+    UICheckBox* box = tab->GetShowPathsCheckBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetId(), 2609u);
+    EXPECT_TRUE(box->GetIsChecked());
+    box->SetChecked(false);
+    Pump();
+    EXPECT_EQ(scenario->mShowCameraPaths, 1u);
+    ui->ExecuteActions();
+    EXPECT_EQ(scenario->mShowCameraPaths, 0u);
+    box->SetChecked(true);
+    Pump();
+    ui->ExecuteActions();
+    EXPECT_EQ(scenario->mShowCameraPaths, 1u);
+    scenario->mShowCameraPaths = 0;
+    tab->ShowEntry();
+    EXPECT_FALSE(box->GetIsChecked());
 }
 
 TEST_F(CameraTabTest, APlayingTimeIsKeptInHundredthsCutNotRounded)
