@@ -19,9 +19,6 @@ namespace {
 
 constexpr long kExitQuestionText = 10014;
 constexpr long kTestFileName = 30682;
-constexpr long kYesText = 10015;
-constexpr long kNoText = 10016;
-constexpr long kCancelText = 10017;
 // "The file %s could not be opened in the editor:", then why.
 constexpr long kLoadRefusedText = 60970;
 // Why the Test button starts nothing while the editor works on a saved game.
@@ -139,14 +136,14 @@ long ZVSEEExitScenario::ProcessEvent(UIForm*, UIEntity*)
         Queue(new ZVSEAExitScenario);
         return 0;
     }
-    const UWideString yes = ZVScreenText(kYesText), no = ZVScreenText(kNoText), cancel = ZVScreenText(kCancelText);
+    // The box's own Yes, No and Cancel.
     gUIManager->OpenErrorFormEx2(
         ZVScreenText(kExitQuestionText), 2, nullptr,
         [](void*) {
             if (ZVUIFScenarioEditor* editor = ZVGetScenarioEditor()) editor->SetExitPending(true);
             Queue(new ZVSEASaveScenario);
         },
-        [](void*) { Queue(new ZVSEAExitScenario); }, &yes, &no, &cancel);
+        [](void*) { Queue(new ZVSEAExitScenario); }, nullptr, nullptr, nullptr);
     return 0;
 }
 

@@ -925,10 +925,10 @@ void ZVSETSCamera::DeleteEntry()
 {
     ZVSMCameraPath* path = GetPath();
     if (!sDeletingCameraPath && path != nullptr && !path->mUnits.empty() && gUIManager != nullptr) {
-        const UWideString yes = ZVSETSText(10015), no = ZVSETSText(10016), cancel = ZVSETSText(10017);
+        // Yes: with its cameras; No: the path alone; Cancel: nothing.
         gUIManager->OpenErrorFormEx2(ZVSETSText(13031), 2, reinterpret_cast<void*>(uintptr_t(mSelection)),
-                                     &ZVSETSCamera::DeletePathAndCameras, &ZVSETSCamera::DeletePathOnly, &yes, &no,
-                                     &cancel);
+                                     &ZVSETSCamera::DeletePathAndCameras, &ZVSETSCamera::DeletePathOnly, nullptr,
+                                     nullptr, nullptr);
         return;
     }
     ZVSETSBaseObject::DeleteEntry();
