@@ -25,6 +25,7 @@
 #include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -544,24 +545,35 @@ long ZVUISEABGGenerateBattleTriggers::ProcessEvent(UIForm* form, UIEntity*)
     }
     std::vector<UWideString> lines;
     if (auto* chosen = ControlAt<UILBString>(form, kChosenList)) chosen->GetDataArray(lines);
-    ZVScenarioManager* manager = gWorld.GetScenarioManager();
-    if (!lines.empty() && manager != nullptr) {
-        ZVSEAutoBattleSources& sources = ZVGetAutoBattleSources();
-        if (ZVGetScenarioComputerPlayers().setActive) ZVGetScenarioComputerPlayers().setActive(2, false);
-        // Each line names the lowest class id of that full name.
-        const std::vector<ZVSEAutoBattleClass> offered =
-            sources.offeredClasses ? sources.offeredClasses(false) : std::vector<ZVSEAutoBattleClass>();
-        std::vector<ZVSEAutoBattleClass> classes;
-        for (const UWideString& line : lines) {
-            const auto it = std::find_if(offered.begin(), offered.end(),
-                                         [&line](const ZVSEAutoBattleClass& c) { return c.mName == line; });
-            if (it != offered.end()) classes.push_back(*it);
-        }
-        uint32_t width = 0, height = 0;
-        if (sources.mapSize) sources.mapSize(width, height);
-        ZVSEGenerateAutoBattle(*manager, settings, classes, sources.cost, width, height);
+    // The rewrite is world work: the queue runs it under the world write
+    // lock (this handler holds only the read lock).
+    if (!lines.empty()) {
+        auto* action = new ZVSEAGenerateAutoBattle(settings, std::move(lines));
+        ZVActionQueue::Add(action);
+        action->Dereference();
     }
     if (gUIManager != nullptr && gUIManager->GetCurrentForm() == form) gUIManager->Pop(true);
+    return 0;
+}
+
+long ZVSEAGenerateAutoBattle::Execute()
+{
+    ZVScenarioManager* manager = gWorld.GetScenarioManager();
+    if (mLines.empty() || manager == nullptr) return 0;
+    ZVSEAutoBattleSources& sources = ZVGetAutoBattleSources();
+    if (ZVGetScenarioComputerPlayers().setActive) ZVGetScenarioComputerPlayers().setActive(2, false);
+    // Each line names the lowest class id of that full name.
+    const std::vector<ZVSEAutoBattleClass> offered =
+        sources.offeredClasses ? sources.offeredClasses(false) : std::vector<ZVSEAutoBattleClass>();
+    std::vector<ZVSEAutoBattleClass> classes;
+    for (const UWideString& line : mLines) {
+        const auto it = std::find_if(offered.begin(), offered.end(),
+                                     [&line](const ZVSEAutoBattleClass& c) { return c.mName == line; });
+        if (it != offered.end()) classes.push_back(*it);
+    }
+    uint32_t width = 0, height = 0;
+    if (sources.mapSize) sources.mapSize(width, height);
+    mResult = ZVSEGenerateAutoBattle(*manager, mSettings, classes, sources.cost, width, height);
     return 0;
 }
 

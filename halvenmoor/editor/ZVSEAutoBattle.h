@@ -18,6 +18,7 @@
 
 #include "corvane/ui/UIEvent.h"
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/uishell/ZVAction.h"
 
 class UIForm;
 class ZVScenarioManager;
@@ -82,9 +83,28 @@ public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };
 
+// Generate: queues the rewrite with the boxes' settings and the chosen
+// lines, and closes the pop-up.
 class ZVUISEABGGenerateBattleTriggers : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+// The rewrite of the world's scenario, run by the action queue (the world
+// write lock held): the chosen lines' classes meet as the generator says.
+class ZVSEAGenerateAutoBattle : public ZVAction {
+public:
+    ZVSEAGenerateAutoBattle(const ZVSEAutoBattleSettings& settings, std::vector<UWideString> lines)
+        : ZVAction(false), mSettings(settings), mLines(std::move(lines))
+    {
+    }
+    long Execute() override;
+    const ZVSEAutoBattleResult& GetResult() const { return mResult; }
+
+private:
+    ZVSEAutoBattleSettings mSettings;
+    std::vector<UWideString> mLines;
+    ZVSEAutoBattleResult mResult;
 };
 
 // The letter-box preview of the camera tab: the editor's shown controls

@@ -19,9 +19,6 @@ namespace {
 
 constexpr long kExitQuestionText = 10014;
 constexpr long kTestFileName = 30682;
-constexpr long kYesText = 10015;
-constexpr long kNoText = 10016;
-constexpr long kCancelText = 10017;
 // "The file %s could not be opened in the editor:", then why.
 constexpr long kLoadRefusedText = 60970;
 // Why the Test button starts nothing while the editor works on a saved game.
@@ -68,7 +65,9 @@ UWideString ZVSETestFilePath() { return ZVSETestFileFolder() + ZVSETestFileName(
 long ZVSEEReservedTool::ProcessEvent(UIForm*, UIEntity*)
 {
     if (mTool == 0) ZVSESaveTriggersOnly();
-    if (mTool == 1) ZVSELoadTriggersOnly();
+    // Replacing the world's manager is world work: the queue runs it under
+    // the world write lock (the key handler holds only the read lock).
+    if (mTool == 1) ZVSEQueueLoadTriggersOnly();
     return 0;
 }
 
@@ -137,14 +136,14 @@ long ZVSEEExitScenario::ProcessEvent(UIForm*, UIEntity*)
         Queue(new ZVSEAExitScenario);
         return 0;
     }
-    const UWideString yes = ZVScreenText(kYesText), no = ZVScreenText(kNoText), cancel = ZVScreenText(kCancelText);
+    // The box's own Yes, No and Cancel.
     gUIManager->OpenErrorFormEx2(
         ZVScreenText(kExitQuestionText), 2, nullptr,
         [](void*) {
             if (ZVUIFScenarioEditor* editor = ZVGetScenarioEditor()) editor->SetExitPending(true);
             Queue(new ZVSEASaveScenario);
         },
-        [](void*) { Queue(new ZVSEAExitScenario); }, &yes, &no, &cancel);
+        [](void*) { Queue(new ZVSEAExitScenario); }, nullptr, nullptr, nullptr);
     return 0;
 }
 

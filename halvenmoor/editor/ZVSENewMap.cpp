@@ -11,7 +11,9 @@
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/util/URandom.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
+#include "halvenmoor/editor/ZVSEAPaint.h"
 #include "halvenmoor/editor/ZVSEServices.h"
+#include "halvenmoor/editor/ZVSETriggersOnly.h"
 #include "halvenmoor/editor/ZVUIFSEMap.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/randommap/ZVRandomMap.h"
@@ -20,6 +22,7 @@
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
+#include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/units/ZVUnit.h"
@@ -121,6 +124,32 @@ void ShowRefusal(const UWideString& baseName)
 {
     const UWideString text = ZVTextNaming(ZVScreenText(kElevationRefusedText), baseName);
     if (gUIManager != nullptr) gUIManager->OpenErrorForm(text, 2, nullptr, nullptr, true, nullptr);
+}
+
+// Nothing the editor holds of the old world may outlive it: not the
+// selection, not a placement preview, not an undo or redo step that would
+// act by unit id on the new world or write the old painting onto the new
+// map. Runs once the new map is certain, so a refused one keeps them.
+void ForgetOldWorld()
+{
+    if (ZVUIFScenarioEditor* editor = ZVGetScenarioEditor())
+        editor->PrepareReload();
+    else if (gUserInterface != nullptr)
+        gUserInterface->ClearHistory();
+}
+
+// A terrain that grows objects (its decoration percent above 0) is painted
+// once more over the whole map, so that the blank map gets its trees as a
+// painted stroke would. Queued: it runs after the new map is complete.
+void QueueCoveringPaint(const ZVMap& map, uint32_t terrain)
+{
+    ZVTerrainEntry entry;
+    if (!ZVTerrainTable::GetTerrain(terrain, entry) || !(entry.mDecorationPercent > 0.0f)) return;
+    const int32_t last = int32_t(map.GetWidth()) - 1;
+    if (last < 0) return;
+    auto* paint = new ZVSEAPaintTerrain(terrain);
+    if (paint->AddRectangle(0, last, last, 0)) ZVActionQueue::Add(paint);
+    paint->Dereference();
 }
 
 void RefreshRenderCopies()
@@ -272,8 +301,7 @@ void ZVSEFinishNewMap(ZVMap& map, bool cameraToCentre)
     gWorld.AnalyzeMapForEditing();
     // A kept scenario drops the references to units that went with the old
     // map, as a load does.
-    if (ZVScenarioManager* scenario = gWorld.GetScenarioManager())
-        scenario->RepairPointers(kzvSaveVersionMajor, kzvSaveVersionMinor);
+    if (ZVScenarioManager* scenario = gWorld.GetScenarioManager()) ZVSEDropMissingUnits(*scenario);
     if (cameraToCentre) {
         const float centre = float(map.GetWidth()) / 2.0f;
         // x and y across the ground, z up.
@@ -318,10 +346,12 @@ bool ZVSEACreateBlankMap::Build()
     // one's address: whatever tells maps apart by their address (the
     // minimap, the path machines, a wait for the new map) sees it is new.
     auto* map = new ZVMap(first, second, std::max<uint32_t>(gWorld.GetPlayerCount(), 1), terrain);
+    ForgetOldWorld();
     ZVSEResetWorldForNewMap(mKeepScenario);
     gWorld.SetMap(map);
     if (shaped) ZVSEApplyElevationMap(*map, elevation, mScale);
     ZVSEFinishNewMap(*map, true);
+    QueueCoveringPaint(*map, terrain);
     if (mPage != nullptr) mPage->SelectCurrentEnvironment();
     return true;
 }
@@ -360,6 +390,7 @@ bool ZVSEACreateRandomMap::Build()
     // Made before the old map goes, as the blank map is.
     auto* map = new ZVMap(uint32_t(std::max(width, 1)), uint32_t(std::max(height, 1)),
                           std::max<uint32_t>(gWorld.GetPlayerCount(), 1), ZVTerrainTable::GetDefaultTerrainIndex());
+    ForgetOldWorld();
     ZVSEResetWorldForNewMap(mKeepScenario);
     gWorld.SetMap(map);
     std::vector<RTSPlayer*> players;

@@ -15,6 +15,10 @@
 // Both actions run from the user-interface action queue; their world work
 // runs after the action has let go of the queue's locks (rendering paused
 // meanwhile), then under the UI manager's lock and the world write lock.
+// Once the new map is certain the editor forgets what it held of the old
+// world (its selection, a placement preview, the undo and redo history),
+// as a load does; a refused map keeps them. A blank map of a terrain that
+// grows objects queues that terrain's paint over the whole map.
 
 #include <cstdint>
 #include <string>

@@ -27,6 +27,7 @@
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/uishell/ZVAction.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVGhostUnit.h"
 #include "halvenmoor/world/ZVCameraControl.h"
@@ -182,6 +183,22 @@ ZVSETSCamera::ZVSETSCamera(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
             if (ZVSETSCamera* tab = CameraTab(f)) tab->ShowSoundLength();
         });
     }
+    // Whether the map shows the scenario's camera paths: the scenario's
+    // flag, written by a queued action (the flag is the world's).
+    mShowPathsCheckBox = new UICheckBox(2609, GERectangle(329L, 400L, 578L, 417L), form, screen.NextIndex(), 0, 0,
+                                        false, 0);
+    mShowPathsCheckBox->SetText(ZVSETSText(13018), nullptr);
+    own(mShowPathsCheckBox);
+    mPathControls.push_back(mShowPathsCheckBox);
+    Bind(mShowPathsCheckBox, {1001, 1002}, [](UIForm* f, UIControl* c) {
+        auto* box = dynamic_cast<UICheckBox*>(c);
+        if (box == nullptr || CameraTab(f) == nullptr) return;
+        const uint8_t shown = box->GetIsChecked() ? 1 : 0;
+        Queue(new CameraEdit([shown](ZVScenarioManager& manager) -> int64_t {
+            manager.mShowCameraPaths = shown;
+            return -2;
+        }));
+    });
     struct Box {
         unsigned long labelId, boxId;
         long text;
@@ -898,7 +915,80 @@ void ZVSETSCamera::ShowEntry()
             mSpecifyTimeRadio->Check();
     }
     ShowSoundTime(path->mUsesSound == 1);
+    if (ZVScenarioManager* m = ZVSETSManager()) mShowPathsCheckBox->SetCheckedWithoutEventTrigger(m->mShowCameraPaths != 0);
     FillPathCameraList();
+}
+
+// ---- deleting a path -----------------------------------------------------------------
+
+void ZVSETSCamera::DeleteEntry()
+{
+    ZVSMCameraPath* path = GetPath();
+    if (!sDeletingCameraPath && path != nullptr && !path->mUnits.empty() && gUIManager != nullptr) {
+        // Yes: with its cameras; No: the path alone; Cancel: nothing.
+        gUIManager->OpenErrorFormEx2(ZVSETSText(13031), 2, reinterpret_cast<void*>(uintptr_t(mSelection)),
+                                     &ZVSETSCamera::DeletePathAndCameras, &ZVSETSCamera::DeletePathOnly, nullptr,
+                                     nullptr, nullptr);
+        return;
+    }
+    ZVSETSBaseObject::DeleteEntry();
+}
+
+ZVSETSCamera* ZVSETSCamera::TabShowingPath(void* pathIndex)
+{
+    ZVSETSCamera* tab = CameraTab();
+    if (tab == nullptr || tab->mScreen == nullptr || !tab->mHasEntry ||
+        tab->mSelection != uint32_t(reinterpret_cast<uintptr_t>(pathIndex)) || tab->GetPath() == nullptr ||
+        tab->mScreen->GetCurrentTab() != tab)
+        return nullptr;
+    return tab;
+}
+
+void ZVSETSCamera::DeleteAnswered()
+{
+    sDeletingCameraPath = true;
+    mScreen->DeleteEntry();
+    sDeletingCameraPath = false;
+}
+
+void ZVSETSCamera::DeletePathOnly(void* pathIndex)
+{
+    if (ZVSETSCamera* tab = TabShowingPath(pathIndex)) tab->DeleteAnswered();
+}
+
+void ZVSETSCamera::DeletePathAndCameras(void* pathIndex)
+{
+    if (TabShowingPath(pathIndex) == nullptr) return;
+    // The cameras are units: they go in an action, and the path with them.
+    class DeleteWithCameras : public ZVAction {
+    public:
+        explicit DeleteWithCameras(void* index) : ZVAction(false), mIndex(index) {}
+        long Execute() override
+        {
+            ZVSETSCamera* tab = TabShowingPath(mIndex);
+            ZVScenarioManager* m = ZVSETSManager();
+            if (tab == nullptr || m == nullptr) return 0;
+            const std::vector<uint32_t> ids = tab->GetPath()->mUnits;
+            const uint8_t shown = m->mShowCameraPaths;
+            m->mShowCameraPaths = 0;
+            for (uint32_t id : ids) {
+                const auto it = std::find(m->mGlobalCameras.begin(), m->mGlobalCameras.end(), id);
+                if (it == m->mGlobalCameras.end()) continue;
+                // The editor's selection lets go of the unit before it goes.
+                if (auto* editor = ZVGetScenarioEditor(); editor != nullptr)
+                    if (RTSUnit* unit = gWorld.GetUnit(id)) editor->RemoveSelectedUnit(unit);
+                m->RemoveGlobalCamera(uint32_t(it - m->mGlobalCameras.begin()));
+            }
+            tab->AfterCameraChange(-2);
+            m->mShowCameraPaths = shown;
+            tab->DeleteAnswered();
+            return 0;
+        }
+
+    private:
+        void* mIndex;
+    };
+    Queue(new DeleteWithCameras(pathIndex));
 }
 
 void ZVSETSCamera::ApplyEntry()

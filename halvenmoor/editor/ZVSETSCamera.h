@@ -35,6 +35,15 @@ public:
     static std::unique_ptr<ZVSETSBaseObject> Create(ZVSETriggerScreen& screen, uint32_t kind);
 
     void DuplicateEntry() override {}
+    // A path with cameras asks first (string 13031) whether its cameras go
+    // with it; one without goes at once.
+    void DeleteEntry() override;
+    // The question's answers, given the path's index: the path with its
+    // cameras (taken out of the world by a queued action), or the path
+    // alone (its cameras stay in the world and in the global list). Nothing
+    // when the tab no longer shows that path.
+    static void DeletePathAndCameras(void* pathIndex);
+    static void DeletePathOnly(void* pathIndex);
     void Activate() override;
     void Deactivate() override;
     void ApplyEntry() override;
@@ -113,6 +122,8 @@ public:
     UIEditBox* GetTurnsEditBox() const { return mTurnsEditBox; }
     UICheckBox* GetReverseCheckBox() const { return mReverseCheckBox; }
     UIButton* GetGenerateButton() const { return mGenerateButton; }
+    // 2609: the scenario draws its camera paths on the map.
+    UICheckBox* GetShowPathsCheckBox() const { return mShowPathsCheckBox; }
     UIRadioButton* GetSoundTimeRadio() const { return mSoundTimeRadio; }
     UIRadioButton* GetSpecifyTimeRadio() const { return mSpecifyTimeRadio; }
     UIComboBox* GetSoundCombo() const { return mSoundCombo; }
@@ -143,7 +154,14 @@ private:
     UIEditBox* mTargetHeightEditBox = nullptr;
     UICheckBox* mReverseCheckBox = nullptr;
     UIButton* mGenerateButton = nullptr;
+    UICheckBox* mShowPathsCheckBox = nullptr;
     static inline bool sPathPlaying = false;
+    // Set while an answer of the delete question deletes the path, so that
+    // the tab's DeleteEntry deletes at once.
+    static inline bool sDeletingCameraPath = false;
+    // The path the question was asked about is still the one shown.
+    static ZVSETSCamera* TabShowingPath(void* pathIndex);
+    void DeleteAnswered();
     // The global line whose camera the name box holds (-1: none).
     int64_t mNamedLine = -1;
     // A camera picked up: the pointer's ground point less the camera's.

@@ -18,6 +18,7 @@
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
+#include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVUnit.h"
@@ -245,8 +246,21 @@ ZVScenarioManager* ZVSEReadTriggersBytes(const std::string& bytes)
                                                  }),
                                   manager->mGlobalCameras.end());
     // Unit ids naming no unit of this world go, as a load drops them.
-    manager->RepairPointers(kzvSaveVersionMajor, kzvSaveVersionMinor);
+    ZVSEDropMissingUnits(*manager);
     return manager.release();
+}
+
+void ZVSEDropMissingUnits(ZVScenarioManager& manager)
+{
+    const ZVWorld& world = manager.GetWorld();
+    for (const auto& object : manager.mObjects) {
+        if (object == nullptr) continue;
+        std::vector<uint32_t>& units = object->mUnits;
+        units.erase(std::remove_if(units.begin(), units.end(),
+                                   [&world](uint32_t id) { return world.GetUnit(id) == nullptr; }),
+                    units.end());
+    }
+    manager.RepairPointers(kzvSaveVersionMajor, kzvSaveVersionMinor);
 }
 
 bool ZVSESaveTriggersOnly()
@@ -270,4 +284,17 @@ bool ZVSELoadTriggersOnly()
     gWorld.SetScenarioManager(fresh);
     if (ZVUIFScenarioEditor* editor = ZVGetScenarioEditor()) editor->RefreshCurrentPage();
     return true;
+}
+
+long ZVSEALoadTriggersOnly::Execute()
+{
+    mSucceeded = ZVSELoadTriggersOnly();
+    return 0;
+}
+
+void ZVSEQueueLoadTriggersOnly()
+{
+    auto* action = new ZVSEALoadTriggersOnly;
+    ZVActionQueue::Add(action);
+    action->Dereference();
 }

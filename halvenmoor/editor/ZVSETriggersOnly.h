@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "halvenmoor/uishell/ZVAction.h"
+
 class ZVMap;
 class ZVScenarioManager;
 
@@ -28,6 +30,26 @@ bool ZVSESaveTriggersBytes(ZVScenarioManager& manager, std::string& bytes);
 // A fresh manager read from the bytes and checked (null on failure).
 ZVScenarioManager* ZVSEReadTriggersBytes(const std::string& bytes);
 
+// The manager's unit references checked against its world, as a load
+// checks them: object unit ids and global cameras that name no unit go, and
+// a camera path with a camera that names none loses its cameras.
+void ZVSEDropMissingUnits(ZVScenarioManager& manager);
+
 // The two hot keys' work on the world's manager; each false on failure.
+// The load replaces the world's manager: it runs as a queued action (the
+// world write lock held), never from the key handler itself.
 bool ZVSESaveTriggersOnly();
 bool ZVSELoadTriggersOnly();
+
+// Ctrl+L's queued action: the triggers-only load under the world write lock.
+class ZVSEALoadTriggersOnly : public ZVAction {
+public:
+    ZVSEALoadTriggersOnly() : ZVAction(false) {}
+    long Execute() override;
+    bool GetSucceeded() const { return mSucceeded; }
+
+private:
+    bool mSucceeded = false;
+};
+// Queues the load on the user-interface action queue.
+void ZVSEQueueLoadTriggersOnly();

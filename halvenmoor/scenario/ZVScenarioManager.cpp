@@ -52,7 +52,7 @@ void ZVScenarioManager::AddBuiltIns()
 
 void ZVScenarioManager::Reset()
 {
-    mBeforeStart = mShowCameraUnits = 1;
+    mBeforeStart = mShowCameraPaths = 1;
     mNextCameraPathNumber = 1;
     mGameOverState = 0;
     mPanTargetX = mPanTargetY = 0.0f;

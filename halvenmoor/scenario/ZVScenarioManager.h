@@ -447,7 +447,9 @@ public:
     uint8_t mShowSerialNumbers = 0;
     uint8_t mDialogShowing = 0;
     uint8_t mCinematicEnding = 0;
-    uint8_t mShowCameraUnits = 1;
+    // The editor draws the camera paths on the map (display only: never
+    // saved; a reset shows them).
+    uint8_t mShowCameraPaths = 1;
     uint8_t mCinematicUnitsActive = 0;
     // The cinematic (saved with the game): playing, the game speed before
     // it, its start, whether it is ending and when the ending finishes.

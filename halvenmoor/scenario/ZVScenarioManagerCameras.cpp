@@ -50,8 +50,8 @@ int32_t ZVScenarioManager::CreateGlobalCamera(uint32_t position)
 void ZVScenarioManager::RemoveGlobalCamera(uint32_t i)
 {
     if (i >= mGlobalCameras.size()) return;
-    const uint8_t shown = mShowCameraUnits;
-    mShowCameraUnits = 0;
+    const uint8_t shown = mShowCameraPaths;
+    mShowCameraPaths = 0;
     const uint32_t id = mGlobalCameras[i];
     if (ZVComplexUnit* u = CameraUnit(*this, id)) {
         u->RemoveFromMap();
@@ -63,7 +63,7 @@ void ZVScenarioManager::RemoveGlobalCamera(uint32_t i)
     for (const auto& path : mCameraPaths)
         for (uint32_t k = uint32_t(path->mUnits.size()); k-- > 0;)
             if (path->mUnits[k] == id) path->RemoveUnit(*this, k);
-    mShowCameraUnits = shown;
+    mShowCameraPaths = shown;
 }
 
 void ZVScenarioManager::MoveGlobalCameraDown(uint32_t i)

@@ -321,15 +321,15 @@ bool ZVScenarioManager::DeleteArea(uint32_t i)
 bool ZVScenarioManager::DeleteCameraPath(uint32_t i)
 {
     if (i >= mCameraPaths.size()) return false;
-    const uint8_t shown = mShowCameraUnits;
-    mShowCameraUnits = 0;
+    const uint8_t shown = mShowCameraPaths;
+    mShowCameraPaths = 0;
     mCameraPaths.erase(mCameraPaths.begin() + i);
     for (uint32_t e = GetCameraEffectBlockStart(); e < mEffects.size(); ++e)
         if (mEffects[e]->IsCameraEffect() && mEffects[e]->mValueA == i) {
             EraseEffect(e);
             break;
         }
-    mShowCameraUnits = shown;
+    mShowCameraPaths = shown;
     ReplaceCameraPathReference(i, kzvSMNone);
     return true;
 }

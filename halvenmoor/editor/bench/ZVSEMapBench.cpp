@@ -2,7 +2,9 @@
 // sample data: a stroke of 50 tiles with a brush of half-width 4 (its
 // AddRectangle calls and one Execute) painting terrain and fine height, and
 // saving a scenario of 2,000 units, 200 triggers and 100 objects as the
-// editor saves it (from the save to the renamed file). The program folder
+// editor saves it (from the save to the renamed file), and a spiral of
+// 1,000 cameras made into a camera path (the aim: 50 ms in Release on
+// llvmpipe). The program folder
 // comes from CORVANE_GAME_DIR, as the tests find it; without it, or when
 // the game cannot be set up, each benchmark reports an error.
 #include <benchmark/benchmark.h>
@@ -12,8 +14,10 @@
 #include <vector>
 
 #include "halvenmoor/editor/ZVSEAPaint.h"
+#include "halvenmoor/editor/ZVSECameraSpiral.h"
 #include "halvenmoor/editor/ZVSENewMap.h"
 #include "halvenmoor/orders/ZVUUTilePlacement.h"
+#include "halvenmoor/scenario/ZVSMCameraPath.h"
 #include "halvenmoor/scenario/ZVSMObject.h"
 #include "halvenmoor/scenario/ZVSMTrigger.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
@@ -124,6 +128,12 @@ public:
             trigger->SetEffect(0, 0, effect);
         }
         return "";
+    }
+    // A villager of the player in the middle of the map (null: no room).
+    ZVComplexUnit* PlaceCentre()
+    {
+        const int32_t middle = int32_t(mMap->GetWidth() / 2);
+        return Place(mPlayer, kVillagerClass, middle, middle);
     }
     ZVMap* mMap = nullptr;
 };
@@ -241,5 +251,50 @@ void BM_SaveLargestScenario(benchmark::State& state)
     state.counters["bytes"] = double(map.FileSize());
 }
 BENCHMARK(BM_SaveLargestScenario)->Unit(benchmark::kMillisecond);
+
+// The camera tab's generator at its largest: N = 999 steps, 1,000 cameras
+// spiralling three turns out and up around a villager, replacing the
+// path's cameras (the last run's) each time, as the queued action runs
+// under the world write lock.
+void BM_ThousandCameraSpiral(benchmark::State& state)
+{
+    EditorMap map;
+    if (!Begin(state, map)) return;
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    ZVComplexUnit* centre = map.PlaceCentre();
+    if (scenario == nullptr || centre == nullptr) {
+        state.SkipWithError("the editor's world has no scenario or no room for the centre");
+        return;
+    }
+    ZVScenarioManager::sCreateCameraUnit = [] { return ZVSECreateCameraUnit(); };
+    scenario->NewCameraPath(0);
+    ZVSESpiralInput input;
+    input.mSteps = 999;
+    input.mTurns = 3.0f;
+    input.mStartRadius = 2.0f;
+    input.mEndRadius = 12.0f;
+    input.mStartHeight = 1.0f;
+    input.mEndHeight = 6.0f;
+    const ZVSEUnitRef ref = ZVSERefOf(*centre);
+    uint32_t made = 0;
+    for (auto _ : state) {
+        auto* spiral = new ZVSEAGenerateSpiral(0, ref, input);
+        gWorld.GetLock()->WriteLock();
+        spiral->Execute();
+        gWorld.GetLock()->WriteUnlock();
+        made = spiral->GetMadeCount();
+        spiral->Dereference();
+        if (made != 1000) break;
+    }
+    ZVScenarioManager::sCreateCameraUnit = nullptr;
+    if (made != 1000) {
+        state.SkipWithError(("the spiral made " + std::to_string(made) + " cameras, not 1,000").c_str());
+        return;
+    }
+    const ZVSMCameraPath* path = scenario->GetCameraPath(0);
+    state.counters["cameras"] = double(made);
+    state.counters["path"] = double(path != nullptr ? path->mUnits.size() : 0);
+}
+BENCHMARK(BM_ThousandCameraSpiral)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -56,7 +56,8 @@ protected:
             mStrings = new UResourceFile(FSFileSpec(UWideString(library.c_str())));
         } else {
             std::string table = "language\t9\ncodepage\t65001\n";
-            for (long id : {20500L, 20501L, 20506L, 20507L, 30298L, 31527L, 30682L, 61590L})
+            for (long id : {20500L, 20501L, 20506L, 20507L, 30298L, 31527L, 30682L, 61590L, 10014L, 10015L, 10016L,
+                             30288L, 30289L, 30225L})
                 table += std::to_string(id) + "\ttext " + std::to_string(id) + " %s\n";
             platform::strings::StringTable parsed;
             ASSERT_EQ(parsed.Parse(table), 0);

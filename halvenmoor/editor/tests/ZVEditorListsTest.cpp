@@ -177,3 +177,30 @@ TEST(EditorBehaviorListTest, OffersTheRecordsMarkedForTheEditorWithTheirRanges)
 }
 
 } // namespace
+
+#include "platform/strings/StringTable.h"
+
+namespace {
+
+// Every text the editor's unit and player pages, the camera tab and the
+// copies' names ask for is in the built string table (a missing one shows
+// its number: copies were named "..._13002").
+TEST(EditorTexts, ThePagesTextsAreInTheBuiltStringTable)
+{
+    const char* dir = std::getenv("CORVANE_GAME_DIR");
+    ASSERT_NE(dir, nullptr);
+    platform::strings::StringTable table;
+    std::string why;
+    ASSERT_EQ(table.Load(std::string(dir) + "/Language.str", &why), 0) << why;
+    const uint32_t ids[] = {13002, 13018, 13031, 20518, 20519, 20536, 20537, 20538, 20541, 20546, 20553,
+                            30675, 8500,  8501,  8502,  8503,  8504,  8505,  8600,  8601,  10014, 30288,
+                            30289, 30225};
+    for (uint32_t id : ids) {
+        const std::string* text = table.Find(id);
+        ASSERT_NE(text, nullptr) << id;
+        EXPECT_FALSE(text->empty()) << id;
+    }
+    EXPECT_EQ(table.Find(13002)->find_first_of("0123456789"), std::string::npos);
+}
+
+} // namespace

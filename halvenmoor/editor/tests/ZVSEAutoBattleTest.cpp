@@ -318,7 +318,18 @@ TEST_F(AutoBattlePopUp, OpensFilledAddsOnceFiltersAndGeneratesFromItsBoxes)
     EXPECT_EQ(Lines(8), (std::vector<std::string>{"Archer"}));
 
     dynamic_cast<UIEditBox*>(form->GetControl(4))->SetText(UWideString("500"));
-    Trigger(form, 12, 1008);
+    // Generate closes the pop-up and queues the rewrite: the scenario
+    // changes when the queue runs it, under the world write lock.
+    const size_t triggersBefore = scenario->mTriggers.size();
+    UIControl* generate = form->GetControl(12);
+    ASSERT_NE(generate, nullptr);
+    UIEvent* clicked = generate->GetTriggerEvent(1008);
+    ASSERT_NE(clicked, nullptr);
+    clicked->ProcessEvent(form, generate);
+    EXPECT_EQ(scenario->mTriggers.size(), triggersBefore);
+    EXPECT_EQ(ui->GetActionCount(), 1u);
+    ui->ExecuteActions();
+    Cycles(2);
     EXPECT_NE(manager->GetCurrentForm(), form);
     ASSERT_EQ(scenario->mTriggers.size(), 2u + 9u);
     EXPECT_EQ(S(scenario->GetTrigger(2)->mName), "0-Cavalry vs. Cavalry");

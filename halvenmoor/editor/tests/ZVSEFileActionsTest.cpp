@@ -300,4 +300,24 @@ TEST_F(FileActionsTest, ExitLeavesThroughTheWorkerAndASaveFirstWaitsForTheNextOp
     ZVGetScenarioEditorServices().leaveToFrontEnd = nullptr;
 }
 
+// The exit question asks with the box's own Yes, No and Cancel (not with
+// texts of other screens).
+TEST_F(FileActionsTest, TheExitQuestionAnswersWithYesNoAndCancel)
+{
+    const auto text = [](const UWideString& t) { return std::string(static_cast<const char*>(t)); };
+    ZVSEEExitScenario exit;
+    exit.ProcessEvent(editor, nullptr);
+    Cycles(2);
+    auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetKind(), ZVUIFError::kYesNoCancel);
+    EXPECT_EQ(text(box->GetMessage()), text(ZVScreenText(10014)));
+    // The box's defaults (the manager's table; this one has none), never
+    // the save screen's or the lobby's texts.
+    EXPECT_NE(text(box->GetFirstButtonText()), text(ZVScreenText(10015)));
+    EXPECT_NE(text(box->GetSecondButtonText()), text(ZVScreenText(10016)));
+    manager->PopAll();
+    Cycles(2);
+}
+
 } // namespace

@@ -5,8 +5,11 @@
 #include "corvane/ui/UIComboBox.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "corvane/ui/UIEditBox.h"
+#include "halvenmoor/editor/ZVSEAPaint.h"
 #include "halvenmoor/editor/ZVSENewMap.h"
 #include "halvenmoor/editor/ZVUIFSEMap.h"
+#include "halvenmoor/scenario/ZVSMCameraPath.h"
+#include "halvenmoor/scenario/ZVSMObject.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/world/RTSTile.h"
 
@@ -213,6 +216,114 @@ TEST_F(NewMapTest, KeepingTheScenarioKeepsItsRecordsAndTheMediaTextsAlwaysStay)
     ASSERT_NE(renewed, nullptr);
     EXPECT_TRUE(renewed->mMediaStrings.mHints == "Mind the river");
     EXPECT_TRUE(renewed->mMediaStrings.mInstructions == "Hold the ford");
+}
+
+// An undoable edit of the old world (as a painting or a placement is).
+class OldWorldEdit : public ZVAction {
+public:
+    OldWorldEdit() : ZVAction(true) {}
+    long Execute() override { return 0; }
+    long Reverse() override
+    {
+        ++mReversals;
+        return 0;
+    }
+    int mReversals = 0;
+};
+
+// Undo after a new map would act on the new world with steps of the old
+// one (unit ids, map points): a new map forgets the history, as a load
+// does, and a refused one keeps it.
+TEST_F(NewMapTest, ANewMapForgetsTheUndoHistoryAndARefusedOneKeepsIt)
+{
+    ZVSEACreateBlankMap first(nullptr, 16, 16, kBeach, false);
+    ASSERT_TRUE(first.Build());
+    auto* edit = new OldWorldEdit;
+    auto* undone = new OldWorldEdit;
+    ui->AddAction(undone);
+    ui->AddAction(edit);
+    ui->ExecuteActions();
+    ASSERT_EQ(ui->Undo(), 0);
+    ASSERT_EQ(ui->GetUndoCount(), 1u);
+    ASSERT_EQ(ui->GetRedoCount(), 1u);
+    ZVUIFSEMainGroup* page = editor->GetCurrentPage();
+    ASSERT_NE(page, nullptr);
+    const uint32_t prepared = page->GetPrepareReloadCount();
+
+    ZVSEACreateBlankMap refused(nullptr, 16, 16, kBeach, false);
+    refused.SetElevation("Missing", {1000, 50, 10, 100});
+    EXPECT_FALSE(refused.Build());
+    EXPECT_EQ(ui->GetUndoCount(), 1u);
+    EXPECT_EQ(ui->GetRedoCount(), 1u);
+    EXPECT_EQ(page->GetPrepareReloadCount(), prepared);
+    manager->PopAll();
+    Cycles(2);
+
+    for (bool keep : {true, false}) {
+        ZVSEACreateBlankMap again(nullptr, 16, 16, kBeach, keep);
+        ASSERT_TRUE(again.Build()) << keep;
+        EXPECT_EQ(ui->GetUndoCount(), 0u) << keep;
+        EXPECT_EQ(ui->GetRedoCount(), 0u) << keep;
+        EXPECT_EQ(ui->Undo(), 7) << keep;
+        EXPECT_EQ(ui->Redo(), 7) << keep;
+    }
+    EXPECT_EQ(page->GetPrepareReloadCount(), prepared + 2);
+    EXPECT_EQ(edit->mReversals + undone->mReversals, 1);
+    edit->Dereference();
+    undone->Dereference();
+}
+
+// A kept scenario names the units of the old map: every id that names no
+// unit of the new world goes, as a load drops them.
+TEST_F(NewMapTest, AKeptScenarioDropsTheUnitIdsTheOldMapTookAway)
+{
+    ZVSEACreateBlankMap first(nullptr, 16, 16, kBeach, false);
+    ASSERT_TRUE(first.Build());
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    ASSERT_NE(scenario, nullptr);
+    ZVSMObject* object = scenario->NewObject(uint32_t(scenario->mObjects.size()));
+    ASSERT_NE(object, nullptr);
+    object->mUnits = {0x01000007u, 0x02000011u};
+    scenario->mGlobalCameras = {0x00000021u, 0x00000022u};
+    ZVSMCameraPath* path = scenario->NewCameraPath(0);
+    ASSERT_NE(path, nullptr);
+    path->mUnits = {0x00000021u, 0x00000022u};
+    const size_t objects = scenario->mObjects.size();
+
+    ZVSEACreateBlankMap kept(nullptr, 18, 18, kBeach, true);
+    ASSERT_TRUE(kept.Build());
+    ASSERT_EQ(gWorld.GetScenarioManager(), scenario);
+    EXPECT_EQ(scenario->mObjects.size(), objects);
+    EXPECT_TRUE(object->mUnits.empty());
+    EXPECT_TRUE(scenario->mGlobalCameras.empty());
+    ASSERT_EQ(scenario->mCameraPaths.size(), 1u);
+    EXPECT_TRUE(scenario->GetCameraPath(0)->mUnits.empty());
+}
+
+// A terrain that grows objects covers the blank map with them: the whole
+// map's paint is queued behind the new map (a terrain without any queues
+// nothing).
+TEST_F(NewMapTest, ABlankMapOfAGrowingTerrainQueuesItsWholeMapPaint)
+{
+    static uint32_t placed;
+    placed = 0;
+    ZVSEAPaintTerrain::sCanPlace = [](int32_t, int32_t, int32_t) { return true; };
+    ZVSEAPaintTerrain::sPlace = [](int32_t, int32_t, int32_t) { return ++placed != 0; };
+    ZVSEACreateBlankMap bare(nullptr, 16, 16, kBeach, false);
+    ASSERT_TRUE(bare.Build());
+    EXPECT_EQ(ui->GetActionCount(), 0u);
+    ZVSEACreateBlankMap grown(nullptr, 16, 16, kMeadowLower, false);
+    ASSERT_TRUE(grown.Build());
+    ASSERT_EQ(ui->GetActionCount(), 1u);
+    EXPECT_EQ(placed, 0u) << "nothing grows before the queue runs";
+    ui->ExecuteActions();
+    ZVMap* map = gWorld.GetGameMap();
+    ASSERT_NE(map, nullptr);
+    // Density 100: one object on every tile of the map.
+    EXPECT_EQ(placed, TilesOf(*map, kMeadowLower));
+    EXPECT_GT(placed, 0u);
+    ZVSEAPaintTerrain::sCanPlace = nullptr;
+    ZVSEAPaintTerrain::sPlace = nullptr;
 }
 
 } // namespace

@@ -1,8 +1,14 @@
 // The camera tab: making, naming, ordering and deleting camera objects,
 // a path's cameras and playing time, and the spiral generator.
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "EditorUnitsFixture.h"
 #include "corvane/ui/UIComboBox.h"
@@ -22,6 +28,7 @@
 #include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/units/ZVGhostUnit.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/uishell/ZVUIFError.h"
 #include "halvenmoor/world/ZVCameraControl.h"
 
 namespace {
@@ -279,6 +286,84 @@ TEST_F(CameraTabTest, ThePathTakesCamerasAfterItsSelectionAndDropsThoseThatGo)
     EXPECT_EQ(Selection(tab->GetPathCameraList()), -1);
 }
 
+// Deleting a path with cameras asks first; "the path alone" keeps its
+// cameras, "with its cameras" takes them out of the world too, and a path
+// without cameras goes at once.
+TEST_F(CameraTabTest, DeletingAPathWithCamerasAsksWhetherItsCamerasGoToo)
+{
+    for (int i = 0; i < 3; ++i) Press(2612);
+    const std::vector<uint32_t> ids = scenario->mGlobalCameras;
+    PickGlobal(0);
+    Press(2614);
+    PickGlobal(1);
+    Press(2614);
+    ASSERT_EQ(path->mUnits.size(), 2u);
+    Fire(screen->GetControl(kzvTSNewButton), 1008);
+    ASSERT_EQ(scenario->mCameraPaths.size(), 2u);
+    ASSERT_EQ(tab->mSelection, 1u);
+    PickGlobal(2);
+    Press(2614);
+    ASSERT_EQ(scenario->GetCameraPath(1)->mUnits, std::vector<uint32_t>{ids[2]});
+
+    const auto ask = [this]() -> ZVUIFError* {
+        Press(kzvTSDeleteButton);
+        Cycles(2);
+        return dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    };
+    // The path alone: its camera stays in the world and in the list.
+    ZVUIFError* box = ask();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetKind(), ZVUIFError::kYesNoCancel);
+    EXPECT_EQ(scenario->mCameraPaths.size(), 2u) << "nothing goes before the answer";
+    box->GetNoButton()->ButtonUp();
+    Cycles(3);
+    ASSERT_EQ(scenario->mCameraPaths.size(), 1u);
+    EXPECT_EQ(scenario->mGlobalCameras, ids);
+    EXPECT_NE(gWorld.GetUnit(ids[2]), nullptr);
+
+    // With its cameras: the remaining path's two go, the third stays.
+    ASSERT_TRUE(tab->mHasEntry);
+    ASSERT_EQ(tab->mSelection, 0u);
+    box = ask();
+    ASSERT_NE(box, nullptr);
+    box->GetOkButton()->ButtonUp();
+    Cycles(3);
+    EXPECT_TRUE(scenario->mCameraPaths.empty());
+    EXPECT_EQ(scenario->mGlobalCameras, std::vector<uint32_t>{ids[2]});
+    EXPECT_EQ(tab->GetGlobalCameraList()->GetNumLines(), 1u);
+    EXPECT_EQ(scenario->mShowCameraPaths, 1u) << "the display flag comes back";
+
+    // A path without cameras goes without a question.
+    Fire(screen->GetControl(kzvTSNewButton), 1008);
+    ASSERT_EQ(scenario->mCameraPaths.size(), 1u);
+    Press(kzvTSDeleteButton);
+    Cycles(2);
+    EXPECT_EQ(dynamic_cast<ZVUIFError*>(manager->GetCurrentForm()), nullptr);
+    EXPECT_TRUE(scenario->mCameraPaths.empty());
+}
+
+// The show-paths box shows the scenario's flag and writes it through the
+// action queue.
+TEST_F(CameraTabTest, TheShowPathsBoxShowsAndWritesTheScenariosFlag)
+{
+    UICheckBox* box = tab->GetShowPathsCheckBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetId(), 2609u);
+    EXPECT_TRUE(box->GetIsChecked());
+    box->SetChecked(false);
+    Pump();
+    EXPECT_EQ(scenario->mShowCameraPaths, 1u);
+    ui->ExecuteActions();
+    EXPECT_EQ(scenario->mShowCameraPaths, 0u);
+    box->SetChecked(true);
+    Pump();
+    ui->ExecuteActions();
+    EXPECT_EQ(scenario->mShowCameraPaths, 1u);
+    scenario->mShowCameraPaths = 0;
+    tab->ShowEntry();
+    EXPECT_FALSE(box->GetIsChecked());
+}
+
 TEST_F(CameraTabTest, APlayingTimeIsKeptInHundredthsCutNotRounded)
 {
     struct Case {
@@ -414,6 +499,65 @@ TEST_F(CameraTabTest, PlayFliesThePathThroughItsCamerasAndASecondPressStopsIt)
     Press(2611);
     EXPECT_EQ(camera.mPlayingPath, 0);
     EXPECT_FALSE(ZVSETSCamera::IsPlaying());
+}
+
+// The waypoints' fractions of a three-camera path in the air, against a
+// single-precision model of the path's Catmull-Rom lengths written apart
+// from the game (camera_fraction_oracle.py beside this file).
+TEST_F(CameraTabTest, TheWaypointFractionsFollowASinglePrecisionModelOfThePath)
+{
+    ZVCameraControl& camera = gWorld.mCameraControl;
+    const GETransformation start = camera.mTransformation;
+    const float steps[][3] = {{0.0f, 0.0f, 0.0f}, {5.0f, 1.0f, 2.5f}, {6.5f, 7.0f, -1.25f}};
+    for (const auto& step : steps) {
+        GETransformation view = start;
+        const GE3DPoint p = start.GetPosition();
+        view.SetPosition(GE3DPoint(p.GetX() + step[0], p.GetY() + step[1], p.GetZ() + step[2]));
+        camera.mTransformation = view;
+        Press(2612);
+        Press(2616);
+        Press(2614);
+    }
+    camera.mTransformation = start;
+    ASSERT_EQ(path->mUnits.size(), 3u);
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("camera_fractions_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    {
+        std::ofstream points(folder / "points.txt");
+        points.precision(9);
+        for (uint32_t id : path->mUnits) {
+            const auto* unit = dynamic_cast<const ZVUnit*>(gWorld.GetUnit(id));
+            ASSERT_NE(unit, nullptr);
+            const GE3DPoint& p = unit->GetPosition3D();
+            points << p.GetX() << ' ' << p.GetY() << ' ' << p.GetZ() << '\n';
+        }
+    }
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    const std::string command = "/usr/bin/python3 '" + std::string(source != nullptr ? source : ".") +
+                                "/halvenmoor/editor/tests/camera_fraction_oracle.py' '" +
+                                (folder / "points.txt").string() + "' '" + (folder / "fractions.txt").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<float> expected;
+    {
+        std::ifstream in(folder / "fractions.txt");
+        for (float f = 0.0f; in >> f;) expected.push_back(f);
+    }
+    fs::remove_all(folder);
+    ASSERT_EQ(expected.size(), 3u);
+
+    Press(2611);
+    ASSERT_EQ(camera.mPathWaypoints.size(), 3u);
+    size_t i = 0;
+    for (const ZVCCScriptWaypoint& w : camera.mPathWaypoints) {
+        EXPECT_FLOAT_EQ(w.mTime, expected[i]) << i;
+        ++i;
+    }
+    // The middle camera sits well inside: the lengths, not the counts, decide.
+    EXPECT_GT(expected[1], 0.05f);
+    EXPECT_LT(expected[1], 0.95f);
+    EXPECT_NE(expected[1], 0.5f);
+    Press(2611);
 }
 
 TEST_F(CameraTabTest, AClickOnACameraInTheViewSelectsItInTheListAndOnTheMap)

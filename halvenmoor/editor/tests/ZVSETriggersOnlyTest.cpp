@@ -82,7 +82,12 @@ TEST_F(TriggersOnlyTest, SavingThenLoadingGivesTheSameManagerBytes)
     ZVSEEReservedTool save(0), load(1);
     save.ProcessEvent(editor, nullptr);
     EXPECT_EQ(File(kzvSETriggersFile), before);
+    // The key only queues the load: the manager is replaced when the queue
+    // runs it, under the world write lock.
     load.ProcessEvent(editor, nullptr);
+    EXPECT_EQ(gWorld.GetScenarioManager(), scenario);
+    EXPECT_EQ(ui->GetActionCount(), 1u);
+    ui->ExecuteActions();
     EXPECT_NE(gWorld.GetScenarioManager(), scenario);
     EXPECT_EQ(Bytes(), before);
     ASSERT_NE(gWorld.GetScenarioManager()->GetTrigger(0), nullptr);

@@ -178,7 +178,7 @@ TEST_F(CameraUnitTest, CamerasAreMadeByTheEditorListedMovedAndRemoved)
     EXPECT_EQ(cameras.mGlobalCameras, (std::vector<uint32_t>{100, 101}));
     EXPECT_EQ(cameras.mCameraPaths.back()->mUnits, (std::vector<uint32_t>{101, 100}));
     EXPECT_EQ(cameras.mCameraPaths.back()->mLengths, (std::vector<float>{0.0f}));
-    EXPECT_EQ(cameras.mShowCameraUnits, 1u);
+    EXPECT_EQ(cameras.mShowCameraPaths, 1u);
     cameras.RemoveGlobalCamera(7);  // past the list: nothing
     EXPECT_EQ(cameras.mGlobalCameras.size(), 2u);
 }
