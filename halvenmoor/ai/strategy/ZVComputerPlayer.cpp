@@ -351,6 +351,7 @@ void ZVComputerPlayer::ConnectManagers()
     civilization.mHasTechnologiesBeyondCurrentEpoch = [this] { return mResearchManager->HasRequestsBeyondCurrentEpoch(); };
     civilization.mResearchTechnology = [this](int32_t technology) { mResearchManager->RequestResearch(technology); };
     civilization.mCheckBuildingCounts = [this] { mBuildingCounts->CheckBuildingCounts(); };
+    civilization.mChooseSettlementToUpgrade = [this] { mCivilizationManager->ChooseSettlementToUpgrade(); };
 
     ZVCPResourceManagerPeers& resources = mCivilizationManager->GetResourceManager().GetPeers();
     resources.mStartingPosition = [this] {
