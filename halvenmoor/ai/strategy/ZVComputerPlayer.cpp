@@ -526,6 +526,18 @@ void ZVComputerPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t re
     if (removed == 0 && replaced == 0) CheckResignation(killerId);
 }
 
+void ZVComputerPlayer::OnUnitsReplaced(const std::vector<std::pair<ZVComplexUnit*, ZVComplexUnit*>>& replaced)
+{
+    // A player a person takes over follows no unit any more. A new storage
+    // building reaches the resource centres as every unit added does.
+    if (gWorld.mReplacingPlayer == 0) {
+        if (mCombatManager) mCombatManager->OnUnitsReplaced(replaced);
+        mCivilizationManager->OnUnitsReplaced(replaced);
+        mExplorationManager->OnUnitsReplaced(replaced);
+    }
+    ZVPlayer::OnUnitsReplaced(replaced);
+}
+
 void ZVComputerPlayer::OnUnitCompleted(ZVComplexUnit& unit)
 {
     if (IsActive()) mWallManager->OnConstructionCompleted(unit);
