@@ -107,6 +107,16 @@ public:
     void SetSettlementUpgrading(ZVComplexUnit* unit);
     ZVComplexUnit* GetTownCenterUpgrading() const { return mTownCenterUpgrading; }
 
+    // ---- repairs ----
+    // The damaged buildings (the priority list first, then the player's
+    // units below 80 % of their hit points) each get the nearest available
+    // citizen that can reach them, one building a citizen.
+    void UpdateRepairs();
+    // A building of the player that the repair pass mends: valid, below
+    // 80 % of its hit points, no part of another, not on a bad or
+    // threatened site and of a class that may be repaired.
+    bool IsRepairCandidate(const ZVComplexUnit& unit) const;
+
     // ---- settlement upgrades ----
     // Picks one of the player's settlements (the buildings of its resource
     // centres of the settlement class) to fill with citizens, unless one is

@@ -352,6 +352,7 @@ void ZVComputerPlayer::ConnectManagers()
     civilization.mResearchTechnology = [this](int32_t technology) { mResearchManager->RequestResearch(technology); };
     civilization.mCheckBuildingCounts = [this] { mBuildingCounts->CheckBuildingCounts(); };
     civilization.mChooseSettlementToUpgrade = [this] { mCivilizationManager->ChooseSettlementToUpgrade(); };
+    civilization.mUpdateRepairs = [this] { mCivilizationManager->UpdateRepairs(); };
 
     ZVCPResourceManagerPeers& resources = mCivilizationManager->GetResourceManager().GetPeers();
     resources.mStartingPosition = [this] {
