@@ -259,7 +259,7 @@ public:
     // groups take the new unit where it has the same owner, an unfinished
     // own wall joins the walls laid, a power unit keeps its place, and a
     // flagship counts again.
-    void OnUnitsReplaced(const std::vector<std::pair<ZVComplexUnit*, ZVComplexUnit*>>& replaced);
+    virtual void OnUnitsReplaced(const std::vector<std::pair<ZVComplexUnit*, ZVComplexUnit*>>& replaced);
     // With limited pauses a player may pause four times; an observer never.
     bool MayPause(bool limitedPauses) const { return (!limitedPauses || mPauseCount <= 3) && !GetIsObserver(); }
     void CountPause() { ++mPauseCount; }

@@ -270,7 +270,11 @@ void ZVCPCivilizationManager::Reset()
 // ---------------------------------------------------------------------------
 // Unit events
 
-void ZVCPCivilizationManager::OnUnitAdded(ZVComplexUnit& unit) { mResourceManager->OnUnitCreated(unit); }
+void ZVCPCivilizationManager::OnUnitAdded(ZVComplexUnit& unit)
+{
+    mResourceManager->OnUnitCreated(unit);
+    SendNewCitizenToUpgrade(unit);
+}
 
 void ZVCPCivilizationManager::OnUnitRemoved(ZVComplexUnit& unit)
 {
@@ -287,6 +291,7 @@ void ZVCPCivilizationManager::OnUnitRemoved(ZVComplexUnit& unit)
 
 void ZVCPCivilizationManager::OnUnitsReplaced(const std::vector<std::pair<ZVComplexUnit*, ZVComplexUnit*>>& pairs)
 {
+    ReleaseReplacedUpgrade(pairs);
     mResourceManager->OnUnitsReplaced(pairs);
 }
 

@@ -105,6 +105,30 @@ public:
     std::vector<ZVComplexUnit*>& GetPriorityRepairList() { return mPriorityRepairList; }
     ZVComplexUnit* GetSettlementUpgrading() const { return mSettlementUpgrading; }
     void SetSettlementUpgrading(ZVComplexUnit* unit);
+    ZVComplexUnit* GetTownCenterUpgrading() const { return mTownCenterUpgrading; }
+
+    // ---- repairs ----
+    // The damaged buildings (the priority list first, then the player's
+    // units below 80 % of their hit points) each get the nearest available
+    // citizen that can reach them, one building a citizen.
+    void UpdateRepairs();
+    // A building of the player that the repair pass mends: valid, below
+    // 80 % of its hit points, no part of another, not on a bad or
+    // threatened site and of a class that may be repaired.
+    bool IsRepairCandidate(const ZVComplexUnit& unit) const;
+
+    // ---- settlement upgrades ----
+    // Picks one of the player's settlements (the buildings of its resource
+    // centres of the settlement class) to fill with citizens, unless one is
+    // being filled, citizens are queued for training or the player has no
+    // settlement; a destroyed one is let go first.
+    void ChooseSettlementToUpgrade();
+    // Sends idle citizens (working ones too when the population is tight)
+    // into the settlement's garrison, then trains or queues the rest.
+    void FillSettlement(ZVComplexUnit& settlement);
+    // The citizens on their way stop and the settlement is let go.
+    void AbandonSettlementUpgrade();
+    void AbandonTownCenterUpgrade();
 
     // ---- state ----
     Record& GetRecord() { return mRecord; }
@@ -131,6 +155,14 @@ public:
 
 private:
     float GetEpochCatchUpFactor() const;
+    // The citizen joins the settlement's garrison goal (made when the
+    // settlement has none) with a copy of its own.
+    void SendToSettlement(ZVComplexUnit& citizen, ZVComplexUnit& settlement);
+    void AbandonUpgrade(ZVComplexUnit*& target);
+    // A new land citizen walks to the settlement being filled.
+    void SendNewCitizenToUpgrade(ZVComplexUnit& unit);
+    // A replaced settlement (it became a town) is let go at once.
+    void ReleaseReplacedUpgrade(const std::vector<std::pair<ZVComplexUnit*, ZVComplexUnit*>>& pairs);
 
     ZVComputerPlayer& mOwner;
     ZVCPCivilizationManagerPeers mPeers;

@@ -10,6 +10,7 @@
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitSelector.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/strategy/ZVCPPersonnel.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "corvane/graphics/GE3DPoint.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
@@ -307,6 +308,12 @@ bool ZVCPCombatManager::IsIdleCombatUnit(const ZVComplexUnit& unit)
     if (unit.mLinkedChild.Get() != nullptr) return false;
     if (unit.GetMaxVelocity() > 0.0f) return true;
     return !c->IsBuilding() && c->mHasMovementModel != 0;
+}
+
+void ZVCPCombatManager::OnUnitsReplaced(const std::vector<std::pair<ZVComplexUnit*, ZVComplexUnit*>>& pairs)
+{
+    mAttackCommander->ReplaceUnits(pairs);
+    mPersonnel->OnUnitsReplaced(pairs);
 }
 
 void ZVCPCombatManager::OnUnitIdle(ZVComplexUnit& unit)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "corvane/graphics/U2DPolygon.h"
@@ -172,6 +173,9 @@ public:
     // are done) or lost by it: the personnel gives it up, else the attack
     // group that holds it, so that no group counts or orders it.
     void ReleaseUnit(ZVComplexUnit& unit);
+    // Units replaced by others (old, new): every attack group takes each
+    // pair, then the personnel the list.
+    void OnUnitsReplaced(const std::vector<std::pair<ZVComplexUnit*, ZVComplexUnit*>>& pairs);
     // Whether a building of this player may fire at its target now: a
     // healthy building attacking a living target holds its fire unless a
     // draw by the difficulty lets it.

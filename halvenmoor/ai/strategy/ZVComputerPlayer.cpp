@@ -351,6 +351,8 @@ void ZVComputerPlayer::ConnectManagers()
     civilization.mHasTechnologiesBeyondCurrentEpoch = [this] { return mResearchManager->HasRequestsBeyondCurrentEpoch(); };
     civilization.mResearchTechnology = [this](int32_t technology) { mResearchManager->RequestResearch(technology); };
     civilization.mCheckBuildingCounts = [this] { mBuildingCounts->CheckBuildingCounts(); };
+    civilization.mChooseSettlementToUpgrade = [this] { mCivilizationManager->ChooseSettlementToUpgrade(); };
+    civilization.mUpdateRepairs = [this] { mCivilizationManager->UpdateRepairs(); };
 
     ZVCPResourceManagerPeers& resources = mCivilizationManager->GetResourceManager().GetPeers();
     resources.mStartingPosition = [this] {
@@ -523,6 +525,18 @@ void ZVComputerPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t re
     if (full->GetClass()->mId == GetCivSpecificUnitClassID(0)) mBuildManager->OnCitizenRemoved(*full);
     if (full->GetClass()->IsBuilding()) mBuildManager->MarkBadBuildLocationAt(*full);
     if (removed == 0 && replaced == 0) CheckResignation(killerId);
+}
+
+void ZVComputerPlayer::OnUnitsReplaced(const std::vector<std::pair<ZVComplexUnit*, ZVComplexUnit*>>& replaced)
+{
+    // A player a person takes over follows no unit any more. A new storage
+    // building reaches the resource centres as every unit added does.
+    if (gWorld.mReplacingPlayer == 0) {
+        if (mCombatManager) mCombatManager->OnUnitsReplaced(replaced);
+        mCivilizationManager->OnUnitsReplaced(replaced);
+        mExplorationManager->OnUnitsReplaced(replaced);
+    }
+    ZVPlayer::OnUnitsReplaced(replaced);
 }
 
 void ZVComputerPlayer::OnUnitCompleted(ZVComplexUnit& unit)

@@ -230,6 +230,9 @@ public:
     bool IsNewUnit(const ZVComplexUnit& unit) const;
     const std::set<uint32_t>& GetNewUnitIDs() const { return mNewUnitIDs; }
     void OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, uint32_t killerId) override;
+    // Units replaced by others (old, new): the combat, civilisation and
+    // exploration managers follow the new units, then the base.
+    void OnUnitsReplaced(const std::vector<std::pair<ZVComplexUnit*, ZVComplexUnit*>>& replaced) override;
     void ClearGameObjects() override;
     // A finished building clears the bad site it stands near.
     void OnUnitCompleted(ZVComplexUnit& unit) override;

@@ -5,7 +5,9 @@
 // over the staged program folder, a Continental random map, the whole
 // game's starting epoch and stock). It reports the game time played per
 // second of the wall clock ("x_real_time") and the computer players' share
-// of the step time ("cp_share": their think steps over the whole step).
+// of the step time ("cp_share": their think steps over the whole step),
+// their mean think time a simulation step a player ("think_ms_step_player")
+// and their longest turn in one step ("longest_turn_ms").
 //
 // The program folder comes from CORVANE_GAME_DIR; without it, or when the
 // game cannot be set up, the benchmark reports an error. BENCH_CP_SECONDS
@@ -16,6 +18,7 @@
 // figures are taken without them).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +53,9 @@ class TimedServices : public ZVPhysicsServices {
 public:
     explicit TimedServices(ZVPhysicsServices& inner) : mInner(inner) {}
     std::chrono::steady_clock::duration mComputerPlayers{};
+    // The computer players' turns (one a simulation step) and the longest.
+    uint64_t mTurns = 0;
+    std::chrono::steady_clock::duration mLongestTurn{};
 
     void LockWorld() override { mInner.LockWorld(); }
     void UnlockWorld() override { mInner.UnlockWorld(); }
@@ -88,7 +94,10 @@ public:
     {
         const auto start = std::chrono::steady_clock::now();
         mInner.UpdateComputerPlayers();
-        mComputerPlayers += std::chrono::steady_clock::now() - start;
+        const auto took = std::chrono::steady_clock::now() - start;
+        mComputerPlayers += took;
+        ++mTurns;
+        if (took > mLongestTurn) mLongestTurn = took;
     }
     uint32_t GetScenarioGameOverCode() const override { return mInner.GetScenarioGameOverCode(); }
     void SetScenarioGameOverCode(uint32_t a0) override { mInner.SetScenarioGameOverCode(a0); }
@@ -163,7 +172,8 @@ void BM_ComputerPlayersOnTheLargestMap(benchmark::State& state)
     const uint32_t computerPlayers = static_cast<uint32_t>(state.range(0));
     uint32_t seconds = kGameSeconds;
     if (const char* text = std::getenv("BENCH_CP_SECONDS")) seconds = static_cast<uint32_t>(std::strtoul(text, nullptr, 10));
-    double gameSeconds = 0.0, stepSeconds = 0.0, thinkSeconds = 0.0;
+    double gameSeconds = 0.0, stepSeconds = 0.0, thinkSeconds = 0.0, longestTurn = 0.0;
+    uint64_t turns = 0;
     uint32_t units = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -205,6 +215,8 @@ void BM_ComputerPlayersOnTheLargestMap(benchmark::State& state)
         for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) ++units;
         stepSeconds += std::chrono::duration<double>(played).count();
         thinkSeconds += std::chrono::duration<double>(services.mComputerPlayers).count();
+        turns += services.mTurns;
+        longestTurn = std::max(longestTurn, std::chrono::duration<double>(services.mLongestTurn).count());
         if (services.mChecksums != nullptr) std::fclose(services.mChecksums);
         gWorld.GetLock()->WriteLock();
         gWorld.Clear();
@@ -218,6 +230,11 @@ void BM_ComputerPlayersOnTheLargestMap(benchmark::State& state)
     state.counters["cp_share"] = stepSeconds > 0.0 ? thinkSeconds / stepSeconds : 0.0;
     state.counters["game_s"] = gameSeconds / double(state.iterations());
     state.counters["units_at_end"] = units;
+    // The mean think time a simulation step a player, and the longest turn
+    // of all the players together, in milliseconds.
+    state.counters["think_ms_step_player"] =
+        turns > 0 ? thinkSeconds * 1000.0 / (double(turns) * double(computerPlayers)) : 0.0;
+    state.counters["longest_turn_ms"] = longestTurn * 1000.0;
 }
 
 BENCHMARK(BM_ComputerPlayersOnTheLargestMap)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "halvenmoor/ai/strategy/ZVCPCivilizationManager.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
@@ -66,6 +69,12 @@ protected:
         mTower = tower->GetID();
         mDamaged = damaged->GetID();
         damaged->mHitPoints = MaxHitPoints(mEnemy) / 3;
+        // The computer player's citizens would mend the damaged tower: its
+        // repair pass waits past these games, so the tower keeps the share
+        // of hit points the class's improvement gives it.
+        ZVComputerPlayer* computer = mEnemy->GetComputerPlayer();
+        ASSERT_NE(computer, nullptr);
+        computer->GetCivilizationManager().GetRecord().mNextRepairCheckTime = UINT32_MAX;
         ASSERT_NE(mEnemy->GetTechTree()->GetNode(kReinforcement), nullptr);
         mEnemy->AddResource(4, 5000);
         RunUntil([] { return false; }, 2);
@@ -106,6 +115,19 @@ TEST_F(HeadlessComputerImprovement, AnItemAimedAtATowerIsBoughtWhereItIsMadeAndG
     EXPECT_FALSE(mEnemy->HasCountedItem(kReinforcement)) << "the charge is spent on the aim";
     EXPECT_TRUE(mEnemy->GetImprovementAims().empty());
     EXPECT_EQ(MaxHitPoints(mPlayer), humanBefore) << "the other player's towers are not changed";
+}
+
+// Without the hold, the computer player's repair pass (every 31 s) sends a
+// citizen to the tower at a third of its hit points, who mends it whole.
+TEST_F(HeadlessComputerImprovement, ItsCitizensMendTheDamagedTowerAtTheRepairPass)
+{
+    BeginWithTowers();
+    ASSERT_FALSE(HasFatalFailure());
+    mEnemy->GetComputerPlayer()->GetCivilizationManager().GetRecord().mNextRepairCheckTime = 0;
+    const int32_t whole = MaxHitPoints(mEnemy);
+    ASSERT_LT(UnitOf(mDamaged)->mHitPoints, whole);
+    RunUntil([this, whole] { return UnitOf(mDamaged)->mHitPoints >= whole; }, 1200);
+    EXPECT_EQ(UnitOf(mDamaged)->mHitPoints, whole);
 }
 
 // The aim the player keeps is part of the saved game: a game saved while

@@ -779,6 +779,46 @@ TEST_F(Attacks, ALostSoldierLeavesThePoolOrTheAttackGroupThatHeldIt)
     if (!hadLand) ZVCPSetSubGroupMaker(kzvcpSubGroupLand, {});
 }
 
+// A unit replaced by another (a catapult packed or deployed, a garrison
+// grown into a town) is told to the player as its replacement comes: the
+// attack group, the personnel's pool and the explorers follow the new unit.
+TEST_F(Attacks, AReplacedSoldierOrExplorerIsFollowedByItsReplacement)
+{
+    const bool hadLand = ZVCPHasSubGroupMaker(kzvcpSubGroupLand);
+    ZVCPRegisterLandSubGroups();
+    const OwnersClassCopies copies;
+    ZVCPPersonnel& personnel = Combat().GetPersonnel();
+    ZVComplexUnit* pooled = Add(census::kSoldier, 6.0f, 6.0f);
+    ASSERT_TRUE(personnel.IsPooled(*pooled));
+    ZVComplexUnit* fighter = Add(census::kSoldier, 8.0f, 6.0f);
+    ZVComplexUnit* comrade = Add(census::kSoldier, 8.0f, 7.0f);
+    for (ZVComplexUnit* u : {fighter, comrade}) ASSERT_TRUE(personnel.TakeUnit(*u));
+    ZVCPAGTask task;
+    task.mTargetPlayer = 3;
+    AddEnemy(census::kSoldier, 60, 60);
+    ZVCPAttackGroup* group =
+        Combat().GetAttackCommander().CreateAttackGroup(task, ZVCPCombatStrategy(), {fighter->GetID(), comrade->GetID()});
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->GetSubGroups().size(), 1u);
+    const ZVCPAttackSubGroup& sub = *group->GetSubGroups()[0];
+    ZVComplexUnit* scout = Add(census::kSoldier, 9.0f, 9.0f);
+    mPlayer->GetExplorationManager().GetRecord().mExplorers = {scout->GetID()};
+
+    ZVComplexUnit* newFighter = Add(census::kSoldier, 8.0f, 6.0f);
+    ZVComplexUnit* newPooled = Add(census::kSoldier, 6.0f, 6.0f);
+    ZVComplexUnit* newScout = Add(census::kSoldier, 9.0f, 9.0f);
+    for (ZVComplexUnit* u : {newFighter, newPooled}) personnel.TakeUnit(*u);
+    ZVPlayer& player = *mPlayer;
+    player.OnUnitsReplaced({{fighter, newFighter}, {pooled, newPooled}, {scout, newScout}});
+    std::set<const ZVComplexUnit*> members;
+    for (const auto& m : sub.GetMembers()) members.insert(m->GetUnit());
+    EXPECT_EQ(members, (std::set<const ZVComplexUnit*>{newFighter, comrade}));
+    EXPECT_FALSE(personnel.IsPooled(*pooled));
+    EXPECT_TRUE(personnel.IsPooled(*newPooled));
+    EXPECT_EQ(mPlayer->GetExplorationManager().GetRecord().mExplorers, std::vector<uint32_t>{newScout->GetID()});
+    if (!hadLand) ZVCPSetSubGroupMaker(kzvcpSubGroupLand, {});
+}
+
 // The defence allowance counts what the task groups hold: a sub-group's
 // living units, or, while it waits for its personnel request, the
 // population the request covers (the units it wants, delivered or not).
