@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "corvane/graphics/U2DPolygon.h"
@@ -59,3 +60,23 @@ int32_t ZVCPGetDirectionBetween(const ZVComplexUnit& a, const ZVComplexUnit& b);
 uint32_t ZVCPGetInfluenceValueAt(uint32_t playerNumber, const U2DPoint<long>& point,
                                  const ZVInfluenceTable* table);
 uint32_t ZVCPGetInfluenceValueAt(uint32_t playerNumber, const U2DPoint<long>& point);
+
+// A reordering fixed by the seed (nothing for fewer than two entries):
+// r = seed mod n; pairs swapped from the back, two places a step, with r
+// moving on as 2 (n - r - 1) + 1 mod n; a loop ending at the front swaps the
+// first entry with r when 0 < r < n.
+template <class T>
+void ZVCPShuffleBySeed(std::vector<T>& list, uint32_t seed)
+{
+    const std::size_t n = list.size();
+    if (n < 2) return;
+    std::size_t r = seed % n;
+    std::size_t i = n - 1;
+    for (;; i -= 2) {
+        if (i != r) std::swap(list[i], list[r]);
+        if (i - 1 != n - r - 1) std::swap(list[i - 1], list[n - r - 1]);
+        r = (2 * (n - r - 1) + 1) % n;
+        if (i < 3) break;
+    }
+    if (i == 2 && r > 0 && r < n) std::swap(list[0], list[r]);
+}
