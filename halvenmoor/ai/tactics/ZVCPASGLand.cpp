@@ -532,11 +532,18 @@ bool ZVCPASGLand::ChooseSeaLandingPoint()
         }
     }
     const uint16_t groupRegion = gAIContinentManager.GetRegionIDAt(here.x, here.y);
-    const uint16_t taskRegion = uint16_t(mTask.mLocation.mRegionID);
+    // A task location known by its point alone lies in the region there.
+    const U2DPoint<long>& task = mTask.mLocation.mPoint;
+    const uint16_t taskRegion = mTask.mLocation.mRegionID != 0 ? uint16_t(mTask.mLocation.mRegionID)
+                                : TileExists(task)              ? gAIContinentManager.GetRegionIDAt(task.x, task.y)
+                                                                : 0;
     const ZVAIContinent* destination = GetDestinationContinent(groupRegion, taskRegion);
     if (destination == nullptr) return false;
-    U2DPoint<long> found;
-    if (FindBorderPoint(destination, gAIContinentManager.GetContinent(groupRegion), mLandingPoint, found)) {
+    // The border tile nearest to the landing, or to the task's point
+    // without one ((0, 0) is no landing).
+    const U2DPoint<long> toward = mLandingPoint != U2DPoint<long>() ? mLandingPoint : task;
+    U2DPoint<long> found = toward;
+    if (FindBorderPoint(destination, gAIContinentManager.GetContinent(groupRegion), toward, found)) {
         SetUnloadOnContinent(*destination, found);
     } else {
         mUnloadLocation.Clear();
