@@ -1,7 +1,8 @@
 // The computer players' armies on the tactics fixture's open land (64 x 64
 // tiles): twenty land sub-groups of 25 soldiers each running the steps the
 // attack group runs for them (a scan when due, the members' update, the
-// task's advance and check) against 200 enemy soldiers, one simulation step
+// task's advance and check) against 200 enemy soldiers, ten beside each
+// sub-group, one simulation step
 // of 100 game milliseconds an iteration over 10 game minutes, the longest
 // step reported; one scan of a sub-group with 85 enemies in sight; and a
 // prophet's choice among its six area calamities over 80 enemies.
@@ -38,8 +39,8 @@ constexpr int kSteps = int(10 * 60 * 1000 / kStepMs);
 class ArmyScene : public tactics::Tactics {
 public:
     // groups sub-groups of members soldiers each, five a row of blocks from
-    // (2, 2), and the enemies twenty a row from (2, 44); every sub-group
-    // attacks the enemies' middle.
+    // (2, 2), each with its share of the enemies beside it; every sub-group
+    // attacks the middle of the map.
     bool Start(int groups, int members, int enemies)
     {
         SetUp();
@@ -58,11 +59,17 @@ public:
                 land->AddUnit(u);
             }
         }
-        for (int i = 0; i < enemies; ++i)
-            ZVGetUnitGrid().AddUnit(*AddEnemy(census::kSoldier, 2 + (i % 20) * 3, 44 + i / 20));
+        // The enemies shared out among the sub-groups, each share in rows
+        // of five beside its sub-group's block.
+        const int share = groups > 0 ? enemies / groups : 0;
+        for (int i = 0; i < enemies; ++i) {
+            const int g = share > 0 ? std::min(i / share, groups - 1) : 0, k = share > 0 ? i - g * share : i;
+            const int left = 2 + (g % 5) * 12 + 6, top = 2 + (g / 5) * 9;
+            ZVGetUnitGrid().AddUnit(*AddEnemy(census::kSoldier, left + k % 5, top + k / 5));
+        }
         ZVCPAGTask task;
         task.mCode = kzvcpTaskAttackLocation;
-        task.mLocation.mPoint = {32, 48};
+        task.mLocation.mPoint = {32, 20};
         task.mTargetPlayer = 3;
         task.mValid = 1;
         for (ZVCPASGLand* land : mLands) {
