@@ -12,6 +12,7 @@
 #include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "halvenmoor/ai/tactics/ZVCPUnitSelectionGroup.h"
+#include "halvenmoor/orders/ZVUUShoreSpots.h"
 #include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
@@ -303,6 +304,36 @@ TEST_F(Landing, WithoutATileToLandOnTheTaskIsDroppedAndTheGroupSentToLand)
     land.ChooseUnloadPoint();
     EXPECT_FALSE(land.mTask.mValid);
     EXPECT_EQ(land.mUnloadLocation.mPoint, land.mTask.mLocation.mPoint);
+}
+
+
+TEST_F(Landing, ShipsHeadingHomeAnchorBesideADockOfThePlayer)
+{
+    ZVCPASGLand& land = Linked();
+    (void)land;
+    // The player's dock is the fixture's tower, on the west shore; every
+    // tile counts as one water group for the spot's search.
+    const auto savedDefine = gPlayerServices.mCivDefine;
+    gPlayerServices.mCivDefine = [](uint32_t define, int32_t, int32_t& set, int32_t& fixed) {
+        set = 0;
+        fixed = define == 19 ? kShip : define == 11 ? military::kTower : 0;
+        return define == 19 || define == 11;
+    };
+    const auto savedGroup = ZVGetShoreServices().mPathAreaGroup;
+    ZVGetShoreServices().mPathAreaGroup = [](int32_t, int32_t) -> uint16_t { return 1; };
+    ZVComplexUnit* dock = Add(military::kTower, 27.0f, 40.0f);
+    mShips->mAssemblyPoint.mPoint = {12, 13};
+    const int draws = mUnitDraws;
+    mShips->SetMode(8002, 1000);
+    // One dock: one seed drawn, and home is beside it.
+    EXPECT_EQ(mUnitDraws - draws, 1);
+    const U2DPoint<long> home = mShips->mTask.mLocation.mPoint;
+    EXPECT_EQ(mShips->mTask.mCode, kzvcpTaskHold);
+    EXPECT_EQ(home, mShips->mAssemblyPoint.mPoint);
+    EXPECT_LE(std::abs(home.x - dock->GetTileX()), 6);
+    EXPECT_LE(std::abs(home.y - dock->GetTileY()), 6);
+    ZVGetShoreServices().mPathAreaGroup = savedGroup;
+    gPlayerServices.mCivDefine = savedDefine;
 }
 
 } // namespace
