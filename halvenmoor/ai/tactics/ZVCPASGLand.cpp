@@ -8,6 +8,7 @@
 #include "halvenmoor/ai/tactics/ZVCPASGTargetScreens.h"
 #include "halvenmoor/ai/tactics/ZVCPASGTransport.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroupHelpers.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
@@ -16,9 +17,11 @@
 #include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVAIPathArea.h"
 #include "halvenmoor/pathing/ZVInfluenceTable.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/tables/ZVUnitTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVArchive.h"
@@ -41,6 +44,10 @@ constexpr uint32_t kBadUnloadPointLife = 30000;
 constexpr long kArrivalDistanceSquared = 65;
 constexpr long kNearAttackPointSquared = 9;
 constexpr uint32_t kSupportInterval = 8000;
+// The least land continent a failed landing sends the group to, and the
+// further asks for a continent's nearest point when it is no unload tile.
+constexpr uint32_t kMinimumLandingContinent = 13;
+constexpr int kNearestRetries = 16;
 
 
 bool IsWall(const ZVUnitClass* c) { return c != nullptr && c->mClassFlags.Test(kWallClassFlag); }
@@ -387,12 +394,227 @@ bool ZVCPASGLand::DoRemainingUnitsFit() const
 bool ZVCPASGLand::ChooseUnloadPoint()
 {
     if (mTransport == nullptr) return false;
-    U2DPoint<long> point = mTask.mLocation.mPoint;
-    if (TileExists(mLandingPoint) && mLandingPoint != U2DPoint<long>() && !IsBadUnloadPoint(mLandingPoint))
-        point = mLandingPoint;
-    if (mUnloadLocation.mPoint == point) return false;
+    switch (mTransport->mKindCode) {
+    case kzvcpSubGroupSeaTransport: return ChooseSeaLandingPoint();
+    case kzvcpSubGroupAirTransport: return ChooseAirDropPoint();
+    default: return false;
+    }
+}
+
+bool ZVCPASGLand::HasUnloadTile() const
+{
+    return mUnloadLocation.mPoint != U2DPoint<long>() && TileExists(mUnloadLocation.mPoint);
+}
+
+bool ZVCPASGLand::IsValidUnloadTile(const U2DPoint<long>& p) const
+{
+    const RTSMap* map = gWorld.GetMap();
+    if (map == nullptr || p.x < 0 || p.y < 0) return false;
+    const RTSTile* tile = map->GetTileAt(p);
+    if (tile == nullptr || tile->GetTerrainKind() == 1 || tile->GetTerrainKind() == 9) return false;
+    for (const ZVComplexUnit* u : zvcpland::UnitsOnTile(p))
+        if (u->GetClass() != nullptr && u->GetClass()->IsBuilding()) return false;
+    for (const ZVCPASGLBadUnloadPoint& b : mBadUnloadPoints)
+        if (b.mX == p.x && b.mY == p.y) return false;
+    return true;
+}
+
+bool ZVCPASGLand::FindBorderPoint(const ZVAIContinent* a, const ZVAIContinent* b, const U2DPoint<long>& point,
+                                  U2DPoint<long>& out) const
+{
+    if (a == nullptr || b == nullptr) return false;
+    std::vector<U2DPoint<long>> candidates;
+    const ZVAIPathArea* area = TileExists(point) ? gAIContinentManager.GetPathAreaAt(point.x, point.y) : nullptr;
+    if (area != nullptr && area->mGroup1ID != 0) {
+        a->GetShorePointsForGroup(gAIContinentManager, area->mGroup1ID, candidates);
+    } else {
+        bool shared = false;
+        for (const ZVAIContinent* n : a->mAdjacentContinents) {
+            if (n == nullptr || !b->HasAdjacentContinent(n)) continue;
+            shared = true;
+            a->GetShorePointsTouchingContinent(gAIContinentManager, n->GetContinentID(), candidates, false);
+        }
+        if (!shared) a->GetShorePointsTouchingContinent(gAIContinentManager, b->GetContinentID(), candidates, false);
+    }
+    // The order puts the farthest first: the nearest are taken from the back.
+    const U2DPoint<long> reference = a == b ? out : point;
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     U2DPointSortByIncreasingDistanceFromTile(reference.x, reference.y));
+    for (size_t i = candidates.size(); i-- > 0;)
+        if (IsValidUnloadTile(candidates[i])) {
+            out = candidates[i];
+            return true;
+        }
+    return false;
+}
+
+ZVAIContinent* ZVCPASGLand::GetDestinationContinent(uint16_t groupRegion, uint16_t taskRegion) const
+{
+    const ZVAIContinent* own = gAIContinentManager.GetContinent(groupRegion);
+    if (groupRegion == taskRegion && (own == nullptr || own->GetContinentKind() == kzvContinentLand))
+        return gAIContinentManager.GetContinent(taskRegion);
+    const U2DPoint<long> from = mLandingPoint != U2DPoint<long>() ? mLandingPoint : mTask.mLocation.mPoint;
+    // The land continent whose hull comes nearest to the reference.
+    ZVAIContinent* best = nullptr;
+    long bestDistance = 0;
+    for (uint32_t id = 1; id < gAIContinentManager.GetContinentIDCount(); ++id) {
+        ZVAIContinent* c = gAIContinentManager.GetContinent(id);
+        if (c == nullptr || c->GetContinentKind() != kzvContinentLand || c->GetTileCount() == 0) continue;
+        const long d = DistanceSquared(c->NearestPointTo(from), from);
+        if (best == nullptr || d < bestDistance) {
+            best = c;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+bool ZVCPASGLand::IsTransportIdleWithCargo() const
+{
+    if (mTransport == nullptr) return false;
+    for (const ZVCPAttackSubGroupUnit* m : mTransport->GetMembers()) {
+        const ZVComplexUnit* u = m->GetUnit();
+        if (u == nullptr || u->mCargo.empty() || u->GetStateCode() != 5000) continue;
+        // A transport with waypoints is still on its way.
+        if (u->mWaypoints.empty()) return true;
+    }
+    return false;
+}
+
+void ZVCPASGLand::SendToRandomLandContinent(uint32_t minimumSize)
+{
+    mTask.mValid = 0;
+    URandom* random = ZVGetSimulationClock().mRandom;
+    const ZVAIContinent* land =
+        random != nullptr ? gAIContinentManager.GetRandomContinentOfKind(kzvContinentLand, *random, minimumSize) : nullptr;
+    if (land == nullptr && minimumSize != 0 && random != nullptr)
+        land = gAIContinentManager.GetRandomContinentOfKind(kzvContinentLand, *random, 0);
+    if (land != nullptr && random != nullptr) {
+        mTask.mLocation.Clear();
+        mTask.mLocation.mPoint = land->PickRandomTile(*random);
+        mTask.mLocation.mRegionID = land->GetContinentID();
+    } else {
+        mTask.mLocation = mAssemblyPoint;
+    }
+    mUnloadLocation.Clear();
+    mUnloadLocation.mPoint = mTask.mLocation.mPoint;
+}
+
+void ZVCPASGLand::SetUnloadOnContinent(const ZVAIContinent& continent, const U2DPoint<long>& point)
+{
     mUnloadLocation.Clear();
     mUnloadLocation.mPoint = point;
+    mUnloadLocation.mRegionID = continent.GetContinentID();
+    mUnloadLocation.mRegionKind = kzvAreaContinent;
+}
+
+bool ZVCPASGLand::ChooseSeaLandingPoint()
+{
+    const U2DPoint<long> old = mUnloadLocation.mPoint;
+    auto* transport = dynamic_cast<ZVCPASGTransport*>(mTransport);
+    if (transport == nullptr) return false;
+    U2DPoint<long> here;
+    if (!GetPosition(here, true, true)) {
+        mUnloadLocation = mAssemblyPoint;
+        return mUnloadLocation.mPoint != old;
+    }
+    // (0, 0) is the cleared location, no point chosen.
+    bool choose = !HasUnloadTile();
+    if (!choose) {
+        if (mLandingPoint != U2DPoint<long>() || zvcpsg::Draw() > 0.1f) {
+            if (transport->GetDamagedFraction() >= 0.75f) return ChooseUnloadPointOnAdjacentContinent();
+            if (!IsTransportIdleWithCargo()) return false;
+        } else {
+            const ZVAIContinent* taskLand = gAIContinentManager.GetContinent(mTask.mLocation.mRegionID);
+            if (taskLand != nullptr && !taskLand->ContainsTile(here) &&
+                DistanceSquared(taskLand->NearestPointTo(here), here) > 36 && !IsTransportIdleWithCargo())
+                return false;
+        }
+    }
+    const uint16_t groupRegion = gAIContinentManager.GetRegionIDAt(here.x, here.y);
+    // A task location known by its point alone lies in the region there.
+    const U2DPoint<long>& task = mTask.mLocation.mPoint;
+    const uint16_t taskRegion = mTask.mLocation.mRegionID != 0 ? uint16_t(mTask.mLocation.mRegionID)
+                                : TileExists(task)              ? gAIContinentManager.GetRegionIDAt(task.x, task.y)
+                                                                : 0;
+    const ZVAIContinent* destination = GetDestinationContinent(groupRegion, taskRegion);
+    if (destination == nullptr) return false;
+    // The border tile nearest to the landing, or to the task's point
+    // without one ((0, 0) is no landing).
+    const U2DPoint<long> toward = mLandingPoint != U2DPoint<long>() ? mLandingPoint : task;
+    U2DPoint<long> found = toward;
+    if (FindBorderPoint(destination, gAIContinentManager.GetContinent(groupRegion), toward, found)) {
+        SetUnloadOnContinent(*destination, found);
+    } else {
+        mUnloadLocation.Clear();
+        mUnloadLocation.mPoint =
+            destination->NearestPointTo(groupRegion == taskRegion ? mTask.mLocation.mPoint : here);
+    }
+    if (!IsValidUnloadTile(mUnloadLocation.mPoint)) SendToRandomLandContinent(kMinimumLandingContinent);
+    return mUnloadLocation.mPoint != old;
+}
+
+bool ZVCPASGLand::ChooseAirDropPoint()
+{
+    const U2DPoint<long> old = mUnloadLocation.mPoint;
+    if (mTransport == nullptr) return false;
+    const ZVAIContinent* c = TileExists(mTask.mLocation.mPoint)
+                                 ? gAIContinentManager.GetContinentAt(mTask.mLocation.mPoint.x, mTask.mLocation.mPoint.y)
+                                 : nullptr;
+    U2DPoint<long> here;
+    const bool placed = GetPosition(here, true, true);
+    const bool needed = !HasUnloadTile() || !IsValidUnloadTile(mUnloadLocation.mPoint);
+    if (!needed || !placed || c == nullptr) return false;
+    std::vector<U2DPoint<long>> border = c->mShorePoints;
+    std::stable_sort(border.begin(), border.end(), U2DPointSortByIncreasingDistanceFromTile(here.x, here.y));
+    for (size_t i = border.size(); i-- > 0;)
+        if (IsValidUnloadTile(border[i])) {
+            SetUnloadOnContinent(*c, border[i]);
+            return mUnloadLocation.mPoint != old;
+        }
+    U2DPoint<long> nearest = c->NearestPointTo(here);
+    for (int tries = 0; tries < kNearestRetries && !IsValidUnloadTile(nearest); ++tries) nearest = c->NearestPointTo(here);
+    if (IsValidUnloadTile(nearest))
+        SetUnloadOnContinent(*c, nearest);
+    else
+        SendToRandomLandContinent(0);
+    return mUnloadLocation.mPoint != old;
+}
+
+bool ZVCPASGLand::ChooseUnloadPointOnAdjacentContinent()
+{
+    if (mTransport == nullptr) return false;
+    U2DPoint<long> at;
+    if (!mTransport->GetPosition(at, true, true) || !TileExists(at)) return false;
+    const ZVAIContinent* t = gAIContinentManager.GetContinentAt(at.x, at.y);
+    if (t == nullptr) return false;
+    const ZVAIContinent* winner = nullptr;
+    U2DPoint<long> best;
+    if (t->GetContinentKind() == kzvContinentLand) {
+        U2DPoint<long> out;
+        if (FindBorderPoint(t, t, at, out)) {
+            winner = t;
+            best = out;
+        }
+    } else {
+        long bestDistance = 0;
+        for (size_t i = t->mAdjacentContinents.size(); i-- > 0;) {
+            const ZVAIContinent* l = t->mAdjacentContinents[i];
+            if (l == nullptr || l->GetContinentKind() != kzvContinentLand) continue;
+            U2DPoint<long> out;
+            if (!FindBorderPoint(l, t, at, out)) continue;
+            const long d = DistanceSquared(out, at);
+            if (d == 0) continue;
+            if (winner == nullptr || d < bestDistance) {
+                winner = l;
+                best = out;
+                bestDistance = d;
+            }
+        }
+    }
+    if (winner == nullptr) return false;
+    SetUnloadOnContinent(*winner, best);
+    mTransport->SetMode(8003, ZVGetComputerPlayerServices().GameTime());
     return true;
 }
 

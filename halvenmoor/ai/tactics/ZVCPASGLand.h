@@ -19,6 +19,7 @@
 
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
 
+class ZVAIContinent;
 class ZVAIPathSubSector;
 class ZVAutoPathRequest;
 
@@ -109,9 +110,35 @@ public:
     void PrepareTransport();
     // Every unit still outside fits into the room the transports have left.
     bool DoRemainingUnitsFit() const;
-    // The unload point: the landing point of the crossing when it is a
-    // tile not known as bad, else the task's point. Whether it changed.
+    // The unload point, by the transport's kind (ships land, aircraft drop);
+    // whether it changed.
     bool ChooseUnloadPoint();
+    // Ships: a border tile of the destination continent toward the group's
+    // (nearest to the landing point first), else the destination's point
+    // nearest to the task or the group; a badly hurt fleet lands on the
+    // nearest coast; without a good tile the task is dropped and the group
+    // sent to a random land continent of at least 13 tiles.
+    bool ChooseSeaLandingPoint();
+    // Aircraft: a border tile of the task's continent nearest to the group,
+    // else that continent's nearest point; else any land continent.
+    bool ChooseAirDropPoint();
+    // The border tile nearest to the transport on the land it stands on, or
+    // on the nearest land continent beside its water; the transport then
+    // waits (8003).
+    bool ChooseUnloadPointOnAdjacentContinent();
+    // The first tile of a's border (toward the path-area group at the point,
+    // else toward the neighbours a and b share, else toward b) that takes
+    // an unload, nearest to the point first (to out's incoming value when
+    // a and b are one continent).
+    bool FindBorderPoint(const ZVAIContinent* a, const ZVAIContinent* b, const U2DPoint<long>& point,
+                         U2DPoint<long>& out) const;
+    // The task's continent when the group and the task share a land
+    // region, else the land continent nearest to the landing point (the
+    // task's point without one).
+    ZVAIContinent* GetDestinationContinent(uint16_t groupRegion, uint16_t taskRegion) const;
+    // A map tile that is neither of terrain 1 nor 9, bears no building and
+    // is no bad unload point (expired or not).
+    bool IsValidUnloadTile(const U2DPoint<long>& p) const;
     // A loaded transport stands without orders: the unload point is chosen
     // again (condition 5001).
     bool IsTransportStandingLoaded();
@@ -185,6 +212,14 @@ protected:
     // The sub-group waits for its transports to load, they have their
     // units (or their request is done) and stand within 10 tiles.
     bool IsLoadingNearTransport() const;
+    // Some transport stands idle (5000) with cargo and no waypoints.
+    bool IsTransportIdleWithCargo() const;
+    // An unload point was chosen ((0, 0) is none) and lies on the map.
+    bool HasUnloadTile() const;
+    // The task is dropped and its point drawn on a random land continent
+    // (of the size, else of any); the unload point follows it.
+    void SendToRandomLandContinent(uint32_t minimumSize);
+    void SetUnloadOnContinent(const ZVAIContinent& continent, const U2DPoint<long>& point);
     // Another player's unit the computer player is not at peace with.
     bool IsHostile(const ZVComplexUnit& unit) const;
     // The planning player of a route search, and its target (-1: none).
@@ -210,6 +245,9 @@ private:
 };
 
 namespace zvcpland {
+// The live units standing on the tile (a larger footprint covering it
+// counts), in the grid cell's order.
+std::vector<ZVComplexUnit*> UnitsOnTile(const U2DPoint<long>& p);
 // The squared tile distance, and whether the map analysis has the tile.
 long DistanceSquared(const U2DPoint<long>& a, const U2DPoint<long>& b);
 bool TileExists(const U2DPoint<long>& p);

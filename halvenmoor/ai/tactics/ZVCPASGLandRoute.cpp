@@ -22,6 +22,8 @@
 
 namespace {
 
+using zvcpland::UnitsOnTile;
+
 using zvcpland::DistanceSquared;
 using zvcpland::TileExists;
 
@@ -39,9 +41,19 @@ bool IsObstacleKind(int32_t kind) { return kind == kzvPathBuilding || kind == kz
 
 ZVAIPathSubSector* SubSectorAt(const U2DPoint<long>& p) { return gAIContinentManager.GetPathSubSectorAt(p.x, p.y); }
 
+
+std::vector<ZVAIPathSubSector::Pair> Connections(const ZVAIPathSubSector& a, const ZVAIPathSubSector& b)
+{
+    std::vector<ZVAIPathSubSector::Pair> pairs;
+    b.GetLinks(a.mID, pairs);
+    return pairs;
+}
+
+} // namespace
+
 // The live units standing on the tile (a larger footprint covering it
 // counts), in the grid cell's order.
-std::vector<ZVComplexUnit*> UnitsOnTile(const U2DPoint<long>& p)
+std::vector<ZVComplexUnit*> zvcpland::UnitsOnTile(const U2DPoint<long>& p)
 {
     std::vector<ZVComplexUnit*> out;
     const ZVUnitGrid& grid = ZVGetUnitGrid();
@@ -57,15 +69,6 @@ std::vector<ZVComplexUnit*> UnitsOnTile(const U2DPoint<long>& p)
     }
     return out;
 }
-
-std::vector<ZVAIPathSubSector::Pair> Connections(const ZVAIPathSubSector& a, const ZVAIPathSubSector& b)
-{
-    std::vector<ZVAIPathSubSector::Pair> pairs;
-    b.GetLinks(a.mID, pairs);
-    return pairs;
-}
-
-} // namespace
 
 // ---- weights and the long route ----
 

@@ -3,6 +3,8 @@
 
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/tactics/ZVCPASGLand.h"
+
+#include "halvenmoor/ai/tactics/ZVCPTacticsHelpers.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -23,6 +25,8 @@ float Draw() { return float(ZVGetComputerPlayerServices().RandomUnit()); }
 
 void ZVCPASGLand::SetShortDelay(uint32_t now)
 {
+    // The members' scoring reads each table value once in this think.
+    const ZVCPTableReadScope tables;
     // A group read while its route search ran asks for the route again.
     if (mRouteWasPending != 0) {
         mRouteWasPending = 0;

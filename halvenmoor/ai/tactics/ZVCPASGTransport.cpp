@@ -1,11 +1,20 @@
 #include "halvenmoor/ai/tactics/ZVCPASGTransport.h"
 
+#include <cmath>
+
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+
 #include "halvenmoor/ai/tactics/ZVCPASGLand.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupHelpers.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
+#include "halvenmoor/ai/tactics/ZVCPTacticsHelpers.h"
+#include "halvenmoor/orders/ZVUUShoreSpots.h"
+#include "halvenmoor/orders/ZVUUUnitCollectors.h"
+#include "halvenmoor/pathing/ZVTown.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUGUnloadTransport.h"
@@ -31,6 +40,19 @@ constexpr long kScatterReach = 5;
 constexpr uint32_t kThinkInterval = 2000;
 constexpr uint32_t kScatterInterval = 5000;
 constexpr uint32_t kLinkMinor = 51;
+
+// The civilisation's dock among its special unit classes.
+constexpr uint32_t kDockDefine = 11;
+
+// A seed of 0 or 1: the unit draw rounded.
+uint32_t SeedDraw() { return uint32_t(std::floor(zvcpsg::Draw() + 0.5f)); }
+
+// A town's point: the middle of its bounds.
+U2DPoint<long> TownCentre(const ZVTown& town)
+{
+    const U2DRectangle<long>& b = town.GetBounds();
+    return U2DPoint<long>(b.left + (b.right - b.left) / 2, b.bottom + (b.top - b.bottom) / 2);
+}
 
 bool IsGone(const ZVCPAttackSubGroupUnit& m) { return m.mHold != 0 || m.GetUnit() == nullptr || m.GetUnit()->mHitPoints <= 0; }
 
@@ -224,7 +246,22 @@ template class ZVCPASGTransportOf<ZVCPASGAir>;
 
 void ZVCPASGSeaTransport::GetGatheringPoint(U2DPoint<long>& out)
 {
-    // The docks' landing spots are not searched: home is the assembly point.
+    const ZVComplexUnit* first = mMembers.empty() ? nullptr : mMembers.front()->GetUnit();
+    ZVPlayer* owner = GetPlayer();
+    if (first != nullptr && first->GetClass() != nullptr && owner != nullptr) {
+        ZVUnitList docks;
+        ZVUUFindPlayerUnitsOfClass(owner->GetCivSpecificUnitClassID(kDockDefine), *owner, docks, false, false);
+        if (!docks.empty()) {
+            ZVCPShuffleBySeed(docks, SeedDraw());
+            GETransformation spot;
+            if (docks.front() != nullptr &&
+                ZVUUFindTransportLandingSpot(0.0f, 0.0f, *first->GetClass(), *docks.front(), false, spot)) {
+                const GE3DPoint at = spot.GetPosition();
+                mAssemblyPoint.Clear();
+                mAssemblyPoint.mPoint = U2DPoint<long>(long(std::floor(at.GetX() + 0.5f)), long(std::floor(at.GetY() + 0.5f)));
+            }
+        }
+    }
     out = mAssemblyPoint.mPoint;
 }
 
@@ -373,9 +410,31 @@ void ZVCPASGSeaTransport::SetShortDelay(uint32_t now)
 
 // ---- the air transport ----
 
-void ZVCPASGAirTransport::GetGatheringPoint(U2DPoint<long>& out, bool)
+void ZVCPASGAirTransport::GetGatheringPoint(U2DPoint<long>& out, bool includeAllies)
 {
-    // The towns are not drawn among: home is the assembly point.
+    ZVPlayer* owner = GetPlayer();
+    if (owner != nullptr) {
+        std::vector<ZVPlayer*> players{owner};
+        for (uint32_t i = gWorld.GetPlayerCount(); includeAllies && i-- > 0;) {
+            auto* other = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(i));
+            if (other == nullptr || other == owner || !owner->IsAlliedWith(other) || other->IsDefeated() ||
+                other->GetTownCount() == 0)
+                continue;
+            players.push_back(other);
+        }
+        ZVCPShuffleBySeed(players, SeedDraw());
+        const ZVPlayer* chosen = players.front();
+        if (chosen->GetTownCount() > 0) {
+            std::vector<const ZVTown*> towns;
+            for (std::size_t t = 0; t < chosen->GetTownCount(); ++t) towns.push_back(chosen->GetTownAt(t));
+            ZVCPShuffleBySeed(towns, SeedDraw());
+            const U2DPoint<long> p = towns.front() != nullptr ? TownCentre(*towns.front()) : U2DPoint<long>();
+            if (p != U2DPoint<long>()) {
+                mAssemblyPoint.Clear();
+                mAssemblyPoint.mPoint = p;
+            }
+        }
+    }
     out = mAssemblyPoint.mPoint;
 }
 

@@ -1,6 +1,7 @@
 #include "halvenmoor/ai/tactics/ZVCPASGUPAnalyzers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -10,6 +11,7 @@
 #include "halvenmoor/ai/tactics/ZVCPASGLand.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupHelpers.h"
+#include "halvenmoor/ai/tactics/ZVCPTacticsHelpers.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
@@ -20,6 +22,7 @@
 #include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/tables/ZVUnitTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -470,19 +473,10 @@ float ZVCPASGUProphetCalamityAnalyzerVolcano::Evaluate()
     const ZVCPAttackSubGroup* s = GetSubGroup();
     const float w = mCaster != nullptr ? mCaster->mIndependence : 0.0f;
     float v = (0.35f + 0.4f * Draw()) * (w + 1.05f);
-    if (me != nullptr && s != nullptr && gAIContinentManager.GetChokePointAtUnit(*me) != nullptr) {
-        // In a choke point: worth more, when castable at the targets'
-        // centre.
+    if (const ZVAIChokePoint* p = me != nullptr && s != nullptr ? gAIContinentManager.GetChokePointAtUnit(*me) : nullptr) {
+        // In a choke point: worth more, when castable inside it.
         v *= 2.55f;
-        std::vector<U2DPoint<long>> tiles;
-        for (const ZVCPASTargetUnit& r : s->mPrimaryTargets)
-            if (const ZVComplexUnit* u = UnitOf(r.mUnitID)) tiles.push_back(TileOf(*u));
-        bool castable = false;
-        if (!tiles.empty()) {
-            const U2DPoint<long> c = tiles[NearestToCentroid(tiles)];
-            castable = IsCastableAtTile(int32_t(c.x), int32_t(c.y), nullptr);
-        }
-        if (!castable) v = 0.0f;
+        if (!IsChokePointCastable(*p, *s)) v = 0.0f;
     }
     if (me != nullptr && ZVCPCasterInEnemyTown(*me)) v *= 1.35f;
     if (v != 0.0f) {
@@ -498,6 +492,20 @@ float ZVCPASGUProphetCalamityAnalyzerVolcano::Evaluate()
     return v;
 }
 
+bool ZVCPASGUProphetCalamityAnalyzerVolcano::IsChokePointCastable(const ZVAIChokePoint& p, const ZVCPAttackSubGroup& s)
+{
+    std::vector<U2DPoint<long>> tiles;
+    for (const ZVCPASTargetUnit& r : s.mPrimaryTargets)
+        if (const ZVComplexUnit* u = UnitOf(r.mUnitID)) tiles.push_back(TileOf(*u));
+    const U2DPoint<long> centre = ZVCPFindCentralPoint(tiles, false);
+    const U2DPoint<long> aim = p.ContainsTile(centre) ? centre : p.NearestPointTo(centre);
+    if (IsCastableAtTile(int32_t(aim.x), int32_t(aim.y), nullptr)) return true;
+    // One tile of the choke point drawn instead.
+    URandom* random = ZVGetSimulationClock().mRandom;
+    const U2DPoint<long> drawn = random != nullptr ? p.PickRandomTile(*random) : U2DPoint<long>();
+    return IsCastableAtTile(int32_t(drawn.x), int32_t(drawn.y), nullptr);
+}
+
 ZVComplexUnit* ZVCPASGUProphetCalamityAnalyzerVolcano::FindTarget()
 {
     const ZVCPAttackSubGroup* s = GetSubGroup();
@@ -507,8 +515,8 @@ ZVComplexUnit* ZVCPASGUProphetCalamityAnalyzerVolcano::FindTarget()
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1) list = s->mPrimaryTargets;
         if (list.empty()) continue;
-        // The series draw of the list's reordering (no reordering is made).
-        (void)Draw();
+        // A seed of 0 or 1 reorders the candidates.
+        ZVCPShuffleBySeed(list, uint32_t(std::floor(Draw() + 0.5f)));
         if (ZVComplexUnit* u = TakeFromEnd(list)) return u;
     }
     return nullptr;

@@ -11,6 +11,7 @@
 
 #include "halvenmoor/ai/tactics/ZVCPASGUProphet.h"
 
+class ZVAIChokePoint;
 struct ZVCPASTargetUnit;
 
 // Whether the caster's unit stands in one of its owner's towns, or in a
@@ -104,7 +105,13 @@ public:
     using ZVCPASGUProphetAreaAnalyzerBase::ZVCPASGUProphetAreaAnalyzerBase;
     bool ShouldEvaluateKind() override;
     float Evaluate() override;
+    // Splash targets, else every target, reordered by a seed drawn 0 or 1;
+    // the last castable one.
     ZVComplexUnit* FindTarget() override;
+    // Castable at the choke point's nearest point to the targets' centre
+    // (the centre itself inside it), else at one tile of it drawn from the
+    // lock-step generator.
+    bool IsChokePointCastable(const ZVAIChokePoint& p, const ZVCPAttackSubGroup& s);
 };
 class ZVCPASGUProphetCalamityAnalyzerEarthquake : public ZVCPASGUProphetAreaAnalyzerBase {
 public:

@@ -12,6 +12,7 @@
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupHelpers.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
+#include "halvenmoor/ai/tactics/ZVCPTacticsHelpers.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUUPackUnpack.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -45,6 +46,10 @@ constexpr uint32_t kQuickFamily = 10, kCasterFamily = 20, kSoftFamily = 3;
 std::array<int32_t, 10> TargetingRow(int32_t rangeClass)
 {
     std::array<int32_t, 10> row{};
+    if (ZVCPTableReadScope* scope = ZVCPTableReadScope::Active()) {
+        if (scope->TargetingRowCount() < 3 || !scope->TargetingRow(size_t(rangeClass), row)) row.fill(0);
+        return row;
+    }
     if (ZVAIUnitTargetingTable::GetRowCount() < 3 || !ZVAIUnitTargetingTable::GetRow(size_t(rangeClass), row))
         row.fill(0);
     return row;
@@ -55,9 +60,9 @@ enum TargetingValue { kAttackerBonus = 0, kInRangeBonus = 2, kFasterBonus = 3, k
 
 float FamilyFactor(int32_t armour, int32_t ammunition)
 {
-    if (armour < 0 || ammunition < 0 || size_t(armour) >= ZVFamilyTable::GetRowCount() ||
-        size_t(ammunition) >= ZVFamilyTable::kColumns)
-        return 0.0f;
+    if (armour < 0 || ammunition < 0) return 0.0f;
+    if (ZVCPTableReadScope* scope = ZVCPTableReadScope::Active()) return scope->Family(size_t(armour), size_t(ammunition));
+    if (size_t(armour) >= ZVFamilyTable::GetRowCount() || size_t(ammunition) >= ZVFamilyTable::kColumns) return 0.0f;
     return ZVFamilyTable::Get(size_t(armour), size_t(ammunition));
 }
 

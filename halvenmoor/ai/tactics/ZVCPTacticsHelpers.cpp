@@ -8,6 +8,7 @@
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/pathing/ZVInfluenceTable.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/tables/ZVUnitTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -134,4 +135,44 @@ uint32_t ZVCPGetInfluenceValueAt(uint32_t playerNumber, const U2DPoint<long>& po
     const long value = table->GetInfluence(playerNumber, point.x / ZVInfluenceTable::kCellSize,
                                            point.y / ZVInfluenceTable::kCellSize);
     return value < 0 ? 0u : uint32_t(value);
+}
+
+namespace {
+thread_local ZVCPTableReadScope* tActiveTableScope = nullptr;
+} // namespace
+
+ZVCPTableReadScope::ZVCPTableReadScope()
+    : mOuter(tActiveTableScope), mFamilyRows(ZVFamilyTable::GetRowCount()),
+      mTargetingRows(ZVAIUnitTargetingTable::GetRowCount())
+{
+    tActiveTableScope = this;
+}
+
+ZVCPTableReadScope::~ZVCPTableReadScope() { tActiveTableScope = mOuter; }
+
+ZVCPTableReadScope* ZVCPTableReadScope::Active() { return tActiveTableScope; }
+
+float ZVCPTableReadScope::Family(size_t row, size_t column)
+{
+    if (row >= mFamilyRows || column >= ZVFamilyTable::kColumns) return 0.0f;
+    for (const FamilyValue& v : mFamily)
+        if (v.mRow == row && v.mColumn == column) return v.mValue;
+    const float value = ZVFamilyTable::Get(row, column);
+    mFamily.push_back({uint32_t(row), uint32_t(column), value});
+    return value;
+}
+
+bool ZVCPTableReadScope::TargetingRow(size_t row, std::array<int32_t, 10>& out)
+{
+    for (const TargetingValues& v : mTargeting)
+        if (v.mRow == row) {
+            out = v.mValues;
+            return v.mFound;
+        }
+    TargetingValues v{uint32_t(row), false, {}};
+    v.mFound = ZVAIUnitTargetingTable::GetRow(row, v.mValues);
+    if (!v.mFound) v.mValues.fill(0);
+    mTargeting.push_back(v);
+    out = v.mValues;
+    return v.mFound;
 }

@@ -3,9 +3,12 @@
 // centre of a set of tile points, the units gathered in a tile rectangle and
 // the order of a sub-group's enemy entries. They keep no state.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "corvane/graphics/U2DPolygon.h"
@@ -59,3 +62,60 @@ int32_t ZVCPGetDirectionBetween(const ZVComplexUnit& a, const ZVComplexUnit& b);
 uint32_t ZVCPGetInfluenceValueAt(uint32_t playerNumber, const U2DPoint<long>& point,
                                  const ZVInfluenceTable* table);
 uint32_t ZVCPGetInfluenceValueAt(uint32_t playerNumber, const U2DPoint<long>& point);
+
+// The family and targeting table values one sub-group's think reads, each
+// read from the tables once (under the tables' own lock) and kept for the
+// rest of the think: while a scope lives on this thread, the members'
+// scoring reads through it. A reload of the tables between two thinks is
+// seen by the next one.
+class ZVCPTableReadScope {
+public:
+    ZVCPTableReadScope();
+    ~ZVCPTableReadScope();
+    ZVCPTableReadScope(const ZVCPTableReadScope&) = delete;
+    ZVCPTableReadScope& operator=(const ZVCPTableReadScope&) = delete;
+
+    // The scope of this thread's running think, null outside one.
+    static ZVCPTableReadScope* Active();
+    // The family matrix's value (0 outside the table).
+    float Family(size_t row, size_t column);
+    // A targeting row; false (the row zeros) when the table has no such row.
+    bool TargetingRow(size_t row, std::array<int32_t, 10>& out);
+    size_t TargetingRowCount() const { return mTargetingRows; }
+
+private:
+    struct FamilyValue {
+        uint32_t mRow, mColumn;
+        float mValue;
+    };
+    struct TargetingValues {
+        uint32_t mRow;
+        bool mFound;
+        std::array<int32_t, 10> mValues;
+    };
+    ZVCPTableReadScope* mOuter = nullptr;
+    size_t mFamilyRows = 0;
+    size_t mTargetingRows = 0;
+    std::vector<FamilyValue> mFamily;
+    std::vector<TargetingValues> mTargeting;
+};
+
+// A reordering fixed by the seed (nothing for fewer than two entries):
+// r = seed mod n; pairs swapped from the back, two places a step, with r
+// moving on as 2 (n - r - 1) + 1 mod n; a loop ending at the front swaps the
+// first entry with r when 0 < r < n.
+template <class T>
+void ZVCPShuffleBySeed(std::vector<T>& list, uint32_t seed)
+{
+    const std::size_t n = list.size();
+    if (n < 2) return;
+    std::size_t r = seed % n;
+    std::size_t i = n - 1;
+    for (;; i -= 2) {
+        if (i != r) std::swap(list[i], list[r]);
+        if (i - 1 != n - r - 1) std::swap(list[i - 1], list[n - r - 1]);
+        r = (2 * (n - r - 1) + 1) % n;
+        if (i < 3) break;
+    }
+    if (i == 2 && r > 0 && r < n) std::swap(list[0], list[r]);
+}

@@ -4,12 +4,16 @@
 
 #include "halvenmoor/ai/tactics/tests/TacticsFixture.h"
 
+#include <cstdlib>
+
 #include "halvenmoor/ai/tactics/ZVCPASGLand.h"
 #include "halvenmoor/ai/tactics/ZVCPASGTransport.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "halvenmoor/ai/tactics/ZVCPUnitSelectionGroup.h"
+#include "halvenmoor/orders/ZVUUShoreSpots.h"
+#include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
 
@@ -28,6 +32,8 @@ protected:
         for (long y = 0; y < 64; ++y)
             for (long x = 28; x < 36; ++x) mField.Water(x, y);
         Reanalyze();
+        // The world's map, whose tiles the unload point must stand on.
+        gWorld.SetMap(new FullMap);
         ZVCPRegisterLandSubGroups();
         ZVCPRegisterTransportSubGroups();
         ZVUnitClass* ship = ZVGetUnitClass(kShip);
@@ -64,6 +70,7 @@ protected:
         ship->mGarrisonCapacity = 0;
         for (int32_t kind = 0; kind <= kzvcpMaxSubGroupKind; ++kind) ZVCPSetSubGroupMaker(kind, {});
         Tactics::TearDown();
+        gWorld.SetMap(nullptr);
     }
     ZVCPAttackCommander& Commander() { return mPlayer->GetCombatManager().GetAttackCommander(); }
     // An attack group of three soldiers on the west land with a task on the
@@ -193,6 +200,140 @@ TEST_F(TransportRequest, TheShipsCarryTheGroupOverAndItUnloadsOnTheFarLand)
     for (const ZVCPAttackSubGroupUnit* m : land.GetMembers())
         EXPECT_EQ(gAIContinentManager.GetRegionIDAt(m->GetUnit()->GetTileX(), m->GetUnit()->GetTileY()),
                   gAIContinentManager.GetRegionIDAt(50, 30));
+}
+
+
+// The group on the west land, its two ships delivered, the crossing landing
+// at (36, 10) on the east land.
+class Landing : public TransportRequest {
+protected:
+    ZVCPASGLand& Linked()
+    {
+        // The water of the world's map.
+        RTSMap* map = gWorld.GetMap();
+        for (long y = 0; y < 64; ++y)
+            for (long x = 28; x < 36; ++x) map->GetTileAt(U2DPoint<long>(x, y))->SetTerrainKind(1, int32_t(x), int32_t(y), map);
+        ZVCPASGLand& land = LandGroup();
+        EXPECT_TRUE(land.RequestTransport(land.mCrossingPoint));
+        mShips = dynamic_cast<ZVCPASGSeaTransport*>(mGroup->GetSubGroups()[1]);
+        EXPECT_NE(mShips, nullptr);
+        mShips->AddUnit(Add(kShip, 27.0f, 12.0f));
+        mShips->AddUnit(Add(kShip, 27.0f, 14.0f));
+        return land;
+    }
+    ZVCPASGSeaTransport* mShips = nullptr;
+};
+
+TEST_F(Landing, TheShipsLandOnTheNearestBorderTileOfTheFarLandThatTakesAnUnload)
+{
+    struct Case {
+        const char* name;
+        std::vector<U2DPoint<long>> bad;
+        uint32_t age;
+    };
+    const std::vector<Case> cases{
+        {"free landing", {}, 0},
+        {"landing known as bad", {{36, 10}}, 0},
+        // An expired entry still counts until it is asked about.
+        {"landing bad long ago", {{36, 10}}, 60000},
+        {"landing and both neighbours bad", {{36, 10}, {36, 9}, {36, 11}}, 0},
+    };
+    ZVCPASGLand& land = Linked();
+    const uint16_t east = gAIContinentManager.GetRegionIDAt(50, 30);
+    for (const Case& c : cases) {
+        land.ClearBadUnloadPoints();
+        land.mUnloadLocation.Clear();
+        mTime = 1000;
+        for (const U2DPoint<long>& p : c.bad) land.AddBadUnloadPoint(p);
+        mTime += c.age;
+        const int draws = mUnitDraws;
+        EXPECT_TRUE(land.ChooseUnloadPoint()) << c.name;
+        // No point chosen yet: the landing is searched without a draw.
+        EXPECT_EQ(mUnitDraws, draws) << c.name;
+        const U2DPoint<long> p = land.mUnloadLocation.mPoint;
+        EXPECT_EQ(gAIContinentManager.GetRegionIDAt(p.x, p.y), east) << c.name;
+        EXPECT_EQ(land.mUnloadLocation.mRegionID, east) << c.name;
+        EXPECT_EQ(land.mUnloadLocation.mRegionKind, kzvAreaContinent) << c.name;
+        EXPECT_EQ(p.x, 36) << c.name;
+        for (const U2DPoint<long>& b : c.bad) EXPECT_NE(p, b) << c.name;
+        // The nearest tile left: one step past every bad one.
+        EXPECT_EQ(std::abs(p.y - 10), long(c.bad.size() > 1 ? 2 : c.bad.size())) << c.name;
+        EXPECT_TRUE(land.mTask.mValid) << c.name;
+    }
+}
+
+TEST_F(Landing, ABuildingOnTheLandingKeepsTheShipsOffIt)
+{
+    ZVCPASGLand& land = Linked();
+    ZVGetUnitGrid().Reset(64, 64, 8);
+    ZVGetUnitGrid().AddUnit(*AddEnemy(military::kTower, 36, 10));
+    EXPECT_FALSE(land.IsValidUnloadTile(U2DPoint<long>(36, 10)));
+    EXPECT_TRUE(land.IsValidUnloadTile(U2DPoint<long>(36, 14)));
+    ASSERT_TRUE(land.ChooseUnloadPoint());
+    EXPECT_NE(land.mUnloadLocation.mPoint, (U2DPoint<long>(36, 10)));
+    EXPECT_EQ(land.mUnloadLocation.mPoint.x, 36);
+    ZVGetUnitGrid().Clear();
+}
+
+TEST_F(Landing, AChosenPointIsKeptAndOnlyALandinglessGroupDraws)
+{
+    struct Case {
+        U2DPoint<long> landing;
+        int draws;
+    };
+    // With a landing point the damaged share is asked before any draw.
+    for (const Case& c : {Case{{36, 10}, 0}, Case{{0, 0}, 1}}) {
+        ZVCPASGLand& land = Linked();
+        land.mLandingPoint = c.landing;
+        land.mUnloadLocation.Clear();
+        land.mUnloadLocation.mPoint = {40, 20};
+        const int draws = mUnitDraws;
+        // No ship stands idle with cargo: the point stays.
+        EXPECT_FALSE(land.ChooseUnloadPoint());
+        EXPECT_EQ(land.mUnloadLocation.mPoint, (U2DPoint<long>(40, 20)));
+        EXPECT_EQ(mUnitDraws - draws, c.draws);
+        Commander().DiscardAllGroups();
+    }
+}
+
+TEST_F(Landing, WithoutATileToLandOnTheTaskIsDroppedAndTheGroupSentToLand)
+{
+    ZVCPASGLand& land = Linked();
+    // No map: no tile takes an unload.
+    gWorld.SetMap(nullptr);
+    land.ChooseUnloadPoint();
+    EXPECT_FALSE(land.mTask.mValid);
+    EXPECT_EQ(land.mUnloadLocation.mPoint, land.mTask.mLocation.mPoint);
+}
+
+
+TEST_F(Landing, ShipsHeadingHomeAnchorBesideADockOfThePlayer)
+{
+    ZVCPASGLand& land = Linked();
+    (void)land;
+    // The player's dock is the fixture's tower, on the west shore; every
+    // tile counts as one water group for the spot's search.
+    const auto savedDefine = gPlayerServices.mCivDefine;
+    gPlayerServices.mCivDefine = [](uint32_t define, int32_t, int32_t& set, int32_t& fixed) {
+        set = 0;
+        fixed = define == 19 ? kShip : define == 11 ? military::kTower : 0;
+        return define == 19 || define == 11;
+    };
+    const auto savedGroup = ZVGetShoreServices().mPathAreaGroup;
+    ZVGetShoreServices().mPathAreaGroup = [](int32_t, int32_t) -> uint16_t { return 1; };
+    ZVComplexUnit* dock = Add(military::kTower, 27.0f, 40.0f);
+    mShips->mAssemblyPoint.mPoint = {12, 13};
+    const int draws = mUnitDraws;
+    mShips->SetMode(8002, 1000);
+    // One dock: one seed drawn, and home is beside it.
+    EXPECT_EQ(mUnitDraws - draws, 1);
+    const U2DPoint<long> home = mShips->mTask.mLocation.mPoint;
+    EXPECT_EQ(mShips->mTask.mCode, kzvcpTaskHold);
+    EXPECT_EQ(home, mShips->mAssemblyPoint.mPoint);
+    EXPECT_LE(std::abs(home.x - dock->GetTileX()), 6);
+    EXPECT_LE(std::abs(home.y - dock->GetTileY()), 6);
+    ZVGetShoreServices().mPathAreaGroup = savedGroup;
+    gPlayerServices.mCivDefine = savedDefine;
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPASGTransport.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
+#include "halvenmoor/ai/tactics/ZVCPTacticsHelpers.h"
+#include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 
@@ -238,6 +240,10 @@ TEST_F(Transport, ACarriageRunsFromTheOfferToTheUnloadAndHome)
     land.mTask.mValid = 1;
     land.mTask.mCode = 2;
     land.mTask.mLocation.mPoint = {40, 40};
+    // One land for the group and its task: the group lands at the task.
+    land.mTask.mLocation.mRegionID = gAIContinentManager.GetRegionIDAt(40, 40);
+    ASSERT_EQ(land.mTask.mLocation.mRegionID, gAIContinentManager.GetRegionIDAt(20, 10));
+    gWorld.SetMap(new FullMap);
     t.SetCarriedSubGroup(&land);
     t.mNextScanTime = land.mNextScanTime = 1000000;
     t.SetMode(8000, 1000);
@@ -267,6 +273,7 @@ TEST_F(Transport, ACarriageRunsFromTheOfferToTheUnloadAndHome)
     EXPECT_TRUE(t.mTask.mValid);
     t.SetShortDelay(6000);
     EXPECT_EQ(t.mMode, 1002);
+    gWorld.SetMap(nullptr);
 }
 
 TEST_F(Transport, BadUnloadPointsExpireAfterThirtySeconds)
@@ -405,6 +412,73 @@ TEST_F(Transport, TheFactoryMakesBothTransportKindsOnceRegistered)
         EXPECT_EQ(made->mKindCode, kind);
         mSubGroups.push_back(made);
         ZVCPSetSubGroupMaker(kind, {});
+    }
+}
+
+
+TEST_F(Transport, AFlightHomeGoesToATownTheTwoSeedDrawsChoose)
+{
+    // Three towns of the player, a 3 x 3 block around each centre.
+    const std::vector<U2DPoint<long>> centres{{10, 40}, {30, 40}, {50, 40}};
+    for (size_t i = 0; i < centres.size(); ++i) {
+        auto town = std::make_unique<ZVTown>(mPlayer.get(), int32_t(i + 1));
+        std::vector<U2DPoint<long>> tiles;
+        for (long dy = -1; dy <= 1; ++dy)
+            for (long dx = -1; dx <= 1; ++dx) tiles.emplace_back(centres[i].x + dx, centres[i].y + dy);
+        town->SetTiles(tiles);
+        mPlayer->mTowns.push_back(std::move(town));
+    }
+    struct Case {
+        double townDraw;
+        U2DPoint<long> home;
+    };
+    // The player's seed is drawn though the player is alone; the towns'
+    // seed 0 (a draw below one half) takes the second town, seed 1 the
+    // first.
+    for (const Case& c : {Case{0.2, centres[1]}, Case{0.7, centres[0]}}) {
+        auto& air = Keep(new ZVCPASGAirTransport(mPlayer.get(), nullptr));
+        air.AddUnit(Add(census::kSoldier, 8.0f, 8.0f));
+        mScript = {0.2, c.townDraw};
+        const int draws = mUnitDraws, integers = mIntegerDraws;
+        air.SetMode(8002, 1000);
+        EXPECT_EQ(mUnitDraws - draws, 2);
+        EXPECT_EQ(mIntegerDraws - integers, 1);
+        EXPECT_EQ(air.mTask.mCode, kzvcpTaskHold);
+        EXPECT_TRUE(air.mTask.mValid);
+        EXPECT_EQ(air.mTask.mLocation.mPoint, c.home) << c.townDraw;
+        EXPECT_EQ(air.mAssemblyPoint.mPoint, c.home) << c.townDraw;
+    }
+    mPlayer->mTowns.clear();
+}
+
+TEST_F(Transport, ShipsWithoutADockGoHomeToTheirAssemblyPoint)
+{
+    ZVCPASGSeaTransport& t = NewSea(1);
+    t.mAssemblyPoint.mPoint = {12, 13};
+    const int draws = mUnitDraws;
+    t.SetMode(8002, 1000);
+    // No dock is listed: nothing is drawn.
+    EXPECT_EQ(mUnitDraws, draws);
+    EXPECT_EQ(t.mTask.mLocation.mPoint, (U2DPoint<long>(12, 13)));
+}
+
+TEST(ShuffleBySeed, PairsMoveFromTheBackAsTheSeedSays)
+{
+    struct Case {
+        std::vector<int> list;
+        uint32_t seed;
+        std::vector<int> out;
+    };
+    for (const Case& c : std::vector<Case>{{{}, 5, {}},
+                                           {{1}, 3, {1}},
+                                           {{1, 2}, 0, {1, 2}},
+                                           {{1, 2}, 1, {1, 2}},
+                                           {{1, 2, 3}, 0, {2, 1, 3}},
+                                           {{1, 2, 3}, 1, {1, 3, 2}},
+                                           {{1, 2, 3, 4}, 1, {3, 4, 1, 2}}}) {
+        std::vector<int> list = c.list;
+        ZVCPShuffleBySeed(list, c.seed);
+        EXPECT_EQ(list, c.out) << c.list.size() << " seed " << c.seed;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/orders/ZVUGCastCalamity.h"
 #include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/pathing/ZVAIChokePoint.h"
 #include "halvenmoor/ai/strategy/ZVCPResourceCenter.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/world/ZVMap.h"
@@ -773,6 +774,58 @@ TEST_F(Analyzers, ACastersRecordKeepsItsAnalyzersFieldsUntilTheyAreBuiltAgain)
     }
     p->Dereference();
     c.mCommandItemIds = savedCommands;
+}
+
+
+// A choke point of the tiles 15..22 x 15..22 on the caster's land.
+void AddChokePointAround(const U2DPoint<long>& at)
+{
+    auto choke = std::make_unique<ZVAIChokePoint>();
+    std::vector<U2DPoint<long>> tiles;
+    for (long y = 15; y <= 22; ++y)
+        for (long x = 15; x <= 22; ++x) tiles.emplace_back(x, y);
+    choke->SetTiles(tiles);
+    choke->mChokeNumber = uint32_t(gAIContinentManager.GetChokePointTableSize() + 1);
+    choke->mContinentID = gAIContinentManager.GetRegionIDAt(at.x, at.y);
+    choke->SetSerial(900000);
+    gAIContinentManager.RegisterChokePoint(std::move(choke));
+}
+
+TEST_F(Analyzers, AVolcanoInAChokePointCastableTowardItsTargetsScoresTwoAndAHalfTimesMore)
+{
+    CasterGroup& s = NewGroup();
+    ZVCPASGUProphet& p = NewProphet(s);
+    Targets(s, {{26, 20, 0}, {27, 20, 0}, {28, 21, 0}});
+    std::unique_ptr<ZVCPASGUProphetCalamityAnalyzerBase> volcano(ZVCPCreateProphetAnalyzer(&p, 0, 9));
+    ASSERT_NE(volcano, nullptr);
+    const int before = mUnitDraws;
+    const float open = volcano->Evaluate();
+    EXPECT_GT(open, 0.0f);
+    AddChokePointAround(U2DPoint<long>(p.GetUnit()->GetTileX(), p.GetUnit()->GetTileY()));
+    ASSERT_NE(gAIContinentManager.GetChokePointAtUnit(*p.GetUnit()), nullptr);
+    const float choked = volcano->Evaluate();
+    EXPECT_FLOAT_EQ(choked, open * 2.55f);
+    // The first draw and the reordering's seed, each time: the aim at the
+    // choke point's edge toward the targets is castable, no tile is drawn.
+    EXPECT_EQ(mUnitDraws - before, 4);
+}
+
+TEST_F(Analyzers, TheVolcanosCandidatesAreReorderedByTheSeedDrawn)
+{
+    CasterGroup& s = NewGroup();
+    ZVCPASGUProphet& p = NewProphet(s);
+    Targets(s, {{26, 20, 0}, {27, 20, 0}, {28, 21, 0}});
+    std::unique_ptr<ZVCPASGUProphetCalamityAnalyzerBase> volcano(ZVCPCreateProphetAnalyzer(&p, 0, 9));
+    struct Case {
+        double seedDraw;
+        int32_t x;
+    };
+    // Three candidates: seed 0 puts the third last, seed 1 the second.
+    for (const Case& c : {Case{0.2, 28}, Case{0.7, 27}}) {
+        mScript = {c.seedDraw};
+        ASSERT_NE(volcano->FindTarget(), nullptr) << c.seedDraw;
+        EXPECT_EQ(volcano->mTargetTileX, c.x) << c.seedDraw;
+    }
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "halvenmoor/ai/tactics/ZVCPTacticsHelpers.h"
 #include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/pathing/ZVInfluenceTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVUnitTables.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -225,6 +227,44 @@ TEST_F(Helpers, AFavouredFamilyIsASetFamilyAmongTheThree)
     soldier->mFavouredTargetFamilies = {0, 0, 0};
     archer->mUnitType = archerFamily;
     ship->mUnitType = shipFamily;
+}
+
+
+TEST_F(Helpers, AThinksTableReadsKeepTheirValuesUntilItEnds)
+{
+    // Three armour rows whose every value is the percentage given.
+    const auto rows = [](int32_t percent) {
+        const ZVTableInfo* family = ZVFindTableInfo(kFamilyTable);
+        std::vector<ZVTableRecord> out;
+        for (int r = 0; r < 3; ++r) {
+            ZVTableRecord row(family->mLayout);
+            for (uint32_t c = 0; c < ZVFamilyTable::kColumns; ++c) row.SetInt(108 + 4 * c, percent);
+            out.push_back(row);
+        }
+        ZVGetTable(kFamilyTable)->Assign(out);
+    };
+    rows(50);
+    EXPECT_EQ(ZVCPTableReadScope::Active(), nullptr);
+    {
+        ZVCPTableReadScope think;
+        EXPECT_EQ(ZVCPTableReadScope::Active(), &think);
+        EXPECT_FLOAT_EQ(think.Family(1, 2), 0.5f);
+        // The tables reloaded during the think: a value read stays, one not
+        // read yet comes from the new table.
+        rows(80);
+        EXPECT_FLOAT_EQ(think.Family(1, 2), 0.5f);
+        EXPECT_FLOAT_EQ(think.Family(1, 3), 0.8f);
+        EXPECT_EQ(think.Family(3, 0), 0.0f);
+        EXPECT_EQ(think.Family(0, ZVFamilyTable::kColumns), 0.0f);
+        {
+            // A nested think keeps its own reads and hands back the outer.
+            ZVCPTableReadScope inner;
+            EXPECT_FLOAT_EQ(inner.Family(1, 2), 0.8f);
+        }
+        EXPECT_EQ(ZVCPTableReadScope::Active(), &think);
+    }
+    EXPECT_EQ(ZVCPTableReadScope::Active(), nullptr);
+    EXPECT_FLOAT_EQ(ZVFamilyTable::Get(1, 2), 0.8f);
 }
 
 } // namespace
