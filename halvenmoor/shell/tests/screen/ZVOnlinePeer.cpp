@@ -104,8 +104,8 @@ constexpr uint32_t kPlayedMs = 10u * 1000u;
 // A private line as the chat box holds it: the sender's nickname, then the
 // text in red.
 constexpr const char* kWhisperShown = "PeerBodo (private): /r255/g0/b0#hi/r255/g255/b255#";
-// A buddy's line in the buddy list while it is on line.
-constexpr const char* kBodoOnline = "PeerBodo  (online)";
+// B's line in the buddy list: the online mark, then the nick in white.
+constexpr const char* kBodoOnline = "but_xGamespy_OnlineT]/r255/g255/b255#PeerBodo";
 constexpr long kMenuAskToBeBuddies = 34396;
 // The post-game summary's Exit button.
 constexpr unsigned long kPostGameExit = 41;
