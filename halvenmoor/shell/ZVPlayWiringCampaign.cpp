@@ -72,7 +72,7 @@ bool CampaignArchiveOpens(const UWideString& campaign)
 // choice is written and a read one is dropped.
 long SaveCampaignForm(FSFile& file)
 {
-    const ZVCampaignFormManager none;
+    ZVCampaignFormManager none;
     const ZVCampaignFormManager* form = ZVGetCampaignFormManager();
     if (form == nullptr) form = &none;
     FSFieldWriter out(file);
