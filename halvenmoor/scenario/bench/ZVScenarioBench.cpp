@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -228,6 +229,18 @@ struct OrderedUnits : ScenarioUnitsFixture {
         scenario->mObjects.back()->SetUnits(ids);
         return uint32_t(scenario->mObjects.size() - 1);
     }
+    ZVScenarioManager& Manager() { return *scenario; }
+    ZVPlayer& Owner(uint32_t player) { return *mOwners[player]; }
+    // Between steps, as a game's step does: the units that changed owner
+    // join their new owner's lists and the ones they replaced go.
+    void Settle()
+    {
+        for (uint32_t p = 1; p <= 2; ++p) {
+            mOwners[p]->AddPendingUnits(false, true);
+            mOwners[p]->RemoveQueuedUnits();
+        }
+        gWorld.ProcessNewUnits();
+    }
     ZVUnitClass* mSoldier = nullptr;
 };
 
@@ -243,14 +256,20 @@ void BM_ObjectToObject400Over100(benchmark::State& state)
     e.mSecondObject = world.Object(targets);
     e.mDestination = 2;
     e.mOption5 = 1;
+    size_t ordered = 0;
     for (auto _ : state) {
-        e.Execute(0, *world.scenario);
+        e.Execute(0, world.Manager());
         state.PauseTiming();
+        ordered = 0;
         for (uint32_t id : actors)
-            if (auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id))) u->StopAllGoals();
+            if (auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id))) {
+                ordered += u->GetCurrentGoal() != nullptr ? 1 : 0;
+                u->StopAllGoals();
+            }
         state.ResumeTiming();
     }
     state.counters["actors"] = double(actors.size());
+    state.counters["ordered"] = double(ordered);
     state.counters["targets"] = double(targets.size());
 }
 BENCHMARK(BM_ObjectToObject400Over100)->Unit(benchmark::kMillisecond);
@@ -265,15 +284,23 @@ void BM_SetObjectOwner500(benchmark::State& state)
     e.mTargetObject = world.Object(units);
     // The units go back and forth between players 1 and 2.
     uint32_t round = 0;
+    size_t moved = 0;
     for (auto _ : state) {
-        e.mNewOwner = round++ % 2 == 0 ? 8 : 7;
-        e.Execute(0, *world.scenario);
+        const uint32_t next = round++ % 2 == 0 ? 2 : 1;
+        e.mNewOwner = next + 6;
+        e.Execute(0, world.Manager());
         state.PauseTiming();
-        world.mOwners[1]->AddPendingUnits(false, true);
-        world.mOwners[2]->AddPendingUnits(false, true);
+        // The object names the units as their new owner holds them.
+        world.Settle();
+        std::vector<uint32_t> held;
+        for (RTSUnit* u = world.Owner(next).GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+            if (!u->GetIsQueuedForRemoval()) held.push_back(u->GetID());
+        moved = held.size();
+        world.Manager().GetObject(e.mTargetObject)->SetUnits(held);
         state.ResumeTiming();
     }
     state.counters["units"] = double(units.size());
+    state.counters["moved"] = double(moved);
 }
 BENCHMARK(BM_SetObjectOwner500)->Unit(benchmark::kMillisecond);
 
@@ -299,27 +326,40 @@ void BM_PackBrasshelm(benchmark::State& state)
     fs::create_directories(unpacked, ec);
     fs::create_directories(scenarios, ec);
     fs::create_directories(out / "Campaigns", ec);
-    FSArchive source{FSFileSpec(UWideString(archive.string().c_str()))};
-    if (source.Open() != 0 || source.ExtractAll(FSFileSpec(UWideString((unpacked.string() + "/").c_str()))) != 0) {
+    auto* source = new FSArchive(FSFileSpec(UWideString(archive.string().c_str())));
+    const bool unpackedWhole =
+        source->Open() == 0 && source->ExtractAll(FSFileSpec(UWideString((unpacked.string() + "/").c_str()))) == 0;
+    source->Close();
+    source->Dereference();
+    if (!unpackedWhole) {
         state.SkipWithError("the staged campaign does not unpack");
         fs::remove_all(work, ec);
         return;
     }
-    source.Close();
-    // The scenarios under their own names; every other member is a medium
-    // packed under the name it had.
-    const std::string prefix = ZVCampaign::kMemberPrefix;
+    // The archive keeps its members' names in lower case: each listed
+    // scenario is copied under the name the list gives it, every other
+    // member but the list is a medium packed under the name it had.
+    const auto lower = [](std::string text) {
+        for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const std::string prefix = lower(ZVCampaign::kMemberPrefix);
+    for (ZVCampaignScenario& s : campaign.mScenarios) s.mFile += ".scn";
     campaign.mMedia.clear();
     for (const auto& entry : fs::recursive_directory_iterator(unpacked, ec)) {
         if (!entry.is_regular_file(ec)) continue;
-        const std::string name = entry.path().filename().string();
+        const std::string name = lower(entry.path().filename().string());
+        bool listed = false;
+        for (const ZVCampaignScenario& s : campaign.mScenarios) {
+            const std::string file = static_cast<const char*>(s.mFile);
+            if (name != prefix + lower(file)) continue;
+            fs::copy_file(entry.path(), scenarios / file, fs::copy_options::overwrite_existing, ec);
+            listed = true;
+        }
         const std::string relative = fs::relative(entry.path(), unpacked, ec).generic_string();
-        if (entry.path().extension() == ".scn" && name.rfind(prefix, 0) == 0)
-            fs::copy_file(entry.path(), scenarios / name.substr(prefix.size()), fs::copy_options::overwrite_existing, ec);
-        else if (relative.find("ScenarioList") == std::string::npos)
+        if (!listed && name.find("scenariolist") == std::string::npos)
             campaign.mMedia.push_back({entry.path().string(), UWideString(relative.c_str())});
     }
-    for (ZVCampaignScenario& s : campaign.mScenarios) s.mFile += ".scn";
     campaign.mBaseFolder = out.string() + "/";
     for (auto _ : state) {
         if (!campaign.Save(scenarios.string(), error)) {
