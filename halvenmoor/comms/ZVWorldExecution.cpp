@@ -103,11 +103,13 @@ void PayTribute(ZVMessage& message, ZVMessageCall& call)
         rest -= static_cast<int32_t>(amount);
         const int32_t fee = ZVTributeCost(static_cast<int32_t>(amount), sender.mValues.mRateD) - static_cast<int32_t>(amount);
         rest -= std::clamp(fee, 0, rest);
+        // The tallies (and their statistics) are those the scenario's
+        // conditions read.
         sender.mTributeGiven[size_t(resource)] += amount;
-        sender.mStatistics.IncreaseStatistic(kzvStatTributeSent, amount);
+        sender.AddToTally(0, resource, amount);
         recipient->AddResource(resource, static_cast<int32_t>(amount));
         recipient->mTributeReceived[size_t(resource)] += amount;
-        recipient->mStatistics.IncreaseStatistic(kzvStatTributeReceived, amount);
+        recipient->AddToTally(1, resource, amount);
         if (localSender || localRecipient) {
             line += Number(amount);
             line += " ";

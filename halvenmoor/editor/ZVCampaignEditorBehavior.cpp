@@ -398,7 +398,7 @@ bool ZVCampaignEditorBehavior::Delete(const UWideString& name, uint32_t& error)
     }
     std::error_code ec;
     if (!fs::remove(fs::path(mDataFolder) / "Campaigns" / (Native(name) + ".vkd"), ec) || ec) {
-        error = ZVCampaign::kCannotOpen;
+        error = kCannotDelete;
         return false;
     }
     RereadFolders();

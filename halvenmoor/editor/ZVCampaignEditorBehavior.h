@@ -42,6 +42,9 @@ struct ZVCampaignEditorServices {
 class ZVCampaignEditorBehavior {
 public:
     static constexpr uint32_t kNoScenarios = 7114, kBuiltInName = 10097;
+    // The campaign's file could not be deleted (a name that is not plain,
+    // or a built-in one, names no file: 7152).
+    static constexpr uint32_t kCannotDelete = 7127;
     // One text, naming the campaign and the scenario, for a listed
     // scenario that cannot be read and for one whose copy inside the
     // campaign's archive differs from its file; "Files that the scenario %s

@@ -301,6 +301,24 @@ void ZVPlayer::AnnounceSpentCharge(int32_t nodeId, float duration, bool aimed, i
     }
 }
 
+void ZVPlayer::NotifyStanceChange(const ZVPlayer& other, int32_t stance)
+{
+    if (IsHuman() || !gPlayerServices.mStanceChanged) return;
+    gPlayerServices.mStanceChanged(GetPlayerNumber(), other.GetPlayerNumber(), stance);
+}
+
+void ZVPlayer::AddToTally(uint32_t tally, int32_t resource, uint32_t amount)
+{
+    if (tally > 1 || resource < 2 || resource > 6) return;
+    mMatchTable[tally][size_t(resource - 2)] += amount;
+    mStatistics.IncreaseStatistic(tally == 0 ? kzvStatTributeSent : kzvStatTributeReceived, amount);
+}
+
+void ZVPlayer::ShiftTimers(uint32_t milliseconds)
+{
+    if (mNextGrantTime != -1) mNextGrantTime = int32_t(uint32_t(mNextGrantTime) + milliseconds);
+}
+
 void ZVPlayer::UpdateGrants(uint32_t gameTime)
 {
     if (mNextGrantTime == -1 || gameTime < uint32_t(mNextGrantTime)) return;

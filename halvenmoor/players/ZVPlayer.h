@@ -358,6 +358,18 @@ public:
     // The stance toward another player, with the consequences of making or
     // breaking a mutual alliance when mutual is set.
     void SetStance(ZVPlayer* other, int32_t stance, int32_t mutual);
+    // The player is told its stance toward the other was changed for it: a
+    // computer player hands the change on (gPlayerServices.mStanceChanged),
+    // a human ignores it.
+    virtual void NotifyStanceChange(const ZVPlayer& other, int32_t stance);
+    // Adds to the player's tribute tally (0 paid, 1 received) of a resource
+    // (2 to 6; others are ignored) and raises statistic 17 (paid) or 18
+    // (received) by the amount: the match table the scenario's conditions
+    // read.
+    void AddToTally(uint32_t tally, int32_t resource, uint32_t amount);
+    // Moves every game-time deadline of the player (the next grant) on by
+    // the milliseconds: the time a cinematic held the game up.
+    void ShiftTimers(uint32_t milliseconds);
     void SetTeamVisionSharing(uint8_t flag);
     void RestampPrimaryUnits(ZVPlayer* other);
     // The first power unit, or null.

@@ -161,6 +161,10 @@ struct ZVPlayerServices {
     // whether a scenario object is the unit. Unset, there are no areas.
     std::function<bool(uint32_t area, int32_t x, int32_t y)> mScenarioAreaHolds;
     std::function<bool(int32_t object, const RTSUnit* unit)> mScenarioObjectIs;
+    // A computer player is told that its stance toward another player was
+    // changed for it (by a scenario's diplomacy): its combat manager takes
+    // the change. Unset, the computer players keep their own view.
+    std::function<void(uint32_t player, uint32_t other, int32_t stance)> mStanceChanged;
     // A watched unit's timed states run on by the time; true when done.
     // Unset, nothing is ever done.
     std::function<bool(RTSUnit& unit, float elapsed)> mStepWatchedUnit;

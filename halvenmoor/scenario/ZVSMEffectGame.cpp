@@ -103,7 +103,9 @@ ZVSMComputerPlayers& ZVGetScenarioComputerPlayers()
 void ZVScenarioManager::EndScenario(int32_t outcome)
 {
     mCinematicEnding = mCinematicFinishing = 0;
+    mEndAnnounced = 1;
     const ZVSMGameServices& services = ZVGetScenarioGameServices();
+    if (services.stopSounds) services.stopSounds();
     if (services.endScenario) services.endScenario(outcome);
     if (mCinematicPlaying != 0) {
         mCinematicPlaying = 0;
@@ -121,6 +123,14 @@ void ZVScenarioManager::OfferLoadedEnd() const
     if (mGameOverState != 1) return;
     const ZVSMGameServices& services = ZVGetScenarioGameServices();
     if (services.offerEnd) services.offerEnd(1);
+}
+
+void ZVScenarioManager::GameEnded(bool won)
+{
+    if (mEndAnnounced != 0) return;
+    mEndAnnounced = 1;
+    const ZVSMGameServices& services = ZVGetScenarioGameServices();
+    if (services.gameEnded) services.gameEnded(won ? 1 : 2);
 }
 
 void ZVSMEffect::ExecuteGraphicEffect(ZVScenarioManager& manager)

@@ -13,12 +13,16 @@
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUPackUnpack.h"
+#include "halvenmoor/orders/ZVUUPatrolRoute.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVUnitImprovement.h"
 #include "halvenmoor/scenario/ZVSMEffect.h"
 #include "halvenmoor/scenario/ZVSMObject.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -198,6 +202,26 @@ void ZVSMEffect::SetObjectStance(ZVScenarioManager& manager, ZVSMObject& object)
             unit->SetState(11002);
         } else if (mCode == 1) {
             Halt(*unit);
+        } else if (mCode == 2 || mCode == 3) {
+            // A gate is locked or unlocked with its two further parts.
+            if (dynamic_cast<const ZVUCGate*>(unit->GetClass()) == nullptr) continue;
+            const uint8_t lock = mCode == 2 ? 1 : 0;
+            ZVComplexUnit* second = unit->mLinkedChild.Get();
+            ZVComplexUnit* third = second != nullptr ? second->mLinkedChild.Get() : nullptr;
+            for (ZVComplexUnit* part : {unit, second, third})
+                if (part != nullptr) part->mGateLocked = lock;
+        } else if (mCode == 4) {
+            // The unit walks round the patrol points of its owner's town.
+            ZVTown* town = unit->FindOwnTown();
+            if (town == nullptr) continue;
+            std::vector<ZVRouteTile> route;
+            for (const ZVUnitGoal* goal : town->GetPatrolGoals()) {
+                if (goal == nullptr) continue;
+                GE3DPoint point(0, 0, 0);
+                goal->GetTargetPoint(point);
+                route.push_back({int32_t(std::floor(point.GetX() + 0.5f)), int32_t(std::floor(point.GetY() + 0.5f))});
+            }
+            unit->PatrolPoints(route, false);
         } else if (mCode >= 5 && mCode <= 10) {
             unit->mBehaviorIndex = int32_t(mCode) - 5;
         }

@@ -101,8 +101,7 @@ void ZVSMEffect::ChangePlayerValue(ZVScenarioManager& manager, int32_t p, uint32
             player->mMatchTable[tally][column] = uint32_t(amount);
             player->mStatistics.SetStatistic(statistic, uint32_t(amount));
         } else {
-            player->mMatchTable[tally][column] += uint32_t(amount);
-            player->mStatistics.IncreaseStatistic(statistic, uint32_t(amount));
+            player->AddToTally(tally, int32_t(column) + 2, uint32_t(amount));
         }
     } else if (value >= 31 && value <= 60) {
         if (set) player->mStatistics.SetStatistic(value - 30, uint32_t(amount));
@@ -278,8 +277,14 @@ void ZVSMEffect::ExecutePlayerKind(ZVScenarioManager& manager, int32_t p)
         for (int32_t q : others) {
             ZVPlayer* other = PlayerOf(manager, q);
             if (q == p || other == nullptr) continue;
-            player->SetStance(other, int32_t(mDiplomacyStance), 0);
-            if (mUseAreaB == 1) other->SetStance(player, int32_t(mDiplomacyStance), 1);
+            // A stance other than 1 is told to the player it was set for.
+            const auto stance = int32_t(mDiplomacyStance);
+            player->SetStance(other, stance, 0);
+            if (stance != 1) player->NotifyStanceChange(*other, stance);
+            if (mUseAreaB == 1) {
+                other->SetStance(player, stance, 1);
+                if (stance != 1) other->NotifyStanceChange(*player, stance);
+            }
         }
         break;
     }

@@ -38,8 +38,14 @@ struct ZVSMGameServices {
     // question its end posted went with the program that saved it); the
     // handler only posts.
     std::function<void(int32_t outcome)> offerEnd;
+    // The game ended without the scenario's own end (an ordinary victory,
+    // 1, or defeat, 2), inside the tick: the handler only posts or writes
+    // the campaign's progress.
+    std::function<void(int32_t outcome)> gameEnded;
     // A sound file plays once (an empty name stops every one started so).
     std::function<void(const UWideString& name)> playSound;
+    // Local: every one-shot sound stops (a cinematic's or a scenario's end).
+    std::function<void()> stopSounds;
     // Local: the music plays a song, stops, or takes an action level or a
     // mood (the music manager's calls).
     std::function<void(uint32_t song)> playSong;

@@ -62,7 +62,7 @@ void ZVScenarioManager::Reset()
     mEnvironmentTransitionTime = mEnvironmentTransitionLeft = 0;
     mCinematicViewArea = 0;
     mPanActive = mShowSerialNumbers = mDialogShowing = mCinematicEnding = mCinematicUnitsActive = 0;
-    mCinematicPlaying = mCinematicFinishing = 0;
+    mCinematicPlaying = mCinematicFinishing = mEndAnnounced = 0;
     mSavedGameSpeed = mCinematicFinishTime = mDialogShownUntil = mPathPlaysUntil = 0.0f;
     mDialogShownRecipients = 0;
     mTriggers.clear();

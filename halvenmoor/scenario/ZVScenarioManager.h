@@ -121,6 +121,10 @@ public:
     // A loaded game saved after its scenario was won: the end is offered
     // again through the scenario's game services.
     void OfferLoadedEnd() const;
+    // The game has ended (the simulation's end of the game): an end the
+    // scenario did not announce itself (an ordinary victory or defeat) is
+    // told once through the scenario's game services, 1 when won, else 2.
+    void GameEnded(bool won);
     // Executes the effect of an index; false (nothing happens) past the list.
     virtual bool FireEffect(uint32_t index);
     // A game starts: the unit classes the scenario creates are prepared and
@@ -457,6 +461,10 @@ public:
     float mSavedGameSpeed = 0.0f;
     uint8_t mCinematicFinishing = 0;
     float mCinematicFinishTime = 0.0f;
+    // The end of the game has been told to the game services (by
+    // EndScenario or by GameEnded); not saved: a loaded ended game offers
+    // its end through OfferLoadedEnd.
+    uint8_t mEndAnnounced = 0;
     // Dialogue: the message on screen is shown until this time, to these
     // players.
     float mDialogShownUntil = 0.0f;

@@ -8,8 +8,10 @@
 
 #include "halvenmoor/scenario/ZVSMAnimationManager.h"
 #include "halvenmoor/scenario/ZVSMDisplay.h"
+#include "halvenmoor/scenario/ZVSMServices.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -209,6 +211,8 @@ void ZVScenarioManager::FinishCinematic()
         mEnvironmentTransitionLeft = 0;
     }
     mTimeSinceEvaluation = 500.0f;
+    const ZVSMGameServices& services = ZVGetScenarioGameServices();
+    if (services.stopSounds) services.stopSounds();
     if (mAnimationManager != nullptr) mAnimationManager->StopAllAnimations();
     // What waited is moved on by the cinematic's length; a cinematic effect
     // that did not run in it does not run afterwards.
@@ -223,6 +227,10 @@ void ZVScenarioManager::FinishCinematic()
     // Only triggers that are holding (a hold start of 0 is none) move on.
     for (auto& trigger : mTriggers)
         if (trigger->mCinematic == 0 && trigger->mHoldTime != 0 && trigger->mHoldStart != 0) trigger->mHoldStart += shift;
+    // The players' own deadlines wait as long as the cinematic held them.
+    ZVWorld& world = GetWorld();
+    for (uint32_t i = 0; i < world.GetPlayerCount(); ++i)
+        if (auto* player = dynamic_cast<ZVPlayer*>(world.GetPlayer(i))) player->ShiftTimers(shift);
     mCinematicStartTime = 0.0f;
     const ZVSMDisplay& display = ZVGetScenarioDisplay();
     if (display.leaveCinematic) display.leaveCinematic(mCinematicViewArea);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "corvane/file/FSArchive.h"
+#include "corvane/file/FSFieldArchive.h"
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSPath.h"
 #include "halvenmoor/editor/ZVCampaignEditorBehavior.h"
@@ -20,8 +21,12 @@
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUICampaign.h"
 #include "halvenmoor/shell/ZVPersistenceTemplates.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
+#include "halvenmoor/shell/ZVStartupHelpers.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
@@ -46,6 +51,58 @@ std::string FindArchive(const UWideString& campaign)
     // A member of another archive cannot be opened as an archive itself.
     if (gDataPath->GetIsArchiveFile(*file)) return {};
     return NativeOf(*file);
+}
+
+// A campaign a saved game names: its archive is on the data path and opens
+// as a campaign.
+bool CampaignArchiveOpens(const UWideString& campaign)
+{
+    const std::string path = FindArchive(campaign);
+    if (path.empty()) return false;
+    ZVCampaign opened;
+    uint32_t error = 0;
+    UWideString errorName;
+    return opened.Open(path, error, errorName);
+}
+
+// The campaign screens' choice travels with a campaign game's save: the
+// description, the campaign's name, the scenario, the required
+// civilisation, the difficulty, the archive's checksum and the
+// every-scenario flag. Without the screens (a headless game) an empty
+// choice is written and a read one is dropped.
+long SaveCampaignForm(FSFile& file)
+{
+    ZVCampaignFormManager none;
+    const ZVCampaignFormManager* form = ZVGetCampaignFormManager();
+    if (form == nullptr) form = &none;
+    FSFieldWriter out(file);
+    out(form->mCampaignDescription)(form->mCampaignName)(form->mScenarioTitle)(form->mRequiredCivText);
+    out(static_cast<uint32_t>(form->mDifficultyLevel))(form->mCampaignChecksum)(uint8_t(form->mAllScenarios ? 1 : 0));
+    return out.GetResult();
+}
+
+long LoadCampaignForm(FSFile& file)
+{
+    UWideString description, name, scenario, civilisation;
+    uint32_t difficulty = 0, checksum = 0;
+    uint8_t all = 0;
+    FSFieldReader in(file);
+    in(description)(name)(scenario)(civilisation)(difficulty)(checksum)(all);
+    // A record cut short changes nothing the screens hold.
+    if (const long result = in.GetResult(); result != 0) return result;
+    ZVCampaignFormManager* form = ZVGetCampaignFormManager();
+    if (form == nullptr) return 0;
+    form->mCampaignDescription = description;
+    form->mCampaignName = name;
+    form->mScenarioTitle = scenario;
+    form->mRequiredCivText = civilisation;
+    form->mDifficultyLevel = static_cast<int32_t>(difficulty);
+    form->mAllScenarios = all != 0;
+    // The progress goes on under the archive as it is now (0 without one).
+    const std::string path = FindArchive(name);
+    form->mCampaignChecksum = 0;
+    if (!path.empty() && !ZVComputeFileChecksum(path, form->mCampaignChecksum)) form->mCampaignChecksum = 0;
+    return 0;
 }
 
 bool MountArchive(const std::string& path)
@@ -73,6 +130,30 @@ bool LoadProgress(const UWideString& campaign, uint32_t checksum, ZVCampaignProg
     uint32_t found = 0;
     if (!ZVFindCampaignProgress(gRegistrySettings.mPlayerName, campaign, folder, found)) return false;
     return progress.Load(folder, campaign, checksum) == 0;
+}
+
+// The end of a campaign game: whether the profile's progress for the
+// campaign reads (no file yet reads as an empty record), and the win
+// recorded with the campaign's human's variables. An unreadable progress
+// file is left as it is (it does not read, so nothing is written).
+bool ReadProgressOf(const UWideString& profile, const UWideString& campaign, int32_t)
+{
+    std::string folder;
+    uint32_t checksum = 0;
+    if (!ZVFindCampaignProgress(profile, campaign, folder, checksum)) return false;
+    ZVCampaignProgress progress;
+    return progress.Load(folder, campaign, checksum) == 0;
+}
+
+void WriteWinOf(const UWideString& profile, const UWideString& campaign, const UWideString& scenario, int32_t)
+{
+    const ZVPlayer* human = ZVCampaignPlayer(gWorld);
+    std::string folder;
+    uint32_t checksum = 0;
+    if (human == nullptr || !ZVFindCampaignProgress(profile, campaign, folder, checksum)) return;
+    ZVCampaignProgress progress;
+    if (progress.Load(folder, campaign, checksum) != 0) return;
+    progress.RecordCompletion(folder, campaign, scenario, checksum, human->mMatchValues);
 }
 
 long ReadScenario(const UWideString& file, ZVGameOptions& options, ZVSMMediaStrings& media, std::string& path)
@@ -158,6 +239,13 @@ void ZVInstallPlayWiringCampaign()
     s.loadProgress = LoadProgress;
     s.readScenario = ReadScenario;
     s.listCampaignFiles = ListCampaignFiles;
+    ZVEndScenarioGameCalls& end = ZVGetEndScenarioGameCalls();
+    end.loadProgress = ReadProgressOf;
+    end.writeProgress = WriteWinOf;
+    ZVGetSavedGameSeams().findCampaignArchive = CampaignArchiveOpens;
+    ZVWorldHelperRecords& records = ZVGetWorldHelperRecords();
+    records.saveCampaignProgress = SaveCampaignForm;
+    records.loadCampaignProgress = LoadCampaignForm;
     ZVCampaignEditorServices& editor = ZVCampaignEditorBehavior::Services();
     editor.readScenario = ReadEditedScenario;
     editor.inGameArchive = InGameArchive;
@@ -166,5 +254,12 @@ void ZVInstallPlayWiringCampaign()
 void ZVRemovePlayWiringCampaign()
 {
     ZVGetCampaignScreenServices() = ZVCampaignScreenServices();
+    ZVEndScenarioGameCalls& end = ZVGetEndScenarioGameCalls();
+    end.loadProgress = nullptr;
+    end.writeProgress = nullptr;
+    ZVGetSavedGameSeams().findCampaignArchive = nullptr;
+    ZVWorldHelperRecords& records = ZVGetWorldHelperRecords();
+    records.saveCampaignProgress = nullptr;
+    records.loadCampaignProgress = nullptr;
     ZVCampaignEditorBehavior::Services() = ZVCampaignEditorServices();
 }

@@ -37,6 +37,7 @@
 #include "corvane/ui/UIForm.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/scenario/ZVCampaign.h"
 #include "halvenmoor/scenario/ZVCampaignProgress.h"
 #include "halvenmoor/scenario/ZVSMArea.h"
@@ -366,19 +367,19 @@ bool TakeDecision(ZVDecision& decision)
     return taken;
 }
 
+// A won scenario of a campaign game goes into the profile's progress file
+// when that reads (the end of the game's own recording).
+constexpr int32_t kScenarioTextSound = 439;
+
 void RecordCampaignWin()
 {
     const ZVGameOptions& options = gWorld.mGameOptions;
     if (options.mCampaignName.GetLength() == 0) return;
-    ZVPlayer* human = ZVCampaignPlayer(gWorld);
-    std::string folder;
-    uint32_t checksum = 0;
-    if (human == nullptr || !ZVFindCampaignProgress(gRegistrySettings.mPlayerName, options.mCampaignName, folder, checksum))
-        return;
-    ZVCampaignProgress progress;
-    // An unreadable progress file is left as it is.
-    if (progress.Load(folder, options.mCampaignName, checksum) != 0) return;
-    progress.RecordCompletion(folder, options.mCampaignName, options.mCampaignScenarioName, checksum, human->mMatchValues);
+    const ZVEndScenarioGameCalls& calls = ZVGetEndScenarioGameCalls();
+    if (calls.loadProgress && calls.writeProgress &&
+        calls.loadProgress(gRegistrySettings.mPlayerName, options.mCampaignName, options.mCampaignScenarioNumber))
+        calls.writeProgress(gRegistrySettings.mPlayerName, options.mCampaignName, options.mCampaignScenarioName,
+                            options.mCampaignScenarioNumber);
 }
 
 } // namespace
@@ -406,7 +407,10 @@ void ZVInstallPlayWiringScenario(ZVUserInterface& ui)
         const float white[3] = {1.0f, 1.0f, 1.0f};
         ui.PostChatLine(white, UWideString(), text, ms, 0, 0);
     };
+    // A changed scenario text is heard (sound-table entry 439) and its
+    // button blinks.
     display.textsChanged = [] {
+        if (gPlayerServices.mPlaySound) gPlayerServices.mPlaySound(kScenarioTextSound);
         if (ZVUIFMainGame* form = ZVPlayInGameForm()) form->SetBriefingBlink(true);
     };
     display.questionAsked = [] { sDecisionPending = true; };
@@ -436,7 +440,19 @@ void ZVInstallPlayWiringScenario(ZVUserInterface& ui)
     };
     // The win is in the progress file already: only the question again.
     game.offerEnd = [&ui](int32_t outcome) { ui.PostScenarioEnded(uint32_t(outcome), true); };
+    // A game ended by the victory test rather than by its scenario: a
+    // campaign scenario records its win and asks what comes next.
+    ZVGetEndScenarioGameCalls().postToInterface = [&ui](uint32_t id, uintptr_t value1, uintptr_t value2) {
+        ui.Post(id, value1, value2);
+    };
+    game.gameEnded = [](int32_t outcome) {
+        ZVEndScenarioGame(gWorld.mGameOptions, gRegistrySettings.mPlayerName, outcome);
+    };
     game.playSound = PlayScenarioSound;
+    game.stopSounds = [] {
+        PlayScenarioSound(UWideString());
+        if (gSoundManager != nullptr) gSoundManager->StopAllOneShotSounds();
+    };
     ZVGetGameStartSeams().openCampaignScenario = OpenCampaignScenario;
     game.reportAutoBattle = [&ui](const ZVSMAutoBattleReport& report) { WriteAutoBattleReport(ui, report); };
     // The scenario's visual effects last as their classes say.
@@ -481,7 +497,10 @@ void ZVRemovePlayWiringScenario()
     game.setAmbientSounds = nullptr;
     game.endScenario = nullptr;
     game.offerEnd = nullptr;
+    game.gameEnded = nullptr;
+    ZVGetEndScenarioGameCalls().postToInterface = nullptr;
     game.playSound = nullptr;
+    game.stopSounds = nullptr;
     game.reportAutoBattle = nullptr;
     ZVGetGameStartSeams().openCampaignScenario = nullptr;
     game.startUnitEffect = nullptr;

@@ -665,7 +665,8 @@ long ZVPWorldHelper::Save(uint32_t major, uint32_t minor, FSFile& file)
         tail(kEndMarker)(mCampaignFlag);
         result = tail.GetResult();
     }
-    if (result == 0 && mCampaignFlag == 1) result = RunRecord(records.saveCampaignProgress, file);
+    if (result == 0 && mCampaignFlag == 1 && HasCampaignForm(major, minor))
+        result = RunRecord(records.saveCampaignProgress, file);
     const bool hasVoting = major > 2 || (major == 2 && minor >= 28);
     if (result == 0 && hasVoting) {
         FSFieldWriter voting(file);
@@ -816,7 +817,9 @@ long ZVPWorldHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
     const bool hasCampaign = major > 2 || (major == 2 && minor >= 18);
     if (!hasCampaign) return 0;
     if ((result = file.Read(mCampaignFlag)) != 0) return result;
-    if (mCampaignFlag == 1 && (result = RunRecord(records.loadCampaignProgress, file)) != 0) return result;
+    if (mCampaignFlag == 1 && HasCampaignForm(major, minor) &&
+        (result = RunRecord(records.loadCampaignProgress, file)) != 0)
+        return result;
     mUnitOrder.clear();
     // Games from 2.28 on keep the voting record, then the world's unit order.
     if (major < 2 || (major == 2 && minor < 28)) return 0;

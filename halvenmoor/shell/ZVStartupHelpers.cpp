@@ -136,9 +136,11 @@ void ZVEndScenarioGame(const ZVGameOptions& options, const UWideString& profile,
         return;
     }
     if (options.mCampaignName.GetLength() > 0 && options.mCampaignScenarioNumber > 0) {
-        const bool read = calls.loadProgress &&
+        // Only a win is recorded, and only into a record that read: an
+        // unreadable progress file is not overwritten.
+        const bool read = result == 1 && calls.loadProgress &&
                           calls.loadProgress(profile, options.mCampaignName, options.mCampaignScenarioNumber);
-        if (!read && calls.writeProgress)
+        if (read && calls.writeProgress)
             calls.writeProgress(profile, options.mCampaignName, options.mCampaignScenarioName,
                                 options.mCampaignScenarioNumber);
         post(1050, static_cast<uintptr_t>(static_cast<uint32_t>(result)), 1);

@@ -72,7 +72,8 @@ struct ZVEndScenarioGameCalls {
     // Stops the simulation's ticking (1026).
     std::function<void()> stopSimulation;
     std::function<void(uint32_t id, uintptr_t value1, uintptr_t value2)> postToInterface;
-    // True when a progress record of the profile for the campaign was read.
+    // True when the profile's progress record for the campaign reads (no
+    // record yet reads as an empty one); the win is then written.
     std::function<bool(const UWideString& profile, const UWideString& campaign, int32_t number)> loadProgress;
     std::function<void(const UWideString& profile, const UWideString& campaign, const UWideString& scenario,
                        int32_t number)>
@@ -85,8 +86,8 @@ ZVEndScenarioGameCalls& ZVGetEndScenarioGameCalls();
 class ZVGameOptions;
 // A scenario's game has ended with the result: a network game stops its
 // simulation and pauses the interface (1041, 1063); a campaign scenario
-// makes sure the profile has a progress record for the campaign and shows
-// the result (1050); any other game ends as an ordinary one.
+// records a win (result 1) in the profile's progress when that reads and
+// shows the result (1050); any other game ends as an ordinary one.
 void ZVEndScenarioGame(const ZVGameOptions& options, const UWideString& profile, int32_t result);
 
 // The plain nodes' tasks (each reports success):

@@ -216,5 +216,6 @@ void ZVWorldPhysicsServices::OnEndGame(bool won)
         if (player == nullptr || player->mLeftGame != 0 || player->GetQuitState() != 0) continue;
         player->SetQuitState(won ? 1 : 2);
     }
+    if (ZVScenarioManager* scenario = mWorld.GetScenarioManager()) scenario->GameEnded(won);
     if (mGameEnded) mGameEnded(won);
 }

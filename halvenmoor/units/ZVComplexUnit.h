@@ -179,6 +179,8 @@ inline constexpr uint32_t kzvMaxSavedWords = 100000;
 
 struct ZVEventCall;
 class ZVPlayer;
+class ZVTown;
+struct ZVRouteTile;
 
 // A night fall: the units of every player not allied with the player see
 // only the radius (tiles) while it lasts; none (null) ends it. Set between
@@ -270,6 +272,13 @@ public:
     void DropInvalidGoals(uint32_t queue);
     // The full stop: builder queue, goals, escort.
     void Stop();
+    // The town of the unit's owner that holds the unit's tile, or null.
+    ZVTown* FindOwnTown() const;
+    // The unit patrols the tiles for ever (its first queue's goals end),
+    // starting at the tile nearest to it; with queued set it joins the
+    // route behind its own goals' queue instead (queue 1). An empty route
+    // changes nothing.
+    void PatrolPoints(const std::vector<ZVRouteTile>& points, bool queued);
 
     // ---- moving group ----
     // The moving group the unit belongs to (one reference on it), or null.

@@ -10,6 +10,7 @@
 
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
+#include "halvenmoor/orders/ZVUUPatrolRoute.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
@@ -545,4 +546,15 @@ void ZVComplexUnit::RingTownBell(bool on)
         u->SetState(kStatePrepareToMove);
         u->RunStateHandler();
     }
+}
+
+ZVTown* ZVComplexUnit::FindOwnTown() const
+{
+    const auto* owner = dynamic_cast<const ZVPlayer*>(GetOwner());
+    return owner != nullptr ? owner->FindTownAtUnit(*this) : nullptr;
+}
+
+void ZVComplexUnit::PatrolPoints(const std::vector<ZVRouteTile>& points, bool queued)
+{
+    ZVUUJoinPatrolRoute(*this, points, queued ? 1u : 0u);
 }

@@ -86,6 +86,11 @@ TEST_F(ExecutionWorld, TributeMovesOnlyWhatWasSetAside)
     EXPECT_EQ(P(2).mHeldTribute[2], 0);
     EXPECT_EQ(P(2).mStatistics.GetStatistic(kzvStatTributeSent), 100u);
     EXPECT_EQ(P(3).mStatistics.GetStatistic(kzvStatTributeReceived), 100u);
+    // The tallies a scenario's conditions read: paid by the sender, received
+    // by the recipient, in food's column.
+    EXPECT_EQ(P(2).mMatchTable[0][0], 100u);
+    EXPECT_EQ(P(3).mMatchTable[1][0], 100u);
+    EXPECT_EQ(P(2).mMatchTable[1][0], 0u);
     EXPECT_EQ(TotalFood(), before);
     // Nothing is left to give back.
     ZVMAddRemoveResources giveBack(50, 2, 2, 1);

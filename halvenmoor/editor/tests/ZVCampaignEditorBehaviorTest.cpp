@@ -161,6 +161,11 @@ TEST_F(CampaignEditorTest, WhatCannotBeSavedOrOpenedIsRefusedAndWritesNothing)
     for (const char* name : {"", "../Scenarios/ford", "Missing", "a/b"}) {
         EXPECT_FALSE(editor.Load(UWideString(name), error)) << name;
         EXPECT_FALSE(editor.Delete(UWideString(name), error)) << name;
+        // A plain name whose file is not there could not be deleted; any
+        // other names no file.
+        EXPECT_EQ(error, std::string(name) == "Missing" ? ZVCampaignEditorBehavior::kCannotDelete
+                                                        : uint32_t(ZVCampaign::kCannotOpen))
+            << name;
     }
     EXPECT_TRUE(fs::exists(mRoot / "Scenarios" / "ford.scn"));
     // A damaged archive opens as nothing and leaves the campaign shown.

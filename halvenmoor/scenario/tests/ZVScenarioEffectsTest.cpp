@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/scenario/ZVSMDisplay.h"
 #include "halvenmoor/scenario/ZVSMServices.h"
 #include "halvenmoor/scenario/tests/ZVScenarioFixture.h"
@@ -30,6 +31,10 @@ protected:
         g.setPrecipitation = [this](uint8_t on) { asked.Add("rain " + std::to_string(on)); };
         g.setAmbientSounds = [this](uint8_t on) { asked.Add("ambient " + std::to_string(on)); };
         g.endScenario = [this](int32_t outcome) { asked.Add("end " + std::to_string(outcome)); };
+        g.stopSounds = [this] { asked.Add("stop sounds"); };
+        gPlayerServices.mStanceChanged = [this](uint32_t p, uint32_t q, int32_t stance) {
+            asked.Add("stance " + std::to_string(p) + " " + std::to_string(q) + " " + std::to_string(stance));
+        };
         ZVSMComputerPlayers& ai = ZVGetScenarioComputerPlayers();
         ai.setActive = [this](int32_t p, bool on) { asked.Add("ai " + std::to_string(p) + " " + std::to_string(on)); };
         ai.getDifficultyLevel = [this](int32_t p, int32_t& level) {
@@ -50,6 +55,7 @@ protected:
     void TearDown() override
     {
         ZVGetScenarioGameServices() = ZVSMGameServices();
+        gPlayerServices.mStanceChanged = nullptr;
         ZVGetScenarioComputerPlayers() = ZVSMComputerPlayers();
         ZVGetScenarioDisplay() = ZVSMDisplay();
     }
@@ -130,7 +136,7 @@ TEST_F(EffectsTest, GameFamily)
         {"the next scenario is this one won", [](ZVSMEffect& e) { e.mGameKind = 8; },
          [this] {
              EXPECT_EQ(manager.mGameOverState, 1u);
-             EXPECT_EQ(asked.calls, (std::vector<std::string>{"end 1"}));
+             EXPECT_EQ(asked.calls, (std::vector<std::string>{"stop sounds", "end 1"}));
          }},
         {"a kind above the family's does nothing", [](ZVSMEffect& e) { e.mGameKind = 9, e.mHour = 23; },
          [this] {
@@ -316,7 +322,17 @@ TEST_F(EffectsTest, PlayerFamilyStates)
              EXPECT_EQ(P(1).GetStance(2), 2);
              EXPECT_EQ(P(2).GetStance(1), 2);
              EXPECT_EQ(P(1).GetStance(3), 1);
+             // The computer player is told; the human is not.
+             EXPECT_EQ(asked.calls, (std::vector<std::string>{"stance 2 1 2"}));
          }},
+        {"a computer player's one-way diplomacy is told to it",
+         [](ZVSMEffect& e) { e.mPlayerKind = 3, e.mPlayer = 8, e.mOtherPlayers = 9, e.mDiplomacyStance = 0, e.mUseAreaB = 0; },
+         [this] {
+             EXPECT_EQ(P(2).GetStance(3), 0);
+             EXPECT_EQ(asked.calls, (std::vector<std::string>{"stance 2 3 0"}));
+         }},
+        {"an alliance is not told", [](ZVSMEffect& e) { e.mPlayerKind = 3, e.mPlayer = 8, e.mOtherPlayers = 9, e.mDiplomacyStance = 1, e.mUseAreaB = 1; },
+         [this] { EXPECT_TRUE(asked.calls.empty()); }},
         {"diplomacy towards the player itself is skipped",
          [](ZVSMEffect& e) { e.mPlayerKind = 3, e.mPlayer = 7, e.mOtherPlayers = 7, e.mDiplomacyStance = 2, e.mUseAreaB = 1; },
          [this] { EXPECT_EQ(P(1).GetStance(1), 1); }},
@@ -461,7 +477,7 @@ TEST_F(CinematicTest, TheEndOfACinematicScenarioIsItsWin)
     manager.AddDialogMessage(m);
     manager.EndCinematic();
     EXPECT_EQ(manager.mGameOverState, 1u);
-    EXPECT_EQ(asked.calls, (std::vector<std::string>{"end 1"}));
+    EXPECT_EQ(asked.calls, (std::vector<std::string>{"stop sounds", "end 1"}));
     EXPECT_FALSE(manager.IsCinematicPlaying());
     EXPECT_EQ(world.mCinematicMode.load(), 0);
     EXPECT_EQ(manager.GetDialogMessageCount(), 0u);

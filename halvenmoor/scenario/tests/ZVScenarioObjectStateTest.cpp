@@ -8,7 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUPatrolRoute.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/scenario/ZVSMArea.h"
 #include "halvenmoor/scenario/tests/ZVScenarioUnitsFixture.h"
 
@@ -157,6 +160,71 @@ TEST_F(ObjectStateTest, StancesGiveOrdersAndBehaviours)
             EXPECT_EQ(u->GetStateCode() == 11002, c.exploring) << "code " << c.code;
         }
     }
+}
+
+// A gate is locked and unlocked with its two further parts; a unit that is
+// no gate keeps its switch.
+TEST_F(ObjectStateTest, AGateIsLockedAndUnlockedWithItsParts)
+{
+    ZVUnitClass* gateClass = Class(30, 25);
+    ZVComplexUnit* parts[3];
+    for (int i = 0; i < 3; ++i) parts[i] = Unit(1, gateClass, 5.0f, float(i) + 4.0f);
+    mOwners[1]->AddPendingUnits(false, true);
+    parts[0]->mLinkedChild.Set(parts[1]);
+    parts[1]->mLinkedChild.Set(parts[2]);
+    const struct Case {
+        uint32_t code;
+        uint8_t locked;
+    } cases[] = {{2, 1}, {3, 0}, {2, 1}};
+    for (const Case& c : cases) {
+        scenario->mObjects.push_back(std::make_unique<ZVSMObject>());
+        scenario->mObjects.back()->SetUnits({parts[0]->GetID(), mUnits[0]->GetID()});
+        const uint32_t object = uint32_t(scenario->mObjects.size() - 1);
+        Fire(ZVSMEffect::kObject, [&](ZVSMEffect& e) {
+            e.mObjectKind = ZVSMEffect::kSetObjectStance;
+            e.mTargetObject = object;
+            e.mCode = c.code;
+        });
+        for (ZVComplexUnit* part : parts) EXPECT_EQ(part->mGateLocked, c.locked) << "code " << c.code;
+        EXPECT_EQ(mUnits[0]->mGateLocked, 0) << "no gate";
+    }
+    parts[0]->mLinkedChild.Set(nullptr);
+    parts[1]->mLinkedChild.Set(nullptr);
+}
+
+// A unit in its owner's town walks round the town's patrol points from the
+// nearest one; a unit outside every town keeps what it does.
+TEST_F(ObjectStateTest, PatrollingTheTownWalksItsPointsFromTheNearest)
+{
+    mOwners[1]->mTowns.push_back(std::make_unique<ZVTown>(mOwners[1], 1));
+    ZVTown& town = *mOwners[1]->mTowns.back();
+    std::vector<ZVAIArea::Point> tiles;
+    for (long x = 0; x < 4; ++x)
+        for (long y = 0; y < 4; ++y) tiles.emplace_back(mUnits[0]->GetTileX() + x, mUnits[0]->GetTileY() + y);
+    town.SetTiles(tiles);
+    std::vector<std::unique_ptr<ZVUGLocation>> goals;
+    const int32_t x0 = mUnits[0]->GetTileX(), y0 = mUnits[0]->GetTileY();
+    for (const auto& [dx, dy] : {std::pair{6, 0}, std::pair{0, 1}, std::pair{3, 3}}) {
+        goals.push_back(std::make_unique<ZVUGLocation>(float(x0 + dx) + 0.4f, float(y0 + dy) + 0.6f, 0.0f, false, false,
+                                                       false, 0.0f, false, uint8_t(0), true, false, false));
+        town.GetPatrolGoals().push_back(goals.back().get());
+    }
+    ZVComplexUnit* outside = Unit(1, mSoldier, 12.0f, 12.0f);
+    mOwners[1]->AddPendingUnits(false, true);
+    scenario->mObjects.push_back(std::make_unique<ZVSMObject>());
+    scenario->mObjects.back()->SetUnits({mUnits[0]->GetID(), outside->GetID()});
+    const uint32_t object = uint32_t(scenario->mObjects.size() - 1);
+    Fire(ZVSMEffect::kObject, [&](ZVSMEffect& e) {
+        e.mObjectKind = ZVSMEffect::kSetObjectStance;
+        e.mTargetObject = object;
+        e.mCode = 4;
+    });
+    const std::vector<ZVRouteTile> route = ZVUUGetGoalRoute(*mUnits[0], 0);
+    // The goals' targets round to their tiles; the nearest (0, 1) comes first.
+    EXPECT_EQ(route, (std::vector<ZVRouteTile>{{x0, y0 + 2}, {x0 + 3, y0 + 4}, {x0 + 6, y0 + 1}}));
+    EXPECT_TRUE(ZVUUGetGoalRoute(*outside, 0).empty());
+    town.GetPatrolGoals().clear();
+    mOwners[1]->mTowns.clear();
 }
 
 TEST_F(ObjectStateTest, HitPointsAreSetAddedOrTakenAndNoneLeftKills)

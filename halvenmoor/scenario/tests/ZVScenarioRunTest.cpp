@@ -2,6 +2,7 @@
 
 #include "halvenmoor/scenario/ZVSMAnimationManager.h"
 #include "halvenmoor/scenario/ZVSMDisplay.h"
+#include "halvenmoor/scenario/ZVSMServices.h"
 #include "halvenmoor/scenario/tests/ZVScenarioFixture.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 
@@ -119,6 +120,28 @@ TEST_F(RunTest, ADueEntryWaitsDuringACinematicUnlessItIsCinematic)
     manager.FinishCinematic();
     manager.Update(100.0f);
     EXPECT_EQ(executed, (std::vector<size_t>{2, 1}));
+    world.mCinematicMode = 0;
+}
+
+// The cinematic's end moves the players' own deadlines on by its length
+// (a player without one keeps none) and stops the one-shot sounds.
+TEST_F(RunTest, FinishingACinematicMovesThePlayersDeadlinesAndStopsTheSounds)
+{
+    int stopped = 0;
+    ZVGetScenarioGameServices().stopSounds = [&stopped] { ++stopped; };
+    P(1).mNextGrantTime = 5000;
+    P(2).mNextGrantTime = -1;
+    manager.mScenarioTime = 1000.0f;
+    manager.StartCinematic();
+    manager.mScenarioTime = 13000.5f;
+    manager.FinishCinematic();
+    EXPECT_EQ(P(1).mNextGrantTime, 17000);
+    EXPECT_EQ(P(2).mNextGrantTime, -1);
+    EXPECT_EQ(stopped, 1);
+    // The scenario's end stops them too.
+    manager.EndScenario(1);
+    EXPECT_EQ(stopped, 2);
+    ZVGetScenarioGameServices() = ZVSMGameServices();
     world.mCinematicMode = 0;
 }
 

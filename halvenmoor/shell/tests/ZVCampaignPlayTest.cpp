@@ -28,6 +28,7 @@
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/ZVStartupHelpers.h"
 #include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
@@ -410,6 +411,59 @@ TEST_F(CampaignPlay, AGameSavedAfterItsScenarioWasWonLoadsEndedAndOffersTheNextA
     gSaveLoadThreadManager.WaitUntilIdle();
     std::error_code ec;
     std::filesystem::remove(GameFolder() + "/data/Saved Games/" + name, ec);
+}
+
+// A campaign scenario won by the victory test (not by its own trigger) is
+// recorded in the profile's progress and asks about the next scenario once;
+// a scenario that announced its own end is not announced again.
+TEST_F(CampaignPlay, AnOrdinaryVictoryRecordsTheWinAndAsksOnce)
+{
+    ZVEndScenarioGameCalls& calls = ZVGetEndScenarioGameCalls();
+    const auto postBefore = calls.postToInterface;
+    struct PutBack {
+        ZVEndScenarioGameCalls& calls;
+        decltype(calls.postToInterface) post;
+        ~PutBack() { calls.postToInterface = post; }
+    } putBack{calls, postBefore};
+    std::vector<std::string> posts;
+    calls.postToInterface = [&](uint32_t id, uintptr_t a, uintptr_t b) {
+        posts.push_back(std::to_string(id) + " " + std::to_string(a) + " " + std::to_string(b));
+    };
+    // A saved game's campaign is looked for as a campaign archive.
+    const auto find = ZVGetSavedGameSeams().findCampaignArchive;
+    ASSERT_NE(find, nullptr);
+    EXPECT_TRUE(find(UWideString("Brasshelm")));
+    EXPECT_FALSE(find(UWideString("Nowhere")));
+    ASSERT_NO_FATAL_FAILURE(StartScenario("zvn1ve1s_Brasshelm1.scn", "The Iron Road", 1));
+    mPlayer->mMatchValues[0] = 5;
+    mSession->GetServices().OnEndGame(true);
+    EXPECT_EQ(posts, std::vector<std::string>{"1050 1 1"});
+    ZVCampaignProgress won = Progress();
+    ASSERT_EQ(won.mCompletedScenarios.size(), 1u);
+    EXPECT_STREQ(static_cast<const char*>(won.mCompletedScenarios[0]), "The Iron Road");
+    ASSERT_FALSE(won.mScenarioVariables.empty());
+    ASSERT_FALSE(won.mScenarioVariables[0].empty());
+    EXPECT_EQ(won.mScenarioVariables[0][0], 5u);
+    mSession->GetServices().OnEndGame(true);
+    EXPECT_EQ(posts.size(), 1u) << "the end is told once";
+
+    // A defeat records nothing.
+    RemoveProfile();
+    posts.clear();
+    ASSERT_NO_FATAL_FAILURE(StartScenario("zvn1ve1s_Brasshelm1.scn", "The Iron Road", 1));
+    mSession->GetServices().OnEndGame(false);
+    EXPECT_EQ(posts, std::vector<std::string>{"1050 2 1"});
+    EXPECT_TRUE(Progress().mCompletedScenarios.empty());
+
+    // The scenario's trigger ends it: its own end asks, the game's end
+    // does not ask again.
+    posts.clear();
+    ASSERT_NO_FATAL_FAILURE(StartScenario("zvn1ve1s_Brasshelm1.scn", "The Iron Road", 1));
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    RunUntil([&] { return scenario->mGameOverState != 0; }, 2000);
+    ASSERT_TRUE(mPhysics->GetGameOver());
+    EXPECT_TRUE(posts.empty());
+    EXPECT_EQ(Progress().mCompletedScenarios.size(), 1u);
 }
 
 } // namespace

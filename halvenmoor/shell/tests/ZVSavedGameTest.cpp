@@ -36,6 +36,7 @@
 #include "halvenmoor/shell/ZVRecordedGamePlayback.h"
 #include "halvenmoor/simulation/RTSWindSystem.h"
 #include "halvenmoor/shell/ZVReplaceFile.h"
+#include "halvenmoor/shell/ZVPlayWiringCampaign.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
@@ -246,6 +247,47 @@ TEST(SaveHelpersTest, WorldHelperOfAnOlderVersionReadsNoCampaignFlag)
     auto cut = MemoryOf(record);
     ASSERT_EQ(older.Load(2, 17, *cut), 0);
     EXPECT_EQ(older.mCampaignFlag, 0);
+}
+
+// From 2.70 a campaign game's record holds the campaign screens' choice
+// (the program's record: empty without the screens); an older record holds
+// nothing there.
+TEST(SaveHelpersTest, ACampaignGameKeepsTheScreensChoiceFromItsVersionOn)
+{
+    ZVWorld world;
+    world.mGameOptions.mCampaignName = UWideString("North");
+    world.mGameOptions.mCampaignScenarioNumber = 2;
+    ZVPWorldHelper saved(world);
+    ZVInstallPlayWiringCampaign();
+    struct Remove {
+        ~Remove() { ZVRemovePlayWiringCampaign(); }
+    } remove;
+    const ZVWorldHelperRecords& records = ZVGetWorldHelperRecords();
+    ASSERT_TRUE(records.saveCampaignProgress && records.loadCampaignProgress);
+    FSMemoryFile choice;
+    ASSERT_EQ(records.saveCampaignProgress(choice), 0);
+    const size_t choiceSize = ContentOf(choice).size();
+    // Four empty texts, the difficulty, the checksum and the flag.
+    EXPECT_GT(choiceSize, 9u);
+    size_t sizes[2] = {};
+    const uint32_t minors[2] = {70, 68};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(minors[i]);
+        FSMemoryFile file;
+        ASSERT_EQ(saved.Save(2, minors[i], file), 0);
+        const Bytes record = ContentOf(file);
+        sizes[i] = record.size();
+        ZVPWorldHelper loaded;
+        auto whole = MemoryOf(record);
+        EXPECT_EQ(loaded.Load(2, minors[i], *whole), 0);
+        EXPECT_EQ(loaded.mCampaignFlag, 1);
+    }
+    EXPECT_EQ(sizes[0], sizes[1] + choiceSize);
+    // A choice cut short is refused.
+    Bytes cut = ContentOf(choice);
+    cut.pop_back();
+    auto shorter = MemoryOf(cut);
+    EXPECT_NE(records.loadCampaignProgress(*shorter), 0);
 }
 
 // From 2.28 the record holds the world's voting record (6 bytes, before the

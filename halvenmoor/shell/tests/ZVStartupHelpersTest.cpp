@@ -173,15 +173,21 @@ TEST(EndScenarioGame, ANetworkGameACampaignOrAnOrdinaryEnd)
         bool mode, network;
         const char* campaign;
         int32_t number;
+        int32_t result;
         bool progressRead;
         std::vector<std::string> expected;
     } cases[] = {
-        {true, true, "Isles", 3, true, {"stop", "post 1041 0 0", "post 1063 1 0"}},
-        {false, true, "Isles", 3, true, {"read default Isles 3", "post 1050 7 1"}},
-        {true, false, "Isles", 3, false, {"read default Isles 3", "write default Isles Landing 3", "post 1050 7 1"}},
-        {false, false, "Isles", 0, true, {"ordinary"}},
-        {false, false, "", 2, true, {"ordinary"}},
-        {true, false, "", 0, true, {"ordinary"}},
+        {true, true, "Isles", 3, 1, true, {"stop", "post 1041 0 0", "post 1063 1 0"}},
+        // A campaign's win is recorded into the progress that reads.
+        {false, true, "Isles", 3, 1, true,
+         {"read default Isles 3", "write default Isles Landing 3", "post 1050 1 1"}},
+        // An unreadable progress file is not overwritten.
+        {true, false, "Isles", 3, 1, false, {"read default Isles 3", "post 1050 1 1"}},
+        // A defeat records nothing and asks to play again.
+        {false, false, "Isles", 3, 2, true, {"post 1050 2 1"}},
+        {false, false, "Isles", 0, 1, true, {"ordinary"}},
+        {false, false, "", 2, 1, true, {"ordinary"}},
+        {true, false, "", 0, 1, true, {"ordinary"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.campaign) + " " + std::to_string(c.number) + " " + std::to_string(c.mode) +
@@ -210,7 +216,7 @@ TEST(EndScenarioGame, ANetworkGameACampaignOrAnOrdinaryEnd)
         options.mCampaignName = UWideString(c.campaign);
         options.mCampaignScenarioName = UWideString("Landing");
         options.mCampaignScenarioNumber = c.number;
-        ZVEndScenarioGame(options, UWideString("default"), 7);
+        ZVEndScenarioGame(options, UWideString("default"), c.result);
         EXPECT_EQ(log, c.expected);
         calls = ZVEndScenarioGameCalls();
     }
