@@ -137,7 +137,7 @@ public:
     static bool HasForests(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 66); }
     // Whether a campaign game's record holds the campaign screens' choice
     // (older ones hold nothing there).
-    static bool HasCampaignForm(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 70); }
+    static bool HasCampaignForm(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 69); }
     // Whether it holds the units' suspended tile searches.
     static bool HasQueuedSearches(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 67); }
     // Whether those searches hold their modifiers (a water unit's are kept).

@@ -102,10 +102,10 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // load); 2.67: the units' tile searches suspended in the path manager's
 // queue, as their machines stood (an older game's units ask for theirs
 // again at the load); 2.68: a water unit's suspended search with its sea
-// rules (an older game's water units ask for theirs again); 2.70: a
+// rules (an older game's water units ask for theirs again); 2.69: a
 // campaign game's choice of the campaign screens (an older campaign game
 // keeps the screens' choice as it stands).
-inline constexpr uint32_t kzvSaveVersionMinor = 70;
+inline constexpr uint32_t kzvSaveVersionMinor = 69;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

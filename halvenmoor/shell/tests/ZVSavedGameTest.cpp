@@ -249,7 +249,7 @@ TEST(SaveHelpersTest, WorldHelperOfAnOlderVersionReadsNoCampaignFlag)
     EXPECT_EQ(older.mCampaignFlag, 0);
 }
 
-// From 2.70 a campaign game's record holds the campaign screens' choice
+// From 2.69 a campaign game's record holds the campaign screens' choice
 // (the program's record: empty without the screens); an older record holds
 // nothing there.
 TEST(SaveHelpersTest, ACampaignGameKeepsTheScreensChoiceFromItsVersionOn)
@@ -270,7 +270,7 @@ TEST(SaveHelpersTest, ACampaignGameKeepsTheScreensChoiceFromItsVersionOn)
     // Four empty texts, the difficulty, the checksum and the flag.
     EXPECT_GT(choiceSize, 9u);
     size_t sizes[2] = {};
-    const uint32_t minors[2] = {70, 68};
+    const uint32_t minors[2] = {69, 68};
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(minors[i]);
         FSMemoryFile file;
