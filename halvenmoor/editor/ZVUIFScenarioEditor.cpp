@@ -900,6 +900,9 @@ void ZVUIFScenarioEditor::ZVClearSelectedUnits()
     for (RTSUnit* unit : mSelectedUnits) unit->ReleaseReference();
     mSelectedUnits.clear();
     mSelectedCarrierCount = 0;
+    // The unit panel's portrait holds the unit it shows: it goes with the
+    // selection.
+    if (auto* units = dynamic_cast<ZVSEUnit*>(GetUnitPage())) units->ForgetShownUnit();
 }
 
 // ---- messages ------------------------------------------------------------------------
