@@ -39,11 +39,9 @@ ZVSESelectedUnitPanel::ZVSESelectedUnitPanel(ZVUIFScenarioEditor* form, uint32_t
     : mForm(form), mGroup(group), mDisplay(form)
 {
     unsigned long id = kFirstPanelId;
-    std::vector<UIControl*> made;
     auto add = [&](UIControl* control) {
         form->AddControl(control, group);
         control->SetDisplayMode(0);
-        made.push_back(control);
     };
     mPortrait = new ZVUICPortrait(form, GERectangle(6L, 451L, 36L, 481L), id++, counter++);
     add(mPortrait);
