@@ -1,5 +1,6 @@
 #include "halvenmoor/editor/ZVSEEvents.h"
 
+#include <cctype>
 #include <string>
 
 #include "corvane/ui/UIComboBox.h"
@@ -56,6 +57,17 @@ UWideString ZVSETestFileName()
     UWideString name = ZVScreenText(kTestFileName);
     if (name.GetLength() == 0) name = "EditorTest";
     return name + ".scn";
+}
+
+uint32_t ZVSEEditingTargetOfFile(const UWideString& file)
+{
+    std::string name(static_cast<const char*>(file));
+    if (name.size() < 4) return kzvSEEditingTargetUnknown;
+    std::string extension = name.substr(name.size() - 4);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".scn") return 1;
+    if (extension == ".zvs") return 0;
+    return kzvSEEditingTargetUnknown;
 }
 
 UWideString ZVSETestFilePath() { return ZVSETestFileFolder() + ZVSETestFileName(); }
@@ -343,6 +355,13 @@ void ZVSEALoadFile::RunUnlocked()
     UWideString error;
     mSucceeded = services.loadGame && services.loadGame(mFolder, mFile, error);
     UILockHold hold;
+    // What was loaded decides what the editor now works on: a scenario file
+    // or a saved game (whose load, save and test take their own paths). A
+    // refused file leaves the edited world, and so the target, as it was.
+    if (mSucceeded && gUIManager != nullptr) {
+        const uint32_t target = ZVSEEditingTargetOfFile(mFile);
+        if (target != kzvSEEditingTargetUnknown) gUIManager->mEditingTarget = target;
+    }
     ZVUIFScenarioEditor* editor = CloseScreenAndReport(kLoadRefusedText, error);
     if (editor == nullptr) return;
     editor->FinishReload();

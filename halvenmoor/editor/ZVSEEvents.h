@@ -218,6 +218,11 @@ protected:
     void Prepare() override;
 };
 
+// What the editor works on after loading a file: 1 for a scenario (".scn"),
+// 0 for a saved game (".zvs"), kzvSEEditingTargetUnknown for any other name.
+constexpr uint32_t kzvSEEditingTargetUnknown = 0xFFFFFFFFu;
+uint32_t ZVSEEditingTargetOfFile(const UWideString& file);
+
 // Queues the load of a file picked on the load screen while the editor is
 // open (the folder as the save machinery names it, "data\Scenarios\").
 void ZVSELoadPickedFile(const UWideString& folder, const UWideString& file);

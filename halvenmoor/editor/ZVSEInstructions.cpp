@@ -1,5 +1,7 @@
 #include "halvenmoor/editor/ZVSEInstructions.h"
 
+#include <string>
+
 #include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UIForm.h"
@@ -28,7 +30,49 @@ UWideString TextOf(const UIEditBox* box)
     return text;
 }
 
+// Past this many digits no string id is meant: the reading stops.
+constexpr size_t kLongestId = 9;
+
 } // namespace
+
+UWideString ZVSEFindTextOfIds(const UWideString& text)
+{
+    const char* raw = static_cast<const char*>(text);
+    const std::string all(raw != nullptr ? raw : "");
+    if (all.compare(0, 3, "///") != 0) return UWideString();
+    std::string result;
+    std::string digits;
+    auto takeId = [&] {
+        if (!digits.empty()) result += static_cast<const char*>(ZVScreenText(std::stol(digits)));
+        digits.clear();
+    };
+    size_t at = 3;
+    for (; at < all.size(); ++at) {
+        const char c = all[at];
+        // A line's end moves on to the next line.
+        if (c == '\n' || c == '\r') continue;
+        if (c == ',') {
+            takeId();
+            continue;
+        }
+        if (c < '0' || c > '9' || digits.size() == kLongestId) break;
+        digits += c;
+    }
+    // The end of the text ends the id read so far; a stop drops it.
+    if (at == all.size()) takeId();
+    return UWideString(result.c_str());
+}
+
+long ZVSEEFindText::ProcessEvent(UIForm*, UIEntity* entity)
+{
+    auto* box = dynamic_cast<UIEditBox*>(entity);
+    if (box == nullptr) return 0;
+    UWideString text;
+    box->GetAllText(text);
+    const UWideString found = ZVSEFindTextOfIds(text);
+    if (found.GetLength() != 0) box->SetText(found);
+    return 0;
+}
 
 UIEditBox* ZVSEInstructions::Box(unsigned long id, const GERectangle& rectangle, UIFont* font, unsigned long& counter,
                                  bool multiLine, bool shown)
@@ -61,6 +105,9 @@ ZVSEInstructions::ZVSEInstructions(const ZVSEPageContext& context) : ZVUIFSEMain
     }
     mName = Box(kzvSEIScenarioNameBox, GERectangle(20L, 22L, 419L, 41L), context.mFont, counter, false, true);
     mInstructions = Box(kzvSEIInstructionsBox, GERectangle(20L, 80L, 779L, 479L), context.mFont, counter, true, true);
+    auto* findText = new ZVSEEFindText;
+    mInstructions->SetTriggerEvent(1009, findText);
+    findText->Dereference();
     mPicture = Box(kzvSEIPictureBox, GERectangle(630L, 22L, 779L, 41L), context.mFont, counter, false, true);
     // The movie and the sound are kept as they are stored; the page shows
     // neither.

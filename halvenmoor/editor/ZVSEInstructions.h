@@ -11,6 +11,8 @@
 
 #include <vector>
 
+#include "corvane/ui/UIEvent.h"
+#include "corvane/util/UWideString.h"
 #include "halvenmoor/editor/ZVUIFSEMainGroup.h"
 
 class UIButton;
@@ -63,6 +65,19 @@ private:
     UIButton* mImport = nullptr;
     UIButton* mExport = nullptr;
 };
+
+// The instructions box's Enter: a text that begins with "///" names string
+// ids, separated by ",", and the box takes their texts one after another
+// ("///12,34" becomes the text of string 12 followed by that of string 34).
+// The ids run on across the box's lines; any other character ends the
+// reading. A text without the "///", or one naming no text, stays as it is.
+class ZVSEEFindText : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+// The texts the "///" ids of a text name, or empty (see ZVSEEFindText).
+UWideString ZVSEFindTextOfIds(const UWideString& text);
 
 // The instructions page of the page table.
 ZVUIFSEMainGroup* ZVSECreateInstructionsPage(const ZVSEPageContext& context);

@@ -42,11 +42,13 @@ long ZVSEAChangeWorldPlayerCount::Execute()
 
 // ---- the controls ------------------------------------------------------------------
 
-ZVSEUIBDiplomacy::ZVSEUIBDiplomacy(unsigned long id, const GE2DPoint& at, UIForm* form, unsigned long index)
+ZVSEUIBDiplomacy::ZVSEUIBDiplomacy(unsigned long id, const GE2DPoint& at, UIForm* form, unsigned long index,
+                                   const Pictures* pictures)
     : UIButton(id, nullptr, nullptr, nullptr,
                GERectangle(static_cast<long>(at.GetX()), static_cast<long>(at.GetY()),
                            static_cast<long>(at.GetX()) + 22, static_cast<long>(at.GetY()) + 22),
-               form, index, 0, 0, 0, false)
+               form, index, 0, 0, 0, false),
+      mPictures(pictures)
 {
     SetState(1);
 }
@@ -55,6 +57,12 @@ void ZVSEUIBDiplomacy::SetState(uint32_t state)
 {
     mState = state == 0 ? 0 : 1;
     SetHelpString(ZVScreenText(mState == 0 ? 8600 : 8601));
+    if (mPictures != nullptr) {
+        const StatePictures& shown = (*mPictures)[mState];
+        SetNormalBitmap(shown.mNormal);
+        SetFocusedBitmap(shown.mNormal);
+        SetPressedBitmap(shown.mPressed);
+    }
     SetDirty(true);
 }
 
@@ -146,10 +154,18 @@ ZVSEPlayerScreen::ZVSEPlayerScreen(const ZVSEPageContext& context) : ZVUIFSEMain
                             kRowsGroup);
     }
     unsigned long cellId = kzvSEPFirstCell;
+    // The cells' pictures, 23 x 23 from the editor's button texture: a
+    // state's cell, then pressed beside it.
+    for (uint16_t state = 0; state < 2; ++state) {
+        const auto x0 = static_cast<uint16_t>(46 * state);
+        mDiplomacyPictures[state].mNormal = context.mForm->Cell(x0, 230, 23);
+        mDiplomacyPictures[state].mPressed = context.mForm->Cell(static_cast<uint16_t>(x0 + 23), 230, 23);
+    }
     for (uint32_t i = 1; i < kzvSEMaxPlayers; ++i)
         for (uint32_t j = i + 1; j <= kzvSEMaxPlayers; ++j) {
             const GE2DPoint at(static_cast<float>(25 * (j - 1) + 162), static_cast<float>(25 * (i - 1) + 125));
-            mCells[size_t(PairIndex(i, j))] = Own(new ZVSEUIBDiplomacy(cellId++, at, form, counter++), kSettingsGroup);
+            mCells[size_t(PairIndex(i, j))] =
+                Own(new ZVSEUIBDiplomacy(cellId++, at, form, counter++, &mDiplomacyPictures), kSettingsGroup);
         }
     ShowRows();
 }

@@ -48,12 +48,23 @@ private:
 // One cell of the diplomacy grid: 0 allied, 1 enemies; a click toggles.
 class ZVSEUIBDiplomacy : public UIButton {
 public:
-    ZVSEUIBDiplomacy(unsigned long id, const GE2DPoint& at, UIForm* form, unsigned long index);
+    // A state's pictures: the cell shown, and pressed.
+    struct StatePictures {
+        GEBitmap* mNormal = nullptr;
+        GEBitmap* mPressed = nullptr;
+    };
+    using Pictures = std::array<StatePictures, 2>;
+
+    // The pictures (state 0 allied, 1 at war) are the page's; the cell
+    // holds its own references to the ones it shows.
+    ZVSEUIBDiplomacy(unsigned long id, const GE2DPoint& at, UIForm* form, unsigned long index,
+                     const Pictures* pictures = nullptr);
     void ButtonUp() override;
     uint32_t GetState() const { return mState; }
     void SetState(uint32_t state);
 
 private:
+    const Pictures* mPictures;
     uint32_t mState = 1;
 };
 
@@ -118,6 +129,7 @@ private:
     std::vector<std::pair<UIControl*, uint32_t>> mControls; // with their group
     std::array<UIEditBox*, kzvSEMaxPlayers> mNames{};
     std::array<ZVSEUIBDiplomacy*, kzvSEPairCount> mCells{};
+    ZVSEUIBDiplomacy::Pictures mDiplomacyPictures{};
     ZVSECBMaxPlayer* mCountBox = nullptr;
     ZVSETab* mTabs[2] = {nullptr, nullptr};
     uint32_t mPlayerCount = 2;

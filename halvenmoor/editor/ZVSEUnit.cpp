@@ -530,6 +530,11 @@ void ZVSEUnit::ShowSelection()
     if (mPanel != nullptr) mPanel->Show(selected.size() == 1 ? selected.front() : nullptr);
 }
 
+void ZVSEUnit::ForgetShownUnit()
+{
+    if (mPanel != nullptr) mPanel->Forget();
+}
+
 namespace {
 
 bool GroundAt(const GE2DPoint& point, GE3DPoint& ground)

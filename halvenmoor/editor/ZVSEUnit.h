@@ -172,6 +172,8 @@ public:
     ZVSESelectedUnitPanel* GetSelectedUnitPanel() const { return mPanel; }
     // The panel shows the selected unit while exactly one is selected.
     void ShowSelection();
+    // Lets go of the unit the panel shows (the world is about to go).
+    void ForgetShownUnit();
     // The unit under a screen point (the renderer's picker unless a test
     // installs its own); a reference that names no unit when there is none.
     static inline ZVSEUnitRef (*sPickUnit)(const GE2DPoint& point) = nullptr;

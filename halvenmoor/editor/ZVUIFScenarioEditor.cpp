@@ -383,7 +383,7 @@ ZVUIFScenarioEditor::~ZVUIFScenarioEditor()
     if (mScrollAction != nullptr) mScrollAction->Dereference();
 }
 
-GEBitmap* ZVUIFScenarioEditor::Cell(uint16_t u, uint16_t v)
+GEBitmap* ZVUIFScenarioEditor::Cell(uint16_t u, uint16_t v, uint16_t size)
 {
     static GETexture* const kNoTexture = nullptr;
     GETexture* texture = kNoTexture;
@@ -401,10 +401,10 @@ GEBitmap* ZVUIFScenarioEditor::Cell(uint16_t u, uint16_t v)
     const auto h = static_cast<float>(texture->GetHeight());
     auto* bitmap = new GEBitmap;
     bitmap->SetTexture(texture);
-    bitmap->SetTextureCoordinates(GETextureCoordinate(u / w, v / h), GETextureCoordinate((u + 32) / w, v / h),
-                                  GETextureCoordinate(u / w, (v + 32) / h),
-                                  GETextureCoordinate((u + 32) / w, (v + 32) / h));
-    bitmap->SetXYScale(32.0f / w, 32.0f / h);
+    const float right = static_cast<float>(u + size), bottom = static_cast<float>(v + size);
+    bitmap->SetTextureCoordinates(GETextureCoordinate(u / w, v / h), GETextureCoordinate(right / w, v / h),
+                                  GETextureCoordinate(u / w, bottom / h), GETextureCoordinate(right / w, bottom / h));
+    bitmap->SetXYScale(size / w, size / h);
     bitmap->ComputeRotation();
     texture->Dereference();
     mCells.push_back(bitmap);
@@ -900,6 +900,9 @@ void ZVUIFScenarioEditor::ZVClearSelectedUnits()
     for (RTSUnit* unit : mSelectedUnits) unit->ReleaseReference();
     mSelectedUnits.clear();
     mSelectedCarrierCount = 0;
+    // The unit panel's portrait holds the unit it shows: it goes with the
+    // selection.
+    if (auto* units = dynamic_cast<ZVSEUnit*>(GetUnitPage())) units->ForgetShownUnit();
 }
 
 // ---- messages ------------------------------------------------------------------------

@@ -279,12 +279,16 @@ public:
     // world write lock, on the form the UI manager holds.
     static void RegisterMessageHandlers(ZVUserInterface& ui);
 
+    // A size by size cell of the editor's button texture at texel (u, v),
+    // kept by the form (its users hold their own references); null without
+    // the texture.
+    GEBitmap* Cell(uint16_t u, uint16_t v, uint16_t size = 32);
+
 private:
     void CreatePages(unsigned long& counter);
     void CreateMainButtons(unsigned long& counter);
     void CreateFileButtons(unsigned long& counter);
     bool IsWorldRow(uint32_t row) const { return row < kzvSEPageCount && !kSEPageTable[row].mFullScreen; }
-    GEBitmap* Cell(uint16_t u, uint16_t v);
 
     UIFont* mFont = nullptr;
     std::unique_ptr<UIStyledText> mTextStyle;

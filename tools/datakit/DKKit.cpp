@@ -151,6 +151,7 @@ public:
         BuildTechTree(files);
         BuildPalette(files);
         BuildControlTexture(files);
+        BuildEditorButtonTexture(files);
         BuildTerrainTextures(files);
         BuildMapPictures(files);
     }
@@ -730,9 +731,18 @@ private:
     }
 
     // The toolkit's control pictures, drawn cell by cell from their shapes.
-    void BuildControlTexture(DKFiles& files)
+    void BuildControlTexture(DKFiles& files) { BuildCellTexture(files, "textures/UIControls.toml", "UIControls"); }
+
+    // The scenario editor's page, file and diplomacy buttons, the same way.
+    void BuildEditorButtonTexture(DKFiles& files)
     {
-        const std::string file = "textures/UIControls.toml";
+        BuildCellTexture(files, "textures/SEButtons.toml", "SE Buttons");
+    }
+
+    // A texture of cells, each a shape with a mark, from file (see
+    // data/textures/UIControls.toml), written as "textures\<output>.tga".
+    void BuildCellTexture(DKFiles& files, const std::string& file, const std::string& output)
+    {
         const toml::table document = ParseFile(fs::path(mFolder) / file, file);
         const auto width = document["width"].value<int64_t>();
         const auto height = document["height"].value<int64_t>();
@@ -781,6 +791,37 @@ private:
                 if (what == "down") return v > 0.3 && v < 0.7 && std::abs(u - 0.5) < (0.7 - v);
                 if (what == "left") return u > 0.3 && u < 0.7 && std::abs(v - 0.5) < (u - 0.3);
                 if (what == "right") return u > 0.3 && u < 0.7 && std::abs(v - 0.5) < (0.7 - u);
+                // The editor's signs.
+                const bool inner = u > 0.2 && u < 0.8 && v > 0.2 && v < 0.8;
+                auto figure = [&](double at, double scale) {
+                    const double hx = (u - at) / scale, hy = (v - 0.32) / scale;
+                    const bool head = hx * hx + hy * hy < 0.011;
+                    const double below = v - 0.44;
+                    return head || (below > 0 && v < 0.78 && std::abs(u - at) < scale * (0.07 + below * 0.4));
+                };
+                if (what == "grid")
+                    return inner && (std::abs(u - 0.4) < 0.04 || std::abs(u - 0.6) < 0.04 || std::abs(v - 0.4) < 0.04 ||
+                                     std::abs(v - 0.6) < 0.04);
+                if (what == "hill")
+                    return v < 0.75 && (std::abs(u - 0.38) < (v - 0.3) * 0.7 || std::abs(u - 0.66) < (v - 0.45) * 0.7);
+                if (what == "tiles")
+                    return inner && (int((u - 0.2) / 0.2) + int((v - 0.2) / 0.2)) % 2 == 0;
+                if (what == "figure") return figure(0.5, 1.0);
+                if (what == "pair") return figure(0.36, 0.8) || figure(0.64, 0.8);
+                if (what == "bolt")
+                    return (v > 0.2 && v < 0.52 && std::abs(u - (0.62 - (v - 0.2) * 0.6)) < 0.07) ||
+                           (v >= 0.48 && v < 0.8 && std::abs(u - (0.58 - (v - 0.48) * 0.6)) < 0.07) ||
+                           (std::abs(v - 0.5) < 0.04 && u > 0.4 && u < 0.62);
+                if (what == "lines") {
+                    for (const double line : {0.3, 0.45, 0.6})
+                        if (std::abs(v - line) < 0.035 && u > 0.22 && u < 0.78) return true;
+                    return std::abs(v - 0.75) < 0.035 && u > 0.22 && u < 0.6;
+                }
+                if (what == "disk")
+                    return u > 0.22 && u < 0.78 && v > 0.22 && v < 0.78 &&
+                           !(u > 0.36 && u < 0.64 && v < 0.42) && !(u > 0.32 && u < 0.68 && v > 0.56 && v < 0.72);
+                if (what == "folder")
+                    return (u > 0.2 && u < 0.8 && v > 0.36 && v < 0.74) || (u > 0.2 && u < 0.46 && v > 0.28 && v <= 0.36);
                 if (what == "none") return false;
                 Fail(Where(file, node) + ": unknown mark '" + what + "'");
                 return false;
@@ -803,7 +844,7 @@ private:
         image.pixels = std::move(pixels);
         std::vector<uint8_t> bytes;
         if (GEImageFile::EncodeTGA(image, bytes) != 0) Fail(file + ": the texture cannot be encoded");
-        files["textures\\UIControls.tga"] = std::move(bytes);
+        files["textures\\" + output + ".tga"] = std::move(bytes);
     }
 
     // The random-map types' preview pictures, drawn from a value noise of

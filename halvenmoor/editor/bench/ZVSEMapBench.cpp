@@ -2,9 +2,11 @@
 // sample data: a stroke of 50 tiles with a brush of half-width 4 (its
 // AddRectangle calls and one Execute) painting terrain and fine height, and
 // saving a scenario of 2,000 units, 200 triggers and 100 objects as the
-// editor saves it (from the save to the renamed file), and a spiral of
+// editor saves it (from the save to the renamed file), a spiral of
 // 1,000 cameras made into a camera path (the aim: 50 ms in Release on
-// llvmpipe). The program folder
+// llvmpipe), the editor's quick load of that scenario up to its
+// refreshed unit page, and the editor form's frame (its CopyData with
+// the unit page's Update) over it with a unit selected. The program folder
 // comes from CORVANE_GAME_DIR, as the tests find it; without it, or when
 // the game cannot be set up, each benchmark reports an error.
 #include <benchmark/benchmark.h>
@@ -15,7 +17,13 @@
 
 #include "halvenmoor/editor/ZVSEAPaint.h"
 #include "halvenmoor/editor/ZVSECameraSpiral.h"
+#include "halvenmoor/editor/ZVSEEvents.h"
 #include "halvenmoor/editor/ZVSENewMap.h"
+#include "halvenmoor/editor/ZVSESelectedUnitPanel.h"
+#include "halvenmoor/editor/ZVSEUnit.h"
+#include "halvenmoor/editor/ZVSEServices.h"
+#include "halvenmoor/editor/ZVUIFScenarioEditor.h"
+#include "halvenmoor/hud/ZVUIFMGStatusBox.h"
 #include "halvenmoor/orders/ZVUUTilePlacement.h"
 #include "halvenmoor/scenario/ZVSMCameraPath.h"
 #include "halvenmoor/scenario/ZVSMObject.h"
@@ -25,6 +33,9 @@
 #include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/uishell/ZVUIFormCatalogue.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVMap.h"
 
 namespace {
@@ -136,6 +147,60 @@ public:
         return Place(mPlayer, kVillagerClass, middle, middle);
     }
     ZVMap* mMap = nullptr;
+};
+
+// The editor form on a UI manager without a display over the populated
+// map, its unit page current; its quick save and quick load write and read
+// the scratch folder's saved games.
+class EditorOverMap {
+public:
+    EditorOverMap()
+    {
+        ZVClearFormCatalogue();
+        ZVEnterCatalogueRows();
+        mManager = new ZVUIManager(nullptr, nullptr, 2, 32, nullptr, 0);
+        gUIManager = mManager;
+        mEditor = new ZVUIFScenarioEditor(mManager);
+        mManager->mEditorForm = mEditor;
+        auto& services = ZVGetScenarioEditorServices();
+        services.saveGame = [](const UWideString&, const UWideString& name, UWideString& error) {
+            const bool saved = ZVSaveGame(name, 1, true, UWideString(kzvSavedGamesFolder), true) == 0;
+            if (!saved) error = gLoadSaveErrorMessage;
+            return saved;
+        };
+        services.loadGame = [](const UWideString&, const UWideString& name, UWideString& error) {
+            const bool loaded = ZVLoadGame(name, true, true, UWideString(kzvSavedGamesFolder), false) == 0;
+            if (!loaded) error = gLoadSaveErrorMessage;
+            return loaded;
+        };
+        mEditor->SwitchPage(kSEPageTable[kUnitRow].mGroup, kUnitRow);
+        mManager->ProcessAllEventsForForm(mEditor);
+    }
+    ~EditorOverMap()
+    {
+        ZVGetScenarioEditorServices().saveGame = nullptr;
+        ZVGetScenarioEditorServices().loadGame = nullptr;
+        delete mManager;
+        gUIManager = nullptr;
+    }
+    EditorOverMap(const EditorOverMap&) = delete;
+    EditorOverMap& operator=(const EditorOverMap&) = delete;
+
+    // The quick save or the quick load as its buttons run it, outside the
+    // interface thread's queue; true when the file was written or read.
+    bool Quick(bool load)
+    {
+        ZVSEAQuickSaveLoad* action = mEditor->GetQuickAction();
+        action->SetLoad(load);
+        action->SetWriteFile(!load);
+        action->Execute();
+        return action->GetSucceeded();
+    }
+    ZVUIFScenarioEditor* mEditor = nullptr;
+
+private:
+    static constexpr uint32_t kUnitRow = 3;
+    ZVUIManager* mManager = nullptr;
 };
 
 bool Begin(benchmark::State& state, EditorMap& map)
@@ -296,5 +361,78 @@ void BM_ThousandCameraSpiral(benchmark::State& state)
     state.counters["path"] = double(path != nullptr ? path->mUnits.size() : 0);
 }
 BENCHMARK(BM_ThousandCameraSpiral)->Unit(benchmark::kMillisecond);
+
+// The populated scenario quick-saved once, then quick-loaded as the editor's
+// quick-load button does: the page lets go of the old world, the file
+// replaces it, and the unit page is refreshed over the loaded one. Each
+// load gets a fresh simulation first, untimed, as a running game's does.
+void BM_QuickLoadLargestScenario(benchmark::State& state)
+{
+    EditorMap map;
+    if (!Begin(state, map)) return;
+    if (const std::string error = map.Populate(); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    EditorOverMap editor;
+    if (!editor.Quick(false)) {
+        state.SkipWithError("the quick save was not written");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        map.Reattach();
+        state.ResumeTiming();
+        if (!editor.Quick(true)) {
+            state.SkipWithError("the quick save was not read");
+            return;
+        }
+    }
+    state.counters["units"] = double(EditorMap::CountUnits());
+}
+BENCHMARK(BM_QuickLoadLargestScenario)->Unit(benchmark::kMillisecond);
+
+// One frame of the editor form over the populated scenario: its CopyData,
+// which runs the unit page's Update (the placement preview and the
+// selected unit's panel, refreshed from the status box's view of it).
+void BM_EditorFrameOverLargestScenario(benchmark::State& state)
+{
+    EditorMap map;
+    if (!Begin(state, map)) return;
+    if (const std::string error = map.Populate(); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    EditorOverMap editor;
+    // A view of the unit as the game gives one: its name, hit points and
+    // three attribute rows.
+    ZVStatusSubjectHook() = [](const ZVHUDStatusRequest& request, ZVHUDStatusSubject& out) {
+        auto* unit = dynamic_cast<ZVUnit*>(request.mUnit);
+        if (unit == nullptr) return;
+        out.mExists = out.mLive = true;
+        out.mName = "Villager";
+        out.mHitPointBar = out.mHitPointText = true;
+        out.mHitPoints = float(unit->mHitPoints);
+        out.mMaxHitPoints = 100.0f;
+        out.mAttack.mBase = 3.0f;
+        out.mSpeed.mBase = 1.0f;
+        out.mClassFlags.set(15);
+    };
+    RTSUnit* selected = gWorld.GetFirstUnit();
+    if (selected == nullptr) {
+        state.SkipWithError("the scenario has no unit to select");
+        return;
+    }
+    editor.mEditor->AddSelectedUnit(selected);
+    for (auto _ : state) benchmark::DoNotOptimize(editor.mEditor->CopyData());
+    // The frame drew the unit page with its panel over the selected unit.
+    auto* units = dynamic_cast<ZVSEUnit*>(editor.mEditor->GetCurrentPage());
+    const bool shown = units != nullptr && units->GetSelectedUnitPanel()->GetShown();
+    editor.mEditor->ZVClearSelectedUnits();
+    ZVStatusSubjectHook() = nullptr;
+    if (!shown) state.SkipWithError("the unit page's panel did not show the selected unit");
+    state.counters["units"] = double(EditorMap::CountUnits());
+}
+BENCHMARK(BM_EditorFrameOverLargestScenario)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -197,6 +197,51 @@ TEST_F(FileActionsTest, AFilePickedOnTheLoadScreenLoadsInPlaceOrIsRefusedByName)
     delete screen;
 }
 
+// The file loaded decides what the editor works on: a scenario file after a
+// ".scn", a saved game after a ".zvs" (so the saved-game load, save and test
+// paths are reached); a refused file leaves the target as it was.
+TEST_F(FileActionsTest, TheLoadedFileDecidesWhetherTheEditorWorksOnAScenarioOrASavedGame)
+{
+    manager->Push(editor, false);
+    struct Case {
+        const char* name;
+        const char* folder;
+        const char* file;
+        bool works;
+        uint32_t before;
+        uint32_t after;
+    } const cases[] = {
+        {"a saved game", "data\\Saved Games\\", "Picked.zvs", true, 1, 0},
+        {"a scenario after a saved game", "data\\Scenarios\\", "Picked.scn", true, 0, 1},
+        {"a saved game, upper case", "data\\Saved Games\\", "PICKED.ZVS", true, 1, 0},
+        {"a refused saved game", "data\\Saved Games\\", "Picked.zvs", false, 1, 1},
+        {"a refused scenario", "data\\Scenarios\\", "Picked.scn", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->mEditingTarget = c.before;
+        loadWorks = c.works;
+        ZVSELoadPickedFile(UWideString(c.folder), UWideString(c.file));
+        Settle();
+        EXPECT_EQ(manager->mEditingTarget, c.after);
+        if (!c.works) manager->Pop(false);
+        EXPECT_EQ(manager->GetCurrentForm(), editor);
+    }
+    // Working on a saved game, the Test button starts nothing and says why.
+    loadWorks = true;
+    ZVSELoadPickedFile(UWideString("data\\Saved Games\\"), UWideString("Picked.zvs"));
+    Settle();
+    calls.clear();
+    editor->GetFileButton(kzvSETestButton)->FireTriggerEvent(kzvTriggerReleased);
+    Settle();
+    EXPECT_EQ(calls, std::vector<std::string>{});
+    auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(box->GetMessage())), "text 61590 %s");
+    manager->Pop(false);
+    manager->mEditingTarget = 1;
+}
+
 // A file named on the save screen is written under the folder and name,
 // the page's edits first; the save screen goes; a failed save shows a
 // message naming the file and why.

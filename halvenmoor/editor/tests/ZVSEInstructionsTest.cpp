@@ -69,4 +69,41 @@ TEST_F(InstructionsTest, AReplacedWorldIsReadAgainAndWithoutAScenarioNothingIsSt
     page->Apply(); // nothing to store into: no crash
 }
 
+// "///" names string ids whose texts replace the instructions box's text
+// when its trigger fires (the rig knows "text N %s" for a few ids).
+TEST_F(InstructionsTest, ThreeSlashesNameStringIdsWhoseTextsReplaceTheBox)
+{
+    struct Case {
+        const char* name;
+        const char* typed;
+        const char* shown;
+    } const cases[] = {
+        {"two ids", "///20500,20501", "text 20500 %stext 20501 %s"},
+        {"a letter ends the reading", "///20500,x20501", "text 20500 %s"},
+        {"digits cut by a letter are dropped", "///20500,20501x", "text 20500 %s"},
+        {"the ids run on across lines", "///20500,\n20501", "text 20500 %stext 20501 %s"},
+        {"an empty id names nothing", "///20500,,20501,", "text 20500 %stext 20501 %s"},
+        {"no leading slashes: untouched", "20500,20501", "20500,20501"},
+        {"two slashes: untouched", "//20500", "//20500"},
+        {"an unknown id: untouched", "///123", "///123"},
+        {"nothing after the slashes: untouched", "///", "///"},
+        {"a letter first: untouched", "///x20500", "///x20500"},
+        {"an id too long to be one: untouched", "///99999999999999999999", "///99999999999999999999"},
+    };
+    editor->SwitchPage(kSEPageTable[6].mGroup, 6);
+    UIEditBox* box = page->GetInstructionsBox();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box->SetText(UWideString(c.typed));
+        box->FireTriggerEvent(1009);
+        Cycles(1);
+        EXPECT_EQ(Text(box), c.shown);
+    }
+    // The name box is not the instructions box: it keeps its "///".
+    page->GetScenarioNameBox()->SetText(UWideString("///20500"));
+    page->GetScenarioNameBox()->FireTriggerEvent(1009);
+    Cycles(1);
+    EXPECT_EQ(Text(page->GetScenarioNameBox()), "///20500");
+}
+
 } // namespace

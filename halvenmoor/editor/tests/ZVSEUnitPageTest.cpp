@@ -9,6 +9,10 @@
 #include "corvane/graphics/GEModelManager.h"
 #include "corvane/graphics/tests/GEModelTestSupport.h"
 #include "halvenmoor/editor/ZVSESelectedUnitPanel.h"
+#include "halvenmoor/hud/ZVUICPortrait.h"
+#include "halvenmoor/hud/ZVUIFMGButtons.h"
+#include "corvane/ui/UIStatusBar.h"
+#include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
@@ -223,26 +227,107 @@ TEST_F(UnitPageTest, SpaceStartsPlacingTheChosenType)
     EXPECT_EQ(gWorld.GetGhosts().GetCount(), 1u);
 }
 
-TEST_F(UnitPageTest, ThePanelShowsTheOneSelectedUnit)
+// The panel is the in-game status box over its own controls: the view the
+// game gives of the one selected unit fills the portrait, the name, the
+// hit-point bar and the rows of the attributes it has.
+TEST_F(UnitPageTest, ThePanelShowsTheOneSelectedUnitThroughTheStatusBox)
 {
     ZVUnitClass* soldier = Soldier(41, 0);
     ZVUnit* a = Place(soldier, 1, 20.0f, 20.0f);
     ZVUnit* b = Place(soldier, 2, 21.0f, 20.0f);
     a->mHitPoints = 40;
+    std::vector<RTSUnit*> described;
+    ZVStatusSubjectHook() = [&described](const ZVHUDStatusRequest& request, ZVHUDStatusSubject& out) {
+        auto* unit = dynamic_cast<ZVUnit*>(request.mUnit);
+        if (unit == nullptr) return;
+        described.push_back(unit);
+        out.mExists = true;
+        UWideString name;
+        unit->GetClass()->GetFullName(name);
+        out.mName = static_cast<const char*>(name);
+        out.mHitPointBar = out.mHitPointText = true;
+        out.mHitPoints = static_cast<float>(unit->mHitPoints);
+        out.mMaxHitPoints = static_cast<float>(unit->GetClass()->mMaxHitPoints);
+        // An attacker that moves, with one armour: three rows.
+        out.mAttack.mBase = 5.0f;
+        out.mSpeed.mBase = 1.0f;
+        out.mClassFlags.set(15);
+    };
     const ZVSESelectedUnitPanel* panel = page->GetSelectedUnitPanel();
+    auto shownRows = [panel] {
+        uint32_t rows = 0;
+        for (uint32_t i = 0; i < kzvuifmgsbMaxAttributes; ++i) {
+            const bool button = panel->GetAttribute(i)->GetDisplayMode() != 0;
+            EXPECT_EQ(panel->GetAttributeLabel(i)->GetDisplayMode() != 0, button) << "row " << i;
+            rows += button ? 1 : 0;
+        }
+        return rows;
+    };
+    auto everythingHidden = [&] {
+        EXPECT_FALSE(panel->GetShown());
+        EXPECT_EQ(panel->GetPortrait()->GetDisplayMode(), 0u);
+        EXPECT_EQ(panel->GetPortrait()->GetUnit(), nullptr) << "no unit is held";
+        EXPECT_EQ(panel->GetBar(0)->GetDisplayMode(), 0u);
+        EXPECT_EQ(panel->GetBar(1)->GetDisplayMode(), 0u);
+        EXPECT_EQ(shownRows(), 0u);
+    };
     page->Update();
-    EXPECT_FALSE(panel->GetShown());
+    everythingHidden();
     editor->AddSelectedUnit(a);
     page->Update();
     ASSERT_TRUE(panel->GetShown());
-    EXPECT_STREQ(static_cast<const char*>(panel->GetNameText()), "Class41 (1)");
-    EXPECT_STREQ(static_cast<const char*>(panel->GetHealthText()), "40 / 100");
+    EXPECT_EQ(panel->GetNameText(), "Class41");
+    EXPECT_EQ(panel->GetPortrait()->GetDisplayMode(), 1u);
+    EXPECT_EQ(panel->GetPortrait()->GetUnit(), a);
+    EXPECT_EQ(panel->GetBar(0)->GetDisplayMode(), 1u);
+    EXPECT_EQ(panel->GetHealthText(), "40/100");
+    EXPECT_EQ(panel->GetBar(1)->GetDisplayMode(), 0u) << "no reserve";
+    EXPECT_EQ(shownRows(), 3u);
+    EXPECT_EQ(panel->GetDisplay().GetValueText(0), "5");
+    // The same unit next frame: its values follow it.
+    a->mHitPoints = 30;
+    page->Update();
+    EXPECT_EQ(panel->GetHealthText(), "30/100");
+    EXPECT_EQ(shownRows(), 3u);
     editor->AddSelectedUnit(b);
     page->Update();
-    EXPECT_FALSE(panel->GetShown()) << "two units selected";
+    everythingHidden();
+    // A cleared selection (the world is about to go) takes the portrait's
+    // unit with it at once, before the next frame.
     editor->ZVClearSelectedUnits();
+    editor->AddSelectedUnit(b);
     page->Update();
-    EXPECT_FALSE(panel->GetShown());
+    ASSERT_EQ(panel->GetPortrait()->GetUnit(), b);
+    editor->ZVClearSelectedUnits();
+    everythingHidden();
+    EXPECT_FALSE(described.empty());
+    ZVStatusSubjectHook() = nullptr;
+}
+
+// The rows' places: row 0 on top, rows 1 to 4 and rows 5 to 8 in the same
+// four places below (widths 57 and 48); the bars under the portrait.
+TEST_F(UnitPageTest, ThePanelsRowsShareTheirPlaces)
+{
+    const ZVSESelectedUnitPanel* panel = page->GetSelectedUnitPanel();
+    for (uint32_t i = 0; i < kzvuifmgsbMaxAttributes; ++i) {
+        SCOPED_TRACE(i);
+        const GERectangle& r = panel->GetAttribute(i)->GetRectangle();
+        const float top = i < 5 ? 466.0f + 20.0f * static_cast<float>(i) : 486.0f + 20.0f * static_cast<float>(i - 5);
+        const float width = i < 5 ? 57.0f : 48.0f;
+        EXPECT_EQ(r.GetLeft(), 110.0f);
+        EXPECT_EQ(r.GetTop(), top);
+        // As wide as the first row, less 9 for the second group.
+        EXPECT_EQ(r.GetRight(), panel->GetAttribute(0)->GetRectangle().GetRight() + width - 57.0f);
+        EXPECT_EQ(panel->GetAttributeLabel(i)->GetRectangle().GetTop(), top);
+        EXPECT_EQ(panel->GetAttribute(i)->GetDisplayMode(), 0u) << "hidden from the start";
+    }
+    const GERectangle& portrait = panel->GetPortrait()->GetRectangle();
+    EXPECT_EQ(portrait.GetLeft(), 6.0f);
+    EXPECT_EQ(portrait.GetTop(), 451.0f);
+    const float bottom = editor->GetRectangle().GetBottom();
+    EXPECT_EQ(panel->GetBar(0)->GetRectangle().GetTop(), bottom - 111.0f);
+    EXPECT_EQ(panel->GetBar(1)->GetRectangle().GetTop(), bottom - 93.0f);
+    EXPECT_EQ(panel->GetBar(0)->GetRectangle().GetRight(), 100.0f);
 }
 
 TEST_F(UnitPageTest, APlayerWithoutATechnologyTreeOffersNoCivilisation)

@@ -434,6 +434,65 @@ TEST_F(DataKitTest, ControlTextureCells)
 
 namespace {
 
+// The scenario editor's button texture: square, every cell the editor cuts
+// (page buttons, file buttons, diplomacy cells) drawn opaque with a mark,
+// a pressed cell unlike its button, different buttons unlike each other.
+TEST_F(DataKitTest, EditorButtonTextureHasEveryCellTheEditorCuts)
+{
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
+    ASSERT_EQ(files.count("textures\\SE Buttons.tga"), 1u);
+    const std::vector<uint8_t>& bytes = files.at("textures\\SE Buttons.tga");
+    GEImage image;
+    size_t consumed = 0;
+    ASSERT_EQ(GEImageFile::DecodeTGA(bytes.data(), bytes.size(), image, consumed), 0);
+    EXPECT_EQ(image.width, 256u);
+    EXPECT_EQ(image.height, 256u);
+    const uint32_t mark = 0xFFF2DC8Cu;
+    // The pixels of a cell, and whether it is opaque with the mark in it.
+    auto cell = [&](uint32_t u, uint32_t v, uint32_t size) {
+        std::vector<uint32_t> pixels;
+        for (uint32_t y = v; y < v + size; ++y)
+            for (uint32_t x = u; x < u + size; ++x) pixels.push_back(image.At(x, y));
+        return pixels;
+    };
+    auto drawn = [&](const std::vector<uint32_t>& pixels) {
+        bool opaque = true, marked = false;
+        for (uint32_t p : pixels) {
+            opaque = opaque && (p >> 24) == 255u;
+            marked = marked || p == mark;
+        }
+        return opaque && marked;
+    };
+    struct Button {
+        uint32_t u, v, pressedU, pressedV, size;
+    } const buttons[] = {
+        // The seven pages: the button, then the page shown.
+        {0, 50, 32, 50, 32}, {128, 50, 160, 50, 32}, {64, 50, 96, 50, 32}, {0, 82, 32, 82, 32},
+        {192, 50, 224, 50, 32}, {64, 82, 96, 82, 32}, {128, 82, 160, 82, 32},
+        // The six file buttons.
+        {128, 114, 160, 114, 32}, {0, 196, 32, 196, 32}, {64, 114, 96, 114, 32}, {0, 114, 32, 114, 32},
+        {64, 196, 96, 196, 32}, {128, 196, 160, 196, 32},
+        // The two diplomacy states.
+        {0, 230, 23, 230, 23}, {46, 230, 69, 230, 23},
+    };
+    std::set<std::vector<uint32_t>> seen;
+    for (const Button& b : buttons) {
+        SCOPED_TRACE(std::to_string(b.u) + ", " + std::to_string(b.v));
+        const std::vector<uint32_t> normal = cell(b.u, b.v, b.size), pressed = cell(b.pressedU, b.pressedV, b.size);
+        EXPECT_TRUE(drawn(normal));
+        EXPECT_TRUE(drawn(pressed));
+        EXPECT_NE(normal, pressed);
+        EXPECT_TRUE(seen.insert(normal).second) << "two buttons look alike";
+    }
+    EXPECT_EQ(image.At(255, 255) >> 24, 0u) << "transparent outside the cells";
+}
+
+} // namespace
+
+namespace {
+
 // The random-map types' pictures: one for every map type a shipped script
 // makes ("RandomMap" + the script's name) and for the pseudo-types and the
 // default, each 213 x 161 (the size the screens cut from), readable, land

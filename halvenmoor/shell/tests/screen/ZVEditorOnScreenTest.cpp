@@ -23,7 +23,9 @@
 #include "ScreenHands.h"
 #include "halvenmoor/shell/tests/SavedChunks.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
+#include "corvane/ui/UIButton.h"
 #include "halvenmoor/editor/ZVSEEvents.h"
+#include "halvenmoor/editor/ZVSEPlayerScreen.h"
 #include "halvenmoor/editor/ZVSEUnit.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
@@ -110,6 +112,25 @@ bool ClickId(const Player& hands, unsigned long id)
     return index >= 0 && ClickControl(hands, static_cast<unsigned long>(index));
 }
 
+// Every page button, file button and diplomacy cell of the editor shows a
+// picture, normal and pressed, cut from the editor's button texture.
+bool ButtonsHavePictures()
+{
+    ZVUIFScenarioEditor* editor = dynamic_cast<ZVUIFScenarioEditor*>(gUIManager->mEditorForm);
+    if (editor == nullptr) return false;
+    std::vector<UIButton*> buttons;
+    for (unsigned long id = kzvSELoadButton; id <= kzvSEExitButton; ++id)
+        buttons.push_back(dynamic_cast<UIButton*>(editor->GetControlById(id)));
+    for (unsigned long row = 0; row < kzvSEPageCount; ++row)
+        buttons.push_back(dynamic_cast<UIButton*>(editor->GetControlById(kzvSEFirstPageButton + row)));
+    auto* players = dynamic_cast<ZVSEPlayerScreen*>(editor->GetPage(5));
+    buttons.push_back(players != nullptr ? players->GetCell(1, 2) : nullptr);
+    for (UIButton* button : buttons)
+        if (button == nullptr || button->GetNormalBitmap() == nullptr || button->GetPressedBitmap() == nullptr)
+            return false;
+    return true;
+}
+
 TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBackToTheMenu)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
@@ -129,6 +150,7 @@ TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBackToTheMenu)
     const std::filesystem::path quickSave = std::filesystem::path(game) / "ZVQuickSave.scn";
     std::filesystem::remove(quickSave);
     bool editorFlagWhileOpen = false, editorFlagAfter = true;
+    bool buttonPictures = false;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
         Player hands;
@@ -140,6 +162,7 @@ TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBackToTheMenu)
         if (!step(ChooseEditor(hands, kScenarioEditorChoice, kEditorsMenu, kzvSEFormID, 90), "scenario editor"))
             return;
         editorFlagWhileOpen = gInScenarioEditor;
+        buttonPictures = ButtonsHavePictures();
         // Quick save (semicolon), quick load (slash), quick save again: the
         // reloaded scenario saves as it was.
         // The camera chunk keeps the point the camera looks at as it moves:
@@ -222,6 +245,7 @@ TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBackToTheMenu)
     EXPECT_TRUE(editorFlagWhileOpen);
     EXPECT_EQ(pageAfterClick, 3u);
     EXPECT_FALSE(editorFlagAfter);
+    EXPECT_TRUE(buttonPictures) << "the editor's buttons show their pictures";
     // The quick save was read back and the reloaded scenario saved again.
     EXPECT_TRUE(quickLoaded);
     EXPECT_FALSE(firstSave.empty());
