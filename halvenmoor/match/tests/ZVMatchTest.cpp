@@ -1669,7 +1669,8 @@ TEST(Match, EightComputerPlayersAndAnObserverStartAndPlay)
 // - the smallest map at sliders 6 to 10 ends by the victory test: the
 //   attack delay starts at 12 to 18 minutes (AttackDelayStartingMinimum,
 //   ...Maximum), 70 % of it at the hard level, and each attack sends a
-//   force of at least AttackForceMinimum (6) % of the target's strength;
+//   force of at least AttackForceMinimum (20) % of the target's strength
+//   (three points a soldier, half a point a citizen);
 //   on the smallest map the towns are one short march apart, so an hour
 //   holds attacks enough to end one side;
 // - an ended game: one computer player has quit state 1, the other 2, and
