@@ -2072,10 +2072,43 @@ void ZVComplexUnit::RemoveFromMap()
     ReleaseList(mUnitRefListB);
 }
 
+namespace {
+
+// A building that leaves the world takes the build and repair orders on it
+// along: every goal queue holding one is cleared, as a loaded game clears a
+// queue whose goal names a unit it cannot find, so that the two go on alike.
+void DropBuildGoalsOn(const ZVComplexUnit& building)
+{
+    for (uint32_t p = 0; p < gWorld.GetPlayerCount(); ++p) {
+        RTSPlayer* player = gWorld.GetPlayer(p);
+        if (player == nullptr) continue;
+        for (RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+            auto* worker = dynamic_cast<ZVComplexUnit*>(u);
+            if (worker == nullptr || worker == &building) continue;
+            bool cleared = false;
+            for (uint32_t q = 0; q < worker->GetGoalQueueCount(); ++q) {
+                ZVGoalQueueContainer* queue = worker->GetGoalQueue(q);
+                for (ZVUnitGoal* goal : queue->GetGoals())
+                    if (goal->GetType() == kzvGoalBuildRepair && goal->GetWorkTarget() == &building) {
+                        queue->Clear();
+                        cleared = true;
+                        break;
+                    }
+            }
+            if (cleared) worker->RefreshGoalPointers();
+        }
+    }
+}
+
+} // namespace
+
 void ZVComplexUnit::RemoveFromWorld(uint8_t mode)
 {
     RemoveFromMap();
-    if (GetIsValid()) ZVUnit::RemoveFromWorld(mode);
+    if (GetIsValid()) {
+        if (mClass != nullptr && mClass->IsBuilding()) DropBuildGoalsOn(*this);
+        ZVUnit::RemoveFromWorld(mode);
+    }
 }
 
 void ZVComplexUnit::Freeze()

@@ -9,6 +9,7 @@
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -863,7 +864,26 @@ void ZVCPDefenseCommander::LaunchBanzaiAttack(ZVPlayer* enemy)
         enemy->IsDefeated() || mComputerPlayer->IsDefeated())
         return;
     ZVComplexUnit* target = ZVCPCombatManager::FindAttackTargetOfPlayer(*enemy);
-    if (target != nullptr) mComputerPlayer->GetCombatManager().LaunchAllOutAttack(*target);
+    if (target == nullptr) return;
+    mComputerPlayer->GetCombatManager().LaunchAllOutAttack(*target);
+    // The last stand: every land citizen marches on the target too, those
+    // that can fight on a move that lets them, the others on a forced one.
+    ZVCPUGatherCitizenUnits citizens(mComputerPlayer, true, false, true, false);
+    mComputerPlayer->GetUnitManager().ForEachUnit(citizens);
+    if (citizens.mCitizens.empty()) return;
+    const float x = float(target->GetTileX()), y = float(target->GetTileY());
+    const ZVUGLocation shared(x, y, 0.0f, true, false, false, 0.0f, false, 0, false, false, false);
+    for (auto c = citizens.mCitizens.rbegin(); c != citizens.mCitizens.rend(); ++c) {
+        ZVComplexUnit* citizen = *c;
+        if (citizen == nullptr || citizen->mHitPoints <= 0 || citizen->GetTileX() == -10000 || citizen->mHeld != 0)
+            continue;
+        ZVUnitGoal* goal = citizen->GetAttack() <= 0.0f
+                               ? new ZVUGLocation(x, y, 0.0f, false, true, false, 0.0f, false, 0, false, false, false)
+                               : shared.Clone();
+        citizen->AssignGoal(goal, false, 0);
+        citizen->SetState(kzvStatePrepareToMove);
+        citizen->RunStateHandler();
+    }
 }
 
 void ZVCPDefenseCommander::OnCitizenLost(const ZVComplexUnit& unit)

@@ -1669,7 +1669,8 @@ TEST(Match, EightComputerPlayersAndAnObserverStartAndPlay)
 // - the smallest map at sliders 6 to 10 ends by the victory test: the
 //   attack delay starts at 12 to 18 minutes (AttackDelayStartingMinimum,
 //   ...Maximum), 70 % of it at the hard level, and each attack sends a
-//   force of at least AttackForceMinimum (6) % of the target's strength;
+//   force of at least AttackForceMinimum (20) % of the target's strength
+//   (three points a soldier, half a point a citizen);
 //   on the smallest map the towns are one short march apart, so an hour
 //   holds attacks enough to end one side;
 // - an ended game: one computer player has quit state 1, the other 2, and
@@ -1757,8 +1758,9 @@ TEST(Match, ComputerPlayersMatrixOnPlainsAtSliders6To10) { PlayTheMatrixOf("Plai
 // hardest slider; each is its matrix case (seed, map size and length) with
 // its bounds but one: whether the smallest map's game ended by the victory
 // test within the hour is the whole matrix's bound alone (make
-// check-ai-matches), which fails today (README): the computer players fight
-// there but do not end each other.
+// check-ai-matches), which fails today on one case (README): on the
+// smallest Islands map at slider 7 the beaten side's last unit is a fishing
+// boat, and the winner has no dock to build a warship that could sink it.
 void PlayTheBuildsCase(const std::string& map, uint32_t firstSeed, int32_t slider)
 {
     if (std::getenv("ZV_AI_BUILDS") == nullptr) GTEST_SKIP() << "check-builds plays these (ZV_AI_BUILDS=1)";

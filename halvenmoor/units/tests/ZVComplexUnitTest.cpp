@@ -19,6 +19,7 @@
 #include "corvane/graphics/GEModel.h"
 #include "corvane/util/URandom.h"
 #include "halvenmoor/orders/ZVActiveGroup.h"
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/tests/TestGoals.h"
 #include "halvenmoor/players/ZVPlayerResources.h"
 #include "halvenmoor/tables/ZVDatabaseTable.h"
@@ -2467,4 +2468,43 @@ TEST_F(FullUnits, AnAnimalsFamilyAndTimersReloadAndDamagedLinksDrop)
     blank->ReleaseReference();
     for (ZVComplexUnit* u : units) u->ReleaseUnitReferences();
     for (ZVComplexUnit* u : units) u->ReleaseReference();
+}
+
+// A building that leaves the world takes the build and repair orders on it
+// along, as a loaded game drops a goal whose building it cannot find: the
+// worker's queue with the order on it is cleared, another worker's order on
+// a building that stays is kept, and a unit that is no building leaves the
+// orders on it alone.
+TEST_F(FullUnits, ABuildingLeavingTheWorldTakesTheOrdersToBuildItAlong)
+{
+    ASSERT_TRUE(gWorld.SetPlayerCount(2));
+    gWorld.SetPlayer(1, mPlayers[0].get());
+    ZVComplexUnit* site = Make(mBuilding, 10, 10, 0, 1);
+    ZVComplexUnit* other = Make(mBuilding, 20, 10, 0, 2);
+    ZVComplexUnit* worker = Make(mSoldier, 12, 10, 0, 3);
+    ZVComplexUnit* neighbour = Make(mSoldier, 22, 10, 0, 4);
+    ZVComplexUnit* escort = Make(mSoldier, 14, 10, 0, 5);
+    ZVComplexUnit* helper = Make(mSoldier, 16, 10, 0, 6);
+    for (ZVComplexUnit* u : {site, other, worker, neighbour, escort, helper}) mPlayers[0]->AddUnit(*u, true);
+    worker->AssignGoal(new ZVUGBuildRepair(mPlayers[0].get(), site, true), false, 0);
+    neighbour->AssignGoal(new ZVUGBuildRepair(mPlayers[0].get(), other, true), false, 0);
+    // An order on a unit that is no building is not a building's to take.
+    auto* onSoldier = new ZVUGBuildRepair(mPlayers[0].get(), escort, true);
+    helper->AssignGoal(onSoldier, false, 0);
+
+    mPlayers[0]->QueueUnitRemoval(*site, true);
+    mPlayers[0]->QueueUnitRemoval(*escort, true);
+    mPlayers[0]->RemoveQueuedUnits();
+    EXPECT_EQ(worker->GetFrontGoal(0), nullptr) << "the order on the building that left";
+    EXPECT_NE(neighbour->GetFrontGoal(0), nullptr) << "the order on the building that stays";
+    EXPECT_EQ(helper->GetFrontGoal(0), onSoldier) << "a unit that is no building";
+
+    for (ZVComplexUnit* u : {worker, neighbour, helper}) u->StopAllGoals();
+    for (ZVComplexUnit* u : {other, worker, neighbour, helper}) mPlayers[0]->QueueUnitRemoval(*u, true);
+    mPlayers[0]->RemoveQueuedUnits();
+    for (ZVComplexUnit* u : {site, other, worker, neighbour, escort, helper}) u->ReleaseReference();
+    // The world's table owns its players: it deletes this one.
+    mPlayers[0].release();
+    gWorld.SetPlayer(1, nullptr);
+    gWorld.SetPlayerCount(0);
 }

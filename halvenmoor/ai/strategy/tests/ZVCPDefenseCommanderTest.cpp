@@ -461,3 +461,43 @@ TEST_F(Defense, ABanzaiAttackWaitsForTheFirstAttackAndFewBuildings)
     EXPECT_EQ(Commander().mNextBanzaiCheckTime, 200000u + 300000u);
     EXPECT_EQ(attacked, std::vector<uint32_t>{3u});
 }
+
+// A banzai attack sends the player's living land citizens on the map after
+// its attack group: each to the target's tile, one that can fight on a move
+// that lets it fight, one that cannot on a forced move; a dead citizen and
+// the player's other units stay as they were.
+TEST_F(Defense, ABanzaiAttackMarchesTheCitizensOnTheTarget)
+{
+    ZVCPParameters& p = mPlayer->GetParameters();
+    p.mAttackDelayStartingMaximum = 2;
+    p.mBuildingsForBonzaiAttack = 1;
+    p.mFirstAttackComplete = 1;
+    mPlayer->GetCombatManager().GetPeers().mCreateAttackGroup = [](const ZVCPAGTask&, const ZVCPCombatStrategy&,
+                                                                   int32_t) {};
+    AddEnemy(census::kSoldier, 40, 41);
+    ZVComplexUnit* fighter = Add(census::kCitizen, 10.0f, 10.0f);
+    fighter->mAttackBonus = 3.0f;
+    ZVComplexUnit* unarmed = Add(census::kCitizen, 12.0f, 10.0f);
+    ZVComplexUnit* dead = Add(census::kCitizen, 14.0f, 10.0f);
+    dead->mHitPoints = 0;
+    ZVComplexUnit* soldier = Add(census::kSoldier, 16.0f, 10.0f);
+    ASSERT_GT(fighter->GetAttack(), 0.0f);
+    ASSERT_LE(unarmed->GetAttack(), 0.0f);
+    Commander().UpdateBanzaiAttack(1000);
+    Commander().UpdateBanzaiAttack(200000);
+    ASSERT_EQ(Commander().mNextBanzaiCheckTime, 200000u + 300000u) << "the banzai attack was launched";
+    const struct {
+        const char* what;
+        ZVComplexUnit* unit;
+        uint8_t forced;
+    } marching[] = {{"the citizen that fights", fighter, 0}, {"the citizen that cannot", unarmed, 1}};
+    for (const auto& c : marching) {
+        const auto* goal = dynamic_cast<const ZVUGLocation*>(c.unit->GetCurrentGoal());
+        ASSERT_NE(goal, nullptr) << c.what;
+        EXPECT_EQ(goal->mPoint.GetX(), 40.0f) << c.what;
+        EXPECT_EQ(goal->mPoint.GetY(), 41.0f) << c.what;
+        EXPECT_EQ(goal->mIsForcedMove, c.forced) << c.what;
+    }
+    EXPECT_EQ(dead->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(soldier->GetCurrentGoal(), nullptr) << "only citizens march";
+}
