@@ -102,8 +102,10 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // load); 2.67: the units' tile searches suspended in the path manager's
 // queue, as their machines stood (an older game's units ask for theirs
 // again at the load); 2.68: a water unit's suspended search with its sea
-// rules (an older game's water units ask for theirs again).
-inline constexpr uint32_t kzvSaveVersionMinor = 68;
+// rules (an older game's water units ask for theirs again); 2.71: the full
+// units' marks and counts of the one-time area calamities, with the two
+// status bits those set (an older game's units carry none).
+inline constexpr uint32_t kzvSaveVersionMinor = 71;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of
