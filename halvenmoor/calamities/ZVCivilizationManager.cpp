@@ -208,6 +208,13 @@ bool ZVCivilizationManager::ApplyAttribute(uint16_t id, uint32_t playerNumber)
                        ? dynamic_cast<ZVPlayer*>(gWorld.FindPlayerByNumber(int8_t(playerNumber)))
                        : nullptr;
     if (player == nullptr) return false;
+    // A power's slot grants the power to the player once, whatever classes
+    // the group's set holds (premade civilisations and scenarios grant their
+    // powers so).
+    if (slot >= uint32_t(ZVCivPowersManager::kFirstPower) && slot <= uint32_t(ZVCivPowersManager::kLastPower)) {
+        ZVCivPowersManager::GrantCivPower(*player, slot);
+        return true;
+    }
     const int32_t set = GetUnitSetID(group);
     const ZVUnitSet* members = set >= 0 ? gUnitSetManager.GetUnitSet(uint32_t(set)) : nullptr;
     std::vector<uint32_t> classes;
