@@ -364,8 +364,8 @@ ZVPlayer* PlayerByIndex(uint32_t index)
 // A custom civilisation's attribute, for the player at that table index.
 bool ApplyAttributeByIndex(uint16_t id, uint32_t index)
 {
-    const ZVPlayer* player = PlayerByIndex(index);
-    return player != nullptr && ZVCivilizationManager::ApplyAttribute(id, uint32_t(player->GetPlayerNumber()));
+    ZVPlayer* player = PlayerByIndex(index);
+    return player != nullptr && ZVCivilizationManager::ApplyAttribute(id, *player);
 }
 
 } // namespace

@@ -1671,7 +1671,7 @@ std::vector<std::pair<const char*, uint32_t>> ZVComplexUnit::GetStateChecksumPar
     // And only for a unit mounted on another.
     if (r.mMounted != 0) parts.emplace_back("mounted", 1u);
     // And only for a unit a one-time area calamity marked.
-    if (r.HasCalamityMarks()) visited("calamity marks", [&](ZVArchive& a) { w.VisitCalamityMarks(a); });
+    if (r.HasCalamityMarks()) visited("calamity marks", [&](ZVArchive& a) { w.mCalamityMarks.Visit(a); });
     return parts;
 }
 

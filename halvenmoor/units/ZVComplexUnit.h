@@ -1094,11 +1094,12 @@ public:
     // The commanded modes (saved from 2.42).
     ZVUnitModes mModes;
     // The marks and counts of the one-time area calamities holding the
-    // unit, with the two status bits they set (13 for calamity 53, 21 for
-    // 86 and 98); saved from 2.71 and checksummed while any is set.
+    // unit, saved from 2.71 with the two status bits they set (13 for
+    // calamity 53, 21 for 86 and 98); the marks are checksummed while any
+    // is set.
     ZVUnitCalamityMarks mCalamityMarks;
     void VisitCalamityMarks(ZVArchive& a);
-    bool HasCalamityMarks() const { return !mCalamityMarks.IsClear() || mFlags.Test(13) || mFlags.Test(21); }
+    bool HasCalamityMarks() const { return !mCalamityMarks.IsClear(); }
     void SetCalamityMark(bool on) { mCalamityMarks.mMark40 = on ? 1 : 0; }
     // Construction, stock, airport and gate state (saved from 2.25).
     ZVEconomyState mEconomy;
