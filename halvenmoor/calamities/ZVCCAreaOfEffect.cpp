@@ -64,6 +64,7 @@ void ZVCCOneTimeAreaOfEffect::LoadFromRecord(const ZVCalamityTableRecord& record
     mContagionFunctor.Reset(std::make_unique<ZVAEOneTimeFunctor>(mPrimaryValue, mSecondaryValue, mCalamityValue,
                                                                  GetAreaEffectID(),
                                                                  ZVContagionDamageMode(mBlockedByImmunity)));
+    mContagionFunctor->mResourceFactor = record.ParameterFloat(1);
 }
 
 const char* ZVCCOneTimeAreaOfEffect::RefuseRecord(const ZVCalamityTableRecord& record) const
@@ -327,7 +328,8 @@ float ZVCCOneTimeAreaOfEffect::GetAreaRadius() const
 
 bool ZVCCOneTimeAreaOfEffect::IsAffectingUnit(const ZVCalamity& calamity, const ZVComplexUnit& unit) const
 {
-    if (mType != 53) return false;
+    // The ids whose hold on a unit another calamity of theirs asks about.
+    if (!IdIn(mType, {53, 78, 86, 98})) return false;
     const ZVContagionHelper* helper = HelperOf(calamity);
     return helper != nullptr && helper->ContainsUnit(&unit);
 }

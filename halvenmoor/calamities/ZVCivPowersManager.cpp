@@ -361,12 +361,11 @@ ZVPlayer* PlayerByIndex(uint32_t index)
     return index < krtsPlayerTableSize ? dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(index)) : nullptr;
 }
 
-bool ApplyByIndex(uint16_t id, uint32_t index)
+// A custom civilisation's attribute, for the player at that table index.
+bool ApplyAttributeByIndex(uint16_t id, uint32_t index)
 {
     ZVPlayer* player = PlayerByIndex(index);
-    if (player == nullptr || id < ZVCivPowersManager::kFirstPower || id > ZVCivPowersManager::kLastPower) return false;
-    ZVCivPowersManager::GrantCivPower(*player, id);
-    return true;
+    return player != nullptr && ZVCivilizationManager::ApplyAttribute(id, *player);
 }
 
 } // namespace
@@ -382,7 +381,7 @@ void ZVCivPowersManager::InstallPowerServices()
             RevokeCivPower(*player, uint32_t(power));
     };
     ZVCivilizationServices& civilisations = ZVGetCivilizationServices();
-    civilisations.applyPower = &ApplyByIndex;
+    civilisations.applyPower = &ApplyAttributeByIndex;
     // An attribute is priced by its group's record: its cost, and the
     // group's step for every attribute already taken from it.
     civilisations.getCostValue = [](uint16_t id, float& cost) {

@@ -200,14 +200,26 @@ void ZVCivilizationManager::ApplyUpgrade(ZVUnitClassUpgrade& u, uint32_t k, int3
 
 bool ZVCivilizationManager::ApplyAttribute(uint16_t id, uint32_t playerNumber)
 {
+    auto* player = playerNumber <= krtsMaxPlayerIndex
+                       ? dynamic_cast<ZVPlayer*>(gWorld.FindPlayerByNumber(int8_t(playerNumber)))
+                       : nullptr;
+    return player != nullptr && ApplyAttribute(id, *player);
+}
+
+bool ZVCivilizationManager::ApplyAttribute(uint16_t id, ZVPlayer& target)
+{
     uint32_t group = 0, slot = 0;
     SplitAttributeID(id, &group, &slot);
     float value = 0.0f;
     if (!GetAttribute(id, &value, nullptr)) return false;
-    auto* player = playerNumber <= krtsMaxPlayerIndex
-                       ? dynamic_cast<ZVPlayer*>(gWorld.FindPlayerByNumber(int8_t(playerNumber)))
-                       : nullptr;
-    if (player == nullptr) return false;
+    ZVPlayer* player = &target;
+    // A power's slot grants the power to the player once, whatever classes
+    // the group's set holds (premade civilisations and scenarios grant their
+    // powers so).
+    if (slot >= uint32_t(ZVCivPowersManager::kFirstPower) && slot <= uint32_t(ZVCivPowersManager::kLastPower)) {
+        ZVCivPowersManager::GrantCivPower(*player, slot);
+        return true;
+    }
     const int32_t set = GetUnitSetID(group);
     const ZVUnitSet* members = set >= 0 ? gUnitSetManager.GetUnitSet(uint32_t(set)) : nullptr;
     std::vector<uint32_t> classes;

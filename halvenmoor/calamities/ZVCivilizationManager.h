@@ -27,7 +27,9 @@ public:
     // The attribute applied to the player of that number: its upgrade kind
     // (its slot) with its value, for every class of its group's unit set.
     // False for an attribute that is not held (or no such player).
+    // A power's slot (38 to 97) grants that power to the player once.
     static bool ApplyAttribute(uint16_t id, uint32_t playerNumber);
+    static bool ApplyAttribute(uint16_t id, ZVPlayer& player);
     // Upgrade kind k with value v on the player's values u of class c:
     // kinds 38 to 97 grant the power of that number; the others raise or
     // lower one of the class's values by its base value times v.

@@ -256,6 +256,8 @@ std::vector<ZVClumpTile> ZVLayOutTreeClumps(uint32_t seed, uint32_t width, uint3
     context.mSize = std::max(width, height);
     context.mPlantable = plantable;
     context.mBlocked = blocked;
+    // Fewer trees than clumps: each tree is a clump of its own.
+    clumpCount = std::min(clumpCount, total);
     const uint32_t perClump = clumpCount != 0 ? total / clumpCount : 0;
     const auto radius = uint32_t(std::floor(std::sqrt(float(perClump)) + 0.5f));
     context.mClumpRadii.assign(clumpCount, radius);

@@ -6,11 +6,17 @@
 
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/orders/ZVUUAttackGeometry.h"
+#include "halvenmoor/players/ZVPUnitStateChange.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVUnitSet.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
@@ -185,35 +191,302 @@ uint32_t ZVAEOneTimeFunctor::StrikeDown(ZVComplexUnit& unit, ZVComplexUnit* atta
     return strikes;
 }
 
+namespace {
+
+// The variant entry of the harvest calamities' resource factor.
+constexpr size_t kHarvestFactorEntry = 63;
+// The class flag (unit set) of units a strike of id 65 pushes away.
+constexpr uint32_t kPushedBySet = 331;
+// The state a halting calamity puts its units in.
+constexpr int32_t kHaltedState = 5000;
+// The state a unit's mana may not be taken in.
+constexpr int32_t kManaKeptState = 2017;
+
+// The game variant's resource factor of the harvest calamities (0 without
+// rules).
+float HarvestFactor()
+{
+    const int32_t variant = gWorld.mGameOptions.mGameVariant;
+    ZVGameVariantEntry rules;
+    if (variant < 0 || !ZVDbGetRulesRecord(size_t(variant), rules)) return 0.0f;
+    return rules.GetFloat(kHarvestFactorEntry);
+}
+
+// The caster class's speed value, or 0 without a caster.
+float CasterSpeedValue(const ZVCalamity& calamity)
+{
+    const ZVComplexUnit* caster = calamity.GetCasterUnit();
+    return caster != nullptr && caster->GetClass() != nullptr ? caster->GetClass()->mCalamitySpeedValue : 0.0f;
+}
+
+// Ids 86 and 98 are one family: they set the same status bit.
+uint32_t FamilyOf(uint32_t id) { return id == 98 ? 86u : id; }
+
+// Whether another running calamity of the same id (or family) holds the
+// unit: of the calamities that change a factor, only one at a time does.
+bool HeldByAnotherOfItsId(const ZVCalamity& calamity, const ZVComplexUnit& unit)
+{
+    const uint32_t family = FamilyOf(calamity.GetCalamityClass()->mType);
+    for (const auto& other : ZVCalamityManager::GetSingleton().GetActiveCalamities()) {
+        const ZVCalamityClass* c = other != nullptr ? other->GetCalamityClass() : nullptr;
+        if (other.get() == &calamity || c == nullptr || FamilyOf(c->mType) != family) continue;
+        if (c->IsAffectingUnit(*other, unit)) return true;
+    }
+    return false;
+}
+
+// The owner's record of a unit state change.
+void RecordStateChange(ZVComplexUnit& unit, int32_t kind)
+{
+    if (auto* owner = dynamic_cast<ZVPlayer*>(unit.GetOwner()))
+        owner->AddUnitStateChange(ZVPUnitStateChange(kind, &unit, kHaltedState));
+}
+
+// The strike of id 65 pushes the unit away from the caster by the caster
+// class's push.
+void PushAway(ZVComplexUnit& unit, const ZVComplexUnit& caster)
+{
+    const GE3DPoint from = caster.GetPosition3D(), at = unit.GetPosition3D();
+    const float dx = at.GetX() - from.GetX(), dy = at.GetY() - from.GetY();
+    const float length = std::sqrt(dx * dx + dy * dy);
+    // A unit at the caster's own point has no way to be pushed.
+    if (!(length > 0.0f) || caster.GetClass() == nullptr) return;
+    const float push = caster.GetClass()->mKnockBackStrength / length;
+    const uint32_t kinds[4] = {1, 3, 2, 0};
+    unit.ApplyImpulse(GEVector(dx * push, dy * push, 0.0f), GEVector(0.0f, 0.0f, 0.0f), at, kinds, true, true);
+}
+
+} // namespace
+
 void ZVAEOneTimeFunctor::ApplyToUnit(ZVComplexUnit& unit, ZVCalamity& calamity)
 {
     const uint32_t id = calamity.GetCalamityClass()->mType;
-    bool lasting = true;
+    ZVComplexUnit* full = unit.GetComplexUnit();
+    ZVComplexUnit* caster = calamity.GetCasterUnit();
+    bool show = true, lasting = true;
     switch (id) {
     case 6:
     case 100:
         StrikeDown(unit, nullptr, CasterPlayerNumber(calamity), unit.GetMaxHitPoints());
         lasting = false;
         break;
-    case 65:
-        unit.TakeDamage(calamity.GetCasterUnit(), mCalamityValue, CasterPlayerNumber(calamity), false, false);
+    case 12:
+        if (full != nullptr) full->mCalamityMarks.mMark12 = 1;
+        break;
+    case 14:
+    case 20:
+    case 21:
+    case 22:
+    case 89:
+        if (full != nullptr) ++full->mCalamityMarks.mAfflictions;
+        break;
+    case 34:
+    case 82:
+        if (full != nullptr) full->SetFlagR(true);
+        break;
+    case 40:
+        if (full != nullptr) full->SetCalamityMark(true);
+        break;
+    case 41:
+    case 94: {
+        const ZVUnitClassUpgrade* stats = full != nullptr ? full->GetStats() : nullptr;
+        if (stats != nullptr && stats->mMaxMana > 0 && full->GetStateCode() != kManaKeptState) {
+            full->mAbilityPoints = 0;
+            lasting = false;
+        } else {
+            show = false;
+        }
+        break;
+    }
+    case 43:
+        if (full != nullptr && full->mCalamityMarks.mMark43 == 0) {
+            full->mCalamityMarks.mMark43 = 1;
+            ++full->mCalamityMarks.mCount43;
+            full->mCountdownTimeFactor += mPrimaryValue;
+        }
+        break;
+    case 53:
+        if (full != nullptr) {
+            full->mCalamityMarks.mMark53 = 1;
+            full->mFlags.Set(13);
+        }
+        break;
+    case 55:
+    case 87:
+        if (full != nullptr) {
+            full->StopAllGoals();
+            full->SetState(kHaltedState);
+            full->RunStateHandler();
+            ++full->mCalamityMarks.mHaltCount;
+            RecordStateChange(*full, ZVPUnitStateChange::kNotify);
+        }
+        break;
+    case 65: {
+        ZVUnit* wall = nullptr;
+        int32_t x = 0, y = 0;
+        if (caster != nullptr && ZVUUFindLineOfFireBlock(*caster, unit, wall, x, y)) break;
+        unit.TakeDamage(caster, mCalamityValue, CasterPlayerNumber(calamity), false, false);
+        if (caster != nullptr && full != nullptr && unit.GetClass() != nullptr &&
+            unit.GetClass()->IsInUnitSet(kPushedBySet))
+            PushAway(*full, *caster);
+        break;
+    }
+    case 68:
+    case 106:
+        if (full != nullptr) full->SetFlagM(true);
+        break;
+    case 69:
+        if (full == nullptr) break;
+        if (full->mCalamityMarks.mSlowCount > 0) {
+            RemoveAffectedStatus(unit, calamity);
+            ShowAffectedEffect(unit, calamity);
+        } else if (caster != nullptr) {
+            // Without a caster there is no speed value to give: it only
+            // counts.
+            full->mSpeedFactorD = CasterSpeedValue(calamity);
+        }
+        ++full->mCalamityMarks.mSlowCount;
+        break;
+    case 70:
+        if (full != nullptr) full->SetHaltB(true);
+        break;
+    case 73:
+        if (full == nullptr) break;
+        if (full->mCalamityMarks.mSlowCount == 0) {
+            full->mAttackFactor *= float(mCalamityValue) * 0.01f;
+            full->mSpeedFactorD = full->GetClass() != nullptr ? full->GetClass()->mCalamitySpeedValue : 1.0f;
+        }
+        ++full->mCalamityMarks.mSlowCount;
+        break;
+    case 77:
+    case 91: {
+        const ZVUnitClass* c = unit.GetClass();
+        if (c != nullptr) {
+            const float n = std::floor(HarvestFactor() * float(c->mResourceAmount) * mResourceFactor + 0.5f);
+            if (n >= 1.0f) unit.mResourceAmount = int32_t(std::min<int64_t>(int64_t(unit.mResourceAmount) +
+                                                                               int64_t(std::min(n, 2.0e9f)),
+                                                                           INT32_MAX));
+        }
+        lasting = false;
+        break;
+    }
+    case 78: {
+        // Without a caster, or while another calamity 78 holds the unit,
+        // nothing changes; the factor given is kept so that it is taken
+        // back exactly once.
+        const float v = CasterSpeedValue(calamity);
+        if (full == nullptr || caster == nullptr || !(v > 0.0f) || full->mCalamityMarks.mAttackRateFactor != 0.0f ||
+            HeldByAnotherOfItsId(calamity, unit))
+            break;
+        if (full->mAttackFactor != v) {
+            full->mAttackFactor *= v;
+            full->mCalamityMarks.mAttackRateFactor = v;
+        }
+        break;
+    }
+    case 86:
+    case 98:
+        if (full == nullptr || full->mFlags.Test(21) || mCalamityValue == 0 || HeldByAnotherOfItsId(calamity, unit))
+            break;
+        full->mFlags.Set(21);
+        full->mAttackFactor *= float(mCalamityValue) * 0.01f;
+        full->mSpeedFactorC += mSecondaryValue;
+        full->mCalamityMarks.mFrenzyValue = mCalamityValue;
+        full->mCalamityMarks.mFrenzySpeed = mSecondaryValue;
         break;
     default:
         break;
     }
     uint32_t kind = 0;
     if (!ZVCalamity::GetAffectedEventKind(id, kind)) return;
-    if (ZVComplexUnit* full = unit.GetComplexUnit())
-        full->CreateEvent(kind, 0, full->mAttachedTo.Get(), false, lasting);
-    else
+    if (full != nullptr) {
+        if (show) full->CreateEvent(kind, 0, full->mAttachedTo.Get(), false, lasting);
+    } else {
         unit.CreateEvent(kind, 0, nullptr, false, lasting);
+    }
 }
 
 void ZVAEOneTimeFunctor::RemoveFromUnit(ZVComplexUnit& unit, ZVCalamity& calamity)
 {
+    const uint32_t id = calamity.GetCalamityClass()->mType;
+    ZVComplexUnit* full = unit.GetComplexUnit();
+    if (full != nullptr) {
+        ZVUnitCalamityMarks& marks = full->mCalamityMarks;
+        switch (id) {
+        case 12:
+            marks.mMark12 = 0;
+            break;
+        case 14:
+        case 20:
+        case 21:
+        case 22:
+        case 89:
+            if (marks.mAfflictions > 0) --marks.mAfflictions;
+            break;
+        case 40:
+            full->SetCalamityMark(false);
+            break;
+        case 43:
+            if (marks.mMark43 != 0) {
+                marks.mMark43 = 0;
+                if (marks.mCount43 > 0) --marks.mCount43;
+                full->mCountdownTimeFactor -= mPrimaryValue;
+            }
+            break;
+        case 53: {
+            ZVCalamity* other = nullptr;
+            if (ZVCalamityManager::GetSingleton().FindOtherCalamityAffectingUnit(&calamity, unit, other)) break;
+            const ZVUnitClassUpgrade* stats = full->GetStats();
+            const bool forestWalker = stats != nullptr && (stats->mMovementMask >> kzvForestWalkingBit & 1u) != 0;
+            if (!forestWalker) full->mFlags.Set(3);
+            full->mFlags.Clear(13);
+            marks.mMark53 = 0;
+            break;
+        }
+        case 55:
+        case 87:
+            if (marks.mHaltCount > 0) --marks.mHaltCount;
+            RecordStateChange(*full, ZVPUnitStateChange::kSetState);
+            break;
+        case 65:
+            full->mFlags.Clear(6);
+            break;
+        case 69:
+            if (marks.mSlowCount <= 0) break;
+            if (--marks.mSlowCount == 0) full->mSpeedFactorD = 1.0f;
+            break;
+        case 73:
+            if (marks.mSlowCount <= 0) break;
+            if (--marks.mSlowCount == 0) {
+                full->mAttackFactor = full->mAttackFactor * 100.0f / float(mCalamityValue);
+                full->mSpeedFactorD = 1.0f;
+            }
+            break;
+        case 78: {
+            const float v = marks.mAttackRateFactor;
+            if (!(v > 0.0f) || HeldByAnotherOfItsId(calamity, unit)) break;
+            full->mAttackFactor = full->mAttackFactor * (1.0f / v);
+            marks.mAttackRateFactor = 0.0f;
+            break;
+        }
+        case 86:
+        case 98:
+            if (!full->mFlags.Test(21) || HeldByAnotherOfItsId(calamity, unit)) break;
+            if (marks.mFrenzyValue != 0) {
+                full->mAttackFactor = full->mAttackFactor * (100.0f / float(marks.mFrenzyValue));
+                full->mSpeedFactorC -= marks.mFrenzySpeed;
+            }
+            marks.mFrenzyValue = 0;
+            marks.mFrenzySpeed = 0.0f;
+            full->mFlags.Clear(21);
+            break;
+        default:
+            break;
+        }
+    }
     uint32_t kind = 0;
-    if (!ZVCalamity::GetAffectedEventKind(calamity.GetCalamityClass()->mType, kind)) return;
-    if (ZVComplexUnit* full = unit.GetComplexUnit())
+    if (!ZVCalamity::GetAffectedEventKind(id, kind)) return;
+    if (full != nullptr)
         full->RemoveStatus(int32_t(kind));
     else
         unit.RemoveStatus(int32_t(kind));

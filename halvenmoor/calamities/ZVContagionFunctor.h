@@ -98,10 +98,35 @@ public:
 // of the continuous one that only gathers units): it does its calamity
 // id's one thing to a unit as it joins and undoes it as it leaves; it
 // takes no steps.
-//   6, 100  the unit is struck until it has no hit points left (a strike
-//           that changes nothing ends it: an unkillable unit stays);
-//   65      the unit takes the calamity value as damage from the caster.
-// Every id shows its affected event on the unit while it belongs.
+//   6, 100      the unit is struck until it has no hit points left (a
+//               strike that changes nothing ends it: an unkillable unit
+//               stays);
+//   12, 40, 53  a mark of the calamity on the unit (53 also status bit 13;
+//               53's last holder gives back status bit 3);
+//   14, 20-22, 89  the unit's count of morale afflictions;
+//   34/82, 68/106, 70  the timed statuses of zone types 27, 19 and 20;
+//   41, 94      a unit with mana (and not in state 2017) loses it all;
+//   43          the first holder raises the unit's rate factor by the
+//               primary value;
+//   55, 87      the unit stops everything and halts while held;
+//   65          unless the line of fire from the caster is blocked, the
+//               unit takes the calamity value as damage from the caster
+//               and is pushed away from it;
+//   69, 73      the first holder slows the unit (to the caster class's,
+//               or for 73 its own class's, speed value; 73 also scales the
+//               attack by the calamity value in percent), the last one
+//               sets the speed back to 1;
+//   77, 91      a resource grows by the harvest factor's share of its full
+//               amount;
+//   78          the attack factor is scaled by the caster class's speed
+//               value;
+//   86, 98      status bit 21: the attack factor scaled by the calamity
+//               value in percent and the speed factor raised by the
+//               secondary value.
+// Ids 69 and 78 need a caster to change a factor. Ids 78, 86 and 98 act
+// only while no other running calamity of the same id holds the unit, and
+// undo only then: overlapping casts change a factor once and give it back
+// exactly. Every id shows its affected event on the unit while it belongs.
 class ZVAEOneTimeFunctor : public ZVAreaEffectFunctor {
 public:
     ZVAEOneTimeFunctor(float primaryValue, float secondaryValue, int32_t calamityValue, int32_t areaEffectId,
@@ -121,6 +146,8 @@ public:
     float mPrimaryValue;
     float mSecondaryValue;
     int32_t mCalamityValue;
+    // Ids 77 and 91: the calamity class's resource factor.
+    float mResourceFactor = 0.0f;
 };
 
 // Damage a step that never kills: it stops one hit point short.

@@ -104,8 +104,10 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // again at the load); 2.68: a water unit's suspended search with its sea
 // rules (an older game's water units ask for theirs again); 2.69: a
 // campaign game's choice of the campaign screens (an older campaign game
-// keeps the screens' choice as it stands).
-inline constexpr uint32_t kzvSaveVersionMinor = 69;
+// keeps the screens' choice as it stands); 2.70: the full units' marks and
+// counts of the one-time area calamities, with the two status bits those
+// set (an older game's units carry none).
+inline constexpr uint32_t kzvSaveVersionMinor = 70;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

@@ -812,6 +812,10 @@ public:
     uint32_t mDb780 = 0;
     float mDamageMultiplier = 0, mStartingManaShare = 0, mLifeStealFactor = 0, mFinishingThreshold = 0;
     float mMass = 0, mKnockBackStrength = 0, mRecoilStrength = 0;
+    // The speed value the calamities a unit of the class casts give their
+    // targets (the slowing curses and the attack-rate curse): a factor, 1
+    // by default.
+    float mCalamitySpeedValue = 1.0f;
     // The weapon mount (record floats 664, 668, 672; present when byte 676
     // is set).
     std::array<float, 3> mWeaponNode{};

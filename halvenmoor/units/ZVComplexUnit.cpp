@@ -402,6 +402,7 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mEconomy = ZVEconomyState{};
     mModifiers.clear();
     mModes = ZVUnitModes{};
+    mCalamityMarks = ZVUnitCalamityMarks{};
     // A pooled unit that last stood on a map gone since lists nowhere.
     mFootprintEntry = FootprintEntry{};
     mPathRequestCount = 0;
@@ -1334,8 +1335,22 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         a.Bool("Mounted", mMounted);
     else if (reading)
         mMounted = 0;
+    if (AtLeast(major, minor, 2, kzvUnitCalamityMarksMinor)) {
+        VisitCalamityMarks(a);
+    } else if (reading) {
+        mCalamityMarks = ZVUnitCalamityMarks{};
+        mFlags.Clear(13);
+        mFlags.Clear(21);
+    }
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
+}
+
+void ZVComplexUnit::VisitCalamityMarks(ZVArchive& a)
+{
+    mCalamityMarks.Visit(a);
+    VisitStatusBit(a, "Status 13", mFlags, 13);
+    VisitStatusBit(a, "Status 21", mFlags, 21);
 }
 
 void ZVComplexUnit::VisitFlight(ZVArchive& a)
@@ -1655,6 +1670,8 @@ std::vector<std::pair<const char*, uint32_t>> ZVComplexUnit::GetStateChecksumPar
     if (r.mIsActive == 0) parts.emplace_back("inactive", 1u);
     // And only for a unit mounted on another.
     if (r.mMounted != 0) parts.emplace_back("mounted", 1u);
+    // And only for a unit a one-time area calamity marked.
+    if (r.HasCalamityMarks()) visited("calamity marks", [&](ZVArchive& a) { w.mCalamityMarks.Visit(a); });
     return parts;
 }
 
@@ -2894,7 +2911,7 @@ float SpeedBoostFloor(const ZVUnitClass* c)
 
 float ZVComplexUnit::GetMaxVelocity() const
 {
-    if (mImmobilised != 0 || mHaltA != 0 || mHaltB != 0) return 0.0f;
+    if (mImmobilised != 0 || mHaltA != 0 || mHaltB != 0 || mCalamityMarks.mHaltCount > 0) return 0.0f;
     if (mClass != nullptr && mClass->mKind == 31 && mConstructionComplete == 0) return 0.0f;
     if (mStats == nullptr || mStats->mMaxVelocity <= 0.0f) return 0.0f;
     CommonSpeeds common;

@@ -38,6 +38,7 @@
 #include "halvenmoor/units/ZVEconomyState.h"
 #include "halvenmoor/units/ZVFlagSet.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/units/ZVUnitCalamityMarks.h"
 #include "halvenmoor/units/ZVUnitModes.h"
 
 class ESChecksum;
@@ -159,6 +160,9 @@ inline constexpr uint32_t kzvUnitRecordMinor = 50;
 // The saved games from which a full unit keeps its mounted byte (older
 // games mount none).
 inline constexpr uint32_t kzvUnitMountedMinor = 65;
+// The saved games from which a full unit keeps the marks and counts of the
+// one-time area calamities (older games' units carry none).
+inline constexpr uint32_t kzvUnitCalamityMarksMinor = 70;
 // The most turrets a unit aims (and a record may hold yaws for).
 inline constexpr uint32_t kzvMaxUnitTurrets = 16;
 // A modifier that lasts until it is removed.
@@ -1098,6 +1102,14 @@ public:
     ZVCombatState mCombat;
     // The commanded modes (saved from 2.42).
     ZVUnitModes mModes;
+    // The marks and counts of the one-time area calamities holding the
+    // unit, saved from 2.70 with the two status bits they set (13 for
+    // calamity 53, 21 for 86 and 98); the marks are checksummed while any
+    // is set.
+    ZVUnitCalamityMarks mCalamityMarks;
+    void VisitCalamityMarks(ZVArchive& a);
+    bool HasCalamityMarks() const { return !mCalamityMarks.IsClear(); }
+    void SetCalamityMark(bool on) { mCalamityMarks.mMark40 = on ? 1 : 0; }
     // Construction, stock, airport and gate state (saved from 2.25).
     ZVEconomyState mEconomy;
     // When the construction was set complete (simulation time, ms), and

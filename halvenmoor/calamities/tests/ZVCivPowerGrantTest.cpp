@@ -460,6 +460,14 @@ TEST_F(CivPowerGrant, AttributesAreSplitCountedAndPricedByTheirGroups)
     EXPECT_FLOAT_EQ(Values(kScout).mAttack, scout);
     EXPECT_FALSE(ZVCivilizationManager::ApplyAttribute(0x0181, 1)) << "no such group";
     EXPECT_FALSE(ZVCivilizationManager::ApplyAttribute(0x0081, 7)) << "no such player";
+    // The civilisation builder's services apply the attribute (not a power
+    // of that id) for the player at the table index.
+    auto apply = ZVGetCivilizationServices().applyPower;
+    EXPECT_TRUE(apply(0x0081, 1));
+    EXPECT_FLOAT_EQ(Values(kSoldier).mAttack, soldier + 6.0f);
+    EXPECT_FLOAT_EQ(Values(kScout).mAttack, scout);
+    EXPECT_FALSE(apply(0x0081, 5)) << "no player at that index";
+    EXPECT_FALSE(apply(0x0181, 1)) << "no such group";
     ZVGetTable(17)->Assign({});
 }
 

@@ -90,6 +90,21 @@ TEST(Clumps, AZeroSpreadSeeksStraightOnAndNegativeStartsAreMirrored)
     EXPECT_EQ(clumps.mClumpCenters[1].x, 5.0f) << "|-5| stands for -5";
 }
 
+// Fewer trees than clumps: every tree is a clump of one (the clump count
+// is the tree count), so all of them are planted.
+TEST(Clumps, FewerTreesThanClumpsPlantEveryTree)
+{
+    const ZVClumpContext open = OpenContext(12, 12);
+    struct Case {
+        uint32_t clumps, trees;
+    };
+    for (const Case c : {Case{5, 3}, Case{4, 1}, Case{2, 2}, Case{9, 0}}) {
+        const std::vector<ZVClumpTile> tiles =
+            ZVLayOutTreeClumps(3, 12, 12, open.mPlantable, open.mBlocked, 0.5f, c.clumps, c.trees);
+        EXPECT_EQ(tiles.size(), size_t(c.trees)) << c.clumps << " clumps, " << c.trees << " trees";
+    }
+}
+
 // The layouts of the model's table: the same tiles in the same order.
 TEST(ClumpModel, EveryLayoutOfTheModelsTableMatches)
 {

@@ -267,6 +267,7 @@ class Layout:
 
 
 def lay_out(seed, width, height, plantable, blocked, spread, clumps, total):
+    clumps = min(clumps, total)
     per = total // clumps if clumps else 0
     radius = int(math.floor(f32(f32(math.sqrt(float(per))) + f32(0.5))))
     layout = Layout(seed, width, height, plantable, blocked, spread, clumps, per, radius)

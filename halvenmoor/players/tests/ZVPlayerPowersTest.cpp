@@ -100,7 +100,7 @@ TEST_F(Powers, APowerIdSetsAndClearsItsAbilityFlagOnlyInItsRange)
         std::vector<uint32_t> flags;
     };
     const Case cases[] = {
-        {37, false, {}}, {38, true, {0}}, {60, true, {22}}, {97, true, {59}}, {98, false, {}}, {-1, false, {}},
+        {37, true, {}}, {38, true, {0}}, {60, true, {22}}, {97, true, {59}}, {98, false, {}}, {-1, false, {}},
     };
     ZVPlayer& one = *mPlayers[1];
     for (const Case& c : cases) {
@@ -109,7 +109,9 @@ TEST_F(Powers, APowerIdSetsAndClearsItsAbilityFlagOnlyInItsRange)
         EXPECT_TRUE(Flags(*mPlayers[2]).empty()) << c.power;
         gPlayerServices.mWithdrawPower(1, c.power);
         EXPECT_TRUE(Flags(one).empty()) << c.power;
-        // The custom civilisations name the player by its table index.
+        // The custom civilisations name the player by its table index and
+        // apply attributes: the default group's slots 38 to 97 grant their
+        // powers; slot 37 is an attribute of that group that gives nothing.
         EXPECT_EQ(ZVGetCivilizationServices().applyPower(uint16_t(c.power), 2), c.applied) << c.power;
         EXPECT_EQ(Flags(*mPlayers[2]), c.flags) << c.power;
         if (c.power >= 0) ZVCivPowersManager::RevokeCivPower(*mPlayers[2], uint32_t(c.power));
