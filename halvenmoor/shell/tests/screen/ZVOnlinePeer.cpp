@@ -617,6 +617,11 @@ int main(int argc, char** argv)
                         asked = WaitUntil([&] { return marked("B-asked"); }, 10);
                     }
                     if (!step(asked, "buddy asked")) return;
+                    // The request's "sent" message stands over the lobby until
+                    // it is closed.
+                    if (!step(WaitUntil([] { return CurrentForm() == kzvFormOnlineMessage; }, 20), "request sent shown"))
+                        return;
+                    if (!step(ClickInto(hands, kzvOnlineMessageClose, kzvFormOnlineLobby, 20), "message closed")) return;
                     if (!step(WaitUntil([&] { return marked("B-agreed"); }, 30), "B agreed")) return;
                     bool listed = false;
                     for (int attempt = 0; attempt < 3 && !listed; ++attempt) {

@@ -276,7 +276,7 @@ TEST(OnlinePlay, TwoProgramsSignUpTalkAndStartAPasswordGameOfTwo)
                                "signed in\nnickname selected\nwelcome form\nroom selected\nchat lobby\n";
     EXPECT_EQ(ReadAll(folder / "A.result"), signIn + "B in the lobby\nB listed\nline typed\nline sent\nB heard it\n"
                                                     "B's whisper shown\nB's line after C's shown\nnothing of C's shown\n"
-                                                    "B's line found\nbuddy asked\nB agreed\nB online among buddies\n"
+                                                    "B's line found\nbuddy asked\nrequest sent shown\nmessage closed\nB agreed\nB online among buddies\n"
                                                     "room's players again\n"
                                                     "create-game form\ntwo players\npassword typed\ngame lobby\n"
                                                     "B joined\nin game\nB in game\nB resigned\nwon\nleft the game\n"
