@@ -29,13 +29,7 @@ constexpr float kMostSquareSide = 256.0f;
 constexpr float kLeastJolt = 0.11f;
 
 // The game variant's quake damage factor (1 without rules).
-float QuakeDamageFactor()
-{
-    const int32_t variant = gWorld.mGameOptions.mGameVariant;
-    ZVGameVariantEntry rules;
-    if (variant < 0 || !ZVDbGetRulesRecord(size_t(variant), rules)) return 1.0f;
-    return rules.GetFloat(kQuakeFactorEntry);
-}
+float QuakeDamageFactor() { return ZVDbGetRulesFloat(gWorld.mGameOptions.mGameVariant, kQuakeFactorEntry, 1.0f); }
 
 // The top of the unit's chain of linked buildings (the unit itself when it
 // has no parent); a chain that loops ends where it comes back.

@@ -204,13 +204,7 @@ constexpr int32_t kManaKeptState = 2017;
 
 // The game variant's resource factor of the harvest calamities (0 without
 // rules).
-float HarvestFactor()
-{
-    const int32_t variant = gWorld.mGameOptions.mGameVariant;
-    ZVGameVariantEntry rules;
-    if (variant < 0 || !ZVDbGetRulesRecord(size_t(variant), rules)) return 0.0f;
-    return rules.GetFloat(kHarvestFactorEntry);
-}
+float HarvestFactor() { return ZVDbGetRulesFloat(gWorld.mGameOptions.mGameVariant, kHarvestFactorEntry, 0.0f); }
 
 // The caster class's speed value, or 0 without a caster.
 float CasterSpeedValue(const ZVCalamity& calamity)

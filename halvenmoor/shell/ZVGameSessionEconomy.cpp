@@ -225,10 +225,7 @@ bool IsComputer(const RTSPlayer* player)
 float GatherTimeFactor(int32_t resourceType)
 {
     if (resourceType < 2 || resourceType > 5 || gEconomyWorld == nullptr) return 1.0f;
-    const int32_t variant = gEconomyWorld->mGameOptions.mGameVariant;
-    ZVGameVariantEntry rules;
-    if (variant < 0 || !ZVDbGetRulesRecord(size_t(variant), rules)) return 1.0f;
-    return rules.GetFloat(size_t(21 + resourceType));
+    return ZVDbGetRulesFloat(gEconomyWorld->mGameOptions.mGameVariant, size_t(21 + resourceType), 1.0f);
 }
 
 void AddMinedResource(RTSPlayer* owner, int32_t type, int32_t amount)

@@ -89,6 +89,13 @@ size_t ZVGameVariant::GetCount() { return Count(kGameVariant); }
 
 bool ZVDbGetRulesRecord(size_t index, ZVGameVariantEntry& out) { return ZVGameVariant::GetEntry(index, out); }
 
+float ZVDbGetRulesFloat(int32_t variant, size_t position, float fallback)
+{
+    ZVGameVariantEntry rules;
+    if (variant < 0 || !ZVDbGetRulesRecord(size_t(variant), rules)) return fallback;
+    return rules.GetFloat(position);
+}
+
 ZVGameVariantEntry ZVGameVariant::FromRecord(const ZVTableRecord& record)
 {
     ZVGameVariantEntry entry;

@@ -64,6 +64,9 @@ public:
 // The rules of a game: the game-variant entry of that index (the game
 // options' "Game Variant"); false when the table has no such entry.
 bool ZVDbGetRulesRecord(size_t index, ZVGameVariantEntry& out);
+// The float at a position of the rules of the game-variant entry of that
+// index; the fallback for a negative index or one the table does not hold.
+float ZVDbGetRulesFloat(int32_t variant, size_t position, float fallback);
 
 struct ZVStartingResourcesEntry {
     int32_t mId = 0;
