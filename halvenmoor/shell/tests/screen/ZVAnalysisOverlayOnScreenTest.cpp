@@ -32,6 +32,7 @@
 #include "halvenmoor/render/ZVFrameView.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/render/ZVROTerrain.h"
+#include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
@@ -164,9 +165,25 @@ bool LeaveGame(const Player& hands, const StepLog& step)
     return step(ClickControl(hands, 1) && WaitForForm(kMainMenu, 60), "back to the main menu");
 }
 
+// The maps of the games the test plays, one seed a game, so that every run
+// looks at the same tiles (the set-up would draw them from the clock).
+std::atomic<unsigned> gNextMap{0};
+uint32_t FixedMapSeed()
+{
+    constexpr uint32_t kSeeds[] = {4242u, 97531u, 777u, 2027u};
+    return kSeeds[gNextMap++ % (sizeof kSeeds / sizeof kSeeds[0])];
+}
+
 class AnalysisOverlayOnScreen : public OnScreenTest {
 protected:
-    AnalysisOverlayOnScreen() : OnScreenTest("analysis-overlay") {}
+    AnalysisOverlayOnScreen() : OnScreenTest("analysis-overlay")
+    {
+        gNextMap = 0;
+        mSeed = ZVGetGameStartSeams().getRandomSeed;
+        ZVGetGameStartSeams().getRandomSeed = &FixedMapSeed;
+    }
+    ~AnalysisOverlayOnScreen() override { ZVGetGameStartSeams().getRandomSeed = mSeed; }
+    uint32_t (*mSeed)() = nullptr;
 };
 
 TEST_F(AnalysisOverlayOnScreen, ChokePointsAndHillsAreMarkedOnTheirTilesAndUnmarkedWithTheirMode)
@@ -177,9 +194,9 @@ TEST_F(AnalysisOverlayOnScreen, ChokePointsAndHillsAreMarkedOnTheirTilesAndUnmar
         Player hands;
         const StepLog step{seen.failure};
         const QuitWhenDone quit;
-        // A game's map comes from the clock: one whose largest choke point
-        // has fewer than six tiles (too few to measure on screen) is left
-        // for the next (at most four games; the last one is taken as it is).
+        // A map whose largest choke point has fewer than six tiles (too few
+        // to measure on screen) is left for the next (at most four games;
+        // the last one is taken as it is).
         std::vector<U2DPoint<long>> first;
         float height = 0.0f;
         for (int game = 0; game < 4 && first.size() < 6; ++game) {
@@ -332,8 +349,7 @@ TEST_F(AnalysisOverlayOnScreen, ChokePointsAndHillsAreMarkedOnTheirTilesAndUnmar
     std::printf("choke tiles in view %zu yellowed %zu; away %zu yellowed %zu\n", seen.chokePixels.size(), chokeYellowed,
                 seen.awayPixels.size(), awayYellowed);
     ASSERT_FALSE(seen.cameraMoved) << "the camera moved between the pictures";
-    // The map comes from the clock, and the command panel and the minimap
-    // hide some of the view, so as few as two choke-point tiles may show;
+    // The command panel and the minimap hide some of the view, so as few as two choke-point tiles may show;
     // one of them, or a quarter of many, may miss the measure.
     ASSERT_GE(seen.chokePixels.size(), 2u) << "too few choke-point tiles in view";
     EXPECT_GE(chokeYellowed + std::max<size_t>(1, seen.chokePixels.size() / 4), seen.chokePixels.size())
