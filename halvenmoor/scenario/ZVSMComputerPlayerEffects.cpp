@@ -31,9 +31,11 @@ namespace {
 constexpr uint32_t kNoUnit = 0xFFFFFFFFu;
 // Requests the personnel may hold before a scenario asks for no more groups.
 constexpr std::size_t kMostPersonnelRequests = 500;
-// The class-group ranges of a template object: its own class, the player's
-// favourite land class, a class of the group's category, a family.
-constexpr uint32_t kLastFavoriteGroup = 14, kLastCategoryGroup = 94, kLastFamilyGroup = 136;
+// The class-group ranges of a template object (those of an object's class
+// test): its own class, the player's favourite land class (the epochs'
+// groups), a class of the group's category, a second category (the unit
+// selector's family).
+constexpr uint32_t kLastFavoriteGroup = 14, kLastCategoryGroup = 95, kLastFamilyGroup = 136;
 // The class flag of a class a template may ask for by itself.
 constexpr int32_t kRequestableClassFlag = 8;
 // A requirement of predefined units.
@@ -144,7 +146,7 @@ void AddTemplate(ZVScenarioManager& manager, ZVSMObject& object, const ZVCompute
         if (c <= 0) return;
         requirement.mUnitClassID = c;
     } else if (group <= kLastFamilyGroup) {
-        requirement.mFamily = int32_t(group - kLastCategoryGroup);
+        requirement.mFamily = int32_t(group - kLastCategoryGroup - 1);
     } else {
         return;
     }
