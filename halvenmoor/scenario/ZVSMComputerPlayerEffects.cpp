@@ -622,12 +622,6 @@ void SetAttribute(const ZVSMEffect& e, ZVScenarioManager& manager, ZVComputerPla
 
 } // namespace
 
-bool ZVSMIsReplayedAIAttribute(uint32_t attribute)
-{
-    const BuildingAttribute* row = FindBuildingAttribute(attribute);
-    return row != nullptr && row->mReplayed;
-}
-
 void ZVSMExecuteComputerPlayerEffect(const ZVSMEffect& effect, ZVScenarioManager& manager)
 {
     switch (effect.mAIKind) {
