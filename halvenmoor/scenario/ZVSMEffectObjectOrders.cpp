@@ -12,6 +12,7 @@
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/orders/ZVUGAttachToUnit.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGCastCalamity.h"
 #include "halvenmoor/orders/ZVUGGather.h"
@@ -244,37 +245,62 @@ void GiveGroupGoal(ZVActiveGroup& group, const std::function<ZVUnitGoal*(ZVCompl
 // no-entry class (flag 26, type 22) nor a fixed building.
 bool CanAttachTo(const ZVComplexUnit& unit, const ZVComplexUnit& target)
 {
-    if (&unit == &target || target.mHitPoints <= 0) return false;
-    const ZVUnitClass* c = unit.GetClass();
-    const ZVUnitClass* t = target.GetClass();
-    if (c == nullptr || t == nullptr || Flies(c) || Flies(t)) return false;
-    if (unit.GetOwner() != target.GetOwner() && ZVComplexUnit::IsOwnerHostile(unit.GetOwner(), target.GetOwner()))
-        return false;
-    if (t->mClassFlags.Test(26) || t->mTypeCode == 22) return false;
-    return !t->IsBuilding() || t->mKind == kMobileBuildingKind;
+    return ZVUGAttachToUnit::MayAttach(unit, target);
 }
+
+// Farther than this (squared) from the target a unit walks beside it first.
+constexpr float kAttachWalkDistanceSquared = 4.0f;
 
 // The members are carried by the target from now on: each living one that
 // is no fixed building goes into its cargo (whatever room it has left), off
-// the map, its orders dropped, and out of the group. They travel with the
-// target and come out when it unloads, as any cargo does.
-void AttachTo(ZVActiveGroup& group, ZVComplexUnit& target)
+// the map, and out of the group. One that stands beside the target boards at
+// once, its orders dropped; one farther away walks to the nearest free tile
+// of the ring around the target and boards when it arrives (its move and the
+// order to board go into its queue, and are saved with it). They travel with
+// the target and come out when it unloads, as any cargo does.
+void AttachTo(ZVActiveGroup& group, ZVComplexUnit& target, const MoveTarget& facing)
 {
+    ZVTileList ring;
     for (ZVComplexUnit* m : MembersOf(group)) {
         const ZVUnitClass* c = m->GetClass();
         if (m->mHitPoints <= 0 || m == &target || c == nullptr || (c->IsBuilding() && c->mKind != kMobileBuildingKind))
             continue;
         // A unit already inside something (a building's garrison) stays there.
         if (m->mHolder.Get() != nullptr) continue;
-        m->StopAllGoals();
-        // Aboard, the unit stands on no tile; a refused unit stays where it was.
-        ZVUnitClass* mc = m->GetClass();
-        const bool onTile = m->GetTile() != nullptr;
-        if (onTile) mc->RemoveFromTile(*m);
-        if (target.LoadUnit(m, true, false) != 0) {
-            if (onTile) mc->AddToTile(*m);
+        const float dx = m->mPosition.GetX() - target.mPosition.GetX();
+        const float dy = m->mPosition.GetY() - target.mPosition.GetY();
+        if (dx * dx + dy * dy <= kAttachWalkDistanceSquared) {
+            m->StopAllGoals();
+            if (ZVUGAttachToUnit::Attach(*m, target)) group.RemoveUnit(m);
             continue;
         }
+        if (ring.empty()) {
+            const int32_t size = target.GetClass() != nullptr ? target.GetClass()->mTileSize : 1;
+            ZVUUCollectTilesAroundSquare(target.GetTileX() - 2, target.GetTileY() - 2, size + 4, ring);
+            // Only tiles of the map.
+            std::erase_if(ring, [](const ZVTilePoint& t) { return t.x < 0 || t.y < 0; });
+            if (ring.empty()) continue;
+        }
+        // The nearest tile left, the first of equal ones.
+        const int32_t mx = m->GetTileX(), my = m->GetTileY();
+        auto nearest = ring.begin();
+        int64_t best = -1;
+        for (auto t = ring.begin(); t != ring.end(); ++t) {
+            const int64_t ddx = int64_t(t->x) - mx, ddy = int64_t(t->y) - my;
+            const int64_t d = ddx * ddx + ddy * ddy;
+            if (best < 0 || d < best) {
+                best = d;
+                nearest = t;
+            }
+        }
+        const ZVTilePoint tile = *nearest;
+        ring.erase(nearest);
+        m->ClearGoalQueue(0);
+        m->AssignGoal(new ZVUGLocation(float(tile.x), float(tile.y), 0.0f, false, true, facing.face, facing.heading,
+                                       false, 0, false, false, false),
+                      false, 0);
+        m->AppendGoal(new ZVUGAttachToUnit(target.GetID()), 0);
+        Start(*m, int32_t(kzvStatePrepareToMove));
         group.RemoveUnit(m);
     }
 }
@@ -490,7 +516,7 @@ WorkResult RunWorkTests(ZVPlayer& player, ZVActiveGroup& group, ZVUnit& target, 
     }
     if (full == nullptr) return WorkResult::kMove;
     if (action == 7 && CanAttachTo(*first, *full)) {
-        AttachTo(group, *full);
+        AttachTo(group, *full, facing);
         return WorkResult::kDone;
     }
     // Healing is tried before the work on own units.

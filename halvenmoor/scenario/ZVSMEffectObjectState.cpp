@@ -293,6 +293,7 @@ void ZVSMObject::SetClassAttribute(ZVScenarioManager& manager, uint32_t code, bo
     else if (code == 36) base = float(c.mMaxHitPoints);
     else if (code == 37) base = float(c.mCarryAmount);
     else if (code == 39) base = c.mRange;
+    else if (code == 40) base = c.mLineOfSight;
     else if (code == 41) base = c.mMaxVelocity;
     // The recorded amount: the percentage turned into units, in twentieths
     // of a speed unit for the speed.
@@ -317,6 +318,18 @@ void ZVSMObject::SetClassAttribute(ZVScenarioManager& manager, uint32_t code, bo
         upgrade->mCarryAmount = std::max(0, upgrade->mCarryAmount + signedAmount);
     } else if (code == 39) {
         upgrade->SetRangeBonus(std::max(0.0f, c.mRange * upgrade->mRangeFactor + upgrade->mRangeBonus + float(signedAmount)));
+    } else if (code == 40) {
+        // The player's units of the class on the map see anew: their old
+        // sight is taken away before the change and the new one given after.
+        std::vector<ZVComplexUnit*> seeing;
+        const RTSPlayer* owner = player < 0 ? nullptr : manager.GetWorld().GetPlayer(uint32_t(player));
+        for (RTSUnit* u = owner != nullptr ? owner->GetFirstUnit() : nullptr; u != nullptr; u = u->GetNextInPlayer())
+            if (auto* full = dynamic_cast<ZVComplexUnit*>(u);
+                full != nullptr && full->GetClass() == &c && full->mStats == upgrade && full->GetTile() != nullptr)
+                seeing.push_back(full);
+        for (ZVComplexUnit* u : seeing) u->ConcealAtOwnTile();
+        upgrade->mLineOfSight = std::max(0.0f, upgrade->mLineOfSight + float(signedAmount));
+        for (ZVComplexUnit* u : seeing) u->RevealAtOwnTile();
     } else if (code == 41) {
         const float d = asPercent ? speedChange : float(a) * 0.05f;
         upgrade->SetMaxVelocity(std::max(0.0001f, upgrade->mMaxVelocity + (subtract ? -d : d)));

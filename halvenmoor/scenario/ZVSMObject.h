@@ -67,7 +67,8 @@ public:
     // class by amount (a share of the class's value with as percent;
     // negated with subtract), and records the change for a loaded game to
     // replay. Kept so far: the six armour values (23 to 28), maximum hit
-    // points (36), carrying capacity (37), attack range (39) and speed (41);
+    // points (36), carrying capacity (37), attack range (39), sight (40, the
+    // player's units of the class on the map seeing anew) and speed (41);
     // the other codes change nothing.
     static void SetClassAttribute(ZVScenarioManager& manager, uint32_t code, bool asPercent, int32_t player,
                                   ZVUnitClassUpgrade* upgrade, int32_t amount, bool subtract);

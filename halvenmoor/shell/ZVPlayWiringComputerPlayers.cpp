@@ -7,6 +7,7 @@
 #include "halvenmoor/ai/strategy/ZVCPWallManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/tactics/ZVCPASGAir.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "halvenmoor/ai/tactics/ZVCPASGHelicopter.h"
 #include "halvenmoor/ai/tactics/ZVCPASGSea.h"
 #include "halvenmoor/ai/tactics/ZVCPASGTransport.h"
@@ -19,6 +20,8 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
+#include "halvenmoor/scenario/ZVSMComputerPlayerEffects.h"
 #include "halvenmoor/scenario/ZVSMServices.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -33,7 +36,7 @@ namespace {
 
 // The scenario's computer-player effects reach the players the game's
 // intelligence runs; a player without one answers nothing. The AI family's
-// own kinds have no call in the computer players yet: execute stays unset.
+// own kinds act on the computer players of the players they name.
 void InstallScenarioComputerPlayers()
 {
     auto find = [](int32_t player) -> ZVComputerPlayer* {
@@ -56,6 +59,20 @@ void InstallScenarioComputerPlayers()
             cp->SetDifficultySlider(slider);
         }
     };
+    scenario.execute = &ZVSMExecuteComputerPlayerEffect;
+}
+
+// A computer player told that a scenario set its stance toward another
+// player to anything but war gives up the attack groups it sent against
+// that player (their units go back to its pool).
+void TellStanceChange(uint32_t number, uint32_t other, int32_t stance)
+{
+    if (stance == 1) return;
+    auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(number));
+    ZVComputerPlayer* computer = player != nullptr ? player->GetComputerPlayer() : nullptr;
+    const auto* target = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(other));
+    if (computer == nullptr || target == nullptr) return;
+    computer->GetCombatManager().GetAttackCommander().ReleaseTargetPlayer(target, true);
 }
 
 // The powers that let a computer player build booby traps (44) and missile
@@ -78,6 +95,7 @@ void SetComputerBuildingMaximum(ZVPlayer& player, int32_t unitClass, int32_t pow
 void ZVInstallComputerPlayerServices(ZVWorld& world)
 {
     InstallScenarioComputerPlayers();
+    gPlayerServices.mStanceChanged = &TellStanceChange;
     // The attack groups' land units, helicopters, warships and aeroplanes go
     // into their kinds' sub-groups; transport sub-groups carry the land
     // sub-groups whose way crosses water.
@@ -147,6 +165,7 @@ bool RunNow(ZVWorldExecution& execution, ZVMessage& message, ZVComputerPlayer& p
 void ZVRemoveComputerPlayerServices()
 {
     ZVGetScenarioComputerPlayers() = ZVSMComputerPlayers{};
+    gPlayerServices.mStanceChanged = nullptr;
     ZVGetComputerPlayerServices() = ZVCPServices{};
     ZVGetCalamityServices().mRecountSubGroupOfUnit = nullptr;
     ZVGetCalamityServices().mSetComputerBuildingMaximum = nullptr;

@@ -45,6 +45,7 @@
 #include "halvenmoor/orders/ZVAutoCastHandler.h"
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUGAttachToUnit.h"
 #include "halvenmoor/orders/ZVUGUnloadTransport.h"
 #include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/comms/ZVMessage.h"
@@ -421,6 +422,7 @@ void ZVRegisterUnitGoals()
     ZVUGLoadTransport::Register();
     ZVUGLoadGarrison::Register();
     ZVUGExplore::Register();
+    ZVUGAttachToUnit::Register();
 }
 
 bool ZVTaskLoadUnitClasses(ZVStartupNode*)

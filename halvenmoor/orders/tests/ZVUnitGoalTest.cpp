@@ -71,7 +71,8 @@ TEST_F(Goals, FactoryUsesNoSerialAndKnowsOnlyRegisteredTypes)
     EXPECT_FALSE(goal->IsAttack());
     EXPECT_FALSE(goal->IsCommanded());
     delete goal;
-    for (uint8_t type : {uint8_t(5), uint8_t(9), uint8_t(13), uint8_t(14), uint8_t(16), uint8_t(255)})
+    // 16 is this game's own order to board a unit on arrival.
+    for (uint8_t type : {uint8_t(5), uint8_t(9), uint8_t(13), uint8_t(14), uint8_t(17), uint8_t(255)})
         EXPECT_EQ(CreateUnitGoal(type), nullptr) << int(type);
 }
 

@@ -195,6 +195,7 @@ TEST_F(ObjectEffectsTest, AClassAttributeChangesEachPlayersCopyAndItsReplayGives
     mSoldier->mCarryAmount = 10;
     mSoldier->mRange = 4.0f;
     mSoldier->mMaxVelocity = 2.0f;
+    mSoldier->mLineOfSight = 5.0f;
     for (int p = 1; p <= 2; ++p) mOwners[p]->CreateUnitClassUpgrades();
     scenario->Start();  // the game runs: changes are recorded
     ZVUnitClassUpgrade* one = mOwners[1]->GetUnitClassUpgrade(20);
@@ -209,8 +210,8 @@ TEST_F(ObjectEffectsTest, AClassAttributeChangesEachPlayersCopyAndItsReplayGives
     const uint32_t object = uint32_t(scenario->mObjects.size() - 1);
     const auto values = [](const ZVUnitClassUpgrade& u) {
         char text[128];
-        std::snprintf(text, sizeof text, "armour %.2f hp %d carry %d range %.2f speed %.3f", u.mArmour[0],
-                      u.mMaxHitPoints, u.mCarryAmount, u.mRangeBonus, u.mMaxVelocity);
+        std::snprintf(text, sizeof text, "armour %.2f hp %d carry %d range %.2f speed %.3f sight %.1f", u.mArmour[0],
+                      u.mMaxHitPoints, u.mCarryAmount, u.mRangeBonus, u.mMaxVelocity, u.mLineOfSight);
         return std::string(text);
     };
     struct Case {
@@ -220,13 +221,14 @@ TEST_F(ObjectEffectsTest, AClassAttributeChangesEachPlayersCopyAndItsReplayGives
         uint32_t operation;
         const char* after;
     } cases[] = {
-        {23, 5, 0, 0, "armour 8.00 hp 100 carry 10 range 4.00 speed 2.000"},
-        {36, 50, 1, 0, "armour 8.00 hp 150 carry 10 range 4.00 speed 2.000"},   // 50 % of 100
-        {37, 50, 1, 1, "armour 8.00 hp 150 carry 5 range 4.00 speed 2.000"},    // less 50 % of 10
-        {39, 2, 0, 0, "armour 8.00 hp 150 carry 5 range 6.00 speed 2.000"},
-        {41, 20, 0, 0, "armour 8.00 hp 150 carry 5 range 6.00 speed 3.000"},    // twentieths
-        {36, 1000, 0, 1, "armour 8.00 hp 1 carry 5 range 6.00 speed 3.000"},    // below 2: 1
-        {30, 7, 0, 0, "armour 8.00 hp 1 carry 5 range 6.00 speed 3.000"},       // not kept
+        {23, 5, 0, 0, "armour 8.00 hp 100 carry 10 range 4.00 speed 2.000 sight 5.0"},
+        {36, 50, 1, 0, "armour 8.00 hp 150 carry 10 range 4.00 speed 2.000 sight 5.0"},   // 50 % of 100
+        {37, 50, 1, 1, "armour 8.00 hp 150 carry 5 range 4.00 speed 2.000 sight 5.0"},    // less 50 % of 10
+        {39, 2, 0, 0, "armour 8.00 hp 150 carry 5 range 6.00 speed 2.000 sight 5.0"},
+        {40, 3, 0, 0, "armour 8.00 hp 150 carry 5 range 6.00 speed 2.000 sight 8.0"},
+        {41, 20, 0, 0, "armour 8.00 hp 150 carry 5 range 6.00 speed 3.000 sight 8.0"},    // twentieths
+        {36, 1000, 0, 1, "armour 8.00 hp 1 carry 5 range 6.00 speed 3.000 sight 8.0"},    // below 2: 1
+        {30, 7, 0, 0, "armour 8.00 hp 1 carry 5 range 6.00 speed 3.000 sight 8.0"},       // not kept
     };
     size_t replays = scenario->mReplayEffects.size();
     for (const Case& c : cases) {

@@ -299,8 +299,11 @@ TEST_F(ObjectOrdersTest, AnAreaWithoutTilesTouchesNoUnit)
 
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/orders/ZVUGAttachToUnit.h"
 #include "halvenmoor/orders/ZVUGCastCalamity.h"
 #include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
+#include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/players/tests/TechTreeFixture.h"
@@ -386,8 +389,10 @@ protected:
 
 TEST_F(ObjectWorkOrdersTest, ActorsAttachedToAUnitAreCarriedByItAndComeOutWhereItUnloads)
 {
-    // Action 7: near or far, the actors go into the target's cargo, off the
-    // map with their orders dropped, whatever room the target has.
+    // Action 7: an actor beside the target goes into its cargo at once, off
+    // the map with its orders dropped, whatever room the target has; one
+    // farther away walks to the ring of tiles around the target first and
+    // boards when its move ends there.
     ZVComplexUnit* far = Placed(1, 0.0f, 0.0f);
     ZVComplexUnit* near = Placed(1, 6.0f, 5.0f);
     ZVComplexUnit* carrier = Placed(1, 6.0f, 6.0f);
@@ -398,13 +403,54 @@ TEST_F(ObjectWorkOrdersTest, ActorsAttachedToAUnitAreCarriedByItAndComeOutWhereI
         e.mSecondObject = b;
         e.mDestination = 7;
     });
-    for (const ZVComplexUnit* u : {far, near}) {
-        EXPECT_EQ(u->mHolder.Get(), carrier);
-        EXPECT_EQ(u->GetTileX(), -10000);
-        EXPECT_EQ(GoalOf(u), 0);
-        EXPECT_EQ(u->mFollowedUnit.Get(), nullptr);
-    }
-    EXPECT_EQ(carrier->mCargo, (std::vector<ZVComplexUnit*>{far, near}));
+    EXPECT_EQ(near->mHolder.Get(), carrier);
+    EXPECT_EQ(near->GetTileX(), -10000);
+    EXPECT_EQ(GoalOf(near), 0);
+    EXPECT_EQ(near->mFollowedUnit.Get(), nullptr);
+    EXPECT_EQ(carrier->mCargo, (std::vector<ZVComplexUnit*>{near}));
+    // The far one is on its way: a move to the nearest tile of the ring
+    // around the target (the first of equal ones), then its order to board,
+    // both in its queue.
+    EXPECT_EQ(far->mHolder.Get(), nullptr);
+    ZVGoalQueueContainer* queue = far->GetGoalQueue(0);
+    ASSERT_EQ(queue->GetSize(), 2u);
+    const auto* walk = dynamic_cast<const ZVUGLocation*>(queue->GetAt(0));
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->mPoint.GetX(), float(carrier->GetTileX() - 3));
+    EXPECT_EQ(walk->mPoint.GetY(), float(carrier->GetTileY() - 2));
+    const GE3DPoint ringTile = walk->mPoint;
+    const auto* board = dynamic_cast<const ZVUGAttachToUnit*>(queue->GetAt(1));
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->GetTargetId(), carrier->GetID());
+    // The queue is saved with its order to board (from 2.74 on).
+    std::vector<uint8_t> bytes;
+    ZVArchive out = ZVArchive::Writer(bytes);
+    ASSERT_EQ(queue->Save(kzvSaveVersionMajor, kzvSaveVersionMinor, out), 0);
+    ZVGoalQueueContainer loaded;
+    ZVArchive in = ZVArchive::Reader(bytes.data(), bytes.size());
+    ASSERT_EQ(loaded.Load(kzvSaveVersionMajor, kzvSaveVersionMinor, in), 0);
+    ASSERT_EQ(loaded.GetSize(), 2u);
+    ASSERT_EQ(loaded.GetAt(1)->GetType(), kzvGoalAttachToUnit);
+    EXPECT_EQ(static_cast<const ZVUGAttachToUnit*>(loaded.GetAt(1))->GetTargetId(), carrier->GetID());
+    EXPECT_EQ(loaded.GetAt(1)->GetChecksum(), board->GetChecksum());
+    ZVGoalQueueContainer older;
+    ZVArchive oldIn = ZVArchive::Reader(bytes.data(), bytes.size());
+    EXPECT_NE(older.Load(kzvSaveVersionMajor, 70, oldIn), 0) << "no game before 2.74 holds the order";
+    // A move that ends short of the ring boards nothing.
+    ZVComplexUnit* shortOne = Placed(1, 0.0f, 10.0f);
+    Order(shortOne, carrier, 7);
+    ASSERT_EQ(shortOne->GetGoalQueue(0)->GetSize(), 2u);
+    shortOne->ClearGoalQueue(0);
+    EXPECT_EQ(shortOne->mHolder.Get(), nullptr);
+    EXPECT_EQ(shortOne->GetGoalQueue(0)->GetSize(), 0u);
+    // Arrived: the move ends and the unit boards.
+    far->SetPosition(ringTile, true);
+    far->ClearWaypoints();
+    far->ClearGoalQueue(0);
+    EXPECT_EQ(far->mHolder.Get(), carrier);
+    EXPECT_EQ(far->GetTileX(), -10000);
+    EXPECT_EQ(GoalOf(far), 0);
+    EXPECT_EQ(carrier->mCargo, (std::vector<ZVComplexUnit*>{near, far}));
     // An enemy is never attached to, and action 7 then gives nothing.
     ZVComplexUnit* stranger = Placed(2, 8.0f, 6.0f);
     ZVComplexUnit* third = Placed(1, 2.0f, 0.0f);
