@@ -8,7 +8,7 @@
 // run: it never starts, and the queue drops it. A move that is given up or
 // replaced by another order takes the goal with it, so the unit stays out.
 //
-// Saved body after the goal base (games of 2.74 or later): u32 target id.
+// Saved body after the goal base (games of 2.71 or later): u32 target id.
 
 #include <cstdint>
 
@@ -16,7 +16,7 @@
 
 inline constexpr uint8_t kzvGoalAttachToUnit = 16;
 // The first saved game that holds the goal.
-inline constexpr uint32_t kzvAttachGoalMinor = 74;
+inline constexpr uint32_t kzvAttachGoalMinor = 71;
 
 class ZVUGAttachToUnit : public ZVUnitGoal {
 public:

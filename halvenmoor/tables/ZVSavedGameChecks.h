@@ -106,9 +106,9 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // campaign game's choice of the campaign screens (an older campaign game
 // keeps the screens' choice as it stands); 2.70: the full units' marks and
 // counts of the one-time area calamities, with the two status bits those
-// set (an older game's units carry none); 2.74: a unit's order to board the
+// set (an older game's units carry none); 2.71: a unit's order to board the
 // unit it walks beside once it arrives (no older game holds one).
-inline constexpr uint32_t kzvSaveVersionMinor = 74;
+inline constexpr uint32_t kzvSaveVersionMinor = 71;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

@@ -422,7 +422,7 @@ TEST_F(ObjectWorkOrdersTest, ActorsAttachedToAUnitAreCarriedByItAndComeOutWhereI
     const auto* board = dynamic_cast<const ZVUGAttachToUnit*>(queue->GetAt(1));
     ASSERT_NE(board, nullptr);
     EXPECT_EQ(board->GetTargetId(), carrier->GetID());
-    // The queue is saved with its order to board (from 2.74 on).
+    // The queue is saved with its order to board (from 2.71 on).
     std::vector<uint8_t> bytes;
     ZVArchive out = ZVArchive::Writer(bytes);
     ASSERT_EQ(queue->Save(kzvSaveVersionMajor, kzvSaveVersionMinor, out), 0);
@@ -435,7 +435,7 @@ TEST_F(ObjectWorkOrdersTest, ActorsAttachedToAUnitAreCarriedByItAndComeOutWhereI
     EXPECT_EQ(loaded.GetAt(1)->GetChecksum(), board->GetChecksum());
     ZVGoalQueueContainer older;
     ZVArchive oldIn = ZVArchive::Reader(bytes.data(), bytes.size());
-    EXPECT_NE(older.Load(kzvSaveVersionMajor, 70, oldIn), 0) << "no game before 2.74 holds the order";
+    EXPECT_NE(older.Load(kzvSaveVersionMajor, 70, oldIn), 0) << "no game before 2.71 holds the order";
     // A move that ends short of the ring boards nothing.
     ZVComplexUnit* shortOne = Placed(1, 0.0f, 10.0f);
     Order(shortOne, carrier, 7);
