@@ -473,7 +473,7 @@ TEST_F(OnlineLobbyForms, TheThirdVariantLineStoresThreeAndShowsOnTheWaitingAndTh
         EXPECT_EQ(g.AutomatchPreference(0), 5);
         EXPECT_EQ(g.AutomatchPreference(1), 11);
         EXPECT_EQ(g.AutomatchPreference(2), 3);
-        EXPECT_EQ(g.AutomatchPreference(3), 27003) << "the line's type";
+        EXPECT_EQ(g.AutomatchPreference(3), 2) << "the line's type, by its index among all types";
         EXPECT_EQ(g.AutomatchPreference(4), 0) << "exactly the epoch box's position";
     });
     UIForm* waiting = manager->GetCurrentForm();
