@@ -78,9 +78,9 @@ fs::path StagedPeer(std::string& why)
 // The game seconds B plays before it resigns: thirty, but ten in the
 // sanitizer build of every run, whose display chain has no time to spare.
 #ifdef NDEBUG
-constexpr const char* kResignSeconds = "30";
+constexpr int kResignSeconds = 30;
 #else
-constexpr const char* kResignSeconds = "10";
+constexpr int kResignSeconds = 10;
 #endif
 
 // A profile of its own for each program: played in a window (two
@@ -115,7 +115,7 @@ std::map<std::string, std::string> PeerEnvironment(const fs::path& folder, const
         {"HALVENMOOR_PLAY_TRACE", (profile / "trace.txt").string()},
         {"SDL_AUDIODRIVER", "dummy"},
         {"ZV_ONLINE_EXCHANGE", folder.string()},
-        {"ZV_ONLINE_RESIGN_SECONDS", kResignSeconds},
+        {"ZV_ONLINE_RESIGN_SECONDS", std::to_string(kResignSeconds)},
         {"CORVANE_LANWARD_GAME_PORT", std::to_string(port)},
         {"CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1)},
         // The leak checker's tracer trips over the unloaded plug-ins'
@@ -278,7 +278,8 @@ TEST(OnlinePlay, TwoProgramsSignUpTalkAndStartAPasswordGameOfTwo)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const pid_t b = SpawnChildProcess({peer.string(), "B", (folder / "B.result").string()},
                                       PeerEnvironment(folder, "B", servers, port), (folder / "B.log").string());
-    const int bStatus = ReapChildProcess(b, 150);
+    // B's time grows with the game time it plays before it resigns.
+    const int bStatus = ReapChildProcess(b, 140 + kResignSeconds);
     const int aStatus = ReapChildProcess(a, 60);
 
     const std::string signIn = "main menu\nmultiplayer\nlog-on form\naccount form\naccount typed\nagreement ticked\n"
