@@ -61,6 +61,8 @@ struct ZVGameSpySettings {
 struct ZVGameSpyListedGame {
     int64_t id = 0;
     std::string channel, address, privateAddress;
+    // The name its host gave the game (empty when the listing carried none).
+    std::string name;
     // The host takes datagrams from anyone (else it is behind NAT).
     bool direct = false;
     std::map<std::string, std::string> keys;
@@ -69,7 +71,9 @@ struct ZVGameSpyListedGame {
         const auto it = keys.find(name);
         return it == keys.end() ? std::string() : it->second;
     }
-    // A staging room with a password.
+    // The name the list shows and sorts by: the game's own, else its host's
+    // nick ("hostname").
+    std::string Name() const { return name.empty() ? Key("hostname") : name; }
     // A staging room with a password: the integer key "password" is not 0.
     bool Protected() const;
     // The players the host lists in its tool-tip, one a line.
@@ -547,17 +551,21 @@ public:
     // rating "\rating\N" (digits after the last backslash, at most 9).
     void OnRatingData(uint32_t profile, bool success, const std::string& data);
     static int32_t RatingFromData(bool success, const std::string& data);
-    // A candidate's score, 0 when it is not acceptable.
+    // A candidate's score, 0 when it is not acceptable. Its "zvgamemap" and
+    // the map preference are random-map type indexes, rated by their types'
+    // text ids.
     int32_t RateAutomatchCandidate(const std::map<std::string, std::string>& keys) const;
     // The kind of a random-map type's text id (0: none).
     static int MapKindOf(int32_t textId);
+    // The text id of the random-map type at an index (0: no such type).
+    static int32_t MapTypeTextOf(int32_t mapType);
     std::string AutomatchFilter() const;
     void OnAutomatchStatus(int status);
     int32_t Rating() const { return mRating; }
     bool AutomatchActive() const { return mAutomatchActive; }
     bool AutomatchMatched() const { return mAutomatchMatched; }
     // The five preferences (0 middle-age civilisation, 1 world-war
-    // civilisation, 2 game variant, 3 map type's text id, 4 epoch).
+    // civilisation, 2 game variant, 3 random-map type's index, 4 epoch).
     int32_t AutomatchPreference(int index) const { return index >= 0 && index < 5 ? mAutomatchPrefs[index] : 0; }
     void SetAutomatchPreference(int index, int32_t value)
     {
@@ -565,7 +573,7 @@ public:
     }
     void SetAutomatchVariant(int32_t variant) { mAutomatchPrefs[2] = variant; }
     void SetAutomatchEpoch(int32_t epoch) { mAutomatchPrefs[4] = epoch; }
-    void SetAutomatchMap(int32_t mapTextId) { mAutomatchPrefs[3] = mapTextId; }
+    void SetAutomatchMap(int32_t mapType) { mAutomatchPrefs[3] = mapType; }
     void SetGameMap(int32_t mapTextId) { mGameMap = mapTextId; }
     // The hosted game's setup as its lobby shows it, reported when it
     // changed: the kind (2 for death match, plus 1 for the second variant),

@@ -77,7 +77,7 @@ void ZVGameSpy::SortListedGames(std::vector<ZVGameSpyListedGame>& games, int32_t
     };
     std::vector<Sorted> order;
     order.reserve(games.size());
-    for (size_t i = 0; i < games.size(); ++i) order.push_back({key(games[i]), Lower(games[i].Key("hostname")), i});
+    for (size_t i = 0; i < games.size(); ++i) order.push_back({key(games[i]), Lower(games[i].Name()), i});
     auto less = [column](const Sorted& a, const Sorted& b) {
         if (column != 0 && a.key != b.key) return a.key < b.key;
         return a.name < b.name;

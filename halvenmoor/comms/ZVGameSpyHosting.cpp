@@ -317,8 +317,10 @@ void ZVGameSpy::OnPlayerLeft(const std::string& room, const std::string& nick)
 void ZVGameSpy::OnUnderTheTableMessage(const std::string& from, const std::string& command, const std::string& text)
 {
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
-    // Only a host listens, and only to the people of its staging room.
-    if (command != "NNC" || !mHosting || mStagingRoom.empty()) return;
+    // Only a host listens (a listed game's, or an automatch match's), and
+    // only to the people of its staging room.
+    const bool automatchHost = mAutomatchActive && mAutomatchMatched && mAutomatch->IsHost();
+    if (command != "NNC" || !(mHosting || automatchHost) || mStagingRoom.empty()) return;
     const std::string folded = platform::online::IrcLower(from);
     if (folded == platform::online::IrcLower(mNick)) return;
     const std::vector<std::string> members = mChat->Members(mStagingRoom);
@@ -404,7 +406,7 @@ void ZVGameSpy::JoinSelectedGame(int32_t index)
     if (game.channel.empty()) return;
     LeaveStagingRoom();
     mSelectedServer = game;
-    mRoomName = game.Key("hostname");
+    mRoomName = game.Name();
     mHosting = false;
     mGamePassword.clear();
     mStagingRoom = game.channel;
@@ -602,8 +604,11 @@ void ZVGameSpy::OnStagingKeys(const std::string& room, const std::string& from, 
     mSelectedServer = ZVGameSpyListedGame();
     mSelectedServer.channel = mStagingRoom;
     mSelectedServer.address = address;
-    // The partner's host told its address itself.
-    mSelectedServer.direct = true;
+    // The host told its address itself: it is joined there when the lobby
+    // saw both come from one address; otherwise the way is negotiated, the
+    // cookie told to the room's host.
+    mSelectedServer.direct = mAutomatch->Direct();
+    mSelectedServer.keys["hostname"] = from;
 }
 
 void ZVGameSpy::OnGameStarted(const std::string& room, const std::string& /*host*/)

@@ -109,6 +109,7 @@ void ZVGameSpy::RequestGameList(uint32_t room)
         ZVGameSpyListedGame game;
         game.id = g.id;
         game.channel = g.channel;
+        game.name = g.name;
         game.address = g.address;
         game.privateAddress = g.privateAddress;
         game.direct = g.direct;
@@ -168,7 +169,7 @@ void ZVGameSpy::StartGameReporting(uint32_t room, const std::string& stagingRoom
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
     mReporter = std::make_unique<platform::online::GameReporter>(
         mLobby, [] { return ReportedKeys(); }, [this](const std::string& key) { return ReportedKeyValue(key); });
-    mReporter->Register(room, stagingRoom, gamePort, privateAddress, {});
+    mReporter->Register(room, stagingRoom, gamePort, privateAddress, {}, mRoomName);
 }
 
 void ZVGameSpy::StopGameReporting()

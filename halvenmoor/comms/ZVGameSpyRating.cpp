@@ -40,6 +40,12 @@ int ZVGameSpy::MapKindOf(int32_t textId)
     }
 }
 
+int32_t ZVGameSpy::MapTypeTextOf(int32_t mapType)
+{
+    if (mapType < 0 || size_t(mapType) >= ZVRandomMap::GetMapTypeCount()) return 0;
+    return ZVRandomMap::GetMapTypeStringID(size_t(mapType));
+}
+
 int32_t ZVGameSpy::RatingFromData(bool success, const std::string& data)
 {
     if (!success || data.empty()) return kDefaultRating;
@@ -129,14 +135,15 @@ int32_t ZVGameSpy::RateAutomatchCandidate(const std::map<std::string, std::strin
     const int32_t gameType = KeyNumber(keys, "zvgametype");
     const int32_t rating = KeyNumber(keys, "zvserverrate");
     const int32_t epoch = KeyNumber(keys, "zvgameepoch");
-    const int32_t map = KeyNumber(keys, "zvgamemap");
+    const int32_t map = MapTypeTextOf(KeyNumber(keys, "zvgamemap"));
+    const int32_t preferred = MapTypeTextOf(mAutomatchPrefs[3]);
     const int32_t difference = std::abs(rating - mRating);
     if (difference > kRatingWindow || gameType != mAutomatchPrefs[2]) return 0;
     int32_t score = kRatingWindow + 1 - difference;
     if (epoch == mAutomatchPrefs[4]) score += 100;
     if (map >= 27000 && map <= 27018 && MapKindOf(map) != 0) {
-        if (MapKindOf(map) == MapKindOf(mAutomatchPrefs[3])) score += 50;
-        if (map == mAutomatchPrefs[3]) score += 50;
+        if (MapKindOf(map) == MapKindOf(preferred)) score += 50;
+        if (map == preferred) score += 50;
     }
     return score;
 }
@@ -162,14 +169,9 @@ void ZVGameSpy::OnAutomatchStatus(int status)
 void ZVGameSpy::ApplyAutomatchOptions(ZVGameOptions& options, bool secondKind, const int32_t (&prefs)[5])
 {
     options.mStartingEpoch = secondKind ? 8 : 5;
-    // The map type whose text the map preference names.
-    for (size_t i = 0; i < ZVRandomMap::GetMapTypeCount(); ++i) {
-        ZVRandomMapType type;
-        if (ZVRandomMap::GetMapType(i, type) && type.mStringID == prefs[3]) {
-            options.SetMapType(type.mName);
-            break;
-        }
-    }
+    // The map type the map preference names by its index.
+    ZVRandomMapType type;
+    if (prefs[3] >= 0 && ZVRandomMap::GetMapType(size_t(prefs[3]), type)) options.SetMapType(type.mName);
     switch (prefs[2]) {
     case 0: options.mGameVariant = 1; options.mStartingResources = 0; break;
     case 1: options.mGameVariant = 2; options.mStartingResources = 0; break;

@@ -74,11 +74,11 @@ std::vector<size_t> NamedMapTypes()
     return types;
 }
 
-// The display name of the map type a stored text id names (empty: none).
-UWideString MapNameOf(int32_t textId)
+// The display name of the named map type at a stored index (empty: none).
+UWideString MapNameOf(int32_t mapType)
 {
     for (size_t type : NamedMapTypes())
-        if (ZVRandomMap::GetMapTypeStringID(type) == textId) return ZVRandomMap::GetMapTypeDisplayName(type);
+        if (static_cast<int64_t>(type) == mapType) return ZVRandomMap::GetMapTypeDisplayName(type);
     return UWideString();
 }
 
@@ -226,7 +226,7 @@ void ZVFillAutomatchPreferences(UIForm* welcome)
             unsigned long position = 0;
             for (size_t i = 0; i < types.size(); ++i) {
                 combo->AppendLine(ZVRandomMap::GetMapTypeDisplayName(types[i]));
-                if (ZVRandomMap::GetMapTypeStringID(types[i]) == stored[3]) position = static_cast<unsigned long>(i);
+                if (static_cast<int64_t>(types[i]) == stored[3]) position = static_cast<unsigned long>(i);
             }
             if (!types.empty()) combo->SetCurrentSelection(position);
             continue;
@@ -243,14 +243,15 @@ long ZVUIEGSGAPEStartAutomatch::ProcessEvent(UIForm* form, UIEntity*)
     if (form == nullptr) return 0;
     const std::vector<size_t> types = NamedMapTypes();
     const unsigned long mapLine = ComboPosition(form, kzvWelcomeMap);
-    const int32_t mapText = mapLine < types.size() ? ZVRandomMap::GetMapTypeStringID(types[mapLine]) : 0;
+    // The line's random-map type, by its index among all types.
+    const int32_t mapType = mapLine < types.size() ? static_cast<int32_t>(types[mapLine]) : 0;
     {
         if (!ZVWithOnline([&](ZVGameSpy* online) {
             online->SetAutomatchPreference(4, 0);
             online->SetAutomatchVariant(ZVAutomatchValue(2, ComboPosition(form, kzvWelcomeGameVariant)));
             online->SetAutomatchPreference(0, ZVAutomatchValue(0, ComboPosition(form, kzvWelcomeMiddleAgeCiv)));
             online->SetAutomatchPreference(1, ZVAutomatchValue(1, ComboPosition(form, kzvWelcomeWorldWarCiv)));
-            online->SetAutomatchMap(mapText);
+            online->SetAutomatchMap(mapType);
             online->SetAutomatchEpoch(static_cast<int32_t>(ComboPosition(form, kzvWelcomeEpoch)));
             }))
             return 0;

@@ -96,7 +96,7 @@ UWideString ZVOnlineGameLine(const ZVGameSpyListedGame& game)
     std::string line = "/co0#/al/cw34#";
     if (game.Protected()) line += "/t[textures\\Password]  ";
     UWideString text(line.c_str());
-    text += Literal(game.Key("hostname"));
+    text += Literal(game.Name());
     line = "/co34#/al/cw11#" + std::to_string(game.NumPlayers()) + "/" + std::to_string(static_cast<uint32_t>(number("maxplayers")));
     line += "/co45#/al/cw11#";
     line += ping < 200 ? "/r0/g255/b0#" : ping < 400 ? "/r255/g255/b0#" : ping < 600 ? "/r255/g190/b0#" : "/r255/g0/b0#";

@@ -77,6 +77,7 @@ bool Automatch::HandleEvent(const LobbyMessage& event)
         mPartner = uint32_t(event.Int("partner"));
         mRoom = room;
         mPassword = event.Text("password");
+        mDirect = event.Bool("direct", true);
         SetStatus(kAutomatchMatched);
         const uint64_t generation = mGeneration;
         auto joined = [this, generation](int result) {

@@ -71,6 +71,10 @@ public:
     uint32_t Partner() const { return mPartner; }
     const std::string& Room() const { return mRoom; }
     const std::string& Password() const { return mPassword; }
+    // The partner joins the host at the address the host tells in their
+    // room (both come from one address); otherwise through a NAT
+    // negotiation. A lobby that does not say so means the first.
+    bool Direct() const { return mDirect; }
 
 private:
     void SetStatus(int status);
@@ -82,6 +86,7 @@ private:
     AutomatchCallbacks mCallbacks;
     int mStatus = kAutomatchEnded;
     bool mHost = false;
+    bool mDirect = true;
     uint32_t mPartner = 0;
     std::string mRoom, mPassword;
     uint64_t mGeneration = 0;  // a join answered after a new start is not ours

@@ -24,11 +24,18 @@ GameReporter::GameReporter(std::shared_ptr<LobbyConnection> connection, KeyListF
 }
 
 void GameReporter::Register(uint32_t room, const std::string& stagingRoom, uint16_t gamePort,
-                            const std::string& privateAddress, std::function<void(int)> then)
+                            const std::string& privateAddress, std::function<void(int)> then,
+                            const std::string& gameName)
 {
+    Json fields = {{"room", room}, {"channel", stagingRoom}, {"port", gamePort}, {"private_address", privateAddress}};
+    const std::string name = CutUtf8(gameName, kMaxGameNameBytes);
+    if (!name.empty()) {
+        Json named = fields;
+        named["name"] = name;
+        if (CheckLobbyRequest(MakeLobbyRequest("game.register", 1, named)).Ok()) fields = std::move(named);
+    }
     const int64_t q = mConnection->Request(
-        "game.register",
-        {{"room", room}, {"channel", stagingRoom}, {"port", gamePort}, {"private_address", privateAddress}},
+        "game.register", std::move(fields),
         [this, then](const LobbyMessage& a) {
             int r = a.IsOk() ? kPresenceOk : PresenceResultOf(a.Text("code", "server"));
             if (r == kPresenceOk && IsHex16(a.Text("token"))) {
@@ -113,6 +120,7 @@ bool GameList::HandleEvent(const LobbyMessage& m)
     Game g;
     g.id = m.Int("id");
     g.channel = m.Text("channel");
+    g.name = m.Text("name");
     g.address = m.Text("address");
     g.privateAddress = m.Text("private_address");
     if (m.fields.contains("keys")) g.keys = m.fields["keys"];

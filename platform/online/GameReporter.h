@@ -26,8 +26,10 @@ public:
 
     GameReporter(std::shared_ptr<LobbyConnection> connection, KeyListFn keyList, KeyValueFn keyValue);
 
+    // The game's name goes to the lobby's listing, cut at 63 bytes; a name
+    // the listing cannot carry (empty, control characters) is left out.
     void Register(uint32_t room, const std::string& stagingRoom, uint16_t gamePort, const std::string& privateAddress,
-                  std::function<void(int result)> then);
+                  std::function<void(int result)> then, const std::string& gameName = {});
     // The keys changed: the lobby asks again.
     void StateChanged();
     void Unregister();
@@ -54,6 +56,7 @@ public:
     struct Game {
         int64_t id = 0;
         std::string channel, address, privateAddress;
+        std::string name;  // the game's name its host gave (empty: none)
         Json keys = Json::object();
         // The host takes datagrams from anyone; otherwise it is joined
         // through NAT negotiation.

@@ -1,17 +1,10 @@
 #include "platform/online/HttpGet.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <curl/curl.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <cctype>
+#include <mutex>
 
 namespace platform::online {
 
@@ -30,139 +23,23 @@ bool AllOf(std::string_view s, bool (*pred)(char))
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsHostChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-'; }
 
-// What a request reads and writes: the kit's TLS stream or a plain socket.
-class Transport {
-public:
-    virtual ~Transport() = default;
-    virtual void Think() = 0;
-    virtual bool IsOpen() const = 0;
-    // Failed with a reason; a peer that closed is not a failure.
-    virtual bool Failed(std::string* why) const = 0;
-    virtual bool PeerClosed() const = 0;
-    virtual bool Write(std::string_view bytes) = 0;
-    virtual std::string Read(size_t max) = 0;
-};
+// libcurl's global state, made once for every request of the process.
+bool CurlReady()
+{
+    static std::once_flag once;
+    static bool ready = false;
+    std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return ready;
+}
 
-class TlsTransport : public Transport {
-public:
-    explicit TlsTransport(std::unique_ptr<TlsStream> s) : mStream(std::move(s)) {}
-    void Think() override { mStream->Think(); }
-    bool IsOpen() const override { return mStream->IsOpen(); }
-    bool Failed(std::string* why) const override
-    {
-        if (mStream->GetState() != TlsStream::State::Failed) return false;
-        *why = mStream->GetError();
-        return true;
-    }
-    bool PeerClosed() const override { return mStream->GetState() == TlsStream::State::Closed; }
-    bool Write(std::string_view bytes) override { return mStream->Write(bytes); }
-    std::string Read(size_t max) override { return mStream->Read(max); }
-
-private:
-    std::unique_ptr<TlsStream> mStream;
-};
-
-class PlainTransport : public Transport {
-public:
-    static std::unique_ptr<PlainTransport> Connect(const std::string& host, uint16_t port, std::string* error)
-    {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        const int gai = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-        if (gai != 0 || found == nullptr) {
-            *error = "cannot resolve \"" + host + "\": " + gai_strerror(gai);
-            return nullptr;
-        }
-        auto t = std::unique_ptr<PlainTransport>(new PlainTransport());
-        t->mFd = socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, found->ai_protocol);
-        if (t->mFd < 0) {
-            *error = std::string("socket: ") + std::strerror(errno);
-            freeaddrinfo(found);
-            return nullptr;
-        }
-        const int rc = connect(t->mFd, found->ai_addr, found->ai_addrlen);
-        const int connectErrno = errno;
-        freeaddrinfo(found);
-        if (rc == 0) t->mConnected = true;
-        else if (connectErrno != EINPROGRESS) t->mError = std::string("connect: ") + std::strerror(connectErrno);
-        return t;
-    }
-    ~PlainTransport() override
-    {
-        if (mFd >= 0) close(mFd);
-    }
-    void Think() override
-    {
-        if (!mError.empty() || mFd < 0) return;
-        if (!mConnected) {
-            pollfd p{mFd, POLLOUT, 0};
-            if (poll(&p, 1, 0) <= 0) return;
-            int soError = 0;
-            socklen_t len = sizeof soError;
-            getsockopt(mFd, SOL_SOCKET, SO_ERROR, &soError, &len);
-            if (soError != 0) {
-                mError = std::string("connect: ") + std::strerror(soError);
-                return;
-            }
-            mConnected = true;
-        }
-        while (!mOutbound.empty()) {
-            const ssize_t n = send(mFd, mOutbound.data(), mOutbound.size(), MSG_NOSIGNAL);
-            if (n > 0) {
-                mOutbound.erase(0, size_t(n));
-                continue;
-            }
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
-            mError = std::string("send: ") + std::strerror(errno);
-            return;
-        }
-        char buf[4096];
-        while (!mPeerClosed && mInbound.size() < kMaxInbound) {
-            const ssize_t n = recv(mFd, buf, sizeof buf, 0);
-            if (n > 0) {
-                mInbound.append(buf, size_t(n));
-                continue;
-            }
-            if (n == 0) mPeerClosed = true;
-            else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-                mError = std::string("recv: ") + std::strerror(errno);
-            break;
-        }
-    }
-    bool IsOpen() const override { return mConnected && mError.empty(); }
-    bool Failed(std::string* why) const override
-    {
-        if (mError.empty()) return false;
-        *why = mError;
-        return true;
-    }
-    bool PeerClosed() const override { return mPeerClosed; }
-    bool Write(std::string_view bytes) override
-    {
-        if (!mError.empty()) return false;
-        mOutbound.append(bytes);
-        return true;
-    }
-    std::string Read(size_t max) override
-    {
-        const size_t n = std::min(max, mInbound.size());
-        std::string out = mInbound.substr(0, n);
-        mInbound.erase(0, n);
-        return out;
-    }
-
-private:
-    PlainTransport() = default;
-    static constexpr size_t kMaxInbound = 256 << 10;
-    int mFd = -1;
-    bool mConnected = false, mPeerClosed = false;
-    std::string mError, mInbound, mOutbound;
-};
+std::string Trimmed(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+    return std::string(s);
+}
 
 }  // namespace
 
@@ -202,209 +79,213 @@ std::optional<HttpAddress> ParseHttpAddress(std::string_view text)
 }
 
 struct HttpGet::Request {
-    HttpAddress address;
     HttpLimits limits;
     Done then;
-    std::unique_ptr<Transport> transport;
-    std::chrono::steady_clock::time_point deadline;
-    bool sent = false;
-    std::string buffer;  // what came and is not read yet
-    bool headRead = false;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    char errorText[CURL_ERROR_SIZE] = {};
     HttpResult result;
-    enum class Framing { Length, Chunked, Close } framing = Framing::Close;
-    size_t length = 0;
-    // Chunked bodies: the bytes left of the current chunk, or reading sizes.
-    size_t chunkLeft = 0;
-    bool inChunk = false, trailers = false;
+    // What the head said of the answer's framing, read line by line; why
+    // the answer was refused when a callback ended it.
+    size_t headBytes = 0;
+    int lengths = 0;
+    bool chunked = false;
+    std::string refusal;
 
-    // Fails the request or completes it: true once it is over.
-    bool Fail(std::string why)
+    ~Request()
     {
-        result.ok = false;
-        result.body.clear();
-        result.error = std::move(why);
-        return true;
+        if (easy != nullptr) curl_easy_cleanup(easy);
+        if (headers != nullptr) curl_slist_free_all(headers);
     }
-    bool Complete()
+
+    // One line of the head (the status line, each field, the blank line).
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self)
     {
-        result.ok = true;
-        return true;
+        auto* r = static_cast<Request*>(self);
+        const size_t bytes = size * count;
+        r->headBytes += bytes;
+        if (r->headBytes > r->limits.maxHead) return r->Refuse("the answer's head is too long");
+        const std::string_view line(data, bytes);
+        if (line.starts_with("HTTP/")) {
+            // A new answer (after an interim one): its own fields count.
+            if (!line.starts_with("HTTP/1.0 ") && !line.starts_with("HTTP/1.1 ")) return r->Refuse("not an HTTP/1 answer");
+            r->lengths = 0;
+            r->chunked = false;
+            return bytes;
+        }
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos) return bytes;
+        const std::string name = Lower(Trimmed(line.substr(0, colon)));
+        const std::string value = Trimmed(line.substr(colon + 1));
+        if (name == "content-length") {
+            if (++r->lengths > 1) return r->Refuse("the answer has two lengths");
+            if (value.empty() || value.size() > 19 || !AllOf(value, IsDigit)) return r->Refuse("the answer's length is bad");
+        } else if (name == "transfer-encoding") {
+            r->chunked = r->chunked || Lower(value).find("chunked") != std::string::npos;
+        }
+        if (r->lengths > 0 && r->chunked) return r->Refuse("the answer has a length and chunks");
+        return bytes;
     }
-    bool ReadHead()
+    static size_t OnBody(char* data, size_t size, size_t count, void* self)
     {
-        const size_t end = buffer.find("\r\n\r\n");
-        if (end == std::string::npos) {
-            if (buffer.size() > limits.maxHead) return Fail("the answer's head is too long");
+        auto* r = static_cast<Request*>(self);
+        const size_t bytes = size * count;
+        if (r->result.body.size() + bytes > r->limits.maxBody) return r->Refuse("the body is too long");
+        r->result.body.append(data, bytes);
+        return bytes;
+    }
+    // Ends the transfer from a callback (libcurl takes a short count so).
+    size_t Refuse(const char* why)
+    {
+        if (refusal.empty()) refusal = why;
+        return 0;
+    }
+
+    bool Prepare(const HttpAddress& address, const TlsClientSettings& tls, std::string* error)
+    {
+        easy = curl_easy_init();
+        if (easy == nullptr) {
+            *error = "no HTTP handle";
             return false;
         }
-        if (end + 4 > limits.maxHead) return Fail("the answer's head is too long");
-        const std::string head = buffer.substr(0, end);
-        buffer.erase(0, end + 4);
-        size_t lineEnd = head.find("\r\n");
-        const std::string status = head.substr(0, lineEnd);
-        if (!(status.starts_with("HTTP/1.1 ") || status.starts_with("HTTP/1.0 ")) || status.size() < 12 ||
-            !AllOf(std::string_view(status).substr(9, 3), IsDigit) || (status.size() > 12 && status[12] != ' '))
-            return Fail("not an HTTP answer");
-        result.status = std::stoi(status.substr(9, 3));
-        if (result.status < 200) return Fail("an interim answer was not asked for");
-        bool haveLength = false, chunked = false;
-        while (lineEnd != std::string::npos) {
-            const size_t start = lineEnd + 2;
-            lineEnd = head.find("\r\n", start);
-            const std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
-            const size_t colon = line.find(':');
-            if (colon == std::string::npos || colon == 0) return Fail("a header line without a name");
-            const std::string name = Lower(line.substr(0, colon));
-            std::string value = line.substr(colon + 1);
-            value.erase(0, value.find_first_not_of(" \t"));
-            value.erase(value.find_last_not_of(" \t") + 1);
-            if (name == "content-length") {
-                if (value.empty() || value.size() > 10 || !AllOf(value, IsDigit)) return Fail("a bad Content-Length");
-                const size_t n = size_t(std::stoull(value));
-                if (haveLength && n != length) return Fail("two Content-Lengths");
-                haveLength = true;
-                length = n;
-            } else if (name == "transfer-encoding") {
-                if (Lower(value) != "chunked") return Fail("a transfer coding that is not chunked");
-                chunked = true;
+        // The name the certificate must carry is the one asked for; the
+        // link goes to the host dialled all the same.
+        const bool renamed = address.secure && !tls.expectedName.empty() && tls.expectedName != address.host;
+        const std::string port = std::to_string(address.port);
+        const std::string url = std::string(address.secure ? "https://" : "http://") +
+                                (renamed ? tls.expectedName : address.host) + ":" + port + address.path;
+        headers = curl_slist_append(nullptr, "Connection: close");
+        bool ok = headers != nullptr;
+        auto set = [&](CURLcode rc) { ok = ok && rc == CURLE_OK; };
+        set(curl_easy_setopt(easy, CURLOPT_URL, url.c_str()));
+        set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
+        set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L));
+        // No proxy of the environment's: the address goes where it says.
+        set(curl_easy_setopt(easy, CURLOPT_PROXY, ""));
+        set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
+        set(curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1)));
+        set(curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L));
+        set(curl_easy_setopt(easy, CURLOPT_USERAGENT, "velmora"));
+        set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers));
+        set(curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L));
+        set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(limits.timeout.count())));
+        set(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(limits.timeout.count())));
+        set(curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxBody)));
+        set(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Request::OnHeader));
+        set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, this));
+        set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Request::OnBody));
+        set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, this));
+        set(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText));
+        if (!tls.sourceAddress.empty()) set(curl_easy_setopt(easy, CURLOPT_INTERFACE, ("host!" + tls.sourceAddress).c_str()));
+        if (address.secure) {
+            set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
+            set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
+            set(curl_easy_setopt(easy, CURLOPT_SSLVERSION,
+                                 long(tls.minimumVersion >= 13 ? CURL_SSLVERSION_TLSv1_3 : CURL_SSLVERSION_TLSv1_2)));
+            if (!tls.authorityFile.empty()) set(curl_easy_setopt(easy, CURLOPT_CAINFO, tls.authorityFile.c_str()));
+            if (renamed) {
+                const std::string to = tls.expectedName + ":" + port + ":" + address.host + ":" + port;
+                curl_slist* connectTo = curl_slist_append(nullptr, to.c_str());
+                ok = ok && connectTo != nullptr;
+                if (connectTo != nullptr) {
+                    set(curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connectTo));
+                    // libcurl reads the list at the transfer's start: kept
+                    // with the headers until the handle goes.
+                    connectTo->next = headers;
+                    headers = connectTo;
+                }
             }
         }
-        if (haveLength && chunked) return Fail("both a length and chunks");
-        headRead = true;
-        if (result.status == 204 || result.status == 304) return Complete();
-        if (chunked) framing = Framing::Chunked;
-        else if (haveLength) {
-            if (length > limits.maxBody) return Fail("the body is too long");
-            framing = Framing::Length;
-        }
-        return false;
+        if (!ok) *error = "the request could not be made";
+        return ok;
     }
-    bool ReadChunks()
+
+    // The transfer ended with code.
+    void Finish(CURLcode code)
     {
-        for (;;) {
-            if (inChunk) {
-                const size_t n = std::min(chunkLeft, buffer.size());
-                result.body.append(buffer, 0, n);
-                buffer.erase(0, n);
-                chunkLeft -= n;
-                if (chunkLeft > 0) return false;
-                if (buffer.size() < 2) return false;
-                if (buffer.compare(0, 2, "\r\n") != 0) return Fail("a chunk without its line end");
-                buffer.erase(0, 2);
-                inChunk = false;
-                continue;
-            }
-            const size_t end = buffer.find("\r\n");
-            if (end == std::string::npos) return buffer.size() > 1024 ? Fail("a chunk line is too long") : false;
-            const std::string line = buffer.substr(0, end);
-            buffer.erase(0, end + 2);
-            if (trailers) {
-                if (line.empty()) return Complete();
-                continue;
-            }
-            const std::string size = line.substr(0, line.find(';'));
-            if (size.empty() || size.size() > 8 || !AllOf(size, IsHex)) return Fail("a bad chunk size");
-            chunkLeft = size_t(std::stoul(size, nullptr, 16));
-            if (chunkLeft == 0) {
-                trailers = true;
-                continue;
-            }
-            if (result.body.size() + chunkLeft > limits.maxBody) return Fail("the body is too long");
-            inChunk = true;
+        if (code == CURLE_OK) {
+            long status = 0;
+            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+            result.ok = true;
+            result.status = int(status);
+            return;
         }
-    }
-    // Moves the request on; true once it is over (result set).
-    bool Step()
-    {
-        if (std::chrono::steady_clock::now() > deadline) return Fail("timed out");
-        transport->Think();
-        if (!sent && transport->IsOpen()) {
-            std::string host = address.host;
-            if (address.port != (address.secure ? 443 : 80)) host += ":" + std::to_string(address.port);
-            if (!transport->Write("GET " + address.path + " HTTP/1.1\r\nHost: " + host +
-                                  "\r\nUser-Agent: velmora\r\nAccept: */*\r\nConnection: close\r\n\r\n"))
-                return Fail("cannot send the request");
-            sent = true;
-            transport->Think();
-        }
-        // What came is read first: an answer may be whole before the link ends.
-        buffer += transport->Read(SIZE_MAX);
-        if (ReadAnswer()) return true;
-        std::string why;
-        if (transport->Failed(&why)) return Fail(why);
-        if (!transport->PeerClosed()) return false;
-        if (headRead && framing == Framing::Close) return Complete();
-        return Fail(headRead ? "the server closed before the end of its answer" : "the server closed before its answer");
-    }
-    bool ReadAnswer()
-    {
-        if (!headRead) {
-            if (ReadHead()) return true;  // refused, or an answer without a body
-            if (!headRead) return false;  // the head is not all here yet
-        }
-        switch (framing) {
-        case Framing::Length: {
-            const size_t n = std::min(length - result.body.size(), buffer.size());
-            result.body.append(buffer, 0, n);
-            buffer.erase(0, n);
-            return result.body.size() == length ? Complete() : false;
-        }
-        case Framing::Chunked:
-            return ReadChunks();
-        case Framing::Close:
-            result.body += buffer;
-            buffer.clear();
-            return result.body.size() > limits.maxBody ? Fail("the body is too long") : false;
-        }
-        return false;
+        result.ok = false;
+        result.status = 0;
+        result.body.clear();
+        if (code == CURLE_OPERATION_TIMEDOUT) result.error = "timed out";
+        else if (!refusal.empty()) result.error = refusal;
+        else if (code == CURLE_FILESIZE_EXCEEDED) result.error = "the body is too long";
+        else result.error = errorText[0] != 0 ? std::string(errorText) : std::string(curl_easy_strerror(code));
     }
 };
 
-HttpGet::HttpGet() = default;
-HttpGet::~HttpGet() = default;
+HttpGet::HttpGet()
+{
+    if (CurlReady()) mMulti = curl_multi_init();
+}
+
+HttpGet::~HttpGet()
+{
+    auto* multi = static_cast<CURLM*>(mMulti);
+    for (auto& [id, r] : mRequests)
+        if (multi != nullptr) curl_multi_remove_handle(multi, r->easy);
+    mRequests.clear();
+    if (multi != nullptr) curl_multi_cleanup(multi);
+}
 
 uint64_t HttpGet::Get(const std::string& text, const TlsClientSettings& tls, Done then, HttpLimits limits)
 {
     HttpResult refused;
     const auto address = ParseHttpAddress(text);
-    if (!address) refused.error = "not an http or https address";
     limits.maxBody = std::min(limits.maxBody, kMaxBodyLimit);
     auto request = std::make_unique<Request>();
-    if (address) {
-        std::string error;
-        if (address->secure) {
-            auto stream = TlsStream::Connect(address->host, address->port, tls, &error);
-            if (stream) request->transport = std::make_unique<TlsTransport>(std::move(stream));
-        } else {
-            request->transport = PlainTransport::Connect(address->host, address->port, &error);
-        }
-        if (!request->transport) refused.error = error;
-    }
+    request->limits = limits;
+    auto* multi = static_cast<CURLM*>(mMulti);
+    if (!address) refused.error = "not an http or https address";
+    else if (multi == nullptr) refused.error = "no HTTP client";
+    else if (request->Prepare(*address, tls, &refused.error) && curl_multi_add_handle(multi, request->easy) != CURLM_OK)
+        refused.error = "the request could not be started";
     if (!refused.error.empty()) {
         if (then) then(refused);
         return 0;
     }
-    request->address = *address;
-    request->limits = limits;
     request->then = std::move(then);
-    request->deadline = std::chrono::steady_clock::now() + limits.timeout;
     const uint64_t id = mNextId++;
     mRequests.emplace(id, std::move(request));
     return id;
 }
 
-void HttpGet::Cancel(uint64_t id) { mRequests.erase(id); }
+void HttpGet::Cancel(uint64_t id)
+{
+    const auto it = mRequests.find(id);
+    if (it == mRequests.end()) return;
+    curl_multi_remove_handle(static_cast<CURLM*>(mMulti), it->second->easy);
+    mRequests.erase(it);
+}
 
 void HttpGet::Think()
 {
-    std::vector<uint64_t> ids;
-    for (const auto& [id, r] : mRequests) ids.push_back(id);
-    for (uint64_t id : ids) {
+    auto* multi = static_cast<CURLM*>(mMulti);
+    if (multi == nullptr || mRequests.empty()) return;
+    int running = 0;
+    curl_multi_perform(multi, &running);
+    // The ended transfers first, then their callbacks: a callback may
+    // start or cancel requests.
+    std::vector<std::pair<uint64_t, CURLcode>> ended;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        for (const auto& [id, r] : mRequests)
+            if (r->easy == message->easy_handle) ended.emplace_back(id, message->data.result);
+    }
+    for (const auto& [id, code] : ended) {
         const auto it = mRequests.find(id);
-        if (it == mRequests.end() || !it->second->Step()) continue;
-        // Taken out first: the callback may start or cancel requests.
+        if (it == mRequests.end()) continue;
         std::unique_ptr<Request> done = std::move(it->second);
         mRequests.erase(it);
+        curl_multi_remove_handle(multi, done->easy);
+        done->Finish(code);
         if (done->then) done->then(done->result);
     }
 }

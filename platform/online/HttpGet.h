@@ -1,11 +1,11 @@
 #pragma once
 // HTTP GET requests of the kit: the lobby's version text and pages, and any
-// http or https address. https goes over the kit's TLS stream (the
-// certificate checked as the lobby link's is); http over a plain TCP
-// socket. Several requests may run at once; like the rest of the kit
-// nothing runs on its own: Think() moves every request on, and each one's
-// callback runs exactly once, inside Think() (or inside Get when the
-// address is refused at once).
+// http or https address, through libcurl's multi interface (https checked
+// as the lobby link is: the authority file or the system's store, the host
+// name, TLS 1.2 at the least; no proxy, no redirection). Several requests
+// may run at once; like the rest of the kit nothing runs on its own:
+// Think() moves every request on, and each one's callback runs exactly
+// once, inside Think() (or inside Get when the address is refused at once).
 //
 // Everything is bounded: the address (2,048 bytes), the answer's head
 // (16 KiB), its body (64 KiB unless the caller says less or more, at most
@@ -71,6 +71,7 @@ private:
     struct Request;
     std::map<uint64_t, std::unique_ptr<Request>> mRequests;
     uint64_t mNextId = 1;
+    void* mMulti = nullptr;  // the libcurl multi handle (none: every Get refused)
 };
 
 }  // namespace platform::online

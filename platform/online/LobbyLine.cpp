@@ -205,7 +205,7 @@ const std::vector<Kind>& RequestKinds()
         k.push_back({"buddy.reverse", {}, {Req("profiles", Type::IntList, 1, int64_t(kMaxBuddies))}});
         k.push_back({"game.register",
                      {Req("room", Type::Int, 0, kU32), Channel(), Port("port"),
-                      Req("private_address", Type::Text, 7, 21)},
+                      Req("private_address", Type::Text, 7, 21), Opt("name", Type::Text, 1, int64_t(kMaxGameNameBytes))},
                      {Token()}});
         k.push_back({"game.update", {Token()}, {}});
         k.push_back({"game.unregister", {Token()}, {}});
@@ -261,7 +261,7 @@ const std::vector<Kind>& EventKinds()
                      {}});
         k.push_back({"ev.am.match",
                      {Req("partner", Type::Int, 1, kI32), Req("host", Type::Bool), Channel(),
-                      Req("password", Type::Text, 0, 31)},
+                      Req("password", Type::Text, 0, 31), Opt("direct", Type::Bool)},
                      {}});
         k.push_back({"ev.am.status", {Req("status", Type::Int, 0, 9)}, {}});
         k.push_back({"ev.nat", {Req("cookie", Type::Int, 1, kU32), Req("address", Type::Text, 7, 21)}, {}});

@@ -752,6 +752,7 @@ void LobbyDispatcher::Announce(const ListedGame& game, int op, uint64_t onlyLink
     Json fields = {{"op", op}, {"room", game.room}, {"id", game.id}};
     if (op != 2) {
         fields["channel"] = game.channel;
+        if (!game.name.empty()) fields["name"] = game.name;
         fields["address"] = game.address;
         fields["private_address"] = game.privateAddress;
         fields["keys"] = game.keys;
@@ -878,6 +879,7 @@ void LobbyDispatcher::OnGame(Link& link, const LobbyMessage& m)
         game.channel = m.Text("channel");
         game.address = link.address + ":" + std::to_string(m.Int("port"));
         game.privateAddress = m.Text("private_address");
+        game.name = m.Text("name");
         auto& stored = mGames[game.token] = std::move(game);
         Ok(link, m.q, {{"token", stored.token}});
         Query(stored);
@@ -976,11 +978,16 @@ void LobbyDispatcher::OnAutomatch(Link& link, const LobbyMessage& m)
         const PendingMatch match = it->second;
         mPendingMatches.erase(it);
         Ok(link, m.q);
+        // The partner joins at the address the host tells in the room only
+        // when both links come from one address (and the server is not told
+        // to take every host to be behind NAT); else it negotiates its way.
         if (Link* guest = Find(match.guestLink); guest != nullptr && guest->profile != 0)
-            Send(*guest, platform::online::MakeLobbyEvent("ev.am.match", {{"partner", match.hostProfile},
-                                                                          {"host", false},
-                                                                          {"channel", match.channel},
-                                                                          {"password", match.password}}));
+            Send(*guest, platform::online::MakeLobbyEvent(
+                             "ev.am.match", {{"partner", match.hostProfile},
+                                             {"host", false},
+                                             {"channel", match.channel},
+                                             {"password", match.password},
+                                             {"direct", guest->address == link.address && !mConfig.assumeNat}}));
         return;
     }
     if (m.kind == "automatch.score") {

@@ -172,6 +172,7 @@ private:
         uint64_t link = 0;
         uint32_t room = 0;
         std::string channel, address, privateAddress;
+        std::string name;  // the host's name for its game (empty: none given)
         platform::online::Json keys = platform::online::Json::object();
         bool answered = false;
         // The host answered before its first query, which nothing of its own

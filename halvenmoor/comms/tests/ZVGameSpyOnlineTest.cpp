@@ -457,6 +457,7 @@ TEST_F(ZVGameSpyOnlineTest, TheGluesGameIsListedAndItJoinsAListedGameWithItsPass
         &kit));
     EXPECT_EQ(seen[0].channel, gameRoom);
     EXPECT_EQ(seen[0].address, "127.0.0.1:" + std::to_string(glueSocket.port));
+    EXPECT_EQ(seen[0].name, "Glue game") << "listed by the name it was made with";
     EXPECT_EQ(seen[0].keys.value("hostname", ""), "GlueH");
     EXPECT_EQ(seen[0].keys.value("maxplayers", ""), "4");
     EXPECT_EQ(seen[0].keys.value("password", ""), "1") << "whether there is one, never the password";
@@ -491,7 +492,7 @@ TEST_F(ZVGameSpyOnlineTest, TheGluesGameIsListedAndItJoinsAListedGameWithItsPass
             if (key == "maxplayers") return "2";
             return "1";
         });
-    reporter.Register(2, kitRoom, kitSocket.port, "127.0.0.1:" + std::to_string(kitSocket.port), {});
+    reporter.Register(2, kitRoom, kitSocket.port, "127.0.0.1:" + std::to_string(kitSocket.port), {}, "Kit\tgame");
     ZVGameSpy::Acquire()->RequestGameList(2);
     auto kitAnswers = [&] {
         kitSocket.Pump([&](const std::string& from, std::string_view bytes) { return reporter.HandleDatagram(from, bytes); });
@@ -508,6 +509,12 @@ TEST_F(ZVGameSpyOnlineTest, TheGluesGameIsListedAndItJoinsAListedGameWithItsPass
             return listed() == 1;
         },
         &kit));
+    {
+        // A name the listing cannot carry is left out: the host's nick stands.
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        EXPECT_EQ(gs->GameList()[0].Name(), "KitH");
+    }
 
     // Leaving the hosted game withdraws it.
     ZVGameSpy::Acquire()->LeaveGame();
@@ -1170,6 +1177,138 @@ TEST_F(ZVGameSpyOnlineTest, AJoinerBehindNatNegotiatesFromItsGameClientsSocketAn
     }));
     EXPECT_EQ(requestFrom, ntohs(own.sin_port));
     client.mServiceDatagram = nullptr;
+    ZVGameSpy::Acquire()->SetDatagramSender(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Automatch against a lobby that takes every host to be behind NAT: the
+// partner reaches the match's host through a negotiation, its cookie told
+// to the host in their room, never at the address the host tells there.
+class ZVGameSpyAutomatchNatTest : public ZVGameSpyOnlineTest {
+protected:
+    static void SetUpTestSuite() { servers = new online_test::OnlineServers(true); }
+};
+
+TEST_F(ZVGameSpyAutomatchNatTest, ThePartnerNegotiatesItsWayToTheHostInsteadOfTheToldAddress)
+{
+    KitClient kit;
+    std::vector<std::pair<std::string, std::string>> utm;  // from, text
+    MakeAccount(kit, "KitW", true, nullptr, [&](const std::string& nick, const std::string& command, const std::string& text) {
+        if (command == "NNC") utm.emplace_back(nick, text);
+    });
+    SignInGlue("GlueW");
+
+    // The kit searches first and hosts; the glue is its partner.
+    int kitStatus = 0;
+    AutomatchRequest request;
+    request.profile = kit.presence->Profile();
+    request.gameName = "KitW's game";
+    request.keys = {{"gamever", "1"}, {"zvgametype", "0"}, {"zvserverrate", "1000"}};
+    AutomatchCallbacks cb;
+    cb.rate = [](const AutomatchCandidate&) { return 10; };
+    cb.onStatus = [&](int s) { kitStatus = s; };
+    kit.automatch->Start(request, cb);
+    ASSERT_TRUE(Until([&] { return kitStatus == kAutomatchSearching; }, &kit));
+    GameSocket glueSocket;
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        gs->SetDatagramSender(glueSocket.Sender());
+        gs->StartAutomatchRequest();
+    }
+    ASSERT_TRUE(Until([&] { return recorder.Has("ready guest") && kitStatus == kAutomatchReady; }, &kit));
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        EXPECT_FALSE(gs->Automatch().Direct());
+    }
+
+    // The host tells an address and starts: the partner tells the host a
+    // cookie instead of joining there.
+    const std::string room = kit.automatch->Room();
+    kit.chat->SendKeys(room, "address=127.0.0.1:4567");
+    kit.chat->SendLaunch(room);
+    ASSERT_TRUE(Until([&] { return !utm.empty(); }, &kit));
+    EXPECT_EQ(utm[0].first, "GlueW");
+    uint32_t cookie = 0;
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        cookie = gs->NatNegotiationCookie();
+    }
+    ASSERT_NE(cookie, 0u);
+    EXPECT_EQ(utm[0].second, std::to_string(cookie));
+
+    // The host's side meets it: the partner joins the way found.
+    ASSERT_NO_FATAL_FAILURE(RegisterNat(kit, cookie, 1));
+    NatNegotiation host;
+    int result = -1;
+    ASSERT_TRUE(host.Start(cookie, 1, "127.0.0.1", kit.link->Welcome().rendezvousPort, "127.0.0.1",
+                           [&](int r, const std::string&) { result = r; }));
+    const std::string join = "action 2 GlueW 127.0.0.1:" + std::to_string(host.LocalPort()) + "  0";
+    ASSERT_TRUE(Until(
+        [&] {
+            host.Think();
+            glueSocket.PumpToGlue();
+            return result != -1 && recorder.Has(join);
+        },
+        &kit));
+    EXPECT_EQ(result, NatNegotiation::kConnected);
+    EXPECT_FALSE(recorder.Has("action 2 GlueW 127.0.0.1:4567  1")) << "never the told address";
+    EXPECT_FALSE(recorder.Has("info 34386 "));
+    ZVGameSpy::Acquire()->SetDatagramSender(nullptr);
+}
+
+TEST_F(ZVGameSpyAutomatchNatTest, TheMatchsHostNegotiatesWithTheCookieItsPartnerTells)
+{
+    SignInGlue("GlueV");
+    KitClient kit;
+    MakeAccount(kit, "KitV", true);
+    GameSocket glueSocket;
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        gs->SetDatagramSender(glueSocket.Sender());
+        gs->StartAutomatchRequest();
+    }
+    ASSERT_TRUE(Until([&] {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        return gs->Automatch().Status() == kAutomatchSearching;
+    }));
+    int kitStatus = 0;
+    AutomatchRequest request;
+    request.profile = kit.presence->Profile();
+    request.keys = {{"gamever", "1"}, {"zvgametype", "0"}, {"zvserverrate", "1000"}};
+    AutomatchCallbacks cb;
+    cb.rate = [](const AutomatchCandidate&) { return 10; };
+    cb.onStatus = [&](int status) { kitStatus = status; };
+    kit.automatch->Start(request, cb);
+    ASSERT_TRUE(Until([&] { return recorder.Has("ready host") && kitStatus == kAutomatchReady; }, &kit));
+    EXPECT_FALSE(kit.automatch->Direct()) << "the lobby takes the host to be behind NAT";
+
+    // The partner's cookie, told in the room, starts the host's side.
+    const uint32_t cookie = 0x1234567u;
+    std::string host;
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        host = gs->Nick();
+        EXPECT_FALSE(gs->Hosting()) << "an automatch game is not listed";
+    }
+    kit.chat->SendUtm(host, "NNC", std::to_string(cookie));
+    ASSERT_TRUE(Until(
+        [&] {
+            ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+            std::lock_guard<std::recursive_mutex> own(gs->Lock());
+            return gs->NatNegotiationCookie() == cookie;
+        },
+        &kit));
+    ASSERT_NO_FATAL_FAILURE(RegisterNat(kit, cookie, 0));
+    ASSERT_NO_FATAL_FAILURE(KitMeetsTheGluesHostSide(kit, cookie, &glueSocket));
     ZVGameSpy::Acquire()->SetDatagramSender(nullptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include "corvane/thread/TMTime.h"
 #include "corvane/util/URegistry.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ protected:
     {
         GameSpyFixture::SetUp();
         settings.automatchPrefs[2] = 0;      // game variant
-        settings.automatchPrefs[3] = 27000;  // map, kind 2
+        settings.automatchPrefs[3] = 1;      // map type 1 (text 27000, kind 2, in the scoring test)
         settings.automatchPrefs[4] = 3;      // epoch
     }
 };
@@ -50,6 +51,15 @@ TEST_F(ZVGameSpyTest, ChatSendsAreLimitedToFourAWindow)
 
 TEST_F(ZVGameSpyTest, AutomatchCandidatesAreScoredByRatingEpochAndMap)
 {
+    // The map key and the preference are type indexes, rated by their
+    // types' text ids; an absent key is type 0, whose text has no kind.
+    std::vector<ZVRandomMapType> loaded;
+    for (size_t i = 0; i < ZVRandomMap::GetMapTypeCount(); ++i) {
+        ZVRandomMapType type;
+        if (ZVRandomMap::GetMapType(i, type)) loaded.push_back(type);
+    }
+    ZVRandomMap::SetMapTypes({ZVRandomMapType(UWideString("Odd"), 27007), ZVRandomMapType(UWideString("Plain"), 27000),
+                              ZVRandomMapType(UWideString("Woods"), 27006), ZVRandomMapType(UWideString("Isles"), 27001)});
     ZVGameSpy gs(settings);
     ASSERT_EQ(gs.Rating(), 1000);
     struct Case {
@@ -65,19 +75,23 @@ TEST_F(ZVGameSpyTest, AutomatchCandidatesAreScoredByRatingEpochAndMap)
         {"rated 1201", {{"zvserverrate", "1201"}}, 0},
         {"another variant", {{"zvserverrate", "1000"}, {"zvgametype", "1"}}, 0},
         {"the same epoch", {{"zvserverrate", "1000"}, {"zvgameepoch", "3"}}, 301},
-        {"a map of the same kind", {{"zvserverrate", "1000"}, {"zvgamemap", "27006"}}, 251},
-        {"the same map", {{"zvserverrate", "1000"}, {"zvgamemap", "27000"}}, 301},
-        {"a map of another kind", {{"zvserverrate", "1000"}, {"zvgamemap", "27001"}}, 201},
-        {"everything", {{"zvserverrate", "1000"}, {"zvgameepoch", "3"}, {"zvgamemap", "27000"}}, 401},
+        {"a map of the same kind", {{"zvserverrate", "1000"}, {"zvgamemap", "2"}}, 251},
+        {"the same map", {{"zvserverrate", "1000"}, {"zvgamemap", "1"}}, 301},
+        {"a map of another kind", {{"zvserverrate", "1000"}, {"zvgamemap", "3"}}, 201},
+        {"a text id is no type", {{"zvserverrate", "1000"}, {"zvgamemap", "27000"}}, 201},
+        {"beyond the types", {{"zvserverrate", "1000"}, {"zvgamemap", "4"}}, 201},
+        {"a negative type", {{"zvserverrate", "1000"}, {"zvgamemap", "-1"}}, 201},
+        {"everything", {{"zvserverrate", "1000"}, {"zvgameepoch", "3"}, {"zvgamemap", "1"}}, 401},
         {"no keys: rated 0", {}, 0},
         {"a rating that is no number", {{"zvserverrate", "many"}}, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(gs.RateAutomatchCandidate(c.keys), c.score) << c.name;
 
     // A map without a kind earns nothing even when it is the preference.
-    settings.automatchPrefs[3] = 27007;
+    settings.automatchPrefs[3] = 0;
     ZVGameSpy noKind(settings);
-    EXPECT_EQ(noKind.RateAutomatchCandidate({{"zvserverrate", "1000"}, {"zvgamemap", "27007"}}), 201);
+    EXPECT_EQ(noKind.RateAutomatchCandidate({{"zvserverrate", "1000"}, {"zvgamemap", "0"}}), 201);
+    ZVRandomMap::SetMapTypes(loaded);
     EXPECT_EQ(ZVGameSpy::MapKindOf(27010), 4);
     EXPECT_EQ(ZVGameSpy::MapKindOf(27019), 0);
 }
@@ -459,6 +473,29 @@ TEST_F(ZVGameSpyTest, AnAutomatchGameTakesTheVariantItsPlayersPrefer)
         EXPECT_EQ(options.mUnitLimit, 500);
         EXPECT_EQ(options.mEndingEpoch, 9);
     }
+
+    // The map preference names the map type by its index among all types.
+    std::vector<ZVRandomMapType> loaded;
+    for (size_t i = 0; i < ZVRandomMap::GetMapTypeCount(); ++i) {
+        ZVRandomMapType type;
+        if (ZVRandomMap::GetMapType(i, type)) loaded.push_back(type);
+    }
+    ZVRandomMap::SetMapTypes({ZVRandomMapType(UWideString("Plain"), 27000), ZVRandomMapType(UWideString("Hidden"), 0),
+                              ZVRandomMapType(UWideString("Isles"), 27001)});
+    struct MapCase {
+        int32_t pref;
+        const char* type;
+    };
+    const MapCase maps[] = {{2, "Isles"}, {1, "Hidden"}, {0, "Plain"}, {3, "Before"}, {27001, "Before"}, {-1, "Before"}};
+    for (const MapCase& m : maps) {
+        settings.automatchPrefs[3] = m.pref;
+        ZVGameSpy gs(settings);
+        ZVGameOptions options;
+        options.SetMapType(UWideString("Before"));
+        gs.ApplyAutomatchOptions(options, false);
+        EXPECT_EQ(std::string(static_cast<const char*>(options.mMapType)), m.type) << m.pref;
+    }
+    ZVRandomMap::SetMapTypes(loaded);
 }
 
 }  // namespace

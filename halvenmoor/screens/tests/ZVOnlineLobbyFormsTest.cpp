@@ -473,7 +473,7 @@ TEST_F(OnlineLobbyForms, TheThirdVariantLineStoresThreeAndShowsOnTheWaitingAndTh
         EXPECT_EQ(g.AutomatchPreference(0), 5);
         EXPECT_EQ(g.AutomatchPreference(1), 11);
         EXPECT_EQ(g.AutomatchPreference(2), 3);
-        EXPECT_EQ(g.AutomatchPreference(3), 27003) << "the line's type";
+        EXPECT_EQ(g.AutomatchPreference(3), 2) << "the line's type, by its index among all types";
         EXPECT_EQ(g.AutomatchPreference(4), 0) << "exactly the epoch box's position";
     });
     UIForm* waiting = manager->GetCurrentForm();
@@ -491,6 +491,21 @@ TEST_F(OnlineLobbyForms, TheThirdVariantLineStoresThreeAndShowsOnTheWaitingAndTh
     EXPECT_EQ(Selected(welcome, kzvWelcomeGameVariant), 2u);
     EXPECT_EQ(Selected(welcome, kzvWelcomeMap), 1u);
     EXPECT_EQ(Selected(welcome, kzvWelcomeWorldWarCiv), 5u);
+
+    // The map line of the stored type: a type without a name, one beyond
+    // the types or a text id selects the first line.
+    struct StoredMap {
+        int32_t stored;
+        unsigned long line;
+    };
+    const StoredMap storedMaps[] = {{0, 0}, {1, 0}, {2, 1}, {3, 0}, {27003, 0}, {-1, 0}};
+    for (const StoredMap& m : storedMaps) {
+        manager->PopAll();
+        Cycles(4);
+        WithOnline([&](ZVGameSpy& g) { g.SetAutomatchPreference(3, m.stored); });
+        welcome = Open(kzvFormOnlineWelcome, new ZVUIEGSWSEOpen);
+        EXPECT_EQ(Selected(welcome, kzvWelcomeMap), m.line) << m.stored;
+    }
 }
 
 TEST_F(OnlineLobbyForms, TheModeButtonsShowTheChosenModeWhite)

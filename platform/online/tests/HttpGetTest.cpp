@@ -221,7 +221,32 @@ TEST(HttpGetTest, ASilentOrMissingServerEndsTheRequest)
     EXPECT_EQ(http.Pending(), 0u);
 }
 
-// https through the kit's TLS stream, against the lobby server's own
+// The address goes where it says: no proxy the environment names is used,
+// and a redirection is handed back as it came, not followed.
+TEST(HttpGetTest, NeitherTheEnvironmentsProxyNorARedirectionTakesTheRequestElsewhere)
+{
+    CannedServer server;
+    ASSERT_NE(server.port, 0);
+    const int probe = ListenTcp("127.0.0.1", 0, nullptr);
+    const std::string nowhere = "http://127.0.0.1:" + std::to_string(LocalPort(probe));
+    close(probe);
+    const char* names[] = {"http_proxy", "HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"};
+    for (const char* name : names) setenv(name, nowhere.c_str(), 1);
+    HttpGet http;
+    server.answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    const HttpResult direct = Fetch(http, "http://127.0.0.1:" + std::to_string(server.port) + "/", [&] { server.Think(); });
+    for (const char* name : names) unsetenv(name);
+    EXPECT_TRUE(direct.ok) << direct.error;
+    EXPECT_EQ(direct.body, "ok");
+
+    server.answer = "HTTP/1.1 302 Found\r\nLocation: " + nowhere + "/\r\nContent-Length: 5\r\n\r\nmoved";
+    const HttpResult moved = Fetch(http, "http://127.0.0.1:" + std::to_string(server.port) + "/", [&] { server.Think(); });
+    EXPECT_TRUE(moved.ok) << moved.error;
+    EXPECT_EQ(moved.status, 302);
+    EXPECT_EQ(moved.body, "moved");
+}
+
+// https, against the lobby server's own
 // certificate (served by a TLS stream in the test).
 TEST(HttpGetTest, HttpsChecksTheCertificateAndReadsTheAnswer)
 {

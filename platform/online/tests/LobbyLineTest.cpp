@@ -123,6 +123,17 @@ TEST(LobbyLineTest, RequestSchemaAtItsLimits)
         {R"({"k":"game.register","q":1,"room":3,"channel":"#vs-5-1","port":2300,"private_address":"10.0.0.2:2300"})", ""},
         {R"({"k":"game.register","q":1,"room":3,"channel":"#vs-5-1","port":0,"private_address":"10.0.0.2:2300"})",
          lobby_error::kOverLimit},
+        // The game's name: 1 to 63 bytes, no control characters.
+        {R"({"k":"game.register","q":1,"room":3,"channel":"#vs-5-1","port":2300,"private_address":"10.0.0.2:2300","name":")" +
+             std::string(63, 'n') + R"("})",
+         ""},
+        {R"({"k":"game.register","q":1,"room":3,"channel":"#vs-5-1","port":2300,"private_address":"10.0.0.2:2300","name":")" +
+             std::string(64, 'n') + R"("})",
+         lobby_error::kOverLimit},
+        {R"({"k":"game.register","q":1,"room":3,"channel":"#vs-5-1","port":2300,"private_address":"10.0.0.2:2300","name":""})",
+         lobby_error::kOverLimit},
+        {R"({"k":"game.register","q":1,"room":3,"channel":"#vs-5-1","port":2300,"private_address":"10.0.0.2:2300","name":"a\nb"})",
+         lobby_error::kBadText},
         {R"({"k":"game.update","q":1,"token":"0123456789abcdef"})", ""},
         {R"({"k":"game.update","q":1,"token":"0123456789ABCDEF"})", lobby_error::kBadText},
         {R"({"k":"stats.auth","q":1,"match_key":"0123abc"})", lobby_error::kBadText},

@@ -74,9 +74,10 @@ protected:
         dispatcher->RemoveLink(c.link);
         return a.Int("profile");
     }
-    Client LogOn(const std::string& email, const std::string& nick, const std::string& password = "secret")
+    Client LogOn(const std::string& email, const std::string& nick, const std::string& password = "secret",
+                 const std::string& address = "127.0.0.1")
     {
-        Client c = Connect();
+        Client c = Connect(address);
         const LobbyMessage a = Ask(c, "logon", {{"email", email}, {"password", password}, {"nick", nick}});
         EXPECT_TRUE(a.IsOk()) << email << ": " << Code(a);
         return c;
@@ -416,7 +417,11 @@ TEST_F(LobbyDispatcherTest, ListedGamesAreQueriedAndOnlyTheirOwnAnswersCount)
     Client look = LogOn("look@example.org", "Look");
     ASSERT_TRUE(Ask(look, "game.list", {{"room", 1}}).IsOk());
     const LobbyMessage reg = Ask(host, "game.register",
-                                 {{"room", 1}, {"channel", "#vs-1-1"}, {"port", 2300}, {"private_address", "10.0.0.2:2300"}});
+                                 {{"room", 1},
+                                  {"channel", "#vs-1-1"},
+                                  {"port", 2300},
+                                  {"private_address", "10.0.0.2:2300"},
+                                  {"name", "Host's game"}});
     ASSERT_TRUE(reg.IsOk());
     auto queries = dispatcher->TakeDatagrams();
     ASSERT_EQ(queries.size(), 1u);
@@ -453,6 +458,7 @@ TEST_F(LobbyDispatcherTest, ListedGamesAreQueriedAndOnlyTheirOwnAnswersCount)
     ASSERT_EQ(games.size(), 1u);
     EXPECT_EQ(games[0].Int("op"), 0);
     EXPECT_EQ(games[0].Text("address"), "127.0.0.1:2300");
+    EXPECT_EQ(games[0].Text("name"), "Host's game") << "the name the host registered";
     EXPECT_EQ(games[0].fields["keys"]["zvtooltip"], "Host\nAnn");
     // A replayed answer is not taken twice; a listing started now sees the game.
     dispatcher->HandleDatagram("127.0.0.1:2300", QueryAnswer(query, {{"hostname", "Changed"}}));
@@ -604,11 +610,12 @@ protected:
         Client client;
         int64_t profile = 0;
     };
-    Searcher Search(const std::string& nick, int rating, const std::string& filter = {}, int maxPlayers = 2)
+    Searcher Search(const std::string& nick, int rating, const std::string& filter = {}, int maxPlayers = 2,
+                    const std::string& address = "127.0.0.1")
     {
         Searcher s;
         s.profile = CreateAccount(nick + "@example.org", nick);
-        s.client = LogOn(nick + "@example.org", nick);
+        s.client = LogOn(nick + "@example.org", nick, "secret", address);
         const LobbyMessage a = Ask(s.client, "automatch.start",
                                    {{"filter", filter},
                                     {"max_players", maxPlayers},
@@ -690,6 +697,39 @@ TEST_F(AutomatchDispatcherTest, MutualPositiveScoresPairAndTheEarlierSearcherHos
     EXPECT_FALSE(ma[0].Text("password").empty());
     // Both searches ended with the match.
     EXPECT_EQ(Code(Score(a, b, 9)), "no-such-profile");
+}
+
+TEST_F(AutomatchDispatcherTest, TheGuestIsToldWhetherItJoinsTheHostDirectlyOrNegotiates)
+{
+    struct Case {
+        const char* name;
+        const char* hostAddress;
+        const char* guestAddress;
+        bool assumeNat;
+        bool direct;
+    };
+    const Case cases[] = {
+        {"one address", "127.0.0.2", "127.0.0.2", false, true},
+        {"two addresses", "127.0.0.2", "127.0.0.3", false, false},
+        {"one address, every host taken to be behind NAT", "127.0.0.2", "127.0.0.2", true, false},
+    };
+    int round = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        config.assumeNat = k.assumeNat;
+        const std::string n = std::to_string(++round);
+        Searcher a = Search("WayA" + n, 1000, {}, 2, k.hostAddress);
+        Searcher b = Search("WayB" + n, 1000, {}, 2, k.guestAddress);
+        ASSERT_TRUE(Score(a, b, 5).IsOk());
+        ASSERT_TRUE(Score(b, a, 5).IsOk());
+        ASSERT_EQ(Matches(a).size(), 1u);
+        ASSERT_TRUE(Ask(a.client, "automatch.ready").IsOk());
+        const auto mb = Matches(b);
+        ASSERT_EQ(mb.size(), 1u);
+        ASSERT_TRUE(mb[0].fields.contains("direct"));
+        EXPECT_EQ(mb[0].Bool("direct"), k.direct);
+    }
+    config.assumeNat = false;
 }
 
 TEST_F(AutomatchDispatcherTest, TheHighestSumPairsFirstThenTheEarliestStart)

@@ -19,8 +19,9 @@
 // "host-resigns": A resigns after ten game seconds ("A-left"), B waits to
 // have won ("B-won"), and both leave; "automatch": both start a search from
 // the welcome form (A first, "<role>-searching" once its waiting form
-// shows), are matched and reach the game, where B resigns after twenty
-// game seconds; A, the host, has won and leaves to its post-game summary.
+// shows), are matched and reach the game, where B resigns after its
+// resignation time (below), at least twenty game seconds; A, the host, has
+// won and leaves to its post-game summary.
 //
 // With ZV_ONLINE_HOST_LOSS set, three programs play a game whose host is
 // lost instead (see HostLossScript below); D is the third player.
@@ -36,7 +37,8 @@
 // the create-game form and waits in the game's lobby for B, who selects the
 // game in the chat lobby's list, joins it and types "ABC" on the password
 // form; once B is in A's lobby A starts, and both wait to be in the game.
-// After ten seconds of game time B resigns from the in-game menu, and A has
+// After thirty seconds of game time (ZV_ONLINE_RESIGN_SECONDS, when set,
+// gives another time) B resigns from the in-game menu, and A has
 // won; both leave the game from the menu. A's post-game summary stays
 // until its Exit, which takes A back to the chat lobby.
 // The two tell each other their progress by files of a folder
@@ -56,6 +58,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -99,8 +102,18 @@ constexpr unsigned long kMultiplayerOnlineButton = 2;
 constexpr unsigned long kLobbyStart = 10;
 // The local player's quit state once its game is decided.
 constexpr int32_t kWon = 1, kLost = 2;
-// The game time B plays before it resigns.
+// The game time a player plays before the test acts on it (kills it, or
+// the host resigns).
 constexpr uint32_t kPlayedMs = 10u * 1000u;
+// The game time B plays before it resigns: thirty seconds, or the seconds
+// ZV_ONLINE_RESIGN_SECONDS gives (1 to 600), which a test short of time
+// sets.
+uint32_t ResignMs()
+{
+    const char* text = std::getenv("ZV_ONLINE_RESIGN_SECONDS");
+    const unsigned long seconds = text != nullptr ? std::strtoul(text, nullptr, 10) : 0;
+    return (seconds >= 1 && seconds <= 600 ? uint32_t(seconds) : 30u) * 1000u;
+}
 // A private line as the chat box holds it: the sender's nickname, then the
 // text in red.
 constexpr const char* kWhisperShown = "PeerBodo (private): /r255/g0/b0#hi/r255/g255/b255#";
@@ -489,7 +502,8 @@ int main(int argc, char** argv)
                     return;
                 }
                 // Long enough for the host to compare many checksums.
-                if (!step(WaitUntil([] { return GameMs() >= 2 * kPlayedMs; }, 90), "played a while")) return;
+                const uint32_t resignAt = std::max(2 * kPlayedMs, ResignMs());
+                if (!step(WaitUntil([&] { return GameMs() >= resignAt; }, 50 + int(resignAt / 500)), "played a while")) return;
                 if (!step(Resign(hands) && LocalQuitState() == kLost, "resigned")) return;
                 mark("B-left");
                 Sleep(1000);
@@ -754,7 +768,10 @@ int main(int argc, char** argv)
                     Sleep(1000);
                     return;
                 }
-                if (!step(WaitUntil([] { return GameMs() >= kPlayedMs; }, 60), "played a while")) return;
+                // Killed after a while, or resigning at its time.
+                const uint32_t playFor = ending == "client-killed" ? kPlayedMs : ResignMs();
+                if (!step(WaitUntil([&] { return GameMs() >= playFor; }, 40 + int(playFor / 500)), "played a while"))
+                    return;
                 if (ending == "client-killed") {
                     // Played until the test kills this program.
                     mark("B-played");

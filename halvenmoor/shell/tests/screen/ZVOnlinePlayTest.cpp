@@ -12,8 +12,8 @@
 // room: B hears C's line, A shows neither, though it shows the line B says
 // after hearing C's. A asks B to be buddies from the menu on B's line in
 // the room's list; B agrees on the request form, and A's buddy list shows B
-// on line. In the game B resigns from the in-game menu after ten seconds
-// of game time: A has won, and both leave; A's post-game summary stays
+// on line. In the game B resigns from the in-game menu after thirty seconds
+// of game time (ten in the sanitizer build, for the time of its runs): A has won, and both leave; A's post-game summary stays
 // until its Exit, which goes back to the chat lobby. The lobby server's store holds
 // the three accounts and the ratings the host's report gave (1016 for A,
 // 984 for B), which its ladder page lists.
@@ -75,6 +75,14 @@ fs::path StagedPeer(std::string& why)
     return fs::path(game) / ".." / "tests" / "halvenmoor_online_peer";
 }
 
+// The game seconds B plays before it resigns: thirty, but ten in the
+// sanitizer build of every run, whose display chain has no time to spare.
+#ifdef NDEBUG
+constexpr int kResignSeconds = 30;
+#else
+constexpr int kResignSeconds = 10;
+#endif
+
 // A profile of its own for each program: played in a window (two
 // full-screen programs would take the one display from each other), the
 // online service at the test's lobby server, its certificate checked
@@ -107,6 +115,7 @@ std::map<std::string, std::string> PeerEnvironment(const fs::path& folder, const
         {"HALVENMOOR_PLAY_TRACE", (profile / "trace.txt").string()},
         {"SDL_AUDIODRIVER", "dummy"},
         {"ZV_ONLINE_EXCHANGE", folder.string()},
+        {"ZV_ONLINE_RESIGN_SECONDS", std::to_string(kResignSeconds)},
         {"CORVANE_LANWARD_GAME_PORT", std::to_string(port)},
         {"CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1)},
         // The leak checker's tracer trips over the unloaded plug-ins'
@@ -269,7 +278,8 @@ TEST(OnlinePlay, TwoProgramsSignUpTalkAndStartAPasswordGameOfTwo)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const pid_t b = SpawnChildProcess({peer.string(), "B", (folder / "B.result").string()},
                                       PeerEnvironment(folder, "B", servers, port), (folder / "B.log").string());
-    const int bStatus = ReapChildProcess(b, 150);
+    // B's time grows with the game time it plays before it resigns.
+    const int bStatus = ReapChildProcess(b, 140 + kResignSeconds);
     const int aStatus = ReapChildProcess(a, 60);
 
     const std::string signIn = "main menu\nmultiplayer\nlog-on form\naccount form\naccount typed\nagreement ticked\n"
