@@ -141,9 +141,17 @@ public:
     ZVCPASGLand* mRoute = nullptr;
 };
 
-WallsGame* Game(benchmark::State& state)
+// The game both benchmarks play, made by the first; let go before the
+// program's static objects go.
+std::unique_ptr<WallsGame>& TheGame()
 {
     static std::unique_ptr<WallsGame> game;
+    return game;
+}
+
+WallsGame* Game(benchmark::State& state)
+{
+    std::unique_ptr<WallsGame>& game = TheGame();
     static std::string error;
     if (!game && error.empty()) {
         game = std::make_unique<WallsGame>();
@@ -244,4 +252,12 @@ BENCHMARK(BM_LandRouteRequest)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark:
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TheGame().reset();
+    return 0;
+}
