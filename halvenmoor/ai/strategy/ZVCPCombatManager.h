@@ -195,6 +195,11 @@ public:
     // On reaching epoch 9 from an earlier start: an attack group of the rush
     // kind against a random enemy (none without one).
     void RequestInitialEpochRush(int32_t epoch);
+    // The record the manager keeps of a player its attacks target: that
+    // player's units by continent (the intelligence's file of the player),
+    // while a group of the attack commander has a task on it; null for any
+    // other player (this one and the nature player included).
+    ZVCPIntelligencePlayerFile* GetTargetPlayerRecord(uint32_t playerNumber);
     void LaunchAllOutAttack(ZVComplexUnit& unit);
     void LaunchSupportAttack(ZVComplexUnit& unit);
     ZVCPCombatPeers& GetPeers() { return mPeers; }

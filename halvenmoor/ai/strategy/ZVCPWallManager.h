@@ -32,6 +32,8 @@ struct ZVCPWallSearchParameters {
     int32_t mWallSearchLength = 0;
 };
 inline constexpr size_t kzvcpWallSearchEntries = 9;
+// The civilisation-specific unit define of a player's main building.
+inline constexpr int32_t kzvcpMainBuildingDefine = 4;
 extern std::array<ZVCPWallSearchParameters, kzvcpWallSearchEntries> gWallSearchParameters;
 
 // The two orders of a wall line, run at once on this machine's simulation

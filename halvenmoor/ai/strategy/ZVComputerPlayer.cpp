@@ -1065,6 +1065,13 @@ void ZVComputerPlayer::FirstUpdate(uint32_t t)
     SetNextCombatTime(t);
     SetNextExpansionTime(t);
     SetNextIslandExpansionTime();
+    // The main building the player starts with counts as finished for the
+    // wall manager (queued against every opponent), as one it raises later
+    // will; its first check waits the longer delay all the same.
+    const int32_t mainClass = GetCivSpecificUnitClassID(kzvcpMainBuildingDefine);
+    if (const ZVCPUnitList* mains = mainClass > 0 ? mUnitManager->GetUnits(uint32_t(mainClass)) : nullptr;
+        mains != nullptr && mains->size() == 1 && mains->front() != nullptr)
+        mWallManager->OnConstructionCompleted(*mains->front());
     if (MapTypeAllowsWalls()) mWallManager->SetNextWallCheckTime(t + 510000);
     mRandomFactorA = float(0.4 + services.RandomUnit() * (1.1 - 0.4));
     mRandomFactorB = float(0.85 + services.RandomUnit() * (1.1 - 0.85));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/tactics/ZVCPASGTargetScreens.h"
@@ -21,6 +22,7 @@
 #include "halvenmoor/pathing/ZVInfluenceTable.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/tables/ZVUnitTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -47,6 +49,13 @@ constexpr uint32_t kSupportInterval = 8000;
 // The least land continent a failed landing sends the group to, and the
 // further asks for a continent's nearest point when it is no unload tile.
 constexpr uint32_t kMinimumLandingContinent = 13;
+// An aircraft's drop: at a farm-like unit of the target player (method 0)
+// or at a random point of the task's continent (method 4), each with its
+// chance, and the random points tried.
+constexpr int32_t kDropAtFarm = 0;
+constexpr int32_t kDropAtRandomPoint = 4;
+constexpr float kDropMethodChance = 0.2f;
+constexpr int kDropRandomPointTries = 16;
 constexpr int kNearestRetries = 16;
 
 
@@ -565,6 +574,7 @@ bool ZVCPASGLand::ChooseAirDropPoint()
     const bool placed = GetPosition(here, true, true);
     const bool needed = !HasUnloadTile() || !IsValidUnloadTile(mUnloadLocation.mPoint);
     if (!needed || !placed || c == nullptr) return false;
+    if (DropByTargetPlayerRecord(*c)) return mUnloadLocation.mPoint != old;
     std::vector<U2DPoint<long>> border = c->mShorePoints;
     std::stable_sort(border.begin(), border.end(), U2DPointSortByIncreasingDistanceFromTile(here.x, here.y));
     for (size_t i = border.size(); i-- > 0;)
@@ -579,6 +589,44 @@ bool ZVCPASGLand::ChooseAirDropPoint()
     else
         SendToRandomLandContinent(0);
     return mUnloadLocation.mPoint != old;
+}
+
+bool ZVCPASGLand::DropByTargetPlayerRecord(const ZVAIContinent& c)
+{
+    // The two drop methods, each with its chance, in the order the shuffle
+    // leaves them; tried from the back.
+    std::vector<int32_t> methods{kDropAtFarm, kDropAtRandomPoint};
+    ZVShuffle(methods, [](int32_t low, int32_t high) { return zvcpsg::DrawBetween(low, high); });
+    ZVComputerPlayer* player = GetPlayer();
+    ZVCPIntelligencePlayerFile* record =
+        player != nullptr ? player->GetCombatManager().GetTargetPlayerRecord(mTask.mTargetPlayer) : nullptr;
+    if (record == nullptr) return false;
+    for (size_t i = methods.size(); i-- > 0;) {
+        const float r = zvcpsg::Draw();
+        if (r > kDropMethodChance) continue;
+        if (methods[i] == kDropAtFarm) {
+            // The target player's farm-like units on the continent, the
+            // last listed first.
+            std::vector<ZVComplexUnit*> units;
+            record->CollectUnitsInRegion(units, uint16_t(c.GetContinentID()));
+            for (size_t k = units.size(); k-- > 0;) {
+                const ZVUnitClass* uc = units[k]->GetClass();
+                if (uc == nullptr || !uc->mClassFlags.Test(53)) continue;
+                SetUnloadOnContinent(c, U2DPoint<long>(units[k]->GetTileX(), units[k]->GetTileY()));
+                return true;
+            }
+        } else if (c.GetContinentKind() != kzvContinentWater) {
+            URandom* random = ZVGetSimulationClock().mRandom;
+            if (random == nullptr) continue;
+            for (int tries = 0; tries < kDropRandomPointTries; ++tries) {
+                const U2DPoint<long> p = c.PickRandomTile(*random);
+                if (!TileExists(p) || !IsValidUnloadTile(p)) continue;
+                SetUnloadOnContinent(c, p);
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool ZVCPASGLand::ChooseUnloadPointOnAdjacentContinent()

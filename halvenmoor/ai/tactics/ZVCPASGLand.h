@@ -119,9 +119,16 @@ public:
     // nearest coast; without a good tile the task is dropped and the group
     // sent to a random land continent of at least 13 tiles.
     bool ChooseSeaLandingPoint();
-    // Aircraft: a border tile of the task's continent nearest to the group,
-    // else that continent's nearest point; else any land continent.
+    // Aircraft: while the combat manager keeps a record of the task's
+    // target player, a farm-like unit of that player on the task's
+    // continent or a random point of it (by chance); else a border tile of
+    // the continent nearest to the group, else its nearest point; else any
+    // land continent.
     bool ChooseAirDropPoint();
+    // The drop methods that read the combat manager's record of the task's
+    // target player (the shuffle drawn whether or not it holds one); true
+    // when one set the unload point on the continent.
+    bool DropByTargetPlayerRecord(const ZVAIContinent& continent);
     // The border tile nearest to the transport on the land it stands on, or
     // on the nearest land continent beside its water; the transport then
     // waits (8003).

@@ -16,6 +16,8 @@
 #include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "corvane/util/URandom.h"
 
 namespace tactics {
 namespace {
@@ -306,6 +308,102 @@ TEST_F(Landing, WithoutATileToLandOnTheTaskIsDroppedAndTheGroupSentToLand)
     EXPECT_EQ(land.mUnloadLocation.mPoint, land.mTask.mLocation.mPoint);
 }
 
+
+// The group on the west land with an air transport; its task on the east
+// land, whose player the attack group targets.
+class AirDrop : public TransportRequest {
+protected:
+    void SetUp() override
+    {
+        TransportRequest::SetUp();
+        if (HasFatalFailure()) return;
+        mSavedRandom = ZVGetSimulationClock().mRandom;
+        ZVGetSimulationClock().mRandom = &mRandom;
+        // The tower stands in for a farm-like class.
+        ZVGetUnitClass(military::kTower)->mClassFlags.Set(53);
+    }
+    void TearDown() override
+    {
+        ZVGetUnitClass(military::kTower)->mClassFlags.Clear(53);
+        ZVGetSimulationClock().mRandom = mSavedRandom;
+        TransportRequest::TearDown();
+    }
+    ZVCPASGLand& WithAircraft()
+    {
+        // The water of the world's map.
+        RTSMap* map = gWorld.GetMap();
+        for (long y = 0; y < 64; ++y)
+            for (long x = 28; x < 36; ++x) map->GetTileAt(U2DPoint<long>(x, y))->SetTerrainKind(1, int32_t(x), int32_t(y), map);
+        ZVCPASGLand& land = LandGroup();
+        mAircraft = new ZVCPASGAirTransport(mPlayer.get(), nullptr);
+        land.SetTransport(mAircraft);
+        return land;
+    }
+    URandom mRandom{7};
+    URandom* mSavedRandom = nullptr;
+    ZVCPASGAirTransport* mAircraft = nullptr;
+};
+
+TEST_F(AirDrop, AircraftDropAtTheTargetPlayersFarmOrARandomPointOnlyWhileItIsTargeted)
+{
+    struct Case {
+        const char* name;
+        // The task's target player (3 is the one the attack group targets).
+        uint32_t targetPlayer;
+        // The shuffle's draw takes the high end (the order stays).
+        bool takeHigh;
+        std::deque<double> draws;
+        bool farm;
+        // 'f' the farm's tile, 'r' a random tile of the far land, 'b' its
+        // border tile nearest to the group.
+        char expected;
+        int unitDraws;
+    };
+    const std::vector<Case> cases{
+        // The shuffle swaps the two: the farm method is tried first.
+        {"farm first, drawn in", 3, false, {0.2}, true, 'f', 1},
+        {"farm first, drawn out, then a random point", 3, false, {0.3, 0.1}, true, 'r', 2},
+        {"farm first without a farm, then a random point", 3, false, {0.1, 0.2}, false, 'r', 2},
+        // Kept in order: the random point is tried first.
+        {"random point first", 3, true, {0.0}, true, 'r', 1},
+        {"random point drawn out, then the farm", 3, true, {0.9, 0.0}, true, 'f', 2},
+        {"both drawn out", 3, false, {0.21, 0.21}, true, 'b', 2},
+        // Nobody targeted by an attack: no record, no method drawn.
+        {"another player", 2, false, {0.0, 0.0}, true, 'b', 0},
+        {"no target player", 0, false, {0.0, 0.0}, true, 'b', 0},
+    };
+    const uint16_t east = gAIContinentManager.GetRegionIDAt(50, 30);
+    for (const Case& c : cases) {
+        ZVCPASGLand& land = WithAircraft();
+        ZVComplexUnit* farm = c.farm ? AddEnemy(military::kTower, 44, 20) : nullptr;
+        // A soldier of the player listed after the farm is passed over.
+        ZVComplexUnit* soldier = AddEnemy(census::kSoldier, 46, 22);
+        land.mTask.mTargetPlayer = c.targetPlayer;
+        land.mUnloadLocation.Clear();
+        mTakeHigh = c.takeHigh;
+        mScript = c.draws;
+        const int unitDraws = mUnitDraws, integerDraws = mIntegerDraws;
+        EXPECT_TRUE(land.ChooseUnloadPoint()) << c.name;
+        // The shuffle of the two methods draws once, record or not.
+        EXPECT_EQ(mIntegerDraws - integerDraws, 1) << c.name;
+        EXPECT_EQ(mUnitDraws - unitDraws, c.unitDraws) << c.name;
+        const U2DPoint<long> p = land.mUnloadLocation.mPoint;
+        EXPECT_EQ(gAIContinentManager.GetRegionIDAt(p.x, p.y), east) << c.name;
+        EXPECT_EQ(land.mUnloadLocation.mRegionID, east) << c.name;
+        EXPECT_EQ(land.mUnloadLocation.mRegionKind, kzvAreaContinent) << c.name;
+        const bool atFarm = farm != nullptr && p == U2DPoint<long>(farm->GetTileX(), farm->GetTileY());
+        EXPECT_EQ(atFarm, c.expected == 'f') << c.name;
+        // The far land's border tile nearest to the group at (10, 11).
+        EXPECT_EQ(p == U2DPoint<long>(36, 11), c.expected == 'b') << c.name;
+        EXPECT_TRUE(land.mTask.mValid) << c.name;
+        Commander().DiscardAllGroups();
+        Discard(mAircraft);
+        mAircraft = nullptr;
+        for (ZVComplexUnit* u : {farm, soldier})
+            if (u != nullptr) mEnemy->QueueUnitRemoval(*u, false);
+        mEnemy->RemoveQueuedUnits();
+    }
+}
 
 TEST_F(Landing, ShipsHeadingHomeAnchorBesideADockOfThePlayer)
 {
