@@ -242,7 +242,7 @@ void ZVCCEcology::SeedForest(ZVCalamity& calamity) const
 bool ZVCCEcology::IsLandWalker(const ZVComplexUnit& unit)
 {
     const ZVUnitClass* c = unit.GetClass();
-    return unit.mHitPoints > 0 && c != nullptr && !c->IsBuilding() && WalksLand(*c);
+    return unit.mHitPoints > 0 && c != nullptr && !c->IsBuilding() && c->mMaxVelocity > 0.0f && WalksLand(*c);
 }
 
 void ZVCCEcology::MarkForestWalkers(int32_t x, int32_t y)
@@ -250,8 +250,7 @@ void ZVCCEcology::MarkForestWalkers(int32_t x, int32_t y)
     ZVUnitList standing;
     ZVUUCollectUnitsOnTile(x, y, standing, true);
     for (ZVComplexUnit* unit : standing) {
-        const ZVUnitClass* c = unit->GetClass();
-        if (c == nullptr || !WalksLand(*c) || unit->mTraverseFlagA != 0) continue;
+        if (!IsLandWalker(*unit) || unit->mTraverseFlagA != 0) continue;
         const ZVUnitClassUpgrade* stats = unit->GetStats();
         if (stats != nullptr && (stats->mMovementMask >> kzvForestWalkingBit & 1u) != 0) continue;
         unit->mTraverseFlagA = 1;
