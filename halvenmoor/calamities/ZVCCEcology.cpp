@@ -15,9 +15,11 @@
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -28,6 +30,7 @@ constexpr uint32_t kWaterTerrain = 1, kDeepTerrain = 10;
 // A class of this key is never planted over.
 constexpr int32_t kKeptClass = 240;
 constexpr int32_t kTreeKind = 1, kWoodResource = 3;
+constexpr size_t kOpenLandTerrain = 0;
 
 int32_t TileOf(float v) { return int32_t(std::floor(v + 0.5f)); }
 
@@ -40,6 +43,9 @@ const RTSTile* TileAt(int32_t x, int32_t y)
 }
 
 bool IsTreeClass(const ZVUnitClass& c) { return c.mKind == kTreeKind && c.mResourceType == kWoodResource; }
+
+// A class that may stand on open land.
+bool WalksLand(const ZVUnitClass& c) { return c.mTerrainPassable[kOpenLandTerrain] != 0; }
 
 bool OnLand(int32_t x, int32_t y)
 {
@@ -166,9 +172,11 @@ void ZVCCEcology::PrepareGrids(const ZVCalamity& calamity, ZVClumpGrid& plantabl
     // By id, so that the grid is the same whatever order the area gives.
     std::sort(units.begin(), units.end(), [](const ZVComplexUnit* a, const ZVComplexUnit* b) { return a->GetID() < b->GetID(); });
     for (const ZVComplexUnit* unit : units) {
-        // The sample classes carry none of the marks that keep a forest off
-        // them, so every living unit keeps its ground too.
-        if (IsUnitAllowed(*unit) && unit->mHitPoints < 1) continue;
+        // A walker on the ground the forest grows over is let through its
+        // trees (see MarkForestWalkers); anything else that stands keeps
+        // its ground, as the sample classes carry none of the marks that
+        // keep a forest off them.
+        if (IsUnitAllowed(*unit) && (unit->mHitPoints < 1 || IsLandWalker(*unit))) continue;
         ZVTileList footprint;
         ZVUUCollectUnitFootprintTiles(*unit, footprint, true, false);
         for (const ZVTilePoint& t : footprint) blocked.Set(t.x - calamity.mTileX, t.y - calamity.mTileY, 1);
@@ -184,8 +192,12 @@ void ZVCCEcology::CollectTreeKinds(std::vector<int32_t>& kinds, std::vector<uint
             if (c == nullptr || !IsTreeClass(*c) || std::find(kinds.begin(), kinds.end(), c->mId) != kinds.end())
                 continue;
             kinds.push_back(c->mId);
-            const RTSTile* tile = TileAt(unit->GetTileX(), unit->GetTileY());
-            terrains.push_back(tile != nullptr ? tile->GetTerrainKind() : kFallbackTerrain);
+            // The ground the tree stands on, as painted.
+            const ZVMap* map = gWorld.GetGameMap();
+            const bool onMap = TileAt(unit->GetTileX(), unit->GetTileY()) != nullptr;
+            terrains.push_back(map != nullptr && onMap ? map->GetRealTerrain(static_cast<unsigned long>(unit->GetTileX()),
+                                                                             static_cast<unsigned long>(unit->GetTileY()))
+                                                       : kFallbackTerrain);
         }
     if (kinds.empty()) {
         kinds = {kFallbackTreeA, kFallbackTreeB};
@@ -214,11 +226,35 @@ void ZVCCEcology::SeedForest(ZVCalamity& calamity) const
         const int32_t x = calamity.mTileX + t.x, y = calamity.mTileY + t.y;
         ZVComplexUnit* tree = ZVUUCreateUnit(nature, kinds[size_t(k)], x, y, false, 0.0f);
         if (tree == nullptr) continue;
+        // The tree's ground is painted under it, and the walkers standing
+        // there are let through the trees.
+        if (ZVMap* map = gWorld.GetGameMap(); map != nullptr && size_t(k) < terrains.size())
+            map->PaintTerrainAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y), terrains[size_t(k)], true, 0);
+        MarkForestWalkers(x, y);
         tree->mConstructionComplete = 1;
         tree->SetHitPoints(tree->GetMaxHitPoints(), true);
         tree->mResourceAmount = 0;
         tree->mDecayState = ZVEcologyFunctor::kPlanted;
         if (helper != nullptr) helper->AddUnit(tree, true);
+    }
+}
+
+bool ZVCCEcology::IsLandWalker(const ZVComplexUnit& unit)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    return unit.mHitPoints > 0 && c != nullptr && !c->IsBuilding() && c->mMaxVelocity > 0.0f && WalksLand(*c);
+}
+
+void ZVCCEcology::MarkForestWalkers(int32_t x, int32_t y)
+{
+    ZVUnitList standing;
+    ZVUUCollectUnitsOnTile(x, y, standing, true);
+    for (ZVComplexUnit* unit : standing) {
+        if (!IsLandWalker(*unit) || unit->mTraverseFlagA != 0) continue;
+        const ZVUnitClassUpgrade* stats = unit->GetStats();
+        if (stats != nullptr && (stats->mMovementMask >> kzvForestWalkingBit & 1u) != 0) continue;
+        unit->mTraverseFlagA = 1;
+        unit->mFlags.Set(kAmongTreesFlag);
     }
 }
 

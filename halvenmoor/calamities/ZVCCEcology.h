@@ -80,6 +80,13 @@ public:
     // The tile lists the layout works on, from the calamity's corner.
     void PrepareGrids(const ZVCalamity& calamity, ZVClumpGrid& plantable, ZVClumpGrid& blocked) const;
     static void CollectTreeKinds(std::vector<int32_t>& kinds, std::vector<uint32_t>& terrains);
+    // A living unit that walks the land (it moves, and is no building):
+    // the forest may grow over its ground, and it is let through the trees.
+    static bool IsLandWalker(const ZVComplexUnit& unit);
+    // The land walkers on the tile that are not forest walkers already
+    // take the forest-walking byte and the among-trees status bit.
+    static void MarkForestWalkers(int32_t x, int32_t y);
+    static constexpr uint32_t kAmongTreesFlag = 3;
 
     int32_t mMinTrees = 0, mMaxTrees = 0;
     uint32_t mForestHeight = 0, mForestWidth = 0, mClumpCount = 0;

@@ -16,6 +16,12 @@ bool ZVCCRaiseDead::IsFreeCorpse(const ZVComplexUnit& unit)
            !unit.mFlags.Test(kBeingRaisedFlag) && !unit.mFlags.Test(kRaisedFlag);
 }
 
+const ZVUnitClass* ZVCCRaiseDead::RaisedClass(const ZVUnitClass& dead, bool ownDead)
+{
+    if (!ownDead || dead.mKeepsClassWhenRaised != 0 || dead.mRaisedClass == nullptr) return &dead;
+    return dead.mRaisedClass;
+}
+
 bool ZVCCRaiseDead::IsValidTarget(const ZVComplexUnit*, const ZVComplexUnit* target) const
 {
     if (target == nullptr || target->GetClass() == nullptr || GetAreaEffectID() < 0) return false;
@@ -42,10 +48,12 @@ ZVComplexUnit* ZVCCRaiseDead::Raise(ZVCalamity& calamity, ZVComplexUnit& corpse)
     ZVUnitClass* c = corpse.GetClass();
     if (player == nullptr || c == nullptr) return nullptr;
     // The body on its way out cannot be handed over: the raised unit is a
-    // new one of its class for the casting player where the corpse lay,
-    // and the body goes.
+    // new one for the casting player where the corpse lay, and the body
+    // goes. The player's own dead come back as their class's raised form
+    // (unless the class keeps itself); another player's as their class.
+    const ZVUnitClass* form = RaisedClass(*c, corpse.GetOwner() == player);
     const GE3DPoint at(calamity.mFloatPlaceHolder1, calamity.mFloatPlaceHolder2, corpse.GetPosition3D().GetZ());
-    ZVComplexUnit* raised = ZVUUCreateUnit(player, c->mId, int32_t(std::floor(at.GetX() + 0.5f)),
+    ZVComplexUnit* raised = ZVUUCreateUnit(player, form->mId, int32_t(std::floor(at.GetX() + 0.5f)),
                                            int32_t(std::floor(at.GetY() + 0.5f)), true, 0.0f);
     if (raised == nullptr) return nullptr;
     raised->SetPosition(at, true);

@@ -205,10 +205,11 @@ bool ZVUGCastCalamity::IsInCastingRange(const ZVComplexUnit& unit) const
     // A caster walled in on a wall tile reaches nothing.
     if (ZVUUIsWalledInOnWallTile(unit)) return false;
     if (c != nullptr && c->DeliversInMelee()) {
-        if (mTarget == nullptr) return false;
-        return ZVUUIsWithinMeleeReach(unit, *mTarget, -1.0f);
-    }
-    if (c != nullptr && uc != nullptr) {
+        // A power delivered by touch reaches its target unit; aimed at the
+        // ground it has no reach of its own (the caster casts from where
+        // it stands rather than walking on for ever).
+        if (mTarget != nullptr) return ZVUUIsWithinMeleeReach(unit, *mTarget, -1.0f);
+    } else if (c != nullptr && uc != nullptr) {
         if (!uc->IsInUnitSet(kRangeAddsSet) && c->mRange != 0.0f)
             r = mCalamityType == 40 ? unit.GetRange() : c->mRange;
         else

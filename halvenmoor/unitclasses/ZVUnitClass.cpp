@@ -446,6 +446,7 @@ ZVUnitClass::ZVUnitClass(bool hasMovementModel, const ZVTableRecord& r, ZVPhysic
 
     mClassFlags.Assign(4, r.GetByte(976) != 0);
     mIsWood = mResourceType == 3 ? 1 : 0;
+    mKeepsClassWhenRaised = r.GetByte(704) != 0 ? 1 : 0;
     if (!sources.GetBehaviorEntry(r.GetInt(924), mBehaviour)) sources.GetBehaviorEntry(5, mBehaviour);
 
     mGraphicEffect = sources.HasGraphicEffect(r.GetInt(304)) ? r.GetInt(304) : -1;
@@ -459,7 +460,8 @@ ZVUnitClass::~ZVUnitClass() { ReleaseLinks(); }
 void ZVUnitClass::ReleaseLinks()
 {
     for (ZVUnitClass** link : {&mProjectileClass, &mCompletedClass, &mFoundationClass, &mAuxiliaryClass,
-                               &mRemainsClass, &mAlternativeClass, &mPackUnpackClass, &mDeathSpawnClass}) {
+                               &mRemainsClass, &mAlternativeClass, &mPackUnpackClass, &mDeathSpawnClass,
+                               &mRaisedClass}) {
         if (*link != nullptr) (*link)->Dereference();
         *link = nullptr;
     }
@@ -521,6 +523,9 @@ void ZVUnitClass::ResolveLinks(const ZVTableRecord& r, ZVUnitClass* const* table
     AddRelatedClass(lookUp(r.GetInt(968)));
     link(mCompletedClass, 716);
     if (mCompletedClass != nullptr) mCompletedClass->SetFoundationClass(this);
+    // A raised form naming the class itself is no other form (and holds no
+    // reference on itself).
+    if (r.GetInt(700) != mId) link(mRaisedClass, 700);
 }
 
 std::string ZVUnitClass::Dump() const

@@ -790,6 +790,10 @@ public:
     uint8_t mOptions = 0;
     ZVUnitClass* mAlternativeClass = nullptr;
     ZVUnitClass* mPackUnpackClass = nullptr;
+    // The class a corpse of this class raised by its own player comes back
+    // as (null: this class), and the byte that keeps it this class anyway.
+    ZVUnitClass* mRaisedClass = nullptr;
+    uint8_t mKeepsClassWhenRaised = 0;
     ZVUnitClass* mCompletedClass = nullptr;
     ZVUnitClass* mFoundationClass = nullptr;
     ZVPhysicsModel* mMovementModel = nullptr;

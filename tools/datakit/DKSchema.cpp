@@ -133,6 +133,11 @@ std::vector<DKSchema> Make()
                          {"death_spawn", 684, T::Int, 0, 0, kUnitObjects},
                          {"no_death_spawn", 688, T::Byte},
                          {"options", 696, T::Byte},
+                         // What a corpse of the class raised by its own player
+                         // comes back as (none: the class itself), and the byte
+                         // that keeps the class itself anyway.
+                         {"raised_class", 700, T::Int, 0, 0, kUnitObjects},
+                         {"keeps_class_when_raised", 704, T::Byte},
                          {"timer_duration", 648, T::Int},
                          {"random_yaw", 712, T::Int},
                          {"conversion_resistance", 600, T::Float},

@@ -1,12 +1,13 @@
 // A computer player's casters and powers on the sample data: its seer joins
 // a town guard against enemy soldiers in its town, becomes the guard's
-// caster member, rates the fire ability its class lists and casts it
-// through the game's own cast goal; its power analyzers cast a stored
+// caster member, rates the abilities its class lists (the fire among them)
+// and casts one through the game's own cast goal; its power analyzers cast a stored
 // charge or order a caster. Casts and powers used count in the computer
 // player's statistics, as the match summary reads them.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ namespace {
 
 constexpr int32_t kSeerClass = 47, kSpearmanClass = 20, kHouseClass = 26, kVillagerClass = 2;
 constexpr uint32_t kFireNode = 6185, kFireCalamity = 10;
+// The kind whose casts draw on a shared mana, and the enemy target relation.
+constexpr int32_t kSharedManaKind = 24, kEnemyRelation = 3;
 // The node flag that announces a power's use, and the located event's kind.
 constexpr int kAnnounceFlag = 7;
 constexpr int32_t kCastEventType = 19;
@@ -65,7 +68,7 @@ protected:
 
 } // namespace
 
-TEST_F(HeadlessComputerCaster, ItsSeerInATownGuardCastsFireAtTheEnemyAndTheCastIsCounted)
+TEST_F(HeadlessComputerCaster, ItsSeerInATownGuardCastsOneOfItsPowersAndTheCastIsCounted)
 {
     const float at[2][2] = {{40.0f, 44.0f}, {50.0f, 60.0f}};
     ASSERT_EQ(StartTwoTowns(4242, at), "");
@@ -110,21 +113,44 @@ TEST_F(HeadlessComputerCaster, ItsSeerInATownGuardCastsFireAtTheEnemyAndTheCastI
     ASSERT_NE(member, nullptr) << "the seer is the guard's caster";
 
     const uint32_t castsBefore = cp->mStatistics.GetStatistic(kzvStatCalamitiesCast);
-    const int32_t manaBefore = seer->mAbilityPoints;
-    RunUntil([seer] { return FiresCastBy(seer) > 0; }, 3000);
+    int32_t manaBefore = seer->mAbilityPoints;
+    // The seer's first cast, at the tick the count rises.
+    const ZVCalamity* first = nullptr;
+    RunUntil(
+        [&] {
+            if (cp->mStatistics.GetStatistic(kzvStatCalamitiesCast) == castsBefore) {
+                manaBefore = seer->mAbilityPoints;
+                return false;
+            }
+            for (const auto& c : ZVCalamityManager::GetSingleton().GetActiveCalamities())
+                if (c->GetCasterUnit() == seer) first = c.get();
+            return true;
+        },
+        3000);
     commander.GetPeers().mSelectUnits = selector;
-    ASSERT_EQ(FiresCastBy(seer), 1u) << "the computer player's seer cast its fire";
-    ASSERT_EQ(member->GetAnalyzers().size(), 1u) << "one analyzer for the one ability its class lists";
-    EXPECT_EQ(member->GetAnalyzers()[0]->mCalamityID, kFireCalamity);
-    EXPECT_EQ(member->GetAnalyzers()[0]->mPowerID, kFireNode);
+    ASSERT_NE(first, nullptr) << "the computer player's seer cast one of its powers";
     EXPECT_EQ(cp->mStatistics.GetStatistic(kzvStatCalamitiesCast), castsBefore + 1);
-    EXPECT_LT(seer->mAbilityPoints, manaBefore) << "and paid for it";
-    const ZVCalamity* fire = nullptr;
-    for (const auto& c : ZVCalamityManager::GetSingleton().GetActiveCalamities())
-        if (c->GetCasterUnit() == seer) fire = c.get();
-    ASSERT_NE(fire, nullptr);
-    ASSERT_NE(fire->GetTargetUnit(), nullptr);
-    EXPECT_EQ(fire->GetTargetUnit()->GetOwner(), mPlayer) << "at the enemy";
+    // An analyzer for each of the class's abilities the computer player
+    // rates, the fire among them.
+    const ZVUnitClass* seers = seer->GetClass();
+    std::vector<int32_t> nodes;
+    for (size_t i = 0; i < seers->GetNumberOfTechTreeNodeIDs(); ++i) nodes.push_back(seers->GetTechTreeNodeID(i));
+    ASSERT_GT(member->GetAnalyzers().size(), 1u);
+    bool ratesFire = false;
+    for (const auto& analyzer : member->GetAnalyzers()) {
+        EXPECT_NE(std::find(nodes.begin(), nodes.end(), int32_t(analyzer->mPowerID)), nodes.end())
+            << "an ability its class lists";
+        ratesFire = ratesFire || (analyzer->mCalamityID == kFireCalamity && analyzer->mPowerID == kFireNode);
+    }
+    EXPECT_TRUE(ratesFire);
+    const ZVCalamityClass* power = first->GetCalamityClass();
+    ASSERT_NE(power, nullptr);
+    if (power->mKind != kSharedManaKind && power->GetManaCost() > 0) {
+        EXPECT_EQ(seer->mAbilityPoints, std::max(0, manaBefore - power->GetManaCost())) << "and paid for it";
+    }
+    if (first->GetTargetUnit() != nullptr && power->mTargetRelation == kEnemyRelation) {
+        EXPECT_EQ(first->GetTargetUnit()->GetOwner(), mPlayer) << "at the enemy";
+    }
 }
 
 namespace {

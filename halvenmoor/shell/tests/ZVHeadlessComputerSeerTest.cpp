@@ -1,7 +1,7 @@
 // A computer player's seer in a whole game on a random map of the sample
 // data: the computer player reaches the second epoch, raises the shrine,
-// trains a seer there and casts the seer's fire, and the cast counts in its
-// statistics.
+// trains a seer there and casts one of the seer's powers, and the cast
+// counts in its statistics.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include "halvenmoor/ai/strategy/ZVCPUnitSelector.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/calamities/ZVCalamity.h"
+#include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/players/ZVPlayerStatistics.h"
 #include "halvenmoor/players/ZVTechTree.h"
@@ -28,6 +29,8 @@ namespace {
 constexpr uint32_t kTicksPerMinute = 600;
 constexpr int32_t kSeerClass = 47, kShrineClass = 35, kTrainSeerNode = 7103, kBuildShrineNode = 7110,
                   kDefineCaster = 2;
+// The kind whose casts draw on a shared mana, and the enemy target relation.
+constexpr int32_t kSharedManaKind = 24, kEnemyRelation = 3;
 
 class HeadlessComputerSeer : public HeadlessComputerGame {
 protected:
@@ -82,7 +85,7 @@ TEST_F(HeadlessComputerSeer, TrainsASeerAtItsShrineAndTheSeersCastIsCounted)
     uint32_t shrine = 0, seer = 0, cast = 0, openedEarly = 0;
     // The computer player's running casts at the tick its count first rose:
     // their casters and targets.
-    std::vector<std::pair<const ZVComplexUnit*, const ZVComplexUnit*>> casts;
+    std::vector<const ZVCalamity*> casts;
     constexpr uint32_t kLength = 25 * kTicksPerMinute;
     RunUntil(
         [&] {
@@ -94,7 +97,7 @@ TEST_F(HeadlessComputerSeer, TrainsASeerAtItsShrineAndTheSeersCastIsCounted)
             cast = now;
             for (const auto& c : ZVCalamityManager::GetSingleton().GetActiveCalamities())
                 if (c != nullptr && c->GetCasterUnit() != nullptr && c->GetCasterUnit()->GetOwner() == cp)
-                    casts.emplace_back(c->GetCasterUnit(), c->GetTargetUnit());
+                    casts.push_back(c.get());
             return true;
         },
         kLength);
@@ -105,10 +108,17 @@ TEST_F(HeadlessComputerSeer, TrainsASeerAtItsShrineAndTheSeersCastIsCounted)
     EXPECT_EQ(openedEarly, 0u) << "the seer opened before the player's first shrine stood finished";
     // Each counted cast runs (seers of one group may cast on one tick).
     ASSERT_EQ(casts.size(), cp->mStatistics.GetStatistic(kzvStatCalamitiesCast));
-    for (const auto& [caster, target] : casts) {
+    // Whichever of its powers it cast: at the enemy when aimed at an enemy
+    // unit, and paid for unless it costs nothing or draws on a shared mana.
+    for (const ZVCalamity* c : casts) {
+        const ZVComplexUnit* caster = c->GetCasterUnit();
+        const ZVCalamityClass* power = c->GetCalamityClass();
         EXPECT_EQ(caster->GetClass()->mId, kSeerClass) << "a seer cast it";
-        ASSERT_NE(target, nullptr);
-        EXPECT_EQ(target->GetOwner(), mPlayer) << "at the enemy";
-        EXPECT_LT(caster->mAbilityPoints, ZVGetUnitClass(kSeerClass)->mMaxMana) << "and paid its mana";
+        if (c->GetTargetUnit() != nullptr && power->mTargetRelation == kEnemyRelation) {
+            EXPECT_EQ(c->GetTargetUnit()->GetOwner(), mPlayer) << "at the enemy";
+        }
+        if (power->mKind != kSharedManaKind && power->GetManaCost() > 0) {
+            EXPECT_LT(caster->mAbilityPoints, ZVGetUnitClass(kSeerClass)->mMaxMana) << "and paid its mana";
+        }
     }
 }

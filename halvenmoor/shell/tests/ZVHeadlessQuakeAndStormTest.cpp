@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "halvenmoor/calamities/ZVCCBoilingOil.h"
@@ -25,12 +26,16 @@
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/tests/HeadlessCalamityGame.h"
 #include "halvenmoor/shell/tests/TestFiles.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kEarthquake = 3, kHurricane = 4, kMeteorology = 42, kBoilingOil = 36, kScald = 37, kRaiseDead = 5, kEcology = 31;
-constexpr int32_t kVillager = 2, kHouse = 26;
+constexpr int32_t kVillager = 2, kSpearman = 20, kHouse = 26;
+// Two terrains of the sample table.
+constexpr uint32_t kMeadow = 1, kSand = 2;
 
 class HeadlessQuakeAndStorm : public HeadlessCalamityGame {
 protected:
@@ -283,9 +288,11 @@ TEST_F(HeadlessQuakeAndStorm, TheOilWalksToItsTargetAndScaldsTheEnemyAroundIt)
 
 // Raise dead with a time of 1000 ms and updates of 100 ms: the corpse
 // stands up in the update that brings the time to 900 ms, and the calamity
-// ends in the next. The caster's own corpse comes back as its class, an
-// enemy's is converted; nature's corpses, living units and a corpse another
-// raise dead holds are refused, so two casts raise it once.
+// ends in the next. The caster's own corpse comes back as its class's
+// raised form (a villager as a spearman, in the sample data), or as its
+// class when the class keeps itself; an enemy's is converted as it is;
+// nature's corpses, living units and a corpse another raise dead holds are
+// refused, so two casts raise it once.
 TEST_F(HeadlessQuakeAndStorm, ACorpseStandsUpForTheCasterInTheLastUpdateBeforeTheTime)
 {
     BeginGame();
@@ -299,13 +306,18 @@ TEST_F(HeadlessQuakeAndStorm, ACorpseStandsUpForTheCasterInTheLastUpdateBeforeTh
     };
     struct Case {
         const char* what;
-        bool own;
+        bool own, keeps;
+        int32_t comesBackAs;
     };
-    for (const Case c : {Case{"own", true}, Case{"enemy", false}}) {
-        ZVComplexUnit* corpse = corpseOf(c.own ? mPlayer : mEnemy, c.own ? 66 : 68);
+    ZVUnitClass* villagers = ZVGetUnitClass(kVillager);
+    ASSERT_NE(villagers, nullptr);
+    ASSERT_NE(villagers->mRaisedClass, nullptr) << "the sample villager has a raised form";
+    for (const Case c : {Case{"own", true, false, kSpearman}, Case{"own of a class that keeps itself", true, true, kVillager},
+                         Case{"enemy", false, false, kVillager}}) {
+        villagers->mKeepsClassWhenRaised = c.keeps ? 1 : 0;
+        ZVComplexUnit* corpse = corpseOf(c.own ? mPlayer : mEnemy, c.own ? (c.keeps ? 64 : 66) : 68);
         ASSERT_NE(corpse, nullptr);
         ASSERT_LT(corpse->mHitPoints, 1) << c.what;
-        const int32_t classId = corpse->GetClass()->mId;
         EXPECT_TRUE(raise.IsValidTarget(nullptr, corpse)) << c.what;
         ASSERT_TRUE(Manager().CastUnitCalamity(kRaiseDead, kNone, corpse->GetID(), 1)) << c.what;
         ZVCalamity* running = Manager().GetActiveCalamityAt(0);
@@ -325,12 +337,13 @@ TEST_F(HeadlessQuakeAndStorm, ACorpseStandsUpForTheCasterInTheLastUpdateBeforeTh
         const ZVComplexUnit* raised = running->GetTargetUnit();
         ASSERT_NE(raised, nullptr) << c.what;
         EXPECT_EQ(raised->GetOwner(), mPlayer) << c.what;
-        EXPECT_EQ(raised->GetClass()->mId, classId) << c.what;
+        EXPECT_EQ(raised->GetClass()->mId, c.comesBackAs) << c.what;
         EXPECT_EQ(raised->mHitPoints, raised->GetMaxHitPoints()) << c.what;
         EXPECT_FALSE(raised->mFlags.Test(ZVCCRaiseDead::kBeingRaisedFlag)) << c.what;
         EXPECT_EQ(raised->mIsActive, 1) << c.what << ": the raised unit is active";
         RunToEnd(*this, 100);
     }
+    villagers->mKeepsClassWhenRaised = 0;
     ZVComplexUnit* living = Place(mEnemy, kVillager, 72, 70);
     ASSERT_NE(living, nullptr);
     EXPECT_FALSE(raise.IsValidTarget(nullptr, living)) << "a living unit";
@@ -373,6 +386,59 @@ TEST_F(HeadlessQuakeAndStorm, TheForestIsPlantedInItsRectangleAndGrowsBack)
             grown += u->mResourceAmount > 0 && u->mDecayState == ZVEcologyFunctor::kGrown ? 1 : 0;
         }
     EXPECT_EQ(grown, 12) << "every tree grown back";
+}
+
+// The forest paints its trees' ground under each tree (the ground the
+// map's trees of that kind stand on) and lets the walkers standing where a
+// tree grows through the trees: their forest-walking byte and among-trees
+// bit are set; a walker beside the trees is left as it was.
+TEST_F(HeadlessQuakeAndStorm, TheForestPaintsItsGroundAndLetsTheWalkersOnItThrough)
+{
+    BeginGame();
+    std::vector<int32_t> kinds;
+    std::vector<uint32_t> terrains;
+    ZVCCEcology::CollectTreeKinds(kinds, terrains);
+    ASSERT_FALSE(kinds.empty());
+    ZVMap* map = gWorld.GetGameMap();
+    ASSERT_NE(map, nullptr);
+    // The ground of the rectangle first made another than the trees'.
+    const uint32_t other = std::find(terrains.begin(), terrains.end(), kSand) == terrains.end() ? kSand : kMeadow;
+    ASSERT_EQ(std::find(terrains.begin(), terrains.end(), other), terrains.end());
+    for (int32_t y = 66; y < 74; ++y)
+        for (int32_t x = 66; x < 74; ++x) map->PaintTerrainAt((unsigned long)x, (unsigned long)y, other, true, 0);
+    // A villager on every other tile of the rectangle.
+    std::vector<ZVComplexUnit*> walkers;
+    for (int32_t y = 66; y < 74; ++y)
+        for (int32_t x = 66 + (y % 2); x < 74; x += 2)
+            if (ZVComplexUnit* u = Place(mPlayer, kVillager, x, y)) walkers.push_back(u);
+    ASSERT_GT(walkers.size(), 20u);
+    ASSERT_TRUE(Manager().CastLocationCalamityAtTile(kEcology, kNone, 70, 70, 1));
+    const ZVCalamity* running = Manager().GetActiveCalamityAt(0);
+    ASSERT_NE(running, nullptr);
+    RunUntil([] { return false; }, 1);
+    const ZVContagionHelper* helper = Groups().GetContagionHelper(uint32_t(running->mIntegerPlaceHolder1));
+    ASSERT_NE(helper, nullptr);
+    ASSERT_FALSE(helper->GetUnits().empty());
+    std::vector<std::pair<int32_t, int32_t>> treeTiles;
+    for (const ZVComplexUnit* tree : helper->GetUnits()) {
+        const auto k = size_t(std::find(kinds.begin(), kinds.end(), tree->GetClass()->mId) - kinds.begin());
+        ASSERT_LT(k, kinds.size()) << "a kind of the map's trees";
+        EXPECT_EQ(map->GetRealTerrain((unsigned long)tree->GetTileX(), (unsigned long)tree->GetTileY()), terrains[k])
+            << "painted under the tree at " << tree->GetTileX() << ", " << tree->GetTileY();
+        treeTiles.emplace_back(tree->GetTileX(), tree->GetTileY());
+    }
+    int marked = 0;
+    for (const ZVComplexUnit* u : walkers) {
+        const bool underTree = std::find(treeTiles.begin(), treeTiles.end(),
+                                         std::make_pair(u->GetTileX(), u->GetTileY())) != treeTiles.end();
+        EXPECT_EQ(u->mTraverseFlagA != 0, underTree) << u->GetTileX() << ", " << u->GetTileY();
+        if (underTree) {
+            EXPECT_TRUE(u->mFlags.Test(ZVCCEcology::kAmongTreesFlag));
+        }
+        marked += underTree ? 1 : 0;
+    }
+    EXPECT_GT(marked, 0) << "a tree grew where a villager stood";
+    RunToEnd(*this, 400);
 }
 
 // The rings of the growth: the inner ones first, the last ring takes the

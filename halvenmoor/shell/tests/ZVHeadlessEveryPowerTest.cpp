@@ -1,0 +1,190 @@
+// Every power of the sample calamity table cast once by the sample seer
+// through the player's cast order, as the command panel sends it: the seer
+// lists an ability node for each used row, and each cast starts its
+// calamity or is refused for the reason its row names.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "halvenmoor/calamities/ZVCalamity.h"
+#include "halvenmoor/calamities/ZVCalamityClass.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+constexpr int32_t kSeerClass = 47, kSpearmanClass = 20, kGoldMineClass = 16;
+constexpr int32_t kTargetOwn = 1, kTargetResource = 5;
+constexpr int32_t kRaiseDeadKind = 5, kSharedManaKind = 24;
+
+class HeadlessEveryPower : public HeadlessSampleGame {
+protected:
+    void TearDown() override
+    {
+        ZVCalamityManager::GetSingleton().DeleteActiveCalamities();
+        HeadlessSampleGame::TearDown();
+    }
+    static bool IsRunning(uint32_t type)
+    {
+        for (const auto& c : ZVCalamityManager::GetSingleton().GetActiveCalamities())
+            if (c != nullptr && c->GetCalamityClass() != nullptr && c->GetCalamityClass()->mType == type) return true;
+        return false;
+    }
+    // The seer's ability nodes, by the calamity each starts.
+    std::map<uint32_t, int32_t> SeerAbilities() const
+    {
+        std::map<uint32_t, int32_t> out;
+        const ZVUnitClass* seer = ZVGetUnitClass(kSeerClass);
+        if (seer == nullptr) return out;
+        for (size_t i = 0; i < seer->GetNumberOfTechTreeNodeIDs(); ++i) {
+            const int32_t id = seer->GetTechTreeNodeID(i);
+            const ZVTechTreeNode* node = mPlayer->GetTechTree()->GetNode(id);
+            if (node == nullptr || node->mData == nullptr || node->Data().mKind != kzvTechKindAbility) continue;
+            if (node->Data().mSubKind != 41 || !node->ListsUnitClass(kSeerClass)) continue;
+            out.emplace(uint32_t(node->Data().mItemValue), id);
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+// Each used row of the calamity table has an ability node the seer lists.
+TEST_F(HeadlessEveryPower, TheSeerListsAnAbilityForEveryPowerOfTheTable)
+{
+    BeginTwoTownsApart();
+    const std::map<uint32_t, int32_t> abilities = SeerAbilities();
+    const std::vector<uint32_t> types = ZVCalamityManager::GetSingleton().GetCalamityClassTypes();
+    ASSERT_GE(types.size(), 30u);
+    for (uint32_t type : types) EXPECT_EQ(abilities.count(type), 1u) << "no ability casts calamity " << type;
+}
+
+namespace {
+
+// Each row: a power of the sample table, and why its cast is refused
+// (null: it starts).
+struct PowerRow {
+    uint32_t calamity;
+    const char* refused;
+};
+
+void PrintTo(const PowerRow& row, std::ostream* out) { *out << row.calamity; }
+
+class HeadlessEveryPowerRows : public HeadlessEveryPower, public ::testing::WithParamInterface<PowerRow> {};
+
+constexpr const char* kNoBehaviour = "its kind has no behaviour yet: the cast is refused at its start";
+
+const PowerRow kPowers[] = {
+    {3, nullptr},   {4, nullptr},   {5, nullptr},   {6, nullptr},   {7, nullptr},   {9, kNoBehaviour},
+    {10, nullptr},  {11, nullptr},  {13, kNoBehaviour}, {14, nullptr}, {16, kNoBehaviour}, {17, kNoBehaviour},
+    {25, nullptr},  {26, nullptr},  {27, nullptr},  {28, nullptr},  {29, kNoBehaviour}, {30, nullptr},
+    {31, nullptr},  {35, nullptr},  {36, nullptr},  {37, nullptr},  {38, kNoBehaviour}, {40, nullptr},
+    {42, nullptr},  {44, nullptr},  {46, nullptr},  {49, nullptr},  {51, nullptr},  {56, nullptr},
+    {58, nullptr},  {62, nullptr},  {65, nullptr},  {66, nullptr},  {75, nullptr},  {76, nullptr},
+    {79, nullptr},  {101, nullptr},
+};
+
+} // namespace
+
+// The rows cover the table: every used row of it is one.
+TEST_F(HeadlessEveryPower, TheRowsBelowAreEveryPowerOfTheTable)
+{
+    BeginTwoTownsApart();
+    std::vector<uint32_t> rows;
+    for (const PowerRow& row : kPowers) rows.push_back(row.calamity);
+    std::vector<uint32_t> types = ZVCalamityManager::GetSingleton().GetCalamityClassTypes();
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(rows, types);
+}
+
+// The power cast once by a seer of full mana at a target of its kind a few
+// tiles off: an enemy spearman, an own one, a gold mine, an enemy corpse,
+// or the ground at it. A power that starts is paid for; a refused one costs
+// nothing.
+TEST_P(HeadlessEveryPowerRows, CastByTheSeerItStartsOrIsRefusedForItsReason)
+{
+    const PowerRow& row = GetParam();
+    BeginTwoTownsApart();
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ZVCalamityManager& manager = ZVCalamityManager::GetSingleton();
+    const std::map<uint32_t, int32_t> abilities = SeerAbilities();
+    ASSERT_EQ(abilities.count(row.calamity), 1u) << "the seer has no ability for it";
+    const int32_t node = abilities.at(row.calamity);
+    const ZVCalamityClass* c = manager.GetCalamityClass(row.calamity);
+    ASSERT_NE(c, nullptr);
+    ZVComplexUnit* seer = Place(mPlayer, kSeerClass, x, y);
+    ASSERT_NE(seer, nullptr);
+    ZVComplexUnit* target = nullptr;
+    if (c->mKind == kRaiseDeadKind) {
+        target = Place(mEnemy, kSpearmanClass, x + 3, y);
+        ASSERT_NE(target, nullptr);
+        target->SetHitPoints(0, true);
+    } else if (c->mTargetRelation == kTargetResource) {
+        target = Place(gWorld.GetPlayer(0), kGoldMineClass, x + 3, y + 2);
+    } else if (c->GetTargetType() == kzvCalamityTargetUnit) {
+        target = Place(c->mTargetRelation == kTargetOwn ? mPlayer : mEnemy, kSpearmanClass, x + 3, y);
+    } else {
+        // An enemy near the ground aimed at.
+        target = Place(mEnemy, kSpearmanClass, x + 1, y + 3);
+    }
+    ASSERT_NE(target, nullptr);
+    RunUntil([] { return false; }, 3);
+    const int32_t mana = seer->mAbilityPoints;
+    ASSERT_GE(mana, c->GetManaCost()) << "the seer can pay for it";
+    GE3DPoint at = target->GetPosition3D();
+    const bool atUnit = c->GetTargetType() == kzvCalamityTargetUnit;
+    // Ground is aimed at beside the target, at the first tile a few tiles
+    // off that the power takes (a storm needs room around it).
+    if (const auto* ground = dynamic_cast<const ZVLocationCalamityClass*>(c)) {
+        bool found = false;
+        for (int32_t d = 2; d <= 6 && !found; ++d)
+            for (int32_t dy = -d; dy <= d && !found; ++dy)
+                if (ground->IsValidTarget(seer, nullptr, x + d, y + dy)) {
+                    at = GE3DPoint(float(x + d), float(y + dy), at.GetZ());
+                    found = true;
+                }
+        ASSERT_TRUE(found) << "no ground for it near the seer";
+    }
+    const int32_t test = c->CanCast(seer, int32_t(std::floor(at.GetX() + 0.5f)), int32_t(std::floor(at.GetY() + 0.5f)),
+                                    true, true, true, atUnit ? target : nullptr, nullptr);
+    Send({new ZVMSelectUnits({seer->GetID()}, uint8_t(mPlayer->GetPlayerNumber()), 0),
+          new ZVMCastCalamity(seer->GetID(), atUnit ? target->GetID() : kzvNoUnit, at.GetX(), at.GetY(), at.GetZ(),
+                              uint32_t(node))});
+    bool started = false;
+    RunUntil(
+        [&] {
+            started = started || IsRunning(row.calamity);
+            return started;
+        },
+        200);
+    if (row.refused == nullptr) {
+        EXPECT_TRUE(started) << "kind " << c->mKind << " did not start (cast test " << test << ")";
+        // A kind-24 power draws on the shared mana, which the player without
+        // the sharing power does not have: it costs nothing.
+        const int32_t cost = c->mKind == kSharedManaKind ? 0 : c->GetManaCost();
+        EXPECT_LE(seer->mAbilityPoints, mana - cost + 10) << "it is paid";
+        if (cost == 0) {
+            EXPECT_GE(seer->mAbilityPoints, mana);
+        }
+    } else {
+        EXPECT_FALSE(started) << "expected refused: " << row.refused;
+        EXPECT_GE(seer->mAbilityPoints, mana) << "nothing paid";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Powers, HeadlessEveryPowerRows, ::testing::ValuesIn(kPowers),
+                         [](const ::testing::TestParamInfo<PowerRow>& info) {
+                             return "Calamity" + std::to_string(info.param.calamity);
+                         });
