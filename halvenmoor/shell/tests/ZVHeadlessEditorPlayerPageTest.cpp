@@ -1,0 +1,166 @@
+// The sample scenario opened as the editor opens a file, its computer
+// player edited on the editor's player page (a start epoch, a civilisation
+// it offers, an end epoch, resources, a colour and the computer player's
+// behaviour), the scenario-wide settings changed, saved as the editor
+// saves and started as the scenario screens start a scenario: the game's
+// players and settings are the ones the page chose.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UISlider.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/editor/ZVSEPlayerRow.h"
+#include "halvenmoor/editor/ZVSEPlayerScreen.h"
+#include "halvenmoor/editor/ZVSESettingsPanel.h"
+#include "halvenmoor/editor/tests/EditorFixture.h"
+#include "halvenmoor/hud/ZVUIBColor.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+#include "halvenmoor/shell/tests/HeadlessScratchSaves.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+constexpr uint32_t kEdited = 2; // the sample's computer town
+constexpr int32_t kCivilization = 3, kStart = 6, kEnd = 8, kColor = 5;
+
+class HeadlessEditorPlayerPage : public HeadlessSampleGame, protected HeadlessScratchSaves, protected EditorRig {
+protected:
+    void TearDown() override
+    {
+        if (editor != nullptr) StopEditor();
+        ZVWorld::SetSightSwitch(true);
+        gStartupDirectory = mOldDirectory;
+        HeadlessSampleGame::TearDown();
+    }
+    std::filesystem::path Scenarios() const { return std::filesystem::path(mFolder->Path()) / "data" / "Scenarios"; }
+    static ZVPlayer* Player(uint32_t p) { return dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(p)); }
+    UWideString mOldDirectory = gStartupDirectory;
+};
+
+} // namespace
+
+TEST_F(HeadlessEditorPlayerPage, APlayerEditedOnThePageStartsTheGameAsChosen)
+{
+    UseScratchSaves();
+    ASSERT_FALSE(HasFatalFailure());
+    std::filesystem::create_directories(Scenarios());
+    std::filesystem::copy_file(std::filesystem::path(GameFolder()) / "data" / "Scenarios" / "Ford.scn",
+                               Scenarios() / "Ford.scn");
+    // The scenario opened as the editor opens one.
+    End();
+    AttachFreshSimulation();
+    ZVWorld::SetSightSwitch(false);
+    ASSERT_EQ(ZVLoadGame(UWideString("Ford.scn"), true, true, UWideString(kzvScenariosFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    ZVPlayer* town = Player(kEdited);
+    ASSERT_NE(town, nullptr);
+    ASSERT_NE(town->GetComputerPlayer(), nullptr) << "the sample's second player is a computer";
+    ASSERT_NE(town->GetTechTree(), nullptr);
+    ASSERT_NE(town->GetTechTree()->mCivilisation, kCivilization);
+
+    StartEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    auto* page = dynamic_cast<ZVSEPlayerScreen*>(editor->GetPage(5));
+    ASSERT_NE(page, nullptr);
+    page->Refresh();
+    ZVSEPSPlayerRow* row = page->GetRow(kEdited);
+    ASSERT_NE(row, nullptr);
+    // The civilisations tab: the start chosen, then a civilisation it offers
+    // (queued at once) and an end.
+    page->ShowTab(1);
+    EXPECT_EQ(row->GetStartEpochCombo()->GetDisplayMode(), 1ul);
+    row->GetStartEpochCombo()->SetCurrentSelection(kStart - kzvSEFirstEpoch);
+    const std::vector<int32_t> offered = ZVSECivilizationIdsFor(kStart);
+    const auto at = std::find(offered.begin(), offered.end(), kCivilization);
+    ASSERT_NE(at, offered.end());
+    row->GetCivilizationCombo()->SetCurrentSelection(static_cast<unsigned long>(at - offered.begin()));
+    EXPECT_EQ(row->GetChosenCivilization(), kCivilization);
+    // The end list runs from the start: the end's line is its distance.
+    row->GetEndEpochCombo()->SetCurrentSelection(kEnd - kStart);
+    EXPECT_EQ(row->GetEndEpoch(), kEnd);
+    ui->ExecuteActions();
+    EXPECT_EQ(town->GetTechTree()->mCivilisation, kCivilization) << "the civilisation is changed at once";
+    // The names tab: resources and colour.
+    page->ShowTab(0);
+    EXPECT_EQ(row->GetResourceBox(0)->GetDisplayMode(), 1ul);
+    EXPECT_EQ(row->GetResourceBox(4)->GetDisplayMode(), 0ul) << "the fifth resource stays hidden";
+    row->GetResourceBox(0)->SetText(UWideString("1234"));
+    row->GetResourceBox(1)->SetText(UWideString(""));
+    row->GetColorButton()->SetColorIndex(kColor);
+    // The behaviour tab: a computer player's switches and citizen target.
+    page->ShowTab(2);
+    EXPECT_EQ(row->GetBehaviourBox(0)->GetDisplayMode(), 1ul);
+    EXPECT_EQ(page->GetRow(1)->GetBehaviourBox(0)->GetDisplayMode(), 0ul) << "the human has no behaviour";
+    row->GetBehaviourBox(2)->SetCheckedWithoutEventTrigger(false); // timed attacks
+    row->GetBehaviourBox(6)->SetCheckedWithoutEventTrigger(true);  // ignore the humans
+    row->GetCitizenSlider()->SetCurrentRangeValue(30);
+    // The settings tab: the unit limit and the difficulty.
+    page->ShowTab(4);
+    ZVSEPSSettingsPanel* settings = page->GetSettingsPanel();
+    settings->GetUnitLimitSlider()->SetCurrentRangeValue(400);
+    settings->GetDifficultySlider()->SetCurrentRangeValue(8);
+    page->Apply();
+
+    const ZVCPParameters& edited = town->GetComputerPlayer()->GetParameters();
+    EXPECT_EQ(town->GetResource(2), 1234);
+    EXPECT_EQ(town->GetResource(3), 0) << "an empty box is 0";
+    EXPECT_EQ(town->GetTechTree()->mStartEpoch, kStart);
+    EXPECT_EQ(town->GetTechTree()->mEndEpoch, kEnd);
+    EXPECT_EQ(edited.mTimedAttacksEnabled, 0);
+    EXPECT_EQ(edited.mIgnoreHumanPlayers, 1);
+    EXPECT_FLOAT_EQ(edited.mCitizenTargetCountPopLimitPercentage, 0.3f);
+    EXPECT_EQ(gWorld.GetGameUnitLimit(), 400u);
+    EXPECT_EQ(gWorld.mGameOptions.mDifficultySlider, 8);
+    EXPECT_EQ(gWorld.mGameOptions.mDifficultyLevel, 2);
+    EXPECT_EQ(gWorld.mGameOptions.mPlayerOptions[kEdited - 1].mColor, uint32_t(kColor));
+    const GEColor chosen = ZVUIBColor::ColorOf(kColor);
+    StopEditor();
+    editor = nullptr;
+
+    // Saved as the editor saves, then started as a scenario.
+    ASSERT_EQ(ZVSaveGame(UWideString("Edited.scn"), 1234, true, UWideString(kzvScenariosFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    ZVWorld::SetSightSwitch(true);
+    gStartupDirectory = UWideString((mFolder->Path() + "/").c_str());
+    ClearWorld();
+    ZVGameOptions options;
+    for (ZVPlayerOptions& entry : options.mPlayerOptions) entry.mPlayerType = 3;
+    options.mGameKind = 1;
+    options.SetMapType(UWideString("Edited.scn"));
+    options.mPlayerOptions[0].mPlayerType = 1;
+    options.mPlayerOptions[0].mPlayerName = UWideString("Anna");
+    options.mPlayerOptions[0].mLocalFlag = 1;
+    UWideString error;
+    ASSERT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
+    ASSERT_NE(gGameState.mMap, nullptr);
+    ZVGetUnitServices().mMap = gGameState.mMap;
+    AdoptTheGame();
+    ZVPlayer* started = Player(kEdited);
+    ASSERT_NE(started, nullptr);
+    ASSERT_NE(started->GetComputerPlayer(), nullptr);
+    ASSERT_NE(started->GetTechTree(), nullptr);
+    EXPECT_EQ(started->GetTechTree()->mCivilisation, kCivilization);
+    EXPECT_EQ(started->GetTechTree()->mStartEpoch, kStart);
+    EXPECT_EQ(started->GetTechTree()->mEndEpoch, kEnd);
+    EXPECT_EQ(started->GetResource(2), 1234);
+    EXPECT_EQ(started->GetResource(3), 0);
+    EXPECT_FLOAT_EQ(started->GetColor().GetRed(), chosen.GetRed());
+    EXPECT_FLOAT_EQ(started->GetColor().GetGreen(), chosen.GetGreen());
+    EXPECT_FLOAT_EQ(started->GetColor().GetBlue(), chosen.GetBlue());
+    const ZVCPParameters& played = started->GetComputerPlayer()->GetParameters();
+    EXPECT_EQ(played.mTimedAttacksEnabled, 0);
+    EXPECT_EQ(played.mIgnoreHumanPlayers, 1);
+    EXPECT_FLOAT_EQ(played.mCitizenTargetCountPopLimitPercentage, 0.3f);
+    EXPECT_EQ(gWorld.GetGameUnitLimit(), 400u);
+    EXPECT_EQ(RunUntil([] { return false; }, 10).size(), 10u);
+}
