@@ -7,7 +7,13 @@
 
 #include "EditorFixture.h"
 #include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/UISlider.h"
+#include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/editor/ZVSEPlayerRow.h"
 #include "halvenmoor/editor/ZVSEPlayerScreen.h"
+#include "halvenmoor/editor/ZVSESettingsPanel.h"
 #include "halvenmoor/editor/ZVSEUnitActions.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -20,6 +26,10 @@ protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
+        mOptions = gWorld.mGameOptions;
+        mSpeed = gWorld.GetGameSpeed();
+        mUnitLimit = gWorld.GetGameUnitLimit();
+        mWonders = gWorld.mWondersForVictory;
         ASSERT_TRUE(gWorld.SetPlayerCount(6));
         for (uint32_t p = 0; p < 6; ++p) gWorld.SetPlayer(p, new ZVPlayer(UWideString(("P" + std::to_string(p)).c_str()), p));
         gWorld.mScenarioPlayerCount = 6;
@@ -36,7 +46,15 @@ protected:
         for (uint32_t p = 0; p < 6; ++p) gWorld.SetPlayer(p, nullptr);
         gWorld.SetPlayerCount(0);
         gWorld.mScenarioPlayerCount = 3;
+        // The settings the page applied.
+        gWorld.mGameOptions = mOptions;
+        gWorld.SetGameSpeed(mSpeed);
+        gWorld.SetGameUnitLimit(mUnitLimit);
+        gWorld.mWondersForVictory = mWonders;
     }
+    ZVGameOptions mOptions;
+    float mSpeed = 1.0f;
+    uint32_t mUnitLimit = 0, mWonders = 0;
     static ZVPlayer* Player(uint32_t p) { return dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(p)); }
     std::string Name(uint32_t p) const
     {
@@ -172,6 +190,152 @@ TEST_F(PlayerScreenTest, ACivilisationChangeIsOneStepOfTheHistory)
         EXPECT_EQ(Player(2)->GetTechTree()->mCivilisation, before) << c.what;
         change->Dereference();
     }
+}
+
+TEST_F(PlayerScreenTest, TheDifficultyLevelsAndSliderValuesMatch)
+{
+    struct Case {
+        int32_t slider, level;
+    };
+    const Case fromSlider[] = {{1, 0}, {4, 0}, {5, 1}, {7, 1}, {8, 2}, {10, 2}};
+    for (const Case& c : fromSlider) EXPECT_EQ(ZVSEDifficultyLevelFromSlider(c.slider), c.level) << c.slider;
+    const Case fromLevel[] = {{3, 0}, {6, 1}, {9, 2}, {1, 3}, {1, -1}};
+    for (const Case& c : fromLevel) EXPECT_EQ(ZVSEDifficultySliderFromLevel(c.level), c.slider) << c.level;
+    // A stored slider outside 1 to 10 shows the stored level's value.
+    struct Stored {
+        int32_t slider, level, shown;
+    };
+    const Stored stored[] = {{0, 1, 6}, {11, 2, 9}, {0, 7, 1}, {4, 2, 4}};
+    ZVSEPSSettingsPanel* panel = page->GetSettingsPanel();
+    for (const Stored& c : stored) {
+        gWorld.mGameOptions.mDifficultySlider = c.slider;
+        gWorld.mGameOptions.mDifficultyLevel = c.level;
+        page->Refresh();
+        EXPECT_EQ(panel->GetDifficultySlider()->GetCurrentRangeValue(), c.shown) << c.slider << " " << c.level;
+    }
+    // Applied, the value reaches the options and every computer player.
+    gWorld.SetPlayer(3, nullptr);
+    auto* computer = new ZVComputerPlayer(UWideString("C3"), 3);
+    gWorld.SetPlayer(3, computer);
+    panel->GetDifficultySlider()->SetCurrentRangeValue(8);
+    page->Apply();
+    EXPECT_EQ(gWorld.mGameOptions.mDifficultySlider, 8);
+    EXPECT_EQ(gWorld.mGameOptions.mDifficultyLevel, 2);
+    EXPECT_EQ(computer->GetParameters().mDifficultyLevel, 2);
+}
+
+TEST_F(PlayerScreenTest, ARowShowsWhatItsViewAndPlayerHave)
+{
+    gWorld.SetPlayer(3, nullptr);
+    gWorld.SetPlayer(3, new ZVComputerPlayer(UWideString("C3"), 3));
+    page->Refresh();
+    struct Case {
+        uint32_t tab, row;
+        bool name, resource, fifth, behaviour;
+    };
+    const Case cases[] = {
+        {0, 1, true, true, false, false},  {0, 0, false, true, false, false}, {2, 1, false, false, false, false},
+        {2, 3, false, false, false, true}, {2, 0, false, false, false, true}, {4, 3, false, false, false, false},
+        {2, 6, false, false, false, false}, // above the count
+    };
+    for (const Case& c : cases) {
+        page->ShowTab(c.tab);
+        ZVSEPSPlayerRow* row = page->GetRow(c.row);
+        SCOPED_TRACE("tab " + std::to_string(c.tab) + ", row " + std::to_string(c.row));
+        if (row->GetNameBox() != nullptr) {
+            EXPECT_EQ(row->GetNameBox()->GetDisplayMode() == 1, c.name);
+        }
+        EXPECT_EQ(row->GetResourceBox(0)->GetDisplayMode() == 1, c.resource);
+        EXPECT_EQ(row->GetResourceBox(4)->GetDisplayMode() == 1, c.fifth);
+        EXPECT_EQ(row->GetBehaviourBox(0)->GetDisplayMode() == 1, c.behaviour);
+    }
+}
+
+TEST_F(PlayerScreenTest, ResourcesAndTheCitizenTargetGoThroughTheRow)
+{
+    gWorld.SetPlayer(3, nullptr);
+    auto* computer = new ZVComputerPlayer(UWideString("C3"), 3);
+    gWorld.SetPlayer(3, computer);
+    computer->GetParameters().mCitizenTargetCountPopLimitPercentage = 0.305f;
+    Player(2)->SetResource(2, 750);
+    page->Refresh();
+    ZVSEPSPlayerRow* row = page->GetRow(3);
+    EXPECT_EQ(row->GetCitizenSlider()->GetCurrentRangeValue(), 30);
+    EXPECT_EQ(std::string(page->GetRow(2)->GetResourceBox(0)->GetText(0)), "750");
+    struct Case {
+        const char* text;
+        int32_t amount;
+    };
+    const Case cases[] = {{"1234", 1234}, {"", 0}, {"12ab", 12}, {"0", 0}};
+    for (const Case& c : cases) {
+        row->GetResourceBox(1)->SetText(UWideString(c.text));
+        page->Apply();
+        EXPECT_EQ(computer->GetResource(3), c.amount) << c.text;
+    }
+    row->GetCitizenSlider()->SetCurrentRangeValue(30);
+    row->GetBehaviourBox(6)->SetCheckedWithoutEventTrigger(true);
+    row->GetBehaviourBox(0)->SetCheckedWithoutEventTrigger(false);
+    page->Apply();
+    EXPECT_FLOAT_EQ(computer->GetParameters().mCitizenTargetCountPopLimitPercentage, 0.3f);
+    EXPECT_EQ(computer->GetParameters().mIgnoreHumanPlayers, 1);
+    EXPECT_FALSE(computer->IsActive());
+}
+
+TEST_F(PlayerScreenTest, AMarkForARebuildKeepsItsEpochFlag)
+{
+    struct Case {
+        std::vector<uint8_t> marks;
+        uint8_t epochs;
+    };
+    const Case cases[] = {{{0}, 0}, {{1}, 1}, {{0, 1}, 1}, {{1, 0}, 1}, {{0, 0}, 0}};
+    uint32_t player = 0;
+    for (const Case& c : cases) {
+        ++player;
+        EXPECT_FALSE(page->IsMarkedForRebuild(player));
+        for (uint8_t m : c.marks) page->MarkPlayerForRebuild(player, m);
+        uint8_t epochs = 9;
+        EXPECT_TRUE(page->IsMarkedForRebuild(player, &epochs));
+        EXPECT_EQ(epochs, c.epochs) << player;
+    }
+    EXPECT_FALSE(page->IsMarkedForRebuild(17));
+}
+
+TEST_F(PlayerScreenTest, TheSetPlayersButtonCopiesTheTemplateIntoEveryPlayersRow)
+{
+    page->Refresh();
+    page->GetRow(0)->GetResourceBox(2)->SetText(UWideString("321"));
+    page->GetRow(0)->GetBehaviourBox(5)->SetCheckedWithoutEventTrigger(false);
+    page->CopyFirstRowToPlayers();
+    for (uint32_t p = 1; p <= 5; ++p) {
+        EXPECT_EQ(std::string(page->GetRow(p)->GetResourceBox(2)->GetText(0)), "321") << p;
+        EXPECT_FALSE(page->GetRow(p)->GetBehaviourBox(5)->GetIsChecked()) << p;
+    }
+    EXPECT_EQ(std::string(page->GetRow(6)->GetResourceBox(2)->GetText(0)), "1000") << "no player, no copy";
+    page->Apply();
+    EXPECT_EQ(Player(4)->GetResource(4), 321);
+}
+
+TEST_F(PlayerScreenTest, TheOptionBoxesWriteTheWorldBothWays)
+{
+    ZVSEPSSettingsPanel* panel = page->GetSettingsPanel();
+    for (const bool on : {true, false, true}) {
+        for (unsigned long id : {kzvSESPVictory, kzvSESPLockTeams, kzvSESPCheatCodes, kzvSESPUpgradeButtons,
+                                 kzvSESPExitConfirmation, kzvSESPDiplomacyScreen})
+            panel->GetBox(id)->SetCheckedWithoutEventTrigger(on);
+        page->Apply();
+        EXPECT_EQ(gWorld.mVictoryAllowed.load(), on ? 1 : 0);
+        EXPECT_EQ(gWorld.mGameOptions.mVictoryAllowed, on);
+        EXPECT_EQ(gWorld.mLockTeams.load(), on ? 1 : 0);
+        EXPECT_EQ(gWorld.mGameOptions.mLockTeams, on);
+        EXPECT_EQ(gWorld.mCheatCodesAllowed.load(), on ? 1 : 0);
+        EXPECT_EQ(gWorld.mUpgradesEnabled.load(), on ? 1 : 0);
+        EXPECT_EQ(gWorld.mLeaveGameFlag.load(), on ? 1 : 0);
+        EXPECT_EQ(gWorld.mDiplomacyEnabled.load(), on ? 1 : 0);
+        page->Refresh();
+        EXPECT_EQ(panel->GetBox(kzvSESPLockTeams)->GetIsChecked(), on);
+    }
+    gWorld.mLockTeams = 0;
+    gWorld.mVictoryAllowed = 0;
 }
 
 } // namespace
