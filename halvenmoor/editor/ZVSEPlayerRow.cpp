@@ -6,7 +6,6 @@
 #include <set>
 
 #include "corvane/ui/UICheckBox.h"
-#include "corvane/ui/UIESliderChange.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UILBString.h"
@@ -208,9 +207,6 @@ ZVSEPSPlayerRow::ZVSEPSPlayerRow(ZVSEPlayerScreen* page, unsigned long& id, unsi
         Own(new UITextLabel(font, id++, GERectangle(690L, top, 738L, top + 18), mForm, 0, counter++, 0, 0, 0));
     mCitizenLabel->SetBgOpacity(0.5f);
     mCitizenLabel->SetText(UWideString("0"));
-    auto* follow = new UIESliderChange(mCitizenLabel, 1.0f, 0);
-    mCitizenSlider->SetTriggerEvent(1000, follow);
-    follow->Dereference();
     HideAll();
 }
 
@@ -219,6 +215,17 @@ ZVSEPSPlayerRow::~ZVSEPSPlayerRow()
     for (auto it = mControls.rbegin(); it != mControls.rend(); ++it) {
         mForm->RemoveControl(*it, mGroup);
         delete *it;
+    }
+}
+
+void ZVSEPSPlayerRow::Update()
+{
+    // The label follows the slider (no slider event: a queued event would
+    // outlive a page deleted before the interface runs it).
+    const long value = mCitizenSlider->GetCurrentRangeValue();
+    if (value != mShownCitizens) {
+        mShownCitizens = value;
+        mCitizenLabel->SetText(value);
     }
 }
 

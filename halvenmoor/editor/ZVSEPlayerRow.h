@@ -77,6 +77,8 @@ public:
     // computer player's behaviour); another view shows nothing.
     void Show(uint32_t view, uint32_t player);
     void HideAll();
+    // Every frame the page is shown: the citizen label follows its slider.
+    void Update();
     // The starting epoch chosen (5 when none is).
     int32_t GetStartEpoch() const;
     int32_t GetEndEpoch() const;
@@ -137,4 +139,5 @@ private:
     std::array<UICheckBox*, kzvSEBehaviourCount> mBehaviour{};
     UISlider* mCitizenSlider = nullptr;
     UITextLabel* mCitizenLabel = nullptr;
+    long mShownCitizens = 0;
 };

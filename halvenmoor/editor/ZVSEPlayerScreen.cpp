@@ -407,6 +407,13 @@ void ZVSEPlayerScreen::RestoreEntry()
     ZVUIFSEMainGroup::RestoreEntry();
 }
 
+void ZVSEPlayerScreen::Update()
+{
+    ZVUIFSEMainGroup::Update();
+    for (auto& row : mRows) row->Update();
+    mSettings->Update();
+}
+
 void ZVSEPlayerScreen::Deactivate()
 {
     ZVUIFSEMainGroup::Deactivate();

@@ -150,6 +150,7 @@ public:
     static int32_t PairIndex(uint32_t i, uint32_t j);
     UIEditBox* GetNameBox(uint32_t player) const;
     void RestoreEntry() override;
+    void Update() override;
 
 private:
     template <class T>

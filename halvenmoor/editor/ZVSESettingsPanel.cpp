@@ -105,15 +105,6 @@ float ZVSESpeedOfLine(uint32_t line)
     }
 }
 
-long ZVSEEGameUnitLimit::ProcessEvent(UIForm* form, UIEntity* entity)
-{
-    auto* slider = dynamic_cast<UISlider*>(entity);
-    if (form != nullptr && slider != nullptr)
-        ShowUnitsPerPlayer(dynamic_cast<UITextLabel*>(form->GetControlById(kzvSESPUnitsPerPlayer)),
-                           slider->GetCurrentRangeValue());
-    return UIESliderChange::ProcessEvent(form, entity);
-}
-
 template <class T>
 T* ZVSEPSSettingsPanel::Own(T* control)
 {
@@ -151,15 +142,6 @@ ZVSEPSSettingsPanel::ZVSEPSSettingsPanel(ZVSEPlayerScreen* page, unsigned long& 
     mDifficultyCaption = label(kzvSESPDifficultyCaption, kLeft, y, kRight, 31714);
     y += kLine + 1;
     mDifficulty = slider(kzvSESPDifficultySlider, kLeft, y, kRight, 1, 10);
-    {
-        auto* follow = new UIESliderChange(mDifficultyCaption, 1.0f, 0);
-        const std::string caption = static_cast<const char*>(ZVScreenText(32910));
-        for (int v = 1; v <= 10; ++v)
-            follow->AddString(static_cast<float>(v),
-                              UWideString((caption + static_cast<const char*>(ZVScreenText(32749 + v))).c_str()));
-        mDifficulty->SetTriggerEvent(1000, follow);
-        follow->Dereference();
-    }
     y += 19 + 5;
     label(kzvSESPSpeedCaption, kLeft, y, kRight, 31700);
     y += kLine + 1;
@@ -192,11 +174,6 @@ ZVSEPSSettingsPanel::ZVSEPSSettingsPanel(ZVSEPlayerScreen* page, unsigned long& 
                                  ZVWorldTable::GetIntegerUpperBound(kUnitLimitRange)));
     mUnitLimitValue = label(kzvSESPUnitLimit, 725, y, kRight, 0);
     mUnitLimitValue->SetText(limit);
-    {
-        auto* follow = new ZVSEEGameUnitLimit(mUnitLimitValue, 1.0f, 0);
-        mUnitLimit->SetTriggerEvent(1000, follow);
-        follow->Dereference();
-    }
     mUnitLimit->SetCurrentRangeValue(limit);
     y += 19 + 5;
     label(kzvSESPUnitsPerPlayerCaption, kLeft, y, kLeft + 124, 30449);
@@ -207,11 +184,6 @@ ZVSEPSSettingsPanel::ZVSEPSSettingsPanel(ZVSEPlayerScreen* page, unsigned long& 
     y += kLine + 1;
     mWonders = slider(kzvSESPWondersSlider, kLeft, y, kLeft + 123, 0, 6);
     mWondersValue = label(kzvSESPWonders, kLeft + 125, y, kRight, 0);
-    {
-        auto* follow = new UIESliderChange(mWondersValue, 1.0f, 0);
-        mWonders->SetTriggerEvent(1000, follow);
-        follow->Dereference();
-    }
     mWonders->SetCurrentRangeValue(3);
     mWondersValue->SetText(3L);
     y += 19 + 5;
@@ -229,6 +201,31 @@ ZVSEPSSettingsPanel::~ZVSEPSSettingsPanel()
     for (auto it = mControls.rbegin(); it != mControls.rend(); ++it) {
         mPage->GetForm()->RemoveControl(*it, mGroup);
         delete *it;
+    }
+}
+
+void ZVSEPSSettingsPanel::Update()
+{
+    // The labels follow their sliders (no slider events: a queued event
+    // would outlive a page deleted before the interface runs it).
+    const long difficulty = mDifficulty->GetCurrentRangeValue();
+    if (difficulty != mShown[0]) {
+        mShown[0] = difficulty;
+        const std::string caption = static_cast<const char*>(ZVScreenText(32910));
+        mDifficultyCaption->SetText(
+            UWideString((caption + static_cast<const char*>(ZVScreenText(32749 + difficulty))).c_str()));
+    }
+    const long limit = mUnitLimit->GetCurrentRangeValue();
+    if (limit != mShown[1] || gWorld.mScenarioPlayerCount != mShownSlots) {
+        mShown[1] = limit;
+        mShownSlots = gWorld.mScenarioPlayerCount;
+        mUnitLimitValue->SetText(limit);
+        ShowUnitsPerPlayer(mUnitsPerPlayer, limit);
+    }
+    const long wonders = mWonders->GetCurrentRangeValue();
+    if (wonders != mShown[2]) {
+        mShown[2] = wonders;
+        mWondersValue->SetText(wonders);
     }
 }
 

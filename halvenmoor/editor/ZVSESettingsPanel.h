@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "corvane/ui/UIESliderChange.h"
+#include "corvane/graphics/GERectangle.h"
 
 class UICheckBox;
 class UIComboBox;
@@ -47,14 +47,6 @@ enum : unsigned long {
     kzvSESPDiplomacyScreen = 394,
 };
 
-// Keeps the units-per-player label at the unit limit divided by the
-// scenario's players while the slider moves, then shows the value.
-class ZVSEEGameUnitLimit : public UIESliderChange {
-public:
-    using UIESliderChange::UIESliderChange;
-    long ProcessEvent(UIForm* form, UIEntity* entity) override;
-};
-
 // The difficulty level (0 to 2) of a slider value 1 to 10, and the slider
 // value that stands for a level (1 for a level outside 0 to 2).
 int32_t ZVSEDifficultyLevelFromSlider(int32_t slider);
@@ -75,6 +67,9 @@ public:
     void SetPlayerCount(uint32_t n);
     void Refresh();
     void Apply();
+    // Every frame the page is shown: the value labels follow the sliders
+    // (the units per player the scenario's players too).
+    void Update();
 
     UISlider* GetDifficultySlider() const { return mDifficulty; }
     UISlider* GetUnitLimitSlider() const { return mUnitLimit; }
@@ -103,4 +98,6 @@ private:
     UIComboBox* mSpeed = nullptr;
     UIComboBox* mVariant = nullptr;
     std::vector<std::pair<unsigned long, UICheckBox*>> mBoxes;
+    std::array<long, 3> mShown{-1, -1, -1};
+    uint32_t mShownSlots = 0;
 };

@@ -12,6 +12,7 @@
 #include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UISlider.h"
+#include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/editor/ZVSEPlayerRow.h"
 #include "halvenmoor/editor/ZVSEPlayerScreen.h"
@@ -109,6 +110,13 @@ TEST_F(HeadlessEditorPlayerPage, APlayerEditedOnThePageStartsTheGameAsChosen)
     ZVSEPSSettingsPanel* settings = page->GetSettingsPanel();
     settings->GetUnitLimitSlider()->SetCurrentRangeValue(400);
     settings->GetDifficultySlider()->SetCurrentRangeValue(8);
+    // The labels follow the sliders when the page is drawn: the units per
+    // player are the limit shared by the scenario's players.
+    page->Update();
+    UWideString perPlayer;
+    settings->GetUnitsPerPlayerLabel()->GetText(perPlayer, 0);
+    EXPECT_EQ(std::string(static_cast<const char*>(perPlayer)),
+              std::to_string(400 / (gWorld.mScenarioPlayerCount - 1)));
     page->Apply();
 
     const ZVCPParameters& edited = town->GetComputerPlayer()->GetParameters();
