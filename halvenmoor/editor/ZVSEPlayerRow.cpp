@@ -13,6 +13,7 @@
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/editor/ZVSEPlayerScreen.h"
+#include "halvenmoor/editor/ZVSEPlayerTech.h"
 #include "halvenmoor/editor/ZVSEUnitActions.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/hud/ZVUIBColor.h"
@@ -103,6 +104,8 @@ void ZVSEFillCivilizationCombo(UIComboBox* combo, int32_t epoch, int32_t civiliz
     if (line >= ids.size()) line = 0;
     if (auto* quiet = dynamic_cast<ZVSERowComboBox*>(combo))
         quiet->SelectQuietly(line);
+    else if (auto* tab = dynamic_cast<ZVSEPCivCombo*>(combo))
+        tab->SelectQuietly(line);
     else
         combo->SetCurrentSelection(line);
 }

@@ -4,9 +4,11 @@
 
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UIEntityGroup.h"
+#include "corvane/ui/UIEvent.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSEPlayerRow.h"
+#include "halvenmoor/editor/ZVSEPlayerTech.h"
 #include "halvenmoor/editor/ZVSESettingsPanel.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -16,7 +18,7 @@
 
 namespace {
 
-constexpr uint32_t kRowsGroup = 4, kSettingsGroup = 8;
+constexpr uint32_t kRowsGroup = 4, kTechGroup = 5, kSettingsGroup = 8;
 
 std::vector<UWideString>& NoLines()
 {
@@ -178,6 +180,7 @@ constexpr TabRow kTabs[] = {
     {kzvSEPTabPlayers, 20519, 0},
     {kzvSEPTabCivilizations, 20520, 1},
     {kzvSEPTabBehaviour, 20565, 2},
+    {kzvSEPTabTechnologies, 20521, 3},
     {kzvSEPTabSettings, 20546, 4},
 };
 
@@ -213,10 +216,12 @@ ZVSEPlayerScreen::ZVSEPlayerScreen(const ZVSEPageContext& context) : ZVUIFSEMain
         mTabs[t] = Own(new ZVSETab(this, kTabs[t].id, kTabs[t].tab, GERectangle(left, 0L, left + 148, 23L), form,
                                    counter++, t == 0),
                        kRowsGroup);
+        form->AddControl(mTabs[t], kTechGroup);
         form->AddControl(mTabs[t], kSettingsGroup);
         mTabs[t]->SetText(ZVScreenText(kTabs[t].text), GetTextStyle());
         left += 150;
     }
+    mTech = std::make_unique<ZVSEPSTechSection>(this, counter, context.mFont, kTechGroup);
     mSettings = std::make_unique<ZVSEPSSettingsPanel>(this, counter, context.mFont, kSettingsGroup);
     unsigned long cellId = kzvSEPFirstCell;
     // The cells' pictures, 23 x 23 from the editor's button texture: a
@@ -239,8 +244,12 @@ ZVSEPlayerScreen::ZVSEPlayerScreen(const ZVSEPageContext& context) : ZVUIFSEMain
 ZVSEPlayerScreen::~ZVSEPlayerScreen()
 {
     for (ZVSETab* tab : mTabs)
-        if (tab != nullptr) mForm->RemoveControl(tab, kSettingsGroup);
+        if (tab != nullptr) {
+            mForm->RemoveControl(tab, kTechGroup);
+            mForm->RemoveControl(tab, kSettingsGroup);
+        }
     mSettings.reset();
+    mTech.reset();
     for (auto& row : mRows) row.reset();
     for (auto it = mControls.rbegin(); it != mControls.rend(); ++it) {
         mForm->RemoveControl(it->first, it->second);
@@ -273,6 +282,15 @@ void ZVSEPlayerScreen::SetPlayerCount(uint32_t n)
     n = std::clamp<uint32_t>(n, 2, kzvSEMaxPlayers);
     mPlayerCount = n;
     ShowRows();
+    FillPlayerBox(n, true);
+    mSettings->SetPlayerCount(n);
+    auto* change = new ZVSEAChangeWorldPlayerCount(n + 1);
+    ZVActionQueue::Add(change);
+    change->Dereference();
+}
+
+void ZVSEPlayerScreen::FillPlayerBox(uint32_t n, bool notify)
+{
     // The editor's player box lists the players; its choice stays within them.
     if (UIComboBox* players = mForm->GetPlayerComboBox()) {
         unsigned long chosen = 0;
@@ -282,28 +300,52 @@ void ZVSEPlayerScreen::SetPlayerCount(uint32_t n)
         const UWideString first = ZVScreenText(20552), other = ZVScreenText(20523);
         for (uint32_t i = 1; i <= n; ++i) {
             UWideString line;
-            if (i == 1)
+            if (i == 1 && first.GetLength() != 0)
                 line = first;
-            else
+            else if (other.GetLength() != 0)
                 sprintf(line, "%s %u", static_cast<const char*>(other), i);
+            else
+                sprintf(line, "%u", i); // a list takes no empty line
             players->AppendLine(line);
         }
+        // Without notice, the box's own event is off while it selects.
+        UIEvent* event = notify ? nullptr : players->GetTriggerEvent(kzvTriggerSelectionChanged);
+        if (event != nullptr) {
+            event->Reference();
+            players->SetTriggerEvent(kzvTriggerSelectionChanged, nullptr);
+        }
         players->SetCurrentSelection(chosen);
+        if (event != nullptr) {
+            players->SetTriggerEvent(kzvTriggerSelectionChanged, event);
+            event->Dereference();
+        }
     }
-    mSettings->SetPlayerCount(n);
-    auto* change = new ZVSEAChangeWorldPlayerCount(n + 1);
-    ZVActionQueue::Add(change);
-    change->Dereference();
 }
 
 void ZVSEPlayerScreen::ShowTab(uint32_t tab)
 {
-    if (tab > 4 || tab == 3) return;
+    if (tab > 4) return;
     mTab = tab;
     SetGroup(mForm, kRowsGroup, tab <= 2);
+    SetGroup(mForm, kTechGroup, tab == 3);
     SetGroup(mForm, kSettingsGroup, tab == 4);
+    // The editor's player box picks the player of the technology lists.
+    if (UIComboBox* players = mForm->GetPlayerComboBox()) {
+        if (tab == 3) players->SetLocation(GE2DPoint(5.0f, 74.0f));
+        players->SetDisplayMode(tab == 3 ? 1 : 0);
+    }
     ShowRows();
     ShowHeaders();
+    if (tab == 3) {
+        mTech->RefreshCivilizationCombo();
+        mTech->RefreshTechLists();
+    }
+}
+
+int32_t ZVSEPlayerScreen::GetSelectedPlayerStartEpoch() const
+{
+    const uint32_t p = mTech->GetSelectedPlayer();
+    return p >= 1 && p <= kzvSEMaxPlayers ? mRows[p]->GetStartEpoch() : kzvSEFirstEpoch;
 }
 
 void ZVSEPlayerScreen::MarkPlayerForRebuild(uint32_t player, uint8_t epochChanged)
@@ -341,6 +383,8 @@ void ZVSEPlayerScreen::Reload()
     mReloading = true;
     if (mCountBox != nullptr) mCountBox->SetCurrentSelection(mPlayerCount - 2);
     mReloading = false;
+    FillPlayerBox(mPlayerCount, false);
+    mSettings->SetPlayerCount(mPlayerCount);
     for (uint32_t p = 0; p <= kzvSEMaxPlayers; ++p) {
         if (p >= 1) GetNameBox(p)->SetText(UWideString());
         if (p == 0 || gWorld.GetPlayer(p) != nullptr) mRows[p]->Refresh(p);
@@ -348,6 +392,8 @@ void ZVSEPlayerScreen::Reload()
     // The rows' views depend on the players read (a human has no behaviour).
     ShowRows();
     mSettings->Refresh();
+    mTech->BuildCategoryLists();
+    mTech->RefreshCivilizationCombo();
     for (uint32_t i = 1; i < kzvSEMaxPlayers; ++i)
         for (uint32_t j = i + 1; j <= kzvSEMaxPlayers; ++j) {
             const auto* a = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(i));
@@ -390,6 +436,10 @@ void ZVSEPlayerScreen::Apply()
 void ZVSEPlayerScreen::Activate()
 {
     ZVUIFSEMainGroup::Activate();
+    if (UIComboBox* players = mForm->GetPlayerComboBox()) {
+        mPlayerBoxPlace = players->GetRectangle();
+        mPlayerBoxShown = players->GetDisplayMode();
+    }
     mTab = 0;
     if (mTabs[0] != nullptr && !mTabs[0]->GetIsChecked()) mTabs[0]->Check();
     ShowTab(0);
@@ -405,6 +455,11 @@ void ZVSEPlayerScreen::Refresh()
 void ZVSEPlayerScreen::RestoreEntry()
 {
     ZVUIFSEMainGroup::RestoreEntry();
+    // Another player picked in the editor's player box.
+    if (mTab == 3) {
+        mTech->RefreshTechLists();
+        mTech->RefreshCivilizationCombo();
+    }
 }
 
 void ZVSEPlayerScreen::Update()
@@ -412,12 +467,19 @@ void ZVSEPlayerScreen::Update()
     ZVUIFSEMainGroup::Update();
     for (auto& row : mRows) row->Update();
     mSettings->Update();
+    if (mTab == 3) mTech->Update();
 }
 
 void ZVSEPlayerScreen::Deactivate()
 {
     ZVUIFSEMainGroup::Deactivate();
+    SetGroup(mForm, kTechGroup, false);
     SetGroup(mForm, kSettingsGroup, false);
+    // The editor's player box as the page found it.
+    if (UIComboBox* players = mForm->GetPlayerComboBox()) {
+        players->SetLocation(mPlayerBoxPlace.GetTopLeft());
+        players->SetDisplayMode(mPlayerBoxShown);
+    }
     Apply();
 }
 

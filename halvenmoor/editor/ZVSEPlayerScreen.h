@@ -25,6 +25,7 @@ class UITextLabel;
 class ZVSEPlayerScreen;
 class ZVSEPSPlayerRow;
 class ZVSEPSSettingsPanel;
+class ZVSEPSTechSection;
 
 inline constexpr uint32_t kzvSEMaxPlayers = 16;
 inline constexpr uint32_t kzvSEPairCount = kzvSEMaxPlayers * (kzvSEMaxPlayers - 1) / 2;
@@ -87,8 +88,8 @@ private:
 };
 
 // A tab of the page: 0 to 2 the views of the player rows (names and
-// resources; civilisations and epochs; computer-player behaviour), 4 the
-// settings and the diplomacy grid.
+// resources; civilisations and epochs; computer-player behaviour), 3 the
+// units and technologies, 4 the settings and the diplomacy grid.
 class ZVSETab : public UIRadioButton {
 public:
     ZVSETab(ZVSEPlayerScreen* page, unsigned long id, uint32_t tab, const GERectangle& rectangle, UIForm* form,
@@ -142,6 +143,10 @@ public:
     void NoteColorChanged() { mColorChanged = true; }
     ZVSEPSPlayerRow* GetRow(uint32_t row) const { return row < mRows.size() ? mRows[row].get() : nullptr; }
     ZVSEPSSettingsPanel* GetSettingsPanel() const { return mSettings.get(); }
+    ZVSEPSTechSection* GetTechSection() const { return mTech.get(); }
+    // The start epoch of the row of the player picked in the editor's
+    // player box.
+    int32_t GetSelectedPlayerStartEpoch() const;
     uint32_t GetTab() const { return mTab; }
     bool GetReloading() const { return mReloading; }
 
@@ -158,15 +163,22 @@ private:
     void ShowRows();
 
     void ShowHeaders();
+    // The editor's player box lists players 1 to n, its choice kept within
+    // them; with notify its selection event runs as a choice's would.
+    void FillPlayerBox(uint32_t n, bool notify);
 
     std::vector<std::pair<UIControl*, uint32_t>> mControls; // with their group
     std::vector<std::pair<unsigned long, UITextLabel*>> mHeaders;
     std::array<std::unique_ptr<ZVSEPSPlayerRow>, kzvSEMaxPlayers + 1> mRows;
     std::unique_ptr<ZVSEPSSettingsPanel> mSettings;
+    std::unique_ptr<ZVSEPSTechSection> mTech;
+    // Where the editor's player box stood before the page showed it.
+    GERectangle mPlayerBoxPlace;
+    unsigned long mPlayerBoxShown = 0;
     std::array<ZVSEUIBDiplomacy*, kzvSEPairCount> mCells{};
     ZVSEUIBDiplomacy::Pictures mDiplomacyPictures{};
     ZVSECBMaxPlayer* mCountBox = nullptr;
-    std::array<ZVSETab*, 4> mTabs{};
+    std::array<ZVSETab*, 5> mTabs{};
     // Per player 0 to 16: marked for a rebuild, and whether with epochs.
     std::array<std::array<uint8_t, 2>, kzvSEMaxPlayers + 1> mPendingRebuild{};
     uint32_t mPlayerCount = 2;

@@ -16,6 +16,7 @@
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/editor/ZVSEPlayerRow.h"
 #include "halvenmoor/editor/ZVSEPlayerScreen.h"
+#include "halvenmoor/editor/ZVSEPlayerTech.h"
 #include "halvenmoor/editor/ZVSESettingsPanel.h"
 #include "halvenmoor/editor/tests/EditorFixture.h"
 #include "halvenmoor/hud/ZVUIBColor.h"
@@ -105,6 +106,54 @@ TEST_F(HeadlessEditorPlayerPage, APlayerEditedOnThePageStartsTheGameAsChosen)
     row->GetBehaviourBox(2)->SetCheckedWithoutEventTrigger(false); // timed attacks
     row->GetBehaviourBox(6)->SetCheckedWithoutEventTrigger(true);  // ignore the humans
     row->GetCitizenSlider()->SetCurrentRangeValue(30);
+    // The technologies tab: for the town picked in the editor's player box,
+    // a technology that others need is disabled, and they with it.
+    editor->GetPlayerComboBox()->SetCurrentSelection(kEdited - 1);
+    page->ShowTab(3);
+    ZVSEPSTechSection* tech = page->GetTechSection();
+    EXPECT_EQ(editor->GetPlayerComboBox()->GetDisplayMode(), 1ul);
+    ZVTechTree* tree = town->GetTechTree();
+    int32_t needed = 0;
+    std::vector<int32_t> dependants;
+    std::vector<int32_t> all;
+    tree->GetAllNodes(all);
+    std::vector<int32_t> available;
+    // The first category whose list holds an entry another entry needs.
+    for (uint32_t k = 0; k < 4 && needed == 0; ++k) {
+        tech->GetCategoryRadio(k)->Check();
+        ASSERT_EQ(tech->GetCategory(), k);
+        available = tech->GetAvailable()->GetIds();
+        for (size_t line = 0; line < available.size() && needed == 0; ++line)
+            for (int32_t other : all) {
+                const ZVTechTreeNode* node = tree->GetNode(other);
+                if (node == nullptr || node->mData == nullptr || other == available[line]) continue;
+                const auto& needs = node->Data().mPrerequisites;
+                if (std::find(needs.begin(), needs.end(), available[line]) == needs.end()) continue;
+                needed = available[line];
+                dependants.push_back(other);
+            }
+    }
+    ASSERT_NE(needed, 0) << "some listed technology is needed by another";
+    const auto line = std::find(available.begin(), available.end(), needed) - available.begin();
+    // ">" with no selection moves nothing; with the line selected, it moves.
+    tech->GetAvailable()->ClearSelection();
+    tech->QueueMove(kzvSEPTDisableOne);
+    ui->ExecuteActions();
+    EXPECT_EQ(tree->GetNode(needed)->mScenEditorObsoleted, 0);
+    tech->GetAvailable()->ChangeSelectionIndex(static_cast<unsigned long>(line), false, false);
+    tech->QueueMove(kzvSEPTDisableOne);
+    ui->ExecuteActions();
+    EXPECT_EQ(tree->GetNode(needed)->mScenEditorObsoleted, 1);
+    for (int32_t other : dependants) EXPECT_EQ(tree->GetNode(other)->mScenEditorObsoleted, 1) << other;
+    const std::vector<int32_t>& disabled = tech->GetDisabled()->GetIds();
+    EXPECT_NE(std::find(disabled.begin(), disabled.end(), needed), disabled.end()) << "the lists follow";
+    // A move whose lines the list no longer holds moves nothing.
+    auto* stale = new ZVSEATechTree(0, 5000, kEdited, false);
+    ui->AddAction(stale);
+    ui->ExecuteActions();
+    EXPECT_FALSE(stale->GetMoved());
+    stale->Dereference();
+    EXPECT_EQ(tree->GetNode(needed)->mScenEditorObsoleted, 1);
     // The settings tab: the unit limit and the difficulty.
     page->ShowTab(4);
     ZVSEPSSettingsPanel* settings = page->GetSettingsPanel();
@@ -170,5 +219,11 @@ TEST_F(HeadlessEditorPlayerPage, APlayerEditedOnThePageStartsTheGameAsChosen)
     EXPECT_EQ(played.mIgnoreHumanPlayers, 1);
     EXPECT_FLOAT_EQ(played.mCitizenTargetCountPopLimitPercentage, 0.3f);
     EXPECT_EQ(gWorld.GetGameUnitLimit(), 400u);
+    ASSERT_NE(started->GetTechTree()->GetNode(needed), nullptr);
+    EXPECT_EQ(started->GetTechTree()->GetNode(needed)->mScenEditorObsoleted, 1) << "disabled in the game";
+    for (int32_t other : dependants)
+        if (const ZVTechTreeNode* node = started->GetTechTree()->GetNode(other)) {
+            EXPECT_EQ(node->mScenEditorObsoleted, 1) << other;
+        }
     EXPECT_EQ(RunUntil([] { return false; }, 10).size(), 10u);
 }
