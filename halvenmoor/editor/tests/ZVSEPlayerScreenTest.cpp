@@ -338,4 +338,67 @@ TEST_F(PlayerScreenTest, TheOptionBoxesWriteTheWorldBothWays)
     gWorld.mVictoryAllowed = 0;
 }
 
+TEST_F(PlayerScreenTest, TheEndingEpochsFollowTheStart)
+{
+    ZVSEPSPlayerRow* row = page->GetRow(2);
+    struct Case {
+        int32_t end, start;     // the end chosen, then the start
+        unsigned long lines;    // the ends offered afterwards
+        int32_t endAfter;
+    };
+    const Case cases[] = {
+        {9, 9, 1, 9}, // a start at the last epoch leaves one end
+        {8, 6, 4, 8}, // an end after the start stays
+        {6, 8, 2, 8}, // a start after the end makes the end the start
+        {7, 5, 5, 7},
+    };
+    for (const Case& c : cases) {
+        row->GetStartEpochCombo()->SetCurrentSelection(0);
+        row->GetEndEpochCombo()->SetCurrentSelection(static_cast<unsigned long>(c.end - kzvSEFirstEpoch));
+        ASSERT_EQ(row->GetEndEpoch(), c.end);
+        row->GetStartEpochCombo()->SetCurrentSelection(static_cast<unsigned long>(c.start - kzvSEFirstEpoch));
+        EXPECT_EQ(row->GetStartEpoch(), c.start);
+        EXPECT_EQ(ZVSELineCount(row->GetEndEpochCombo()), c.lines) << c.end << " then " << c.start;
+        EXPECT_EQ(row->GetEndEpoch(), c.endAfter) << c.end << " then " << c.start;
+    }
+    // The range reaches the player's tree when the page applies, and a
+    // changed start marks the player for its rebuild.
+    const ZVTechTree empty;
+    Player(2)->Initialise(empty);
+    ASSERT_NE(Player(2)->GetTechTree(), nullptr);
+    Player(2)->GetTechTree()->SetEpochRange(5, 9);
+    row->GetStartEpochCombo()->SetCurrentSelection(1);
+    row->GetEndEpochCombo()->SetCurrentSelection(2);
+    page->Apply();
+    EXPECT_EQ(Player(2)->GetTechTree()->mStartEpoch, 6);
+    EXPECT_EQ(Player(2)->GetTechTree()->mEndEpoch, 8);
+    uint8_t epochs = 0;
+    EXPECT_TRUE(page->IsMarkedForRebuild(2, &epochs));
+    EXPECT_EQ(epochs, 1);
+    EXPECT_FALSE(page->IsMarkedForRebuild(3));
+}
+
+TEST_F(PlayerScreenTest, ATreeBeyondTheListedEpochsKeepsTheLines)
+{
+    const ZVTechTree empty;
+    Player(2)->Initialise(empty);
+    ZVTechTree* tree = Player(2)->GetTechTree();
+    ASSERT_NE(tree, nullptr);
+    ZVSEPSPlayerRow* row = page->GetRow(2);
+    row->GetStartEpochCombo()->SetCurrentSelection(2);
+    // A start and current epoch of 10: the start's line stays, no end is
+    // offered.
+    tree->SetEpochRange(10, 12);
+    page->Refresh();
+    EXPECT_EQ(row->GetStartEpoch(), 7);
+    EXPECT_EQ(ZVSELineCount(row->GetEndEpochCombo()), 0ul);
+    // A current epoch past the end offers the ends from it, the first chosen.
+    tree->SetEpochRange(6, 9);
+    tree->mCurrentEpoch = 7;
+    tree->mEndEpoch = 6;
+    page->Refresh();
+    EXPECT_EQ(ZVSELineCount(row->GetEndEpochCombo()), 3ul);
+    EXPECT_EQ(row->GetEndEpochCombo()->Selected(), 0);
+}
+
 } // namespace
