@@ -28,6 +28,7 @@
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 #include "halvenmoor/shell/tests/HeadlessScratchSaves.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -166,6 +167,16 @@ TEST_F(HeadlessEditorPlayerPage, APlayerEditedOnThePageStartsTheGameAsChosen)
     settings->GetUnitsPerPlayerLabel()->GetText(perPlayer, 0);
     EXPECT_EQ(std::string(static_cast<const char*>(perPlayer)),
               std::to_string(400 / (gWorld.mScenarioPlayerCount - 1)));
+    // The map option box stores what it shows, both ways.
+    auto* map = dynamic_cast<ZVMap*>(gWorld.GetMap());
+    ASSERT_NE(map, nullptr);
+    for (const bool on : {true, false}) {
+        settings->GetBox(kzvSESPMapFlag)->SetCheckedWithoutEventTrigger(on);
+        page->Apply();
+        EXPECT_EQ((map->GetMapFlags() & 1u) != 0, on);
+        page->Refresh();
+        EXPECT_EQ(settings->GetBox(kzvSESPMapFlag)->GetIsChecked(), on);
+    }
     page->Apply();
 
     const ZVCPParameters& edited = town->GetComputerPlayer()->GetParameters();
