@@ -335,9 +335,23 @@ void ZVSEPSPlayerRow::Refresh(uint32_t p)
         sprintf(text, "%d", player->GetResource(static_cast<int32_t>(k) + 2));
         mResources[k]->SetText(text);
     }
-    if (p - 1 < gWorld.mGameOptions.mPlayerOptions.size())
-        mColor->SetColorIndex(static_cast<int32_t>(gWorld.mGameOptions.mPlayerOptions[p - 1].mColor));
+    // The colour the player has, by its place in the colour table; the
+    // options entry's for a colour the table does not hold.
+    int32_t color = -1;
+    for (int32_t i = 0; i < ZVUIBColor::kColorCount && color < 0; ++i) {
+        const GEColor c = ZVUIBColor::ColorOf(i), &own = player->GetColor();
+        if (c.GetRed() == own.GetRed() && c.GetGreen() == own.GetGreen() && c.GetBlue() == own.GetBlue()) color = i;
+    }
+    if (color < 0 && p - 1 < gWorld.mGameOptions.mPlayerOptions.size())
+        color = static_cast<int32_t>(gWorld.mGameOptions.mPlayerOptions[p - 1].mColor);
+    mColor->SetColorIndex(std::max(color, 0));
     RefreshComputer(player);
+    mRead = Read{};
+    mRead.mValid = true;
+    mRead.mColor = mColor->GetColorIndex();
+    mRead.mName = TextOf(mNameBox);
+    for (uint32_t k = 0; k < kzvSEResourceBoxes; ++k) mRead.mResources[k] = TextOf(mResources[k]);
+    mRead.mCitizens = mCitizenSlider->GetCurrentRangeValue();
     if (tree == nullptr) return;
     // The start's line (an epoch outside the list leaves the line), then
     // the civilisations and ends it offers, without a change queued.
@@ -348,6 +362,9 @@ void ZVSEPSPlayerRow::Refresh(uint32_t p)
     mEndEpoch->DeleteAllEntries();
     for (int32_t e = current; e <= kzvSELastEpoch; ++e) mEndEpoch->AppendLine(EpochName(e));
     mEndEpoch->SelectQuietly(current <= tree->mEndEpoch ? static_cast<unsigned long>(tree->mEndEpoch - current) : 0);
+    mRead.mStart = GetStartEpoch();
+    mRead.mEnd = GetEndEpoch();
+    mRead.mCivilization = GetChosenCivilization();
 }
 
 void ZVSEPSPlayerRow::RefreshComputer(ZVPlayer* player)
@@ -367,24 +384,29 @@ void ZVSEPSPlayerRow::Apply(uint32_t p)
     ZVPlayer* player = mTemplate ? nullptr : PlayerOf(p);
     if (player == nullptr) return;
     ZVTechTree* tree = player->GetTechTree();
+    // What the author left as read is left as the player has it (a value
+    // the controls cannot show exactly is not rounded to one they can).
     for (uint32_t k = 0; k < kzvSEResourceBoxes; ++k) {
-        const char* text = mResources[k]->GetText(0);
-        player->SetResource(static_cast<int32_t>(k) + 2, text != nullptr ? std::atoi(text) : 0);
+        const std::string text = TextOf(mResources[k]);
+        if (!mRead.mValid || text != mRead.mResources[k])
+            player->SetResource(static_cast<int32_t>(k) + 2, std::atoi(text.c_str()));
     }
-    const GEColor color = ZVUIBColor::ColorOf(mColor->GetColorIndex());
-    const GEColor& old = player->GetColor();
-    if (old.GetRed() != color.GetRed() || old.GetGreen() != color.GetGreen() || old.GetBlue() != color.GetBlue())
-        mPage->NoteColorChanged();
-    player->SetColor(color);
-    const char* name = mNameBox->GetText(0);
-    player->SetName(UWideString(name != nullptr ? name : ""));
+    if (mColor->GetColorIndex() != mRead.mColor) {
+        const GEColor color = ZVUIBColor::ColorOf(mColor->GetColorIndex());
+        const GEColor& old = player->GetColor();
+        if (old.GetRed() != color.GetRed() || old.GetGreen() != color.GetGreen() || old.GetBlue() != color.GetBlue())
+            mPage->NoteColorChanged();
+        player->SetColor(color);
+    }
+    const std::string name = TextOf(mNameBox);
+    if (!mRead.mValid || name != mRead.mName) player->SetName(UWideString(name.c_str()));
     if (p - 1 >= gWorld.mGameOptions.mPlayerOptions.size()) return;
     ZVPlayerOptions entry = gWorld.mGameOptions.mPlayerOptions[p - 1];
-    entry.mColor = static_cast<uint32_t>(mColor->GetColorIndex());
+    if (mColor->GetColorIndex() != mRead.mColor) entry.mColor = static_cast<uint32_t>(mColor->GetColorIndex());
     // The civilisation the list offered at its line (a line past the list
     // names none and changes nothing).
     const int32_t civilization = GetChosenCivilization();
-    if (civilization != 0 && tree != nullptr) {
+    if (civilization != 0 && tree != nullptr && civilization != mRead.mCivilization) {
         if (civilization != tree->mCivilisation && civilization >= 3)
             player->ChangeCivilization(civilization, 1, true, true);
         entry.mCivilization = static_cast<uint32_t>(civilization < 3 ? 3 : civilization);
@@ -399,10 +421,18 @@ void ZVSEPSPlayerRow::ApplyComputer(uint32_t p)
         ZVCPParameters& parameters = computer->GetParameters();
         computer->SetActive(mBehaviour[0]->GetIsChecked());
         for (uint32_t k = 1; k < kzvSEBehaviourCount; ++k) Switch(parameters, k) = mBehaviour[k]->GetIsChecked() ? 1 : 0;
-        parameters.mCitizenTargetCountPopLimitPercentage =
-            static_cast<float>(mCitizenSlider->GetCurrentRangeValue()) * 0.01f;
-        parameters.mUsePercentageOnlyForCitizenCount = 1;
+        if (mCitizenSlider->GetCurrentRangeValue() != mRead.mCitizens) {
+            parameters.mCitizenTargetCountPopLimitPercentage =
+                static_cast<float>(mCitizenSlider->GetCurrentRangeValue()) * 0.01f;
+            parameters.mUsePercentageOnlyForCitizenCount = 1;
+        }
     }
+}
+
+std::string ZVSEPSPlayerRow::TextOf(const UIEditBox* box)
+{
+    const char* text = box != nullptr ? box->GetText(0) : nullptr;
+    return text != nullptr ? text : "";
 }
 
 void ZVSEPSPlayerRow::ApplyEpochs(uint32_t p)
@@ -412,6 +442,8 @@ void ZVSEPSPlayerRow::ApplyEpochs(uint32_t p)
     if (tree == nullptr) return;
     const int32_t start = GetStartEpoch();
     const int32_t end = std::max(start, GetEndEpoch());
+    // A range left as read stays the tree's (it may lie outside the lists).
+    if (start == mRead.mStart && GetEndEpoch() == mRead.mEnd) return;
     if (start != tree->mCurrentEpoch) mPage->MarkPlayerForRebuild(p, 1);
     tree->SetEpochRange(start, end);
 }

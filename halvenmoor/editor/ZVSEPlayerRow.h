@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "corvane/ui/UIComboBox.h"
@@ -140,4 +141,15 @@ private:
     UISlider* mCitizenSlider = nullptr;
     UITextLabel* mCitizenLabel = nullptr;
     long mShownCitizens = 0;
+    // What the controls showed when the row was read: a control left so
+    // writes nothing.
+    struct Read {
+        bool mValid = false;
+        int32_t mColor = -1, mStart = -1, mEnd = -1, mCivilization = -1;
+        long mCitizens = -1;
+        std::array<std::string, kzvSEResourceBoxes> mResources;
+        std::string mName;
+    };
+    static std::string TextOf(const UIEditBox* box);
+    Read mRead;
 };

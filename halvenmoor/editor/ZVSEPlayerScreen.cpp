@@ -7,6 +7,7 @@
 #include "corvane/ui/UIEvent.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/editor/ZVSEPlayerRow.h"
 #include "halvenmoor/editor/ZVSEPlayerTech.h"
 #include "halvenmoor/editor/ZVSESettingsPanel.h"
@@ -424,8 +425,13 @@ void ZVSEPlayerScreen::Apply()
     for (uint32_t p = 0; p <= kzvSEMaxPlayers; ++p) {
         auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(p));
         if (player == nullptr || mPendingRebuild[p][0] == 0 || player->GetTechTree() == nullptr) continue;
+        // The rebuild sets a computer player's parameters up anew: the
+        // scenario's (the author's edits among them) are kept.
+        ZVComputerPlayer* computer = player->GetComputerPlayer();
+        std::unique_ptr<ZVCPParameters> kept;
+        if (computer != nullptr) kept = std::make_unique<ZVCPParameters>(computer->GetParameters());
         player->RebuildTechTree(mPendingRebuild[p][1]);
-        if (p >= 1) mRows[p]->ApplyComputer(p);
+        if (computer != nullptr && player->GetComputerPlayer() == computer) computer->GetParameters() = *kept;
     }
     if (mColorChanged) {
         mColorChanged = false;

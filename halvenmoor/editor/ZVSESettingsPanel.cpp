@@ -263,13 +263,34 @@ void ZVSEPSSettingsPanel::Refresh()
     const int32_t stored = options.mDifficultySlider;
     mDifficulty->SetCurrentRangeValue(stored >= 1 && stored <= 10 ? stored
                                                                   : ZVSEDifficultySliderFromLevel(options.mDifficultyLevel));
+    mRead = Read{};
+    mRead.mValid = true;
+    mRead.mDifficulty = mDifficulty->GetCurrentRangeValue();
+    mRead.mUnitLimit = mUnitLimit->GetCurrentRangeValue();
+    mRead.mWonders = mWonders->GetCurrentRangeValue();
+    unsigned long line = 0;
+    mRead.mSpeed = mSpeed->GetCurrentSelection(line) == 0 ? static_cast<long>(line) : -1;
+    mRead.mVariant = mVariant->GetCurrentSelection(line) == 0 ? static_cast<long>(line) : -1;
+    for (const auto& [id, box] : mBoxes) mRead.mBoxes.emplace_back(id, box->GetIsChecked());
+}
+
+bool ZVSEPSSettingsPanel::Changed(long now, long read) const { return !mRead.mValid || now != read; }
+
+bool ZVSEPSSettingsPanel::BoxChanged(unsigned long id) const
+{
+    if (!mRead.mValid) return true;
+    for (const auto& [boxId, checked] : mRead.mBoxes)
+        if (boxId == id) return checked != GetBox(id)->GetIsChecked();
+    return true;
 }
 
 void ZVSEPSSettingsPanel::Apply()
 {
     ZVGameOptions& options = gWorld.mGameOptions;
+    // Only what the author changed since the panel was read is written: a
+    // value the controls cannot show exactly stays as it is.
     const auto v = static_cast<int32_t>(mDifficulty->GetCurrentRangeValue());
-    const bool difficulty = v >= 1 && v <= 10;
+    const bool difficulty = v >= 1 && v <= 10 && Changed(v, mRead.mDifficulty);
     if (difficulty) {
         options.mDifficultySlider = v;
         options.mDifficultyLevel = ZVSEDifficultyLevelFromSlider(v);
@@ -281,12 +302,17 @@ void ZVSEPSSettingsPanel::Apply()
     }
     // The rest is the scenario's own: only for a world that has one.
     if (gWorld.GetPlayer(0) == nullptr) return;
-    const auto limit = static_cast<uint32_t>(std::max(0L, mUnitLimit->GetCurrentRangeValue()));
-    gWorld.SetGameUnitLimit(limit);
-    options.mUnitLimit = static_cast<int32_t>(limit);
-    gWorld.mWondersForVictory = static_cast<uint32_t>(std::max(0L, mWonders->GetCurrentRangeValue()));
-    options.mWondersForVictory = static_cast<int32_t>(gWorld.mWondersForVictory);
+    if (Changed(mUnitLimit->GetCurrentRangeValue(), mRead.mUnitLimit)) {
+        const auto limit = static_cast<uint32_t>(std::max(0L, mUnitLimit->GetCurrentRangeValue()));
+        gWorld.SetGameUnitLimit(limit);
+        options.mUnitLimit = static_cast<int32_t>(limit);
+    }
+    if (Changed(mWonders->GetCurrentRangeValue(), mRead.mWonders)) {
+        gWorld.mWondersForVictory = static_cast<uint32_t>(std::max(0L, mWonders->GetCurrentRangeValue()));
+        options.mWondersForVictory = static_cast<int32_t>(gWorld.mWondersForVictory);
+    }
     for (const BoxField& field : BoxFields()) {
+        if (!BoxChanged(field.id)) continue;
         const bool checked = GetBox(field.id)->GetIsChecked();
         if (field.world != nullptr) {
             field.world->store(checked ? 1 : 0);
@@ -297,12 +323,13 @@ void ZVSEPSSettingsPanel::Apply()
         if (field.options != nullptr) options.*field.options = checked;
     }
     unsigned long line = 0;
-    if (mSpeed->GetCurrentSelection(line) == 0 && line < 4) {
+    if (mSpeed->GetCurrentSelection(line) == 0 && line < 4 && Changed(static_cast<long>(line), mRead.mSpeed)) {
         gWorld.SetGameSpeed(ZVSESpeedOfLine(static_cast<uint32_t>(line)));
         gWorld.ApplyGameSpeed();
         options.mGameSpeed = static_cast<int32_t>(line);
     }
-    if (mVariant->GetCurrentSelection(line) == 0 && line < ZVSELineCount(mVariant)) {
+    if (mVariant->GetCurrentSelection(line) == 0 && line < ZVSELineCount(mVariant) &&
+        Changed(static_cast<long>(line), mRead.mVariant)) {
         if (static_cast<int32_t>(line) != options.mGameVariant)
             for (uint32_t p = 0; p <= kzvSEMaxPlayers; ++p) mPage->MarkPlayerForRebuild(p, 0);
         options.mGameVariant = static_cast<int32_t>(line);

@@ -98,6 +98,16 @@ private:
     UIComboBox* mSpeed = nullptr;
     UIComboBox* mVariant = nullptr;
     std::vector<std::pair<unsigned long, UICheckBox*>> mBoxes;
+    // What the controls showed when the panel was read: a control left so
+    // writes nothing.
+    struct Read {
+        bool mValid = false;
+        long mDifficulty = -1, mUnitLimit = -1, mWonders = -1, mSpeed = -1, mVariant = -1;
+        std::vector<std::pair<unsigned long, bool>> mBoxes;
+    };
+    bool Changed(long now, long read) const;
+    bool BoxChanged(unsigned long id) const;
+    Read mRead;
     std::array<long, 3> mShown{-1, -1, -1};
     uint32_t mShownSlots = 0;
 };

@@ -266,12 +266,20 @@ TEST_F(PlayerScreenTest, ResourcesAndTheCitizenTargetGoThroughTheRow)
         const char* text;
         int32_t amount;
     };
-    const Case cases[] = {{"1234", 1234}, {"", 0}, {"12ab", 12}, {"0", 0}};
+    // (A text left as read writes nothing: the sequence never goes back to it.)
+    const Case cases[] = {{"1234", 1234}, {"", 0}, {"12ab", 12}, {"7", 7}};
     for (const Case& c : cases) {
         row->GetResourceBox(1)->SetText(UWideString(c.text));
         page->Apply();
         EXPECT_EQ(computer->GetResource(3), c.amount) << c.text;
     }
+    // Left as read, the target keeps what the slider cannot show; moved,
+    // it takes the slider's whole percent.
+    EXPECT_FLOAT_EQ(computer->GetParameters().mCitizenTargetCountPopLimitPercentage, 0.305f);
+    row->GetCitizenSlider()->SetCurrentRangeValue(40);
+    page->Apply();
+    EXPECT_FLOAT_EQ(computer->GetParameters().mCitizenTargetCountPopLimitPercentage, 0.4f);
+    page->Refresh();
     row->GetCitizenSlider()->SetCurrentRangeValue(30);
     row->GetBehaviourBox(6)->SetCheckedWithoutEventTrigger(true);
     row->GetBehaviourBox(0)->SetCheckedWithoutEventTrigger(false);

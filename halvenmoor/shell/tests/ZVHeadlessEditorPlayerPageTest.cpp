@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UIEditBox.h"
@@ -27,6 +29,7 @@
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 #include "halvenmoor/shell/tests/HeadlessScratchSaves.h"
+#include "halvenmoor/shell/tests/SavedChunks.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -237,4 +240,57 @@ TEST_F(HeadlessEditorPlayerPage, APlayerEditedOnThePageStartsTheGameAsChosen)
             EXPECT_EQ(node->mScenEditorObsoleted, 1) << other;
         }
     EXPECT_EQ(RunUntil([] { return false; }, 10).size(), 10u);
+}
+
+// The page read and applied without an edit, however often, changes no
+// byte of the scenario: values its controls cannot show exactly (an
+// unlisted difficulty, a colour or an epoch outside its lists, a citizen
+// target between whole percents) stay as the file has them.
+TEST_F(HeadlessEditorPlayerPage, ThePageVisitedWithoutAnEditChangesNothingOfTheScenario)
+{
+    UseScratchSaves();
+    ASSERT_FALSE(HasFatalFailure());
+    std::filesystem::create_directories(Scenarios());
+    std::filesystem::copy_file(std::filesystem::path(GameFolder()) / "data" / "Scenarios" / "Ford.scn",
+                               Scenarios() / "Ford.scn");
+    End();
+    AttachFreshSimulation();
+    ZVWorld::SetSightSwitch(false);
+    ASSERT_EQ(ZVLoadGame(UWideString("Ford.scn"), true, true, UWideString(kzvScenariosFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    // Values the lists cannot show exactly.
+    ZVPlayer* town = Player(kEdited);
+    ASSERT_NE(town, nullptr);
+    ASSERT_NE(town->GetComputerPlayer(), nullptr);
+    town->GetComputerPlayer()->GetParameters().mCitizenTargetCountPopLimitPercentage = 0.305f;
+    town->SetColor(GEColor(0.3f, 0.2f, 0.1f));
+    gWorld.mGameOptions.mDifficultySlider = 0;
+    const auto save = [&] {
+        EXPECT_EQ(ZVSaveGame(UWideString("Same.scn"), 1234, true, UWideString(kzvScenariosFolder), true), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        std::ifstream in(Scenarios() / "Same.scn", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string before = save();
+    ASSERT_FALSE(before.empty());
+    StartEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    auto* page = dynamic_cast<ZVSEPlayerScreen*>(editor->GetPage(5));
+    ASSERT_NE(page, nullptr);
+    for (int visit = 0; visit < 2; ++visit) {
+        page->Refresh();
+        for (uint32_t tab : {0u, 1u, 2u, 3u, 4u}) page->ShowTab(tab);
+        page->Update();
+        page->Apply();
+        ui->ExecuteActions();
+    }
+    EXPECT_FLOAT_EQ(town->GetComputerPlayer()->GetParameters().mCitizenTargetCountPopLimitPercentage, 0.305f);
+    EXPECT_FLOAT_EQ(town->GetColor().GetRed(), 0.3f);
+    EXPECT_EQ(gWorld.mGameOptions.mDifficultySlider, 0);
+    const std::string after = save();
+    EXPECT_TRUE(after == before) << "the visited scenario saves as the unvisited one";
+    const auto a = savedchunks::ChunksOf(before), b = savedchunks::ChunksOf(after);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_TRUE(a[i].bytes == b[i].bytes) << "chunk " << i << " (tag " << a[i].tag << ")";
 }
