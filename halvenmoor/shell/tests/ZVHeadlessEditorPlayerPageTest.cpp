@@ -294,3 +294,80 @@ TEST_F(HeadlessEditorPlayerPage, ThePageVisitedWithoutAnEditChangesNothingOfTheS
     for (size_t i = 0; i < a.size(); ++i)
         EXPECT_TRUE(a[i].bytes == b[i].bytes) << "chunk " << i << " (tag " << a[i].tag << ")";
 }
+
+// The technology tab's lists hold only the entries of their category open
+// to the player's civilisation; ">>" disables every entry of the list and
+// "<<" enables them again, and "<<" on an empty list does nothing. A
+// civilisation numbered below 3 is stored as 3 in the player's options.
+TEST_F(HeadlessEditorPlayerPage, TheTechnologyListsHoldTheirCategoryAndMoveWhole)
+{
+    UseScratchSaves();
+    ASSERT_FALSE(HasFatalFailure());
+    std::filesystem::create_directories(Scenarios());
+    std::filesystem::copy_file(std::filesystem::path(GameFolder()) / "data" / "Scenarios" / "Ford.scn",
+                               Scenarios() / "Ford.scn");
+    End();
+    AttachFreshSimulation();
+    ZVWorld::SetSightSwitch(false);
+    ASSERT_EQ(ZVLoadGame(UWideString("Ford.scn"), true, true, UWideString(kzvScenariosFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    StartEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    auto* page = dynamic_cast<ZVSEPlayerScreen*>(editor->GetPage(5));
+    ASSERT_NE(page, nullptr);
+    page->Refresh();
+    editor->GetPlayerComboBox()->SetCurrentSelection(kEdited - 1);
+    page->ShowTab(3);
+    ZVSEPSTechSection* tech = page->GetTechSection();
+    ZVTechTree* tree = Player(kEdited)->GetTechTree();
+    ASSERT_NE(tree, nullptr);
+    size_t listed = 0;
+    for (uint32_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE("category " + std::to_string(k));
+        tech->GetCategoryRadio(k)->Check();
+        for (ZVSEUITechListBox* list : {tech->GetAvailable(), tech->GetDisabled()})
+            for (int32_t id : list->GetIds()) {
+                const ZVTechTreeNode* node = tree->GetNode(id);
+                ASSERT_NE(node, nullptr);
+                EXPECT_EQ(ZVSETechCategoryOf(node->Data().mUnitClass), k) << id;
+                EXPECT_TRUE(node->IsOpenToCivilisation(tree->mCivilisation)) << id;
+                ++listed;
+            }
+        EXPECT_EQ(tech->GetAvailable()->GetLineCount(), tech->GetAvailable()->GetIds().size());
+    }
+    ASSERT_GT(listed, 0u);
+    // The category with the most entries, moved whole one way and back.
+    uint32_t fullest = 0;
+    size_t most = 0;
+    for (uint32_t k = 0; k < 4; ++k)
+        if (tech->GetCategoryNodes(k).size() > most) most = tech->GetCategoryNodes(k).size(), fullest = k;
+    tech->GetCategoryRadio(fullest)->Check();
+    const std::vector<int32_t> before = tech->GetAvailable()->GetIds();
+    ASSERT_FALSE(before.empty());
+    tech->QueueMove(kzvSEPTDisableAll);
+    ui->ExecuteActions();
+    EXPECT_TRUE(tech->GetAvailable()->GetIds().empty());
+    for (int32_t id : before) EXPECT_EQ(tree->GetNode(id)->mScenEditorObsoleted, 1) << id;
+    tech->QueueMove(kzvSEPTEnableAll);
+    ui->ExecuteActions();
+    EXPECT_TRUE(tech->GetDisabled()->GetIds().empty());
+    for (int32_t id : before) EXPECT_EQ(tree->GetNode(id)->mScenEditorObsoleted, 0) << id;
+    tech->QueueMove(kzvSEPTEnableAll); // the disabled list is empty
+    tech->QueueMove(kzvSEPTEnableOne);
+    ui->ExecuteActions();
+    EXPECT_EQ(tech->GetAvailable()->GetIds().size(), before.size());
+
+    // Another civilisation below 3 chosen in the row: the options entry
+    // holds 3.
+    ZVSEPSPlayerRow* row = page->GetRow(kEdited);
+    page->ShowTab(1);
+    row->GetStartEpochCombo()->SetCurrentSelection(0);
+    const std::vector<int32_t> offered = ZVSECivilizationIdsFor(kzvSEFirstEpoch);
+    const int32_t own = tree->mCivilisation;
+    const auto low = std::find_if(offered.begin(), offered.end(), [own](int32_t id) { return id < 3 && id != own; });
+    ASSERT_NE(low, offered.end());
+    row->GetCivilizationCombo()->SetCurrentSelection(static_cast<unsigned long>(low - offered.begin()));
+    ui->ExecuteActions();
+    page->Apply();
+    EXPECT_EQ(gWorld.mGameOptions.mPlayerOptions[kEdited - 1].mCivilization, 3u);
+}
