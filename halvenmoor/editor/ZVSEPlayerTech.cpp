@@ -1,6 +1,7 @@
 #include "halvenmoor/editor/ZVSEPlayerTech.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "corvane/ui/UIForm.h"
@@ -127,9 +128,65 @@ ZVSEBSelect::ZVSEBSelect(ZVSEPlayerScreen* page, unsigned long id, const GERecta
 {
 }
 
+std::function<uint64_t()> ZVSEMoveRepeat::sClock = [] {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+};
+bool ZVSEMoveRepeat::sDelayRunning = false, ZVSEMoveRepeat::sRateRunning = false;
+uint64_t ZVSEMoveRepeat::sDelayMark = 0, ZVSEMoveRepeat::sRateMark = 0;
+
+bool ZVSEMoveRepeat::Elapsed(bool& running, uint64_t& mark, uint64_t period)
+{
+    if (!running) return false;
+    const uint64_t now = sClock();
+    if (now < mark + period) return false;
+    // Whole periods counted, none lost between polls.
+    mark += (now - mark) / period * period;
+    return true;
+}
+
+bool ZVSEMoveRepeat::Step()
+{
+    if (sDelayRunning) {
+        if (!Elapsed(sDelayRunning, sDelayMark, kDelay)) return false;
+        sDelayRunning = false;
+        sRateRunning = true;
+        sRateMark = sClock();
+        return true;
+    }
+    if (!sRateRunning) {
+        sDelayRunning = true;
+        sDelayMark = sClock();
+        return true;
+    }
+    return Elapsed(sRateRunning, sRateMark, kRate);
+}
+
+void ZVSEMoveRepeat::Release() { sRateRunning = false; }
+
+void ZVSEMoveRepeat::Reset() { sDelayRunning = sRateRunning = false; }
+
+bool ZVSEBSelect::Single() const { return GetId() == kzvSEPTDisableOne || GetId() == kzvSEPTEnableOne; }
+
+void ZVSEBSelect::ButtonDown()
+{
+    if (Single() && ZVSEMoveRepeat::Step())
+        if (ZVSEPSTechSection* section = SectionOf(mPage)) section->QueueMove(GetId());
+    UIButton::ButtonDown();
+}
+
+void ZVSEBSelect::Held()
+{
+    if (Single() && GetIsButtonDown() && ZVSEMoveRepeat::Step())
+        if (ZVSEPSTechSection* section = SectionOf(mPage)) section->QueueMove(GetId());
+}
+
 void ZVSEBSelect::ButtonUp()
 {
-    if (ZVSEPSTechSection* section = SectionOf(mPage)) section->QueueMove(GetId());
+    if (!Single())
+        if (ZVSEPSTechSection* section = SectionOf(mPage)) section->QueueMove(GetId());
+    ZVSEMoveRepeat::Release();
     UIButton::ButtonUp();
 }
 
@@ -341,6 +398,7 @@ bool ZVSEPSTechSection::MoveLines(bool fromAvailable, uint32_t first, uint32_t l
 
 void ZVSEPSTechSection::Update()
 {
+    for (ZVSEBSelect* button : mMoves) button->Held();
     const uint32_t p = GetSelectedPlayer();
     ZVPlayer* player = PlayerOf(p);
     const ZVTechTree* tree = player != nullptr ? player->GetTechTree() : nullptr;

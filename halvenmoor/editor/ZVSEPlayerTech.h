@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "corvane/ui/UIButton.h"
@@ -70,14 +71,39 @@ private:
     ZVSEPlayerScreen* mPage;
 };
 
-// A move button: ">" and "<" the selected entry, ">>" and "<<" every one.
+// The repeat of a held single-move button, shared by the buttons: a press
+// moves at once, a hold again 500 ms later and then every 200 ms; a press
+// within the first 500 ms waits for them. Times are the interface's own
+// milliseconds (a test gives its clock).
+class ZVSEMoveRepeat {
+public:
+    static constexpr uint64_t kDelay = 500, kRate = 200;
+    // Whether the button, pressed or held now, moves.
+    static bool Step();
+    // The button is let go: the rhythm ends (the first delay runs out).
+    static void Release();
+    static void Reset();
+    static std::function<uint64_t()> sClock;
+
+private:
+    static bool Elapsed(bool& running, uint64_t& mark, uint64_t period);
+    static bool sDelayRunning, sRateRunning;
+    static uint64_t sDelayMark, sRateMark;
+};
+
+// A move button: ">" and "<" the selected entry (repeating while held),
+// ">>" and "<<" every one.
 class ZVSEBSelect : public UIButton {
 public:
     ZVSEBSelect(ZVSEPlayerScreen* page, unsigned long id, const GERectangle& rectangle, UIForm* form,
                 unsigned long index);
+    void ButtonDown() override;
     void ButtonUp() override;
+    // Every frame: a held single-move button moves in its rhythm.
+    void Held();
 
 private:
+    bool Single() const;
     ZVSEPlayerScreen* mPage;
 };
 

@@ -13,6 +13,7 @@
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/editor/ZVSEPlayerRow.h"
 #include "halvenmoor/editor/ZVSEPlayerScreen.h"
+#include "halvenmoor/editor/ZVSEPlayerTech.h"
 #include "halvenmoor/editor/ZVSESettingsPanel.h"
 #include "halvenmoor/editor/ZVSEUnitActions.h"
 #include "halvenmoor/players/ZVTechTree.h"
@@ -407,6 +408,49 @@ TEST_F(PlayerScreenTest, ATreeBeyondTheListedEpochsKeepsTheLines)
     page->Refresh();
     EXPECT_EQ(ZVSELineCount(row->GetEndEpochCombo()), 3ul);
     EXPECT_EQ(row->GetEndEpochCombo()->Selected(), 0);
+}
+
+TEST(MoveRepeatTest, AHeldMoveButtonMovesAtOnceThenAfterTheDelayThenInItsRhythm)
+{
+    uint64_t now = 0;
+    const auto clock = ZVSEMoveRepeat::sClock;
+    ZVSEMoveRepeat::sClock = [&now] { return now; };
+    enum Act { kPress, kHold, kRelease };
+    struct Step {
+        uint64_t at;
+        Act act;
+        bool moves;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"held", {{0, kPress, true}, {100, kHold, false}, {499, kHold, false}, {500, kHold, true},
+                  {650, kHold, false}, {700, kHold, true}, {900, kHold, true}, {950, kRelease, false}}},
+        {"pressed again within the delay waits for it",
+         {{0, kPress, true}, {100, kRelease, false}, {200, kPress, false}, {300, kHold, false}, {500, kHold, true},
+          {700, kHold, true}}},
+        {"pressed again after the delay moves at once and goes on in the rhythm",
+         {{0, kPress, true}, {100, kRelease, false}, {800, kPress, true}, {900, kHold, false}, {1000, kHold, true}}},
+        {"pressed again after a repeat starts over",
+         {{0, kPress, true}, {500, kHold, true}, {600, kRelease, false}, {700, kPress, true}, {1100, kHold, false},
+          {1200, kHold, true}}},
+    };
+    for (const Case& c : cases) {
+        ZVSEMoveRepeat::Reset();
+        for (const Step& step : c.steps) {
+            now = step.at;
+            bool moved = false;
+            if (step.act == kRelease)
+                ZVSEMoveRepeat::Release();
+            else
+                moved = ZVSEMoveRepeat::Step();
+            EXPECT_EQ(moved, step.moves) << c.what << " at " << step.at;
+        }
+    }
+    ZVSEMoveRepeat::Reset();
+    ZVSEMoveRepeat::sClock = clock;
 }
 
 } // namespace
