@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstring>
 
+#include "corvane/graphics/GERhombus.h"
 #include "corvane/ui/UIForm.h"
+#include "corvane/ui/UISlider.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSEPlayerRow.h"
 #include "halvenmoor/editor/ZVSEPlayerScreen.h"
@@ -60,10 +62,54 @@ uint32_t ZVSETechCategoryOf(int32_t unitClass)
 
 // ---- the list ------------------------------------------------------------------
 
-ZVSEUITechListBox::ZVSEUITechListBox(unsigned long id, const UIStyledText* style, const GERectangle& rectangle,
-                                     UIForm* form, unsigned long index)
-    : UILBString(id, NoLines(), style, true, rectangle, form, index, 3, 3, 0)
+ZVSEUITechListBox::ZVSEUITechListBox(ZVSEPlayerScreen* page, unsigned long id, const UIStyledText* style,
+                                     const GERectangle& rectangle, UIForm* form, unsigned long index)
+    : UILBString(id, NoLines(), style, true, rectangle, form, index, 3, 3, 0), mPage(page)
 {
+}
+
+ZVSEUITechListBox::~ZVSEUITechListBox() = default;
+
+long ZVSEUITechListBox::CopyData()
+{
+    const long result = UILBString::CopyData();
+    mRelated.clear();
+    mMarks.clear();
+    const unsigned long n = GetNumLines();
+    if (result != 0 || n == 0 || !mHasSelection || mCurrentSelection >= mIds.size()) return result;
+    const unsigned long first =
+        mScrollBar ? static_cast<unsigned long>(std::max(0L, mScrollBar->GetSlider()->GetCurrentRangeValue())) : 0;
+    const unsigned long end = mScrollBar ? std::min<unsigned long>(first + mNumberLinesDisplayed, n) : n;
+    ZVSEPSTechSection* section = SectionOf(mPage);
+    ZVPlayer* player = section != nullptr ? PlayerOf(section->GetSelectedPlayer()) : nullptr;
+    const ZVTechTree* tree = player != nullptr ? player->GetTechTree() : nullptr;
+    const int32_t selectedId = mIds[mCurrentSelection];
+    const ZVTechTreeNode* selected = tree != nullptr ? tree->GetNode(selectedId) : nullptr;
+    if (selected == nullptr) return result;
+    const bool available = GetId() == kzvSEPTAvailable;
+    for (unsigned long i = first; i < end && i < mIds.size(); ++i) {
+        if (i == mCurrentSelection) continue;
+        const ZVTechTreeNode* node = tree->GetNode(mIds[i]);
+        if (node == nullptr) continue;
+        const bool related = available ? node->RequiresTechnology(selectedId) : selected->RequiresTechnology(mIds[i]);
+        if (!related) continue;
+        mRelated.push_back(static_cast<uint32_t>(i - first));
+        auto mark = std::make_unique<GERhombus>();
+        const float top = mCopyTextRectangle.GetTop() + static_cast<float>((i - first) * GetLineHeight());
+        mark->SetRectangle(GERectangle(mCopyTextRectangle.GetLeft(), top, mCopyTextRectangle.GetRight(),
+                                       top + static_cast<float>(GetLineHeight()) - 1.0f));
+        mark->SetColor(kBlue);
+        mMarks.push_back(std::move(mark));
+    }
+    return result;
+}
+
+long ZVSEUITechListBox::DrawPolygons()
+{
+    long result = UILBString::DrawPolygons();
+    if (mForm != nullptr)
+        for (const auto& mark : mMarks) result = mForm->Draw(*mark, !GetIsNotAffectedByTransition());
+    return result;
 }
 
 void ZVSEUITechListBox::Clear()
@@ -264,14 +310,14 @@ ZVSEPSTechSection::ZVSEPSTechSection(ZVSEPlayerScreen* page, unsigned long& coun
         mCategories[k]->SetText(ZVScreenText(20531 + static_cast<long>(k)), style);
         top += 26;
     }
-    mAvailable = Own(new ZVSEUITechListBox(kzvSEPTAvailable, style, GERectangle(245L, 74L, 494L, 523L), form, counter++));
+    mAvailable = Own(new ZVSEUITechListBox(page, kzvSEPTAvailable, style, GERectangle(245L, 74L, 494L, 523L), form, counter++));
     const char* kMoveTexts[] = {">", "<", ">>", "<<"};
     for (uint32_t k = 0; k < mMoves.size(); ++k) {
         const long y = 240 + 31 * static_cast<long>(k);
         mMoves[k] = Own(new ZVSEBSelect(page, kzvSEPTDisableOne + k, GERectangle(500L, y, 538L, y + 23), form, counter++));
         mMoves[k]->SetText(UWideString(kMoveTexts[k]), style);
     }
-    mDisabled = Own(new ZVSEUITechListBox(kzvSEPTDisabled, style, GERectangle(545L, 74L, 794L, 523L), form, counter++));
+    mDisabled = Own(new ZVSEUITechListBox(page, kzvSEPTDisabled, style, GERectangle(545L, 74L, 794L, 523L), form, counter++));
     mShowEpochs = Own(new UICheckBox(kzvSEPTShowEpochs, GERectangle(5L, 370L, 153L, 388L), form, counter++, 0, 0, true, 0));
     mShowEpochs->SetText(ZVScreenText(20547), style);
     mCivilization = Own(new ZVSEPCivCombo(page, style, GERectangle(5L, 96L, 143L, 114L), form, counter++));

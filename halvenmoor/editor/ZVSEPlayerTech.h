@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "corvane/ui/UIButton.h"
@@ -19,6 +20,7 @@
 #include "corvane/ui/UILBString.h"
 #include "halvenmoor/uishell/ZVAction.h"
 
+class GERhombus;
 class UIFont;
 class UITextLabel;
 class ZVPlayer;
@@ -42,11 +44,19 @@ enum : unsigned long {
 // buildings, 2 heroes, 3 technologies (no class, or a class not loaded).
 uint32_t ZVSETechCategoryOf(int32_t unitClass);
 
-// A list of tech-tree node ids, one line each.
+// A list of tech-tree node ids, one line each. While a line is selected,
+// the list marks the other shown lines that would move with it: in the
+// available list those that need the selected entry, in the disabled list
+// those the selected entry needs.
 class ZVSEUITechListBox : public UILBString {
 public:
-    ZVSEUITechListBox(unsigned long id, const UIStyledText* style, const GERectangle& rectangle, UIForm* form,
-                      unsigned long index);
+    ZVSEUITechListBox(ZVSEPlayerScreen* page, unsigned long id, const UIStyledText* style,
+                      const GERectangle& rectangle, UIForm* form, unsigned long index);
+    ~ZVSEUITechListBox() override;
+    long CopyData() override;
+    long DrawPolygons() override;
+    // The marked lines of the last copy, counted from the first shown one.
+    const std::vector<uint32_t>& GetRelatedLines() const { return mRelated; }
     void AddTechnology(int32_t id) { mIds.push_back(id); }
     void Clear();
     // Sorts the ids (by epoch first when asked, then by name) and writes
@@ -57,7 +67,10 @@ public:
     long Selected() const;
 
 private:
+    ZVSEPlayerScreen* mPage;
     std::vector<int32_t> mIds;
+    std::vector<uint32_t> mRelated;
+    std::vector<std::unique_ptr<GERhombus>> mMarks;
 };
 
 // A category radio: the lists follow it.

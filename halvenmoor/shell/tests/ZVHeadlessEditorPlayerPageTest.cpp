@@ -139,6 +139,23 @@ TEST_F(HeadlessEditorPlayerPage, APlayerEditedOnThePageStartsTheGameAsChosen)
     }
     ASSERT_NE(needed, 0) << "some listed technology is needed by another";
     const auto line = std::find(available.begin(), available.end(), needed) - available.begin();
+    // Selected, the entry marks the shown entries that need it.
+    tech->GetAvailable()->ChangeSelectionIndex(static_cast<unsigned long>(line), false, false);
+    ASSERT_EQ(tech->GetAvailable()->CopyData(), 0);
+    {
+        std::vector<uint32_t> expected;
+        for (size_t i = 0; i < available.size(); ++i)
+            if (static_cast<long>(i) != line && tree->GetNode(available[i])->RequiresTechnology(needed))
+                expected.push_back(static_cast<uint32_t>(i));
+        // (The list shows every line or scrolls: compare those it shows.)
+        const std::vector<uint32_t>& marked = tech->GetAvailable()->GetRelatedLines();
+        for (uint32_t offset : marked) {
+            EXPECT_NE(std::find(expected.begin(), expected.end(), offset), expected.end());
+        }
+        if (tech->GetAvailable()->GetNumLines() <= 18) {
+            EXPECT_EQ(marked, expected);
+        }
+    }
     // ">" with no selection moves nothing; with the line selected, it moves.
     tech->GetAvailable()->ClearSelection();
     tech->QueueMove(kzvSEPTDisableOne);
