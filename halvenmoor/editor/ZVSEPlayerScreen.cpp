@@ -185,8 +185,6 @@ constexpr TabRow kTabs[] = {
     {kzvSEPTabSettings, 20546, 4},
 };
 
-const GEColor kLabelText(254.0f / 255.0f, 247.0f / 255.0f, 32.0f / 255.0f);
-
 } // namespace
 
 ZVSEPlayerScreen::ZVSEPlayerScreen(const ZVSEPageContext& context) : ZVUIFSEMainGroup(context.mForm, context.mGroup)
