@@ -4,7 +4,13 @@
 
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UIEntityGroup.h"
+#include "corvane/ui/UIEvent.h"
 #include "corvane/ui/UIForm.h"
+#include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/editor/ZVSEPlayerRow.h"
+#include "halvenmoor/editor/ZVSEPlayerTech.h"
+#include "halvenmoor/editor/ZVSESettingsPanel.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
@@ -13,8 +19,7 @@
 
 namespace {
 
-constexpr uint32_t kRowsGroup = 4, kSettingsGroup = 8;
-constexpr unsigned long kNameLength = 32;
+constexpr uint32_t kRowsGroup = 4, kTechGroup = 5, kSettingsGroup = 8;
 
 std::vector<UWideString>& NoLines()
 {
@@ -130,29 +135,93 @@ ZVSEUIBDiplomacy* ZVSEPlayerScreen::GetCell(uint32_t i, uint32_t j) const
     return index >= 0 ? mCells[size_t(index)] : nullptr;
 }
 
+UIEditBox* ZVSEPlayerScreen::GetNameBox(uint32_t player) const
+{
+    return player >= 1 && player <= kzvSEMaxPlayers && mRows[player] ? mRows[player]->GetNameBox() : nullptr;
+}
+
+ZVSEPSSetPlayers::ZVSEPSSetPlayers(ZVSEPlayerScreen* page, const GERectangle& rectangle, UIForm* form,
+                                   unsigned long index)
+    : UIButton(kzvSEPSetPlayers, nullptr, nullptr, nullptr, rectangle, form, index, 0, 0, 0, false), mPage(page)
+{
+}
+
+void ZVSEPSSetPlayers::ButtonUp()
+{
+    if (mPage != nullptr) mPage->CopyFirstRowToPlayers();
+    UIButton::ButtonUp();
+}
+
+namespace {
+
+// The header labels of the rows: id, text, left, top, width and the views
+// (bit v for view v) that show them.
+struct HeaderRow {
+    unsigned long id;
+    long text, left, top, width;
+    uint8_t views;
+};
+constexpr HeaderRow kHeaders[] = {
+    {302, 30252, 325, 25, 289, 1},  {347, 20512, 5, 25, 124, 7},   {303, 30116, 325, 50, 54, 1},
+    {304, 30117, 380, 50, 54, 1},   {305, 30118, 435, 50, 54, 1},  {306, 30119, 490, 50, 54, 1},
+    {307, 30120, 545, 50, 54, 0},   {315, 20515, 325, 50, 174, 2}, {363, 20548, 505, 50, 174, 2},
+    {318, 20524, 145, 50, 174, 2},  {319, 20523, 145, 50, 174, 1}, {369, 20556, 158, 50, 74, 4},
+    {370, 20557, 208, 25, 74, 4},   {371, 20558, 258, 50, 74, 4},  {372, 20559, 308, 25, 74, 4},
+    {373, 20560, 358, 50, 74, 4},   {374, 20561, 408, 25, 74, 4},  {375, 20562, 458, 50, 74, 4},
+    {376, 20563, 508, 25, 74, 4},   {377, 20564, 570, 50, 174, 4}, {323, 20517, 5, 74, 99, 7},
+};
+
+// The tabs: id, text and the tab they show.
+struct TabRow {
+    unsigned long id;
+    long text;
+    uint32_t tab;
+};
+constexpr TabRow kTabs[] = {
+    {kzvSEPTabPlayers, 20519, 0},
+    {kzvSEPTabCivilizations, 20520, 1},
+    {kzvSEPTabBehaviour, 20565, 2},
+    {kzvSEPTabTechnologies, 20521, 3},
+    {kzvSEPTabSettings, 20546, 4},
+};
+
+} // namespace
+
 ZVSEPlayerScreen::ZVSEPlayerScreen(const ZVSEPageContext& context) : ZVUIFSEMainGroup(context.mForm, context.mGroup)
 {
     unsigned long& counter = *context.mControlCounter;
     UIForm* form = mForm;
-    // The two tabs are one radio set of their own: the controls around them
-    // are no radio buttons.
-    const unsigned long tabIds[2] = {kzvSEPTabPlayers, kzvSEPTabSettings};
-    for (uint32_t t = 0; t < 2; ++t) {
-        const long left = 150 * static_cast<long>(t);
-        mTabs[t] = Own(new ZVSETab(this, tabIds[t], t, GERectangle(left, 0L, left + 148, 23L), form, counter++, t == 0),
-                       kRowsGroup);
-        form->AddControl(mTabs[t], kSettingsGroup);
+    for (const HeaderRow& h : kHeaders) {
+        auto* label = Own(new UITextLabel(context.mFont, h.id, GERectangle(h.left, h.top, h.left + h.width, h.top + 15),
+                                          form, 0, counter++, 0, 0, 0),
+                          kRowsGroup);
+        label->SetAlignment(2);
+        label->SetBgOpacity(0.4f);
+        label->SetText(ZVScreenText(h.text));
+        mHeaders.emplace_back(h.id, label);
     }
-    mTabs[0]->SetText(ZVScreenText(20519), GetTextStyle());
-    mTabs[1]->SetText(ZVScreenText(20546), GetTextStyle());
     mCountBox = Own(new ZVSECBMaxPlayer(this, GERectangle(5L, 47L, 129L, 66L), form, counter++), kRowsGroup);
-    for (uint32_t p = 1; p <= kzvSEMaxPlayers; ++p) {
-        const long top = 130 + 26 * static_cast<long>(p - 1);
-        mNames[p - 1] = Own(new UIEditBox(kzvSEPFirstName + p, context.mFont, kNameLength, false,
-                                          GERectangle(145L, top, 319L, top + 21), form, counter++, 0, 0, false, false,
-                                          false),
-                            kRowsGroup);
+    Own(new ZVSEPSSetPlayers(this, GERectangle(5L, 92L, 104L, 115L), form, counter++), kRowsGroup)
+        ->SetText(ZVScreenText(20522), GetTextStyle());
+    // The rows' controls take ids from 500 on; the name boxes keep 400 + player.
+    unsigned long rowId = 500;
+    for (uint32_t p = 0; p <= kzvSEMaxPlayers; ++p) {
+        const long top = p == 0 ? 74 : 130 + 26 * static_cast<long>(p - 1);
+        mRows[p] = std::make_unique<ZVSEPSPlayerRow>(this, rowId, counter, top, context.mFont, p, p == 0, kRowsGroup);
     }
+    // The tabs are one radio set of their own, in every group of the page.
+    long left = 0;
+    for (size_t t = 0; t < mTabs.size(); ++t) {
+        mTabs[t] = Own(new ZVSETab(this, kTabs[t].id, kTabs[t].tab, GERectangle(left, 0L, left + 148, 23L), form,
+                                   counter++, t == 0),
+                       kRowsGroup);
+        form->AddControl(mTabs[t], kTechGroup);
+        form->AddControl(mTabs[t], kSettingsGroup);
+        mTabs[t]->SetText(ZVScreenText(kTabs[t].text), GetTextStyle());
+        left += 150;
+    }
+    mTech = std::make_unique<ZVSEPSTechSection>(this, counter, context.mFont, kTechGroup);
+    mSettings = std::make_unique<ZVSEPSSettingsPanel>(this, counter, context.mFont, kSettingsGroup);
     unsigned long cellId = kzvSEPFirstCell;
     // The cells' pictures, 23 x 23 from the editor's button texture: a
     // state's cell, then pressed beside it.
@@ -168,21 +237,41 @@ ZVSEPlayerScreen::ZVSEPlayerScreen(const ZVSEPageContext& context) : ZVUIFSEMain
                 Own(new ZVSEUIBDiplomacy(cellId++, at, form, counter++, &mDiplomacyPictures), kSettingsGroup);
         }
     ShowRows();
+    ShowHeaders();
 }
 
 ZVSEPlayerScreen::~ZVSEPlayerScreen()
 {
     for (ZVSETab* tab : mTabs)
-        if (tab != nullptr) mForm->RemoveControl(tab, kSettingsGroup);
+        if (tab != nullptr) {
+            mForm->RemoveControl(tab, kTechGroup);
+            mForm->RemoveControl(tab, kSettingsGroup);
+        }
+    mSettings.reset();
+    mTech.reset();
+    for (auto& row : mRows) row.reset();
     for (auto it = mControls.rbegin(); it != mControls.rend(); ++it) {
         mForm->RemoveControl(it->first, it->second);
         delete it->first;
     }
 }
 
+void ZVSEPlayerScreen::ShowHeaders()
+{
+    const bool rows = mTab <= 2;
+    for (size_t h = 0; h < mHeaders.size(); ++h)
+        mHeaders[h].second->SetDisplayMode(rows && (kHeaders[h].views >> mTab & 1u) != 0 ? 1 : 0);
+}
+
 void ZVSEPlayerScreen::ShowRows()
 {
-    for (uint32_t p = 1; p <= kzvSEMaxPlayers; ++p) mNames[p - 1]->SetDisplayMode(p <= mPlayerCount ? 1 : 0);
+    // The template row shows with the players; the rows above the count hide.
+    for (uint32_t p = 0; p <= kzvSEMaxPlayers; ++p) {
+        if (p <= mPlayerCount && mTab <= 2)
+            mRows[p]->Show(mTab, p);
+        else
+            mRows[p]->HideAll();
+    }
     for (uint32_t i = 1; i < kzvSEMaxPlayers; ++i)
         for (uint32_t j = i + 1; j <= kzvSEMaxPlayers; ++j) GetCell(i, j)->SetDisplayMode(j <= mPlayerCount ? 1 : 0);
 }
@@ -192,6 +281,15 @@ void ZVSEPlayerScreen::SetPlayerCount(uint32_t n)
     n = std::clamp<uint32_t>(n, 2, kzvSEMaxPlayers);
     mPlayerCount = n;
     ShowRows();
+    FillPlayerBox(n, true);
+    mSettings->SetPlayerCount(n);
+    auto* change = new ZVSEAChangeWorldPlayerCount(n + 1);
+    ZVActionQueue::Add(change);
+    change->Dereference();
+}
+
+void ZVSEPlayerScreen::FillPlayerBox(uint32_t n, bool notify)
+{
     // The editor's player box lists the players; its choice stays within them.
     if (UIComboBox* players = mForm->GetPlayerComboBox()) {
         unsigned long chosen = 0;
@@ -201,25 +299,77 @@ void ZVSEPlayerScreen::SetPlayerCount(uint32_t n)
         const UWideString first = ZVScreenText(20552), other = ZVScreenText(20523);
         for (uint32_t i = 1; i <= n; ++i) {
             UWideString line;
-            if (i == 1)
+            if (i == 1 && first.GetLength() != 0)
                 line = first;
-            else
+            else if (other.GetLength() != 0)
                 sprintf(line, "%s %u", static_cast<const char*>(other), i);
+            else
+                sprintf(line, "%u", i); // a list takes no empty line
             players->AppendLine(line);
         }
+        // Without notice, the box's own event is off while it selects.
+        UIEvent* event = notify ? nullptr : players->GetTriggerEvent(kzvTriggerSelectionChanged);
+        if (event != nullptr) {
+            event->Reference();
+            players->SetTriggerEvent(kzvTriggerSelectionChanged, nullptr);
+        }
         players->SetCurrentSelection(chosen);
+        if (event != nullptr) {
+            players->SetTriggerEvent(kzvTriggerSelectionChanged, event);
+            event->Dereference();
+        }
     }
-    auto* change = new ZVSEAChangeWorldPlayerCount(n + 1);
-    ZVActionQueue::Add(change);
-    change->Dereference();
 }
 
 void ZVSEPlayerScreen::ShowTab(uint32_t tab)
 {
-    if (tab > 1) return;
+    if (tab > 4) return;
     mTab = tab;
-    SetGroup(mForm, kRowsGroup, tab == 0);
-    SetGroup(mForm, kSettingsGroup, tab == 1);
+    SetGroup(mForm, kRowsGroup, tab <= 2);
+    SetGroup(mForm, kTechGroup, tab == 3);
+    SetGroup(mForm, kSettingsGroup, tab == 4);
+    // The editor's player box picks the player of the technology lists.
+    if (UIComboBox* players = mForm->GetPlayerComboBox()) {
+        if (tab == 3) players->SetLocation(GE2DPoint(5.0f, 74.0f));
+        players->SetDisplayMode(tab == 3 ? 1 : 0);
+    }
+    ShowRows();
+    ShowHeaders();
+    if (tab == 3) {
+        mTech->RefreshCivilizationCombo();
+        mTech->RefreshTechLists();
+    }
+}
+
+int32_t ZVSEPlayerScreen::GetSelectedPlayerStartEpoch() const
+{
+    const uint32_t p = mTech->GetSelectedPlayer();
+    return p >= 1 && p <= kzvSEMaxPlayers ? mRows[p]->GetStartEpoch() : kzvSEFirstEpoch;
+}
+
+void ZVSEPlayerScreen::MarkPlayerForRebuild(uint32_t player, uint8_t epochChanged)
+{
+    if (player > kzvSEMaxPlayers) return;
+    mPendingRebuild[player][0] = 1;
+    if (mPendingRebuild[player][1] == 0) mPendingRebuild[player][1] = epochChanged != 0 ? 1 : 0;
+}
+
+bool ZVSEPlayerScreen::IsMarkedForRebuild(uint32_t player, uint8_t* epochChanged) const
+{
+    if (player > kzvSEMaxPlayers) return false;
+    if (epochChanged != nullptr) *epochChanged = mPendingRebuild[player][1];
+    return mPendingRebuild[player][0] != 0;
+}
+
+void ZVSEPlayerScreen::CopyFirstRowToPlayers()
+{
+    for (uint32_t p = 1; p <= kzvSEMaxPlayers; ++p)
+        if (gWorld.GetPlayer(p) != nullptr) mRows[p]->CopyFrom(*mRows[0]);
+}
+
+void ZVSEPlayerScreen::SelectPlayerCivilization(uint32_t player)
+{
+    if (player >= 1 && player <= kzvSEMaxPlayers) mRows[player]->SelectPlayerCivilization(player);
 }
 
 void ZVSEPlayerScreen::Reload()
@@ -232,10 +382,17 @@ void ZVSEPlayerScreen::Reload()
     mReloading = true;
     if (mCountBox != nullptr) mCountBox->SetCurrentSelection(mPlayerCount - 2);
     mReloading = false;
-    for (uint32_t p = 1; p <= kzvSEMaxPlayers; ++p) {
-        const RTSPlayer* player = gWorld.GetPlayer(p);
-        mNames[p - 1]->SetText(player != nullptr ? player->GetName() : UWideString());
+    FillPlayerBox(mPlayerCount, false);
+    mSettings->SetPlayerCount(mPlayerCount);
+    for (uint32_t p = 0; p <= kzvSEMaxPlayers; ++p) {
+        if (p >= 1) GetNameBox(p)->SetText(UWideString());
+        if (p == 0 || gWorld.GetPlayer(p) != nullptr) mRows[p]->Refresh(p);
     }
+    // The rows' views depend on the players read (a human has no behaviour).
+    ShowRows();
+    mSettings->Refresh();
+    mTech->BuildCategoryLists();
+    mTech->RefreshCivilizationCombo();
     for (uint32_t i = 1; i < kzvSEMaxPlayers; ++i)
         for (uint32_t j = i + 1; j <= kzvSEMaxPlayers; ++j) {
             const auto* a = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(i));
@@ -249,11 +406,12 @@ void ZVSEPlayerScreen::Reload()
 
 void ZVSEPlayerScreen::Apply()
 {
-    for (uint32_t p = 1; p <= mPlayerCount; ++p)
-        if (RTSPlayer* player = gWorld.GetPlayer(p)) {
-            const char* text = mNames[p - 1]->GetText(0);
-            player->SetName(UWideString(text != nullptr ? text : ""));
-        }
+    for (uint32_t p = 1; p <= mPlayerCount; ++p) mRows[p]->ApplyEpochs(p);
+    // The difficulty first: a computer player's difficulty sets its
+    // parameters again, and the rows' behaviour is the author's over them.
+    mSettings->Apply();
+    for (uint32_t p = 1; p <= kzvSEMaxPlayers; ++p)
+        if (gWorld.GetPlayer(p) != nullptr) mRows[p]->Apply(p);
     for (uint32_t i = 1; i < kzvSEMaxPlayers; ++i)
         for (uint32_t j = i + 1; j <= kzvSEMaxPlayers; ++j) {
             if (gWorld.GetPlayer(i) == nullptr || gWorld.GetPlayer(j) == nullptr) continue;
@@ -261,11 +419,32 @@ void ZVSEPlayerScreen::Apply()
             gWorld.SetDiplomaticStance(i, j, stance);
             gWorld.SetDiplomaticStance(j, i, stance);
         }
+    // The marks stay: every later Apply rebuilds those players again.
+    for (uint32_t p = 0; p <= kzvSEMaxPlayers; ++p) {
+        auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(p));
+        if (player == nullptr || mPendingRebuild[p][0] == 0 || player->GetTechTree() == nullptr) continue;
+        // The rebuild sets a computer player's parameters up anew: the
+        // scenario's (the author's edits among them) are kept.
+        ZVComputerPlayer* computer = player->GetComputerPlayer();
+        std::unique_ptr<ZVCPParameters> kept;
+        if (computer != nullptr) kept = std::make_unique<ZVCPParameters>(computer->GetParameters());
+        player->RebuildTechTree(mPendingRebuild[p][1]);
+        if (computer != nullptr && player->GetComputerPlayer() == computer) computer->GetParameters() = *kept;
+    }
+    if (mColorChanged) {
+        mColorChanged = false;
+        gWorld.RefreshForEditor();
+    }
 }
 
 void ZVSEPlayerScreen::Activate()
 {
     ZVUIFSEMainGroup::Activate();
+    if (UIComboBox* players = mForm->GetPlayerComboBox()) {
+        mPlayerBoxPlace = players->GetRectangle();
+        mPlayerBoxShown = players->GetDisplayMode();
+    }
+    mTab = 0;
     if (mTabs[0] != nullptr && !mTabs[0]->GetIsChecked()) mTabs[0]->Check();
     ShowTab(0);
     Reload();
@@ -277,10 +456,34 @@ void ZVSEPlayerScreen::Refresh()
     Reload();
 }
 
+void ZVSEPlayerScreen::RestoreEntry()
+{
+    ZVUIFSEMainGroup::RestoreEntry();
+    // Another player picked in the editor's player box.
+    if (mTab == 3) {
+        mTech->RefreshTechLists();
+        mTech->RefreshCivilizationCombo();
+    }
+}
+
+void ZVSEPlayerScreen::Update()
+{
+    ZVUIFSEMainGroup::Update();
+    for (auto& row : mRows) row->Update();
+    mSettings->Update();
+    if (mTab == 3) mTech->Update();
+}
+
 void ZVSEPlayerScreen::Deactivate()
 {
     ZVUIFSEMainGroup::Deactivate();
+    SetGroup(mForm, kTechGroup, false);
     SetGroup(mForm, kSettingsGroup, false);
+    // The editor's player box as the page found it.
+    if (UIComboBox* players = mForm->GetPlayerComboBox()) {
+        players->SetLocation(mPlayerBoxPlace.GetTopLeft());
+        players->SetDisplayMode(mPlayerBoxShown);
+    }
     Apply();
 }
 

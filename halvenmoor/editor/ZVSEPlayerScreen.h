@@ -1,14 +1,17 @@
 #pragma once
 // The editor's player page: how many players the scenario has (2 to 16,
-// the world's own player 0 not counted), each player's name, and whether
-// each pair of players starts allied or as enemies. The page edits copies
-// held in its controls: it reads the world when it is refreshed and writes
-// names and stances back when it applies (before the editor saves, tests
-// or leaves the page). The player count reaches the world at once, as a
-// queued action.
+// the world's own player 0 not counted); each player's name, colour,
+// starting resources, civilisation, epochs and computer-player behaviour
+// (the rows' three views); the scenario's settings and whether each pair
+// of players starts allied or as enemies. The page edits copies held in
+// its controls: it reads the world when it is refreshed and writes them
+// back when it applies (before the editor saves, tests or leaves the
+// page). The player count and a civilisation picked reach the world at
+// once, as queued actions.
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "corvane/ui/UIButton.h"
@@ -20,6 +23,9 @@
 class UIEditBox;
 class UITextLabel;
 class ZVSEPlayerScreen;
+class ZVSEPSPlayerRow;
+class ZVSEPSSettingsPanel;
+class ZVSEPSTechSection;
 
 inline constexpr uint32_t kzvSEMaxPlayers = 16;
 inline constexpr uint32_t kzvSEPairCount = kzvSEMaxPlayers * (kzvSEMaxPlayers - 1) / 2;
@@ -27,7 +33,10 @@ inline constexpr uint32_t kzvSEPairCount = kzvSEMaxPlayers * (kzvSEMaxPlayers - 
 // Control ids of the player page.
 enum : unsigned long {
     kzvSEPTabPlayers = 300,
+    kzvSEPTabCivilizations = 349,
+    kzvSEPTabBehaviour = 368,
     kzvSEPTabSettings = 346,
+    kzvSEPSetPlayers = 324,
     kzvSEPPlayerCount = 348,
     kzvSEPFirstName = 400,
     kzvSEPFirstCell = 1245,
@@ -78,7 +87,9 @@ private:
     ZVSEPlayerScreen* mPage;
 };
 
-// A tab of the page: 0 the player rows, 1 the diplomacy grid.
+// A tab of the page: 0 to 2 the views of the player rows (names and
+// resources; civilisations and epochs; computer-player behaviour), 3 the
+// units and technologies, 4 the settings and the diplomacy grid.
 class ZVSETab : public UIRadioButton {
 public:
     ZVSETab(ZVSEPlayerScreen* page, unsigned long id, uint32_t tab, const GERectangle& rectangle, UIForm* form,
@@ -88,6 +99,16 @@ public:
 private:
     ZVSEPlayerScreen* mPage;
     uint32_t mTab;
+};
+
+// Copies the template row into every player's row.
+class ZVSEPSSetPlayers : public UIButton {
+public:
+    ZVSEPSSetPlayers(ZVSEPlayerScreen* page, const GERectangle& rectangle, UIForm* form, unsigned long index);
+    void ButtonUp() override;
+
+private:
+    ZVSEPlayerScreen* mPage;
 };
 
 class ZVSEPlayerScreen : public ZVUIFSEMainGroup {
@@ -105,36 +126,65 @@ public:
     // (n + 1) queued.
     void SetPlayerCount(uint32_t n);
     uint32_t GetPlayerCount() const { return mPlayerCount; }
-    // Reads the names and stances of the world's players into the page.
+    // Reads the world's players and settings into the page.
     void Reload();
-    // Writes the names and stances of the page into the world's players.
+    // Writes the page into the world's players and settings: the epochs,
+    // the rows, the settings and stances, then the rebuild of every player
+    // marked for one.
     void Apply();
     void ShowTab(uint32_t tab);
+    // The player's tree is rebuilt at every later Apply (with the epochs
+    // kept once a mark asked for them).
+    void MarkPlayerForRebuild(uint32_t player, uint8_t epochChanged);
+    bool IsMarkedForRebuild(uint32_t player, uint8_t* epochChanged = nullptr) const;
+    void CopyFirstRowToPlayers();
+    void SelectPlayerCivilization(uint32_t player);
+    // A row's colour differs from its player's: the minimap follows.
+    void NoteColorChanged() { mColorChanged = true; }
+    ZVSEPSPlayerRow* GetRow(uint32_t row) const { return row < mRows.size() ? mRows[row].get() : nullptr; }
+    ZVSEPSSettingsPanel* GetSettingsPanel() const { return mSettings.get(); }
+    ZVSEPSTechSection* GetTechSection() const { return mTech.get(); }
+    // The start epoch of the row of the player picked in the editor's
+    // player box.
+    int32_t GetSelectedPlayerStartEpoch() const;
     uint32_t GetTab() const { return mTab; }
     bool GetReloading() const { return mReloading; }
 
     // The cell of players i < j (1 to 16), null otherwise.
     ZVSEUIBDiplomacy* GetCell(uint32_t i, uint32_t j) const;
     static int32_t PairIndex(uint32_t i, uint32_t j);
-    UIEditBox* GetNameBox(uint32_t player) const
-    {
-        return player >= 1 && player <= kzvSEMaxPlayers ? mNames[player - 1] : nullptr;
-    }
+    UIEditBox* GetNameBox(uint32_t player) const;
+    void RestoreEntry() override;
+    void Update() override;
 
 private:
     template <class T>
     T* Own(T* control, uint32_t group);
     void ShowRows();
 
+    void ShowHeaders();
+    // The editor's player box lists players 1 to n, its choice kept within
+    // them; with notify its selection event runs as a choice's would.
+    void FillPlayerBox(uint32_t n, bool notify);
+
     std::vector<std::pair<UIControl*, uint32_t>> mControls; // with their group
-    std::array<UIEditBox*, kzvSEMaxPlayers> mNames{};
+    std::vector<std::pair<unsigned long, UITextLabel*>> mHeaders;
+    std::array<std::unique_ptr<ZVSEPSPlayerRow>, kzvSEMaxPlayers + 1> mRows;
+    std::unique_ptr<ZVSEPSSettingsPanel> mSettings;
+    std::unique_ptr<ZVSEPSTechSection> mTech;
+    // Where the editor's player box stood before the page showed it.
+    GERectangle mPlayerBoxPlace;
+    unsigned long mPlayerBoxShown = 0;
     std::array<ZVSEUIBDiplomacy*, kzvSEPairCount> mCells{};
     ZVSEUIBDiplomacy::Pictures mDiplomacyPictures{};
     ZVSECBMaxPlayer* mCountBox = nullptr;
-    ZVSETab* mTabs[2] = {nullptr, nullptr};
+    std::array<ZVSETab*, 5> mTabs{};
+    // Per player 0 to 16: marked for a rebuild, and whether with epochs.
+    std::array<std::array<uint8_t, 2>, kzvSEMaxPlayers + 1> mPendingRebuild{};
     uint32_t mPlayerCount = 2;
     uint32_t mTab = 0;
     bool mReloading = false;
+    bool mColorChanged = false;
 };
 
 // The player page of the page table.
