@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "halvenmoor/editor/ZVSEUnitActions.h"
+#include "halvenmoor/orders/ZVUUTilePlacement.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 #include "halvenmoor/shell/tests/HeadlessScratchSaves.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/uishell/ZVGameFolders.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 
 namespace {
 
@@ -90,6 +93,34 @@ TEST_F(HeadlessEditorWallsCargo, AWallLineItsGateAndCargoComeBackFromTheSavedGam
     ASSERT_NE(rider, nullptr);
     EXPECT_EQ(rider->mHolder.Get(), loadedCentre);
     EXPECT_EQ(rider->GetTileX(), krtsNoTile) << "aboard, off the map";
+}
+
+} // namespace
+
+namespace {
+
+// Every tree a ground of the sample names for the editor to grow on it may
+// stand on that ground, so the editor's placement test (the world's, with
+// no player checks) lets it stand on the map's open land.
+TEST_F(HeadlessEditorWallsCargo, TheTreesAGroundGrowsMayStandOnIt)
+{
+    ZVComplexUnit* centre = nullptr;
+    BeginTwoTownsApart(&centre);
+    ASSERT_FALSE(HasFatalFailure());
+    const int32_t x = centre->GetTileX() + 12, y = centre->GetTileY() + 12;
+    size_t checked = 0;
+    for (size_t i = 0; i < ZVTerrainTable::GetCount(); ++i) {
+        ZVTerrainEntry entry;
+        if (!ZVTerrainTable::GetTerrain(i, entry) || entry.mDecorationPercent <= 0.0f) continue;
+        for (int32_t classId : entry.mDecorations) {
+            const ZVUnitClass* tree = ZVGetUnitClass(classId);
+            if (tree == nullptr) continue;
+            EXPECT_TRUE(tree->CanTraverseTerrainType(nullptr, entry.mKind)) << entry.mName << ": class " << classId;
+            EXPECT_TRUE(ZVUUIsTilePlaceable(gWorld.GetPlayer(0), classId, x, y, true, 0, false)) << classId;
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 3u) << "the forest floor's oaks, pines and birches";
 }
 
 } // namespace
