@@ -545,9 +545,11 @@ void ZVSEUnit::UpdateWallMouse(const GE2DPoint& point)
     }
     ShowWallOrGate(point);
     // The release ends the line where the mouse is (on the map; else at
-    // the last tile the preview showed).
+    // the last tile the preview showed, or the start).
     if (left->JustUnpressed() && mWallStarted) {
-        const float endX = static_cast<float>(onMap ? x : mShownX), endY = static_cast<float>(onMap ? y : mShownY);
+        const bool shown = mShownX >= 0 && mShownY >= 0;
+        const float endX = onMap ? static_cast<float>(x) : shown ? static_cast<float>(mShownX) : mWallStartX;
+        const float endY = onMap ? static_cast<float>(y) : shown ? static_cast<float>(mShownY) : mWallStartY;
         ZVSEAPlaceWall::Queue(mWallStartX, mWallStartY, endX, endY, mPlacedPlayer, mPlacedClass);
         mWallStarted = false;
         mShownX = mShownY = -99;
