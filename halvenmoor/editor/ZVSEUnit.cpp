@@ -25,8 +25,10 @@
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/units/ZVGhostUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
@@ -336,6 +338,21 @@ ZVSEUnit::ZVSEUnit(const ZVSEPageContext& context) : ZVUIFSEMainGroup(context.mF
         SetEvent(mSortButtons[i], 1001, new ZVUIFSEESortUnitList(this, false));
     }
     mRotation = Own(new ZVUIFSEBRotation(this, kzvSEURotation, GERectangle(500L, 465L, 549L, 514L), form, counter++));
+    // The cargo of the selection, in the lower panel, and its remove button.
+    mCargoLabel = Own(new UITextLabel(context.mFont, kzvSEUCargoLabel, GERectangle(260L, 445L, 484L, 460L), form, 0,
+                                      counter++, 0, 0, 0));
+    mCargoLabel->SetText(ZVScreenText(20540));
+    mCargoList = Own(new UILBString(kzvSEUCargoList, NoLines(), GetTextStyle(), false,
+                                    GERectangle(260L, 465L, 484L, 563L), form, counter++, 0, 0, 0));
+    mRemoveCargo = Own(new UIButton(kzvSEURemoveCargo, nullptr, nullptr, nullptr, GERectangle(386L, 539L, 485L, 563L),
+                                    form, counter++, 0, 0, 0, false));
+    mRemoveCargo->SetText(ZVScreenText(20539), GetTextStyle());
+    mRemoveCargo->SetBgOpacity(0.4f);
+    SetEvent(mRemoveCargo, kzvTriggerReleased, new ZVUIEFunction([this](UIForm*, UIEntity*) -> long {
+                 RemoveChosenCargo();
+                 return 0;
+             }));
+    RefreshCargoList();
     mPanel = new ZVSESelectedUnitPanel(mForm, mGroup, counter, context.mFont);
 }
 
@@ -430,6 +447,24 @@ void ZVSEUnit::StartPlacement()
     if (c == nullptr || gWorld.GetPlayer(player) == nullptr) return;
     if (sPlaceableBy != nullptr && !sPlaceableBy(*c, player == 0)) return;
     mPlacing = true;
+    // A wall lays lines and a gate goes into one: each has its own preview.
+    if (player != 0 && (ZVSEIsWallClass(*c, player) || ZVSEIsGateClass(*c))) {
+        mWallMode = !ZVSEIsGateClass(*c);
+        mGateMode = !mWallMode;
+        mWallStarted = false;
+        mPlacedClass = classId;
+        mPlacedPlayer = player;
+        mShownX = mShownY = -99;
+        mGateLine = 0;
+        if (auto* owner = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(player))) owner->AcquireUnitClassMedia(classId);
+        if (mGateMode) {
+            // The player's walls show where a gate fits.
+            mGateWallClass = ZVSEGateWallClass(*c, player);
+            if (mGateWallClass >= 0)
+                if (const RTSPlayer* owner = gWorld.GetPlayer(player)) ZVUCGate::MarkGateSites(*owner, mGateWallClass);
+        }
+        return;
+    }
     ZVSELoadThread* worker = mForm->GetWorkerThread();
     if (worker != nullptr && ZVSELoadThread::sCreatePlacementPreview) {
         // The worker loads the class's media, then makes the preview.
@@ -442,8 +477,103 @@ void ZVSEUnit::StartPlacement()
 void ZVSEUnit::CancelPlacement()
 {
     if (mPlacing) gWorld.GetGhosts().Clear();
+    EndWallAndGate();
     mPlacing = false;
     mMove.CancelMove();
+}
+
+void ZVSEUnit::EndWallAndGate()
+{
+    if (!mWallMode && !mGateMode) return;
+    if (mGateMode && mGateWallClass >= 0)
+        if (const RTSPlayer* owner = gWorld.GetPlayer(mPlacedPlayer)) ZVUCGate::ResetWallLines(*owner, mGateWallClass);
+    if (auto* owner = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(mPlacedPlayer))) owner->ReleaseUnitClassMedia(mPlacedClass);
+    mWallMode = mGateMode = mWallStarted = false;
+    mPlacedClass = mGateWallClass = -1;
+    mGateLine = 0;
+}
+
+bool ZVSEUnit::TileUnder(const GE2DPoint& point, int32_t& x, int32_t& y) const
+{
+    GE3DPoint ground;
+    const ZVUIWorldView& view = ZVGetWorldView();
+    if (!view.pickGround || !view.pickGround(point, ground)) return false;
+    x = static_cast<int32_t>(std::floor(ground.GetX() + 0.5f));
+    y = static_cast<int32_t>(std::floor(ground.GetY() + 0.5f));
+    // The map the units stand on (the world's).
+    const ZVMap* map = ZVGetUnitServices().mMap;
+    return map != nullptr && x >= 0 && y >= 0 &&
+           map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y)) != nullptr;
+}
+
+void ZVSEUnit::ShowWallOrGate(const GE2DPoint& point)
+{
+    int32_t x = 0, y = 0;
+    if (!TileUnder(point, x, y) || (x == mShownX && y == mShownY)) return;
+    mShownX = x;
+    mShownY = y;
+    if (mWallMode) {
+        // From the line's start (before it is set, the tile itself).
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        ZVSEShowWallLine(mWallStarted ? mWallStartX : fx, mWallStarted ? mWallStartY : fy, fx, fy, mPlacedClass,
+                         mPlacedPlayer);
+        return;
+    }
+    mGateX = x;
+    mGateY = y;
+    mGateLine = ZVSEGateLineAt(x, y, mPlacedPlayer);
+    if (mGateLine != 0)
+        ZVSEShowGate(mPlacedClass, mPlacedPlayer, x, y, mGateLine);
+    else
+        gWorld.GetGhosts().Clear();
+}
+
+void ZVSEUnit::UpdateWallMouse(const GE2DPoint& point)
+{
+    const UIMouseInput left(UIMouseInput::kLeftButton), right(UIMouseInput::kRightButton);
+    int32_t x = 0, y = 0;
+    const bool onMap = TileUnder(point, x, y);
+    if (right->JustUnpressed()) {
+        CancelPlacement();
+        return;
+    }
+    if (left->JustPressed() && onMap) {
+        mWallStarted = true;
+        mWallStartX = static_cast<float>(x);
+        mWallStartY = static_cast<float>(y);
+        mShownX = mShownY = -99;
+    }
+    ShowWallOrGate(point);
+    // The release ends the line where the mouse is (on the map; else at
+    // the last tile the preview showed, or the start).
+    if (left->JustUnpressed() && mWallStarted) {
+        const bool shown = mShownX >= 0 && mShownY >= 0;
+        const float endX = onMap ? static_cast<float>(x) : shown ? static_cast<float>(mShownX) : mWallStartX;
+        const float endY = onMap ? static_cast<float>(y) : shown ? static_cast<float>(mShownY) : mWallStartY;
+        ZVSEAPlaceWall::Queue(mWallStartX, mWallStartY, endX, endY, mPlacedPlayer, mPlacedClass);
+        mWallStarted = false;
+        mShownX = mShownY = -99;
+        gWorld.GetGhosts().Clear();
+    }
+}
+
+void ZVSEUnit::UpdateGateMouse(const GE2DPoint& point)
+{
+    const UIMouseInput left(UIMouseInput::kLeftButton), right(UIMouseInput::kRightButton);
+    if (right->JustUnpressed()) {
+        CancelPlacement();
+        return;
+    }
+    ShowWallOrGate(point);
+    if (!left->JustPressed() || mGateLine == 0) return;
+    ZVSEAPlaceGate::Queue(mGateX, mGateY, mPlacedPlayer, ZVGetUnitClass(mPlacedClass) != nullptr
+                                                             ? ZVGetUnitClass(mPlacedClass)->mTechNodeId
+                                                             : -1,
+                          mGateLine);
+    // The walls change: the next gate's site is looked for again.
+    mShownX = mShownY = -99;
+    mGateLine = 0;
+    gWorld.GetGhosts().Clear();
 }
 
 ZVSEUnitRef ZVSEUnit::PickUnit(const GE2DPoint& point)
@@ -512,16 +642,65 @@ bool ZVSEUnit::ChangeCivilization(unsigned long line)
 
 float ZVSEUnit::GetFacing() const { return mRotation != nullptr ? mRotation->GetFacing() : kFacings[0]; }
 
-bool ZVSEUnit::CommitPlacement()
+bool ZVSEUnit::CommitPlacement(const ZVSEUnitRef& container)
 {
     if (!mPlacing) return false;
-    return ZVSEAPlaceUnit::CommitGhosts(gWorld.GetGhosts(), GetOwnerNumber());
+    return ZVSEAPlaceUnit::CommitGhosts(gWorld.GetGhosts(), GetOwnerNumber(), container);
 }
 
 void ZVSEUnit::Update()
 {
     MovePreview(mForm->GetMouseLocation());
     ShowSelection();
+    RefreshCargoList();
+}
+
+void ZVSEUnit::RefreshCargoList()
+{
+    if (mCargoList == nullptr) return;
+    struct Line {
+        std::string name;
+        ZVSEUnitRef unit;
+    };
+    std::vector<Line> lines;
+    bool carrier = false;
+    for (RTSUnit* unit : mForm->GetSelectedUnits()) {
+        auto* simple = dynamic_cast<ZVUnit*>(unit);
+        const ZVComplexUnit* full = simple != nullptr ? simple->GetComplexUnit() : nullptr;
+        if (full == nullptr) continue;
+        if (full->GetClass() != nullptr && full->GetClass()->mGarrisonCapacity > 0) carrier = true;
+        for (const ZVComplexUnit* held : full->mCargo) {
+            if (held == nullptr || held->GetClass() == nullptr) continue;
+            lines.push_back({std::string(static_cast<const char*>(NameOf(*held->GetClass()))), ZVSERefOf(*held)});
+            carrier = true;
+        }
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.name < b.name; });
+    std::vector<ZVSEUnitRef> cargo;
+    for (const Line& line : lines) cargo.push_back(line.unit);
+    if (carrier != mCargoShown) {
+        mCargoShown = carrier;
+        for (UIControl* control : {static_cast<UIControl*>(mCargoLabel), static_cast<UIControl*>(mCargoList),
+                                   static_cast<UIControl*>(mRemoveCargo)})
+            if (control != nullptr) control->SetDisplayMode(carrier ? 1 : 0);
+    }
+    if (cargo == mCargo) return;
+    // The chosen line stays chosen (the last one when the list got shorter).
+    unsigned long chosen = 0;
+    const bool hadChoice = mCargoList->GetCurrentSelection(chosen) == 0;
+    mCargo = std::move(cargo);
+    mCargoList->DeleteAllEntries();
+    for (const Line& line : lines) mCargoList->AppendLine(UWideString(line.name.c_str()));
+    if (!mCargo.empty())
+        mCargoList->ChangeSelectionIndex(std::min<unsigned long>(hadChoice ? chosen : 0, mCargo.size() - 1), false,
+                                         true);
+}
+
+bool ZVSEUnit::RemoveChosenCargo()
+{
+    unsigned long line = 0;
+    if (mCargoList == nullptr || mCargoList->GetCurrentSelection(line) != 0 || line >= mCargo.size()) return false;
+    return ZVSEADeleteUnit::QueueForUnit(mCargo[line]);
 }
 
 void ZVSEUnit::ShowSelection()
@@ -549,6 +728,10 @@ void ZVSEUnit::MovePreview(const GE2DPoint& point)
 {
     GE3DPoint ground;
     if (!GroundAt(point, ground)) return;
+    if (mPlacing && (mWallMode || mGateMode)) {
+        ShowWallOrGate(point);
+        return;
+    }
     if (mPlacing) gWorld.GetGhosts().UpdateAll(ground.GetX(), ground.GetY());
     if (mMove.GetMoving()) mMove.Follow(ground.GetX(), ground.GetY());
 }
@@ -627,10 +810,19 @@ long ZVSEUnit::UpdateMouse(const GE2DPoint& point)
     if (!inView) return 0;
     // The previews follow the mouse (also where the frame's copy does not
     // run the page's update).
+    if (mPlacing && mWallMode) {
+        UpdateWallMouse(point);
+        return 0;
+    }
+    if (mPlacing && mGateMode) {
+        UpdateGateMouse(point);
+        return 0;
+    }
     if (mPlacing || mMove.GetMoving()) MovePreview(point);
     if (mPlacing) {
         if (left->JustPressed()) {
-            CommitPlacement();
+            // Over a unit that takes them, the new units go aboard.
+            CommitPlacement(PickUnit(point));
         } else if (right->JustUnpressed()) {
             CancelPlacement();
         }

@@ -29,6 +29,9 @@ enum : unsigned long {
     kzvSEUSortByEpoch = 1007,
     kzvSEUSortByNumber = 1008,
     kzvSEUUnitList = 1009,
+    kzvSEUCargoList = 1010,
+    kzvSEUCargoLabel = 1011,
+    kzvSEURemoveCargo = 1012,
     kzvSEURotation = 1013,
     kzvSEUCivilization = 1016,
     kzvSEUCivFilter = 1018,
@@ -141,6 +144,15 @@ public:
     void OnPlayerChanged();
     float GetFacing() const;
     bool GetPlacing() const { return mPlacing; }
+    // Walls and gates: a wall class chosen lays lines (a left press sets
+    // the line's start, the release its end), a gate class goes into the
+    // wall line under the mouse (a left press); a right release ends
+    // either, as for units.
+    bool GetWallMode() const { return mWallMode; }
+    bool GetGateMode() const { return mGateMode; }
+    bool GetWallStarted() const { return mWallStarted; }
+    // The gate line found under the mouse (0: none) and its tile.
+    int32_t GetGateLine() const { return mGateLine; }
     // Lists the civilisations the current player may take in its epoch and
     // chooses its own, without raising the box's change.
     void FillCivilizationCombo();
@@ -152,8 +164,19 @@ public:
     uint32_t GetOwnerNumber() const;
     // The preview follows the ground point under a screen point.
     void MovePreview(const GE2DPoint& point);
-    // Places what the preview shows (the left click while placing).
-    bool CommitPlacement();
+    // Places what the preview shows (the left click while placing): aboard
+    // the unit named when every new unit may board it.
+    bool CommitPlacement(const ZVSEUnitRef& container = {0, 0});
+    // The cargo of the selected units, a line each (the class's name, in
+    // name order): shown while a selected unit carries cargo or may carry
+    // it. Rebuilt whenever the selection or what it carries changes.
+    void RefreshCargoList();
+    const std::vector<ZVSEUnitRef>& GetCargo() const { return mCargo; }
+    UILBString* GetCargoList() const { return mCargoList; }
+    UIButton* GetRemoveCargoButton() const { return mRemoveCargo; }
+    // The remove button: the chosen cargo unit is deleted (a step of Undo,
+    // which puts it aboard again); false without a chosen line.
+    bool RemoveChosenCargo();
     // Makes the preview of a class for a player at the page's facing (the
     // worker calls it; without a worker the page does).
     void CreatePreview(int32_t classId, uint32_t player);
@@ -214,6 +237,11 @@ private:
     UIRadioButton* mSortButtons[3] = {nullptr, nullptr, nullptr};
     ZVUIFSELBUnitList* mUnitList = nullptr;
     ZVUIFSEBRotation* mRotation = nullptr;
+    UITextLabel* mCargoLabel = nullptr;
+    UILBString* mCargoList = nullptr;
+    UIButton* mRemoveCargo = nullptr;
+    std::vector<ZVSEUnitRef> mCargo;
+    bool mCargoShown = true;
     uint32_t mLastCategory = 6, mLastSortMode = 3, mLastOwnerMode = 2;
     uint32_t mLastPlayer = 0;
     ZVSEMoveTool mMove;
@@ -221,6 +249,18 @@ private:
     bool (*mGameTileTest)(const RTSPlayer*, const ZVUnitClass&, int32_t, int32_t) = nullptr;
     bool mLastFilter = true;
     bool mPlacing = false;
+    bool mWallMode = false, mGateMode = false, mWallStarted = false;
+    int32_t mPlacedClass = -1;   // the wall or gate class being placed
+    int32_t mGateWallClass = -1; // the wall class whose lines show gate sites
+    uint32_t mPlacedPlayer = 0;
+    float mWallStartX = 0.0f, mWallStartY = 0.0f;
+    int32_t mShownX = -99, mShownY = -99; // the tile the wall or gate preview was made for
+    int32_t mGateX = 0, mGateY = 0, mGateLine = 0;
+    bool TileUnder(const GE2DPoint& point, int32_t& x, int32_t& y) const;
+    void UpdateWallMouse(const GE2DPoint& point);
+    void UpdateGateMouse(const GE2DPoint& point);
+    void ShowWallOrGate(const GE2DPoint& point);
+    void EndWallAndGate();
     ZVUIBand mBand;
     bool mBanding = false;
 };

@@ -8,12 +8,15 @@
 #include "halvenmoor/editor/ZVSEUnit.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/orders/ZVUUReplace.h"
+#include "halvenmoor/orders/ZVUUWalls.h"
+#include "corvane/thread/TSCriticalSection.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/editor/ZVSETriggersOnly.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVGhostUnit.h"
@@ -105,6 +108,7 @@ ZVSEUnitRecord ZVSERecordOf(const RTSUnit& unit)
     if (const ZVComplexUnit* full = simple->GetComplexUnit()) {
         record.mWhere = full->mLocation;
         record.mWhere.SetOrientationYPR(full->mOrientation);
+        if (const ZVComplexUnit* holder = full->mHolder.Get()) record.mContainer = ZVSERefOf(*holder);
     } else {
         record.mWhere.SetPosition(simple->GetPosition3D());
         record.mWhere.SetOrientationYPR(simple->mHeading, 0.0f, 0.0f);
@@ -142,7 +146,19 @@ ZVUnit* ZVSEMakeUnit(const ZVSEUnitRecord& record)
         full->SetOrientation(ZVSEOrientationOf(record.mWhere), false);
     }
     if (record.mHitPoints > 0) unit->mHitPoints = record.mHitPoints;
+    if (record.mContainer.mId != 0)
+        if (ZVComplexUnit* holder = FullOf(ZVSEFindUnit(record.mContainer)))
+            if (ZVComplexUnit* full = unit->GetComplexUnit()) holder->LoadUnit(full, false, false);
     return unit;
+}
+
+bool ZVSEMayBoard(const ZVUnitClass& c, uint32_t player, const RTSUnit& container)
+{
+    const ZVComplexUnit* holder = FullOf(const_cast<RTSUnit*>(&container));
+    const ZVUnitClass* holderClass = holder != nullptr ? holder->GetClass() : nullptr;
+    if (holderClass == nullptr || ZVSERefOf(container).mPlayer != player || holder->mHitPoints <= 0) return false;
+    if (holderClass->mGarrisonCapacity <= 0) return false;
+    return holder->mFreeCapacity >= std::max<int32_t>(1, c.mOccupancy) && c.CanBoard(*holderClass);
 }
 
 int32_t ZVSECreateCameraUnit()
@@ -158,6 +174,24 @@ int32_t ZVSECreateCameraUnit()
     return unit != nullptr ? int32_t(unit->GetID()) : -1;
 }
 
+namespace {
+
+// A carried unit comes out onto its carrier's place, giving its room back,
+// so that it leaves the world as any unit on the map does.
+void TakeOut(ZVComplexUnit& holder, ZVComplexUnit& held)
+{
+    const auto it = std::find(holder.mCargo.begin(), holder.mCargo.end(), &held);
+    if (it == holder.mCargo.end()) return;
+    // One taken in while it still stands on the map only leaves the list.
+    if (held.GetTileX() != krtsNoTile) {
+        holder.RemoveCargo(&held);
+        return;
+    }
+    holder.UnloadCargoUnit(size_t(it - holder.mCargo.begin()), holder.mLocation, holder.mOrientation);
+}
+
+} // namespace
+
 void ZVSERemoveUnit(RTSUnit& unit)
 {
     RTSPlayer* owner = unit.GetOwner();
@@ -170,15 +204,15 @@ void ZVSERemoveUnit(RTSUnit& unit)
         for (ZVComplexUnit* held : cargo) {
             if (held == nullptr) continue;
             held->Reference();
-            full->RemoveCargo(held);
+            TakeOut(*full, *held);
             if (RTSPlayer* heldOwner = held->GetOwner()) {
                 heldOwner->QueueUnitRemoval(*held, false);
                 heldOwner->RemoveQueuedUnits();
             }
             held->ReleaseReference();
         }
-        // A carried unit leaves its carrier first.
-        if (ZVComplexUnit* holder = full->mHolder.Get()) holder->RemoveCargo(full);
+        // A carried unit leaves its carrier first, giving back its room.
+        if (ZVComplexUnit* holder = full->mHolder.Get()) TakeOut(*holder, *full);
     }
     owner->QueueUnitRemoval(unit, false);
     owner->RemoveQueuedUnits();
@@ -194,6 +228,17 @@ long ZVSEAPlaceUnit::Execute()
     mMade.clear();
     for (size_t i = mRecords.size(); i-- > 0;)
         if (ZVUnit* unit = ZVSEMakeUnit(mRecords[i])) mMade.push_back(ZVSERefOf(*unit));
+    // Units put aboard: their carrier becomes the selection (its cargo list
+    // shows them).
+    if (!mRecords.empty() && mRecords.front().mContainer.mId != 0)
+        if (RTSUnit* holder = ZVSEFindUnit(mRecords.front().mContainer))
+            if (ZVUIFScenarioEditor* editor = ZVGetScenarioEditor()) {
+                const auto& selected = editor->GetSelectedUnits();
+                if (std::find(selected.begin(), selected.end(), holder) == selected.end()) {
+                    editor->ZVClearSelectedUnits();
+                    editor->AddSelectedUnit(holder);
+                }
+            }
     return 0;
 }
 
@@ -204,15 +249,22 @@ long ZVSEAPlaceUnit::Reverse()
     return 0;
 }
 
-bool ZVSEAPlaceUnit::CommitGhosts(const ZVGhostList& ghosts, uint32_t player)
+bool ZVSEAPlaceUnit::CommitGhosts(const ZVGhostList& ghosts, uint32_t player, const ZVSEUnitRef& container)
 {
+    // The unit under the mouse takes the new units when it takes every one.
+    const RTSUnit* holder = container.mId != 0 ? ZVSEFindUnit(container) : nullptr;
+    bool aboard = holder != nullptr && ghosts.GetCount() != 0;
+    ghosts.ForEach([&](const ZVGhostUnit& ghost) {
+        if (aboard && (ghost.GetClass() == nullptr || !ZVSEMayBoard(*ghost.GetClass(), player, *holder))) aboard = false;
+    });
     std::vector<ZVSEUnitRecord> records;
     const size_t count = ghosts.GetCount();
     bool refused = false, stopped = false;
     ghosts.ForEach([&](const ZVGhostUnit& ghost) {
         const ZVUnitClass* c = ghost.GetClass();
         if (refused || stopped || c == nullptr) return;
-        if (!ghost.IsValid()) {
+        // A unit that goes aboard needs no room on the map.
+        if (!aboard && !ghost.IsValid()) {
             if (c->mClassFlags.Test(kAllOrNothingFlag) && count > 1) refused = true;
             return;
         }
@@ -220,6 +272,7 @@ bool ZVSEAPlaceUnit::CommitGhosts(const ZVGhostList& ghosts, uint32_t player)
         record.mClassId = c->mId;
         record.mPlayer = player;
         record.mWhere = ZVSEPlacementOf(*c, ghost.GetTileX(), ghost.GetTileY(), ghost.GetTransformation());
+        if (aboard) record.mContainer = container;
         records.push_back(record);
         if (c->IsBuildingOfCategory1()) stopped = true;
     });
@@ -532,5 +585,145 @@ long ZVSEAChangeCiv::Reverse()
     if (ZVSEUnit* page = UnitPage()) page->CancelPlacement();
     Apply(mPlayer, mOld);
     mChanged = false;
+    return 0;
+}
+
+// ---- walls and gates -------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kWallSegmentFlag = 26;
+constexpr int32_t kWallNodeKind = 6;
+constexpr int32_t kGateClassKind = 25;
+constexpr float kPi = 3.14159265f;
+
+const ZVTechTreeNode* NodeOf(const ZVUnitClass& c, uint32_t player)
+{
+    auto* owner = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(player));
+    ZVTechTree* tree = owner != nullptr ? owner->GetTechTree() : nullptr;
+    const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(c.mTechNodeId) : nullptr;
+    return node != nullptr && node->mData != nullptr ? node : nullptr;
+}
+
+// The new units the world has not taken in yet join it, and the ones
+// queued for removal go (the editor's world does not run).
+void SettleUnits(RTSPlayer& owner)
+{
+    owner.AddPendingUnits(false, true);
+    gWorld.ProcessNewUnits();
+    owner.RemoveQueuedUnits();
+}
+
+} // namespace
+
+bool ZVSEIsWallClass(const ZVUnitClass& c, uint32_t player)
+{
+    if (c.mKind == kGateClassKind) return false;
+    if (c.mClassFlags.Test(kWallSegmentFlag)) return true;
+    const ZVTechTreeNode* node = NodeOf(c, player);
+    return node != nullptr && node->Data().mKind == kWallNodeKind;
+}
+
+bool ZVSEIsGateClass(const ZVUnitClass& c) { return c.mKind == kGateClassKind; }
+
+int32_t ZVSEGateWallClass(const ZVUnitClass& gate, uint32_t player)
+{
+    const ZVTechTreeNode* node = NodeOf(gate, player);
+    if (node == nullptr) return -1;
+    for (int32_t offering : node->Data().mOfferingClasses) {
+        const ZVUnitClass* c = ZVGetUnitClass(offering);
+        if (c != nullptr && c->mClassFlags.Test(kWallSegmentFlag)) return offering;
+    }
+    return -1;
+}
+
+int32_t ZVSEGateLineAt(int32_t tileX, int32_t tileY, uint32_t player)
+{
+    const RTSPlayer* owner = gWorld.GetPlayer(player);
+    if (owner == nullptr) return 0;
+    if (int32_t marked = 0;
+        ZVUCGate::FindWallAt(tileX, tileY, marked) && ZVUCGate::CanPlaceGateAt(tileX, tileY, marked, owner))
+        return marked;
+    for (int32_t direction = 1; direction <= 4; ++direction)
+        if (ZVUCGate::CanPlaceGateAt(tileX, tileY, direction, owner)) return direction;
+    return 0;
+}
+
+void ZVSEShowWallLine(float startX, float startY, float endX, float endY, int32_t wallClass, uint32_t player)
+{
+    ZVGhostList& ghosts = gWorld.GetGhosts();
+    const ZVUnitClass* c = ZVGetUnitClass(wallClass);
+    RTSPlayer* owner = gWorld.GetPlayer(player);
+    TSSectionHold hold(gWorld.GetDeletionLock());
+    ghosts.Clear();
+    if (c == nullptr || owner == nullptr) return;
+    std::vector<ZVWallPiece> pieces;
+    ZVUUComputeWallPieces(GE3DPoint(startX, startY, 0.0f), GE3DPoint(endX, endY, 0.0f), ZVUUGetMapWallTerrain(),
+                          c->mClassFlags.Test(kWallSegmentFlag), true, pieces);
+    for (const ZVWallPiece& piece : pieces) {
+        // Kept as laid out: the class does not snap the pieces' headings.
+        ZVGhostUnit& ghost = ghosts.Create(c->mId, owner, piece.mHeading, true);
+        ghost.mOffsetX = piece.mX - pieces[0].mX;
+        ghost.mOffsetY = piece.mY - pieces[0].mY;
+    }
+    if (!pieces.empty()) ghosts.UpdateAll(pieces[0].mX, pieces[0].mY);
+}
+
+void ZVSEShowGate(int32_t gateClass, uint32_t player, int32_t tileX, int32_t tileY, int32_t line)
+{
+    // Along the line: the first end post's heading turned a quarter.
+    static constexpr float kAlong[4] = {0.0f, kPi / 2, 3 * kPi / 4, kPi / 4};
+    ZVGhostList& ghosts = gWorld.GetGhosts();
+    RTSPlayer* owner = gWorld.GetPlayer(player);
+    TSSectionHold hold(gWorld.GetDeletionLock());
+    ghosts.Clear();
+    if (owner == nullptr || ZVGetUnitClass(gateClass) == nullptr || line < 1 || line > 4) return;
+    ghosts.Create(gateClass, owner, kAlong[line - 1], true);
+    ghosts.UpdateAll(static_cast<float>(tileX), static_cast<float>(tileY));
+}
+
+bool ZVSEAPlaceWall::Queue(float startX, float startY, float endX, float endY, uint32_t player, int32_t wallClass)
+{
+    if (ZVGetUnitClass(wallClass) == nullptr || gWorld.GetPlayer(player) == nullptr) return false;
+    ::Queue(new ZVSEAPlaceWall(startX, startY, endX, endY, player, wallClass));
+    return true;
+}
+
+long ZVSEAPlaceWall::Execute()
+{
+    mMade.clear();
+    ZVUnitClass* c = ZVGetUnitClass(mWallClass);
+    RTSPlayer* owner = gWorld.GetPlayer(mPlayer);
+    if (c == nullptr || owner == nullptr) return 0;
+    std::vector<ZVComplexUnit*> laid;
+    // No cost, the building test of a placement, no statistics, complete.
+    ZVUUPlaceWall(GE3DPoint(mStartX, mStartY, 0.0f), GE3DPoint(mEndX, mEndY, 0.0f), *c, owner, false, 1, false, false,
+                  laid);
+    SettleUnits(*owner);
+    for (ZVComplexUnit* piece : laid)
+        if (piece != nullptr) mMade.push_back(ZVSERefOf(*piece));
+    return 0;
+}
+
+long ZVSEAPlaceWall::Reverse()
+{
+    for (RTSUnit* unit : Existing(mMade)) ZVSERemoveUnit(*unit);
+    mMade.clear();
+    return 0;
+}
+
+bool ZVSEAPlaceGate::Queue(int32_t tileX, int32_t tileY, uint32_t player, int32_t technology, int32_t line)
+{
+    if (gWorld.GetPlayer(player) == nullptr || line < 1 || line > 4) return false;
+    ::Queue(new ZVSEAPlaceGate(tileX, tileY, player, technology, line));
+    return true;
+}
+
+long ZVSEAPlaceGate::Execute()
+{
+    RTSPlayer* owner = gWorld.GetPlayer(mPlayer);
+    if (owner == nullptr) return 0;
+    mPlaced = ZVUCGate::PlaceGate(mTileX, mTileY, owner->GetPlayerNumber(), mTechnology, mLine);
+    SettleUnits(*owner);
     return 0;
 }

@@ -59,11 +59,18 @@ struct ZVSEUnitRecord {
     uint32_t mPlayer = 0;
     GETransformation mWhere;
     int32_t mHitPoints = -1; // -1: the class's full hit points
+    // The transport or building that carries the unit (mId 0: none).
+    ZVSEUnitRef mContainer{0, 0};
 };
 // Makes a unit from a record and takes it into its owner and the world
 // (buildings complete); null when the class or the player is missing or
-// the class makes no unit.
+// the class makes no unit. A record with a container that still takes
+// the unit puts it aboard (else it stands where the record says).
 ZVUnit* ZVSEMakeUnit(const ZVSEUnitRecord& record);
+// Whether units of a class placed for a player may board the unit: a full
+// unit of the same owner whose class carries cargo, with room for the
+// class, which the class may board.
+bool ZVSEMayBoard(const ZVUnitClass& unitClass, uint32_t player, const RTSUnit& container);
 // Takes a unit out of the world at once: it leaves the editor's selection,
 // its cargo goes with it, and it leaves the container that carries it.
 void ZVSERemoveUnit(RTSUnit& unit);
@@ -88,8 +95,10 @@ public:
     // Records the world's valid ghosts for the player and queues a new
     // placement; a building of category 1 stops the walk after its ghost,
     // and an invalid ghost of a class with flag 55 among several ghosts
-    // records nothing. True when anything was queued.
-    static bool CommitGhosts(const ZVGhostList& ghosts, uint32_t player);
+    // records nothing. A unit under the mouse that every ghost's class may
+    // board (ZVSEMayBoard) takes the new units aboard. True when anything
+    // was queued.
+    static bool CommitGhosts(const ZVGhostList& ghosts, uint32_t player, const ZVSEUnitRef& container = {0, 0});
 
 private:
     std::vector<ZVSEUnitRecord> mRecords;
@@ -220,6 +229,70 @@ private:
     int32_t mCivilization;
     int32_t mOld = 0;
     bool mChanged = false;
+};
+
+// Walls and gates. A class lays wall lines when it is a wall segment
+// (class flag 26) or when its technology in the player's tree is a wall's
+// (node kind 6); a gate class (kind 25) goes into a line of five finished
+// wall segments of its owner. The wall class a gate goes into is the
+// first class offering the gate's technology that is a wall segment (-1
+// when none): its walls show where a gate fits while one is placed.
+bool ZVSEIsWallClass(const ZVUnitClass& unitClass, uint32_t player);
+bool ZVSEIsGateClass(const ZVUnitClass& unitClass);
+int32_t ZVSEGateWallClass(const ZVUnitClass& gate, uint32_t player);
+// The line (1 to 4) of the player's walls that a gate centred on the tile
+// takes: the tile's gate-site mark when its line still fits, else the
+// first direction that fits; 0 when none does.
+int32_t ZVSEGateLineAt(int32_t tileX, int32_t tileY, uint32_t player);
+// The preview of a wall line from one tile to another (the pieces the line
+// would lay, each at its place) and of a gate on a line through a tile.
+void ZVSEShowWallLine(float startX, float startY, float endX, float endY, int32_t wallClass, uint32_t player);
+void ZVSEShowGate(int32_t gateClass, uint32_t player, int32_t tileX, int32_t tileY, int32_t line);
+
+// Lays a wall line from one tile to another for a player, complete, its
+// segments, towers and joins as the game lays them (a piece that may not
+// stand joins the player's own wall on its tile). Undo takes the new
+// pieces away again; Redo lays the line again.
+class ZVSEAPlaceWall : public ZVAction {
+public:
+    ZVSEAPlaceWall(float startX, float startY, float endX, float endY, uint32_t player, int32_t wallClass)
+        : ZVAction(true), mStartX(startX), mStartY(startY), mEndX(endX), mEndY(endY), mPlayer(player),
+          mWallClass(wallClass)
+    {
+    }
+    // Queues the line (false for a class or player that is missing).
+    static bool Queue(float startX, float startY, float endX, float endY, uint32_t player, int32_t wallClass);
+    long Execute() override;
+    long Reverse() override;
+    const std::vector<ZVSEUnitRef>& GetMade() const { return mMade; }
+
+private:
+    float mStartX, mStartY, mEndX, mEndY;
+    uint32_t mPlayer;
+    int32_t mWallClass;
+    std::vector<ZVSEUnitRef> mMade;
+};
+
+// Puts a gate of the technology's class into the player's wall line
+// through a tile: the five wall segments of the line give way to the
+// gate's parts. Nothing changes unless the line takes the gate. A gate is
+// no step of Undo (the segments it replaced are gone): it is taken away
+// again with Delete, or lifted with a double click and placed anew.
+class ZVSEAPlaceGate : public ZVAction {
+public:
+    ZVSEAPlaceGate(int32_t tileX, int32_t tileY, uint32_t player, int32_t technology, int32_t line)
+        : ZVAction(false), mTileX(tileX), mTileY(tileY), mPlayer(player), mTechnology(technology), mLine(line)
+    {
+    }
+    static bool Queue(int32_t tileX, int32_t tileY, uint32_t player, int32_t technology, int32_t line);
+    long Execute() override;
+    bool GetPlaced() const { return mPlaced; }
+
+private:
+    int32_t mTileX, mTileY;
+    uint32_t mPlayer;
+    int32_t mTechnology, mLine;
+    bool mPlaced = false;
 };
 
 // A unit's facing (a full unit's yaw, a simple unit's heading) and the

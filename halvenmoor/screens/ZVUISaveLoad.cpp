@@ -1,6 +1,7 @@
 #include "halvenmoor/screens/ZVUISaveLoad.h"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string>
 
@@ -122,6 +123,35 @@ void ZVFillFileList(UIForm* form, const UWideString& folder, const UWideString& 
     }
 }
 
+bool ZVIsSavedGameLine(const UWideString& line)
+{
+    const std::string name(static_cast<const char*>(line));
+    if (name.size() <= 4) return false;
+    std::string tail = name.substr(name.size() - 4);
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".zvs";
+}
+
+bool ZVEditorFileScreens()
+{
+    const ZVSaveServices& services = ZVGetSaveServices();
+    const bool gameRunning = services.gameRunning && services.gameRunning();
+    return gUIManager != nullptr && gUIManager->mInEditor && !gameRunning;
+}
+
+void ZVFillEditorLoadList(UIForm* form, const UWideString& last)
+{
+    auto* list = dynamic_cast<UILBString*>(form != nullptr ? form->GetControl(kzvSaveFileList) : nullptr);
+    if (list == nullptr) return;
+    ZVFillFileList(form, UWideString(kzvScenariosFolder), UWideString(".scn"), last);
+    ZVSaveServices& services = ZVGetSaveServices();
+    if (services.listFiles)
+        for (const UWideString& name : services.listFiles(UWideString(kzvSavedGamesFolder), UWideString(".zvs")))
+            list->AppendLine(UWideString((std::string(static_cast<const char*>(name)) + ".zvs").c_str()));
+    unsigned long line = 0;
+    if (list->FindString(last, line, false)) list->ChangeSelectionIndex(line, false, true);
+}
+
 void ZVShowLoadFormFor(UIForm* form, bool lobby)
 {
     if (form == nullptr) return;
@@ -162,6 +192,11 @@ bool PickedFile(UIForm* form, const UWideString& extension, UWideString& file)
     if (list == nullptr || list->GetCurrentSelection(line) != 0) return false;
     UWideString name;
     list->GetData(name, line);
+    // The editor's load screen lists saved games by their whole file name.
+    if (ZVIsSavedGameLine(name)) {
+        file = name;
+        return true;
+    }
     file = UWideString((std::string(static_cast<const char*>(name)) + static_cast<const char*>(extension)).c_str());
     return true;
 }
@@ -217,7 +252,8 @@ long ZVUIESLEGetInfo::ProcessEvent(UIForm* form, UIEntity*)
         return 0;
     }
     ZVGameOptions options;
-    if (!ReadOptions(mFolder, file, options)) return 0;
+    const UWideString folder = ZVIsSavedGameLine(file) && ZVEditorFileScreens() ? UWideString("Saved Games\\") : mFolder;
+    if (!ReadOptions(folder, file, options)) return 0;
     const bool editor = gUIManager != nullptr && gUIManager->mInEditor;
     if (gUIManager != nullptr)
         gUIManager->OpenErrorForm(ZVSavedGameInformation(options, false, editor), 1, nullptr, nullptr, true, nullptr);
@@ -273,11 +309,22 @@ long ZVUIESLELoadFile::ProcessEvent(UIForm* form, UIEntity*)
         return 0;
     }
     list->GetData(mPicked, line);
+    // A saved game's line of the editor's load screen names its file whole:
+    // it loads from the saved games, with no password to ask.
+    mLoadExtension = mExtension;
+    mLoadFolder = mFolder;
+    bool askPassword = mAskPassword;
+    if (ZVIsSavedGameLine(mPicked) && ZVEditorFileScreens()) {
+        mLoadExtension = UWideString();
+        mLoadFolder = UWideString("Saved Games\\");
+        askPassword = false;
+    }
     ZVSaveServices& services = ZVGetSaveServices();
-    const UWideString file((std::string(static_cast<const char*>(mPicked)) + static_cast<const char*>(mExtension)).c_str());
-    if (!services.fileExists || !services.fileExists(mFolder, file)) return 0;
-    if (mAskPassword && services.scenarioPassword) {
-        const UWideString password = services.scenarioPassword(mFolder, file);
+    const UWideString file(
+        (std::string(static_cast<const char*>(mPicked)) + static_cast<const char*>(mLoadExtension)).c_str());
+    if (!services.fileExists || !services.fileExists(mLoadFolder, file)) return 0;
+    if (askPassword && services.scenarioPassword) {
+        const UWideString password = services.scenarioPassword(mLoadFolder, file);
         if (password.GetLength() != 0 && gUIManager != nullptr) {
             if (sPendingLoad != nullptr) sPendingLoad->Dereference();
             Reference();
@@ -294,8 +341,9 @@ long ZVUIESLELoadFile::ProcessEvent(UIForm* form, UIEntity*)
 void ZVUIESLELoadFile::Load()
 {
     ZVSaveServices& services = ZVGetSaveServices();
-    const UWideString file((std::string(static_cast<const char*>(mPicked)) + static_cast<const char*>(mExtension)).c_str());
-    if (services.loadGame) services.loadGame(mFolder, file);
+    const UWideString file(
+        (std::string(static_cast<const char*>(mPicked)) + static_cast<const char*>(mLoadExtension)).c_str());
+    if (services.loadGame) services.loadGame(mLoadFolder, file);
     const bool gameRunning = services.gameRunning && services.gameRunning();
     if (!gameRunning && gUIManager != nullptr && gUIManager->mInEditor) {
         gRegistrySettings.mLastScenarioFile = mPicked;
@@ -374,8 +422,13 @@ long ZVUIESLScreen::ProcessEvent(UIForm*, UIEntity*)
             ZVBindControlTrigger(target, kEditorInfoButton, kzvTriggerReleased,
                                  new ZVUIESLEGetInfo(".scn", "Scenarios\\", target));
     }
-    FillFileList(target, mFolder, mExtension,
-                 inEditor ? gRegistrySettings.mLastScenarioFile : gRegistrySettings.mLastGameFile);
+    // The editor's load screen offers the scenarios and, after them, the
+    // saved games (each by its whole file name): either may be edited.
+    if (!mSave && ZVEditorFileScreens())
+        ZVFillEditorLoadList(target, gRegistrySettings.mLastScenarioFile);
+    else
+        FillFileList(target, mFolder, mExtension,
+                     inEditor ? gRegistrySettings.mLastScenarioFile : gRegistrySettings.mLastGameFile);
     if (mSave) ZVSetSaveInProgress(false);
     return 0;
 }
@@ -409,13 +462,16 @@ long ZVUIESLESaveFile::ProcessEvent(UIForm* form, UIEntity*)
     ZVSaveServices& services = ZVGetSaveServices();
     const bool inEditor = gUIManager != nullptr && gUIManager->mInEditor;
     const bool gameRunning = services.gameRunning && services.gameRunning();
+    // The editor saves a saved game it works on as a saved game again.
+    const bool savedGame = ZVEditorFileScreens() && gUIManager->mEditingTarget != 1;
+    const UWideString extension = savedGame ? UWideString(".zvs") : mExtension;
     auto save = std::make_unique<PendingSave>();
     save->name = name;
-    save->extension = mExtension;
-    save->file = UWideString((std::string(static_cast<const char*>(name)) + static_cast<const char*>(mExtension)).c_str());
+    save->extension = extension;
+    save->file = UWideString((std::string(static_cast<const char*>(name)) + static_cast<const char*>(extension)).c_str());
     save->everywhere = gameRunning && !inEditor;
     // Saved games of a running game go to the saved-games folder.
-    save->folder = save->everywhere ? UWideString("data\\Saved Games\\") : mFolder;
+    save->folder = save->everywhere || savedGame ? UWideString(kzvSavedGamesFolder) : mFolder;
     if (services.fileExists && services.fileExists(save->folder, save->file)) {
         if (gUIManager != nullptr) {
             sPendingSave = std::move(save);
@@ -497,9 +553,21 @@ long ZVUIESLEDeleteFile::ProcessEvent(UIForm* form, UIEntity*)
     }
     UWideString name;
     list->GetData(name, line);
-    const std::string file = std::string(static_cast<const char*>(name)) + static_cast<const char*>(mExtension);
+    // In the editor a saved game's line names its file whole, and the save
+    // screen of a saved game lists saved games.
+    UWideString extension = mExtension, folder = mFolder;
+    if (ZVEditorFileScreens() && std::string(static_cast<const char*>(mExtension)) == ".scn") {
+        if (ZVIsSavedGameLine(name)) {
+            extension = UWideString();
+            folder = UWideString("Saved Games\\");
+        } else if (gUIManager->mEditingTarget != 1 && form->GetFormID() == kzvFormSaveLoad) {
+            extension = UWideString(".zvs");
+            folder = UWideString("Saved Games\\");
+        }
+    }
+    const std::string file = std::string(static_cast<const char*>(name)) + static_cast<const char*>(extension);
     if (!ZVIsPlainFileName(file.c_str()) || gUIManager == nullptr) return 0;
-    sPendingDelete = std::make_unique<PendingDelete>(PendingDelete{form, mFolder, name, mExtension, mList});
+    sPendingDelete = std::make_unique<PendingDelete>(PendingDelete{form, folder, name, extension, mList});
     gUIManager->OpenErrorFormEx(ZVScreenText(kDeleteQuestion), 2, nullptr, DeleteYes, DeleteNo, nullptr, nullptr);
     return 0;
 }

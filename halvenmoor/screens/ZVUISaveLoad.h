@@ -97,6 +97,10 @@ private:
     UWideString mExtension;
     UWideString mFolder;
     UWideString mPicked;
+    // Where the press found the picked file (a saved game's line of the
+    // editor's load screen names its file whole).
+    UWideString mLoadExtension;
+    UWideString mLoadFolder;
     UIForm* mForm;
     bool mAskPassword;
 };
@@ -245,6 +249,14 @@ void ZVEnterSaveLoadRows();
 // A file screen's list (control 4) filled with the folder's files of the
 // extension, the last one used selected (else the first line).
 void ZVFillFileList(UIForm* form, const UWideString& folder, const UWideString& extension, const UWideString& last);
+
+// The scenario editor's file screens (the editor open, no game running).
+// Its load screen lists the scenarios by name and then the saved games by
+// their whole file name ("name.zvs"), so either kind may be opened; the
+// last one used is selected.
+bool ZVEditorFileScreens();
+bool ZVIsSavedGameLine(const UWideString& line);
+void ZVFillEditorLoadList(UIForm* form, const UWideString& last);
 
 // The load form (form 4) serves the in-game menu and the network lobby.
 // Each shows its own title and buttons and hides the other's; the lobby's

@@ -142,6 +142,27 @@ TEST_F(SaveScreenTest, AnExistingFileIsOverwrittenOnlyAfterYes)
     EXPECT_TRUE(ZVGetSaveInProgress());
 }
 
+// The editor saves what it works on as that kind: a scenario into the
+// scenarios, a saved game it opened into the saved games.
+TEST_F(SaveScreenTest, TheEditorSavesAScenarioOrASavedGameAsWhatItWorksOn)
+{
+    manager->mInEditor = true;
+    const struct {
+        uint32_t target;
+        const char* file;
+    } cases[] = {{1, "data\\Scenarios\\t1.scn"}, {0, "data\\Saved Games\\t1.zvs"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        manager->mEditingTarget = c.target;
+        saved.clear();
+        ZVSetSaveInProgress(false);
+        Press("t1");
+        EXPECT_EQ(saved, (std::vector<std::string>{c.file}));
+    }
+    manager->mEditingTarget = 1;
+    manager->mInEditor = false;
+}
+
 TEST_F(SaveScreenTest, DuringAGameTheHostAsksEveryMachineToSave)
 {
     ZVGetSaveServices().gameRunning = [] { return true; };
@@ -421,6 +442,85 @@ TEST_F(LoadScreenTest, ASavedGameOrRecordingIsCheckedThenHostedHere)
     gRegistrySettings.mLastGameFile = savedLastGame;
     ZVWriteHold hold(gGameOptions.GetLock());
     gGameOptions = ZVGameOptions();
+}
+
+} // namespace
+
+namespace {
+
+// The editor's load screen lists the scenarios and then the saved games by
+// their whole file name; a saved game's line loads that saved game (no
+// password asked) and is the one selected next time; its delete deletes
+// the saved game. Outside the editor the screen lists its own folder only.
+TEST_F(LoadScreenTest, TheEditorsLoadScreenListsScenariosThenSavedGamesAndOpensEither)
+{
+    ZVSaveServices& services = ZVGetSaveServices();
+    services.listFiles = [](const UWideString& folder, const UWideString& extension) {
+        const std::string where = std::string(folder) + std::string(extension);
+        if (where == "data\\Scenarios\\.scn") return std::vector<UWideString>{UWideString("open"), UWideString("locked")};
+        if (where == "data\\Saved Games\\.zvs") return std::vector<UWideString>{UWideString("Siege")};
+        return std::vector<UWideString>{};
+    };
+    int asked = 0;
+    services.scenarioPassword = [&asked](const UWideString&, const UWideString&) {
+        ++asked;
+        return UWideString("secret");
+    };
+    std::vector<std::string> deleted;
+    services.deleteFile = [&](const UWideString& folder, const UWideString& file) {
+        deleted.push_back(std::string(folder) + std::string(file));
+        return true;
+    };
+    auto lines = [this] {
+        std::vector<std::string> out;
+        for (unsigned long i = 0; i < list->GetLineCount(); ++i) {
+            UWideString text;
+            list->GetData(text, i);
+            out.push_back(std::string(text));
+        }
+        return out;
+    };
+    auto open = [this](const char* extension, const char* folder) {
+        ZVUIESLScreen screen(false, UWideString(extension), UWideString(folder));
+        screen.ProcessEvent(nullptr, nullptr);
+        Cycles(3);
+    };
+    gRegistrySettings.mLastScenarioFile = UWideString("locked");
+    open(".scn", "data\\Scenarios\\");
+    ASSERT_EQ(lines(), (std::vector<std::string>{"open", "locked", "Siege.zvs"}));
+    unsigned long line = 9;
+    EXPECT_EQ(list->GetCurrentSelection(line), 0);
+    EXPECT_EQ(line, 1u);
+    // A saved game's line: loaded from the saved games, no password asked.
+    Pick(2);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(loaded, (std::vector<std::string>{"Saved Games\\Siege.zvs"}));
+    EXPECT_EQ(std::string(gRegistrySettings.mLastScenarioFile), "Siege.zvs");
+    // Opened again (also for a saved game, as the editor opens it then), the
+    // same lists, that line selected.
+    open(".zvs", "data\\Saved Games\\");
+    ASSERT_EQ(lines(), (std::vector<std::string>{"open", "locked", "Siege.zvs"}));
+    EXPECT_EQ(list->GetCurrentSelection(line), 0);
+    EXPECT_EQ(line, 2u);
+    // A scenario's line still asks its password and loads the scenario.
+    Pick(0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Type("secret"), "text 10069");
+    EXPECT_EQ(loaded.back(), "Scenarios\\open.scn");
+    // Deleting the saved game's line deletes the saved game.
+    list->ChangeSelectionIndex(2, false, false);
+    Fire(form, 11);
+    Cycles(3);
+    auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
+    box->GetOkButton()->ButtonUp();
+    Cycles(3);
+    EXPECT_EQ(deleted, (std::vector<std::string>{"Saved Games\\Siege.zvs"}));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"open", "locked"}));
+    // Outside the editor the load screen lists the saved games by name.
+    manager->mInEditor = false;
+    open(".zvs", "data\\Saved Games\\");
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Siege"}));
 }
 
 } // namespace

@@ -1,0 +1,262 @@
+// The unit page's walls, gates and cargo: a wall line dragged with the
+// mouse, a gate put into it, units placed over a transport going aboard,
+// the cargo list of the selection and its remove button, each through Undo
+// and Redo where they are steps of it.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "EditorUnitsFixture.h"
+#include "corvane/ui/UIButton.h"
+#include "halvenmoor/hud/ZVUIWorldView.h"
+#include "halvenmoor/orders/ZVUUReplace.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/unitclasses/ZVEconomyServices.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+
+namespace {
+
+constexpr uint8_t kLand = 2;
+constexpr int32_t kWallId = 60, kGateId = 61, kGateNode = 600;
+
+class WallsAndCargoTest : public EditorUnitsFixture {
+protected:
+    void SetUp() override
+    {
+        EditorUnitsFixture::SetUp();
+        savedView = ZVGetWorldView();
+        // Screen point (x, y) lies over ground point (x / 20, y / 20).
+        ZVGetWorldView().pickGround = [](const GE2DPoint& p, GE3DPoint& g) {
+            g = GE3DPoint(p.GetX() / 20.0f, p.GetY() / 20.0f, 0.0f);
+            return true;
+        };
+        editor->SwitchPage(kSEPageTable[3].mGroup, 3);
+        page = dynamic_cast<ZVSEUnit*>(editor->GetUnitPage());
+        ASSERT_NE(page, nullptr);
+        page->GetCivFilter()->SetChecked(false);
+        manager->UpdateUI(GE2DPoint());
+    }
+    void TearDown() override
+    {
+        ZVGetWorldView() = savedView;
+        ZVSEUnit::sPickUnit = nullptr;
+        EditorUnitsFixture::TearDown();
+    }
+    // Chooses a listed class of the page's category of buildings or land
+    // units and starts placing it for player 1.
+    void Choose(int32_t classId, uint32_t category)
+    {
+        page->GetTypeButton(category)->Check();
+        page->UpdateUnitList(true, false);
+        ASSERT_TRUE(page->GetUnitList()->ChooseClass(classId));
+        page->StartPlacement();
+        ASSERT_TRUE(page->GetPlacing());
+    }
+    static GE2DPoint AtTile(int32_t x, int32_t y) { return GE2DPoint(float(x) * 20.0f, float(y) * 20.0f); }
+    void Press(const GE2DPoint& at)
+    {
+        mouse.entities[3].pressed = true;
+        mouse.entities[3].value = 1;
+        page->UpdateMouse(at);
+        mouse.EndFrame();
+    }
+    void Hover(const GE2DPoint& at)
+    {
+        page->UpdateMouse(at);
+        mouse.EndFrame();
+    }
+    void Release(const GE2DPoint& at)
+    {
+        mouse.entities[3].unpressed = true;
+        mouse.entities[3].value = 0;
+        page->UpdateMouse(at);
+        mouse.EndFrame();
+    }
+    void RightClick(const GE2DPoint& at)
+    {
+        mouse.entities[4].unpressed = true;
+        page->UpdateMouse(at);
+        mouse.EndFrame();
+    }
+    // The player's units of a class by their tiles, in tile order.
+    std::vector<std::pair<int32_t, int32_t>> TilesOf(uint32_t player, int32_t classId) const
+    {
+        std::vector<std::pair<int32_t, int32_t>> tiles;
+        for (RTSUnit* u = mPlayers[player]->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+            auto* unit = dynamic_cast<ZVUnit*>(u);
+            if (unit != nullptr && unit->GetClass() != nullptr && unit->GetClass()->mId == classId &&
+                !u->GetIsQueuedForRemoval() && unit->GetTile() != nullptr)
+                tiles.emplace_back(int32_t(unit->GetTileX()), int32_t(unit->GetTileY()));
+        }
+        std::sort(tiles.begin(), tiles.end());
+        return tiles;
+    }
+    // A wall segment class (flag 26) and its gate (kind 25) of technology
+    // kGateNode; the gate replaces walls as the game does.
+    void MakeWallAndGate()
+    {
+        ZVUnitClass* wall = Listed(kWallId, 2, 0);
+        wall->mClassFlags.Set(26);
+        ZVUnitClass* gate = Listed(kGateId, 25, 0);
+        gate->mTechNodeId = kGateNode;
+        ZVEconomyNode node;
+        node.mClassId = kGateId;
+        gEconomy.mNodes[kGateNode] = node;
+        ZVGetEconomyServices().mReplaceUnit = [](ZVComplexUnit& old, ZVUnitClass& by, RTSPlayer* owner) {
+            return ZVUUReplaceUnit(&old, owner->GetPlayerNumber(), &by);
+        };
+    }
+
+    ZVUIWorldView savedView;
+    ZVSEUnit* page = nullptr;
+};
+
+TEST_F(WallsAndCargoTest, ADraggedWallLineIsLaidOnReleaseAndUndoTakesItAway)
+{
+    MakeWallAndGate();
+    Choose(kWallId, 3);
+    ASSERT_TRUE(page->GetWallMode());
+    // The preview follows the mouse: one piece before the press, the line
+    // from the press to the mouse while the button is held.
+    Hover(AtTile(20, 20));
+    EXPECT_EQ(gWorld.GetGhosts().GetCount(), 1u);
+    Press(AtTile(20, 20));
+    EXPECT_TRUE(page->GetWallStarted());
+    Hover(AtTile(24, 20));
+    EXPECT_EQ(gWorld.GetGhosts().GetCount(), 5u);
+    EXPECT_EQ(Count(1), 0u) << "nothing is laid before the release";
+    Release(AtTile(24, 20));
+    ui->ExecuteActions();
+    const std::vector<std::pair<int32_t, int32_t>> line = {{20, 20}, {21, 20}, {22, 20}, {23, 20}, {24, 20}};
+    EXPECT_EQ(TilesOf(1, kWallId), line);
+    for (RTSUnit* u = mPlayers[1]->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+        const ZVComplexUnit* piece = dynamic_cast<ZVUnit*>(u)->GetComplexUnit();
+        ASSERT_NE(piece, nullptr);
+        EXPECT_EQ(piece->mConstructionComplete, 1) << "a laid wall is complete";
+        EXPECT_EQ(piece->mHitPoints, piece->GetMaxHitPoints());
+    }
+    EXPECT_TRUE(page->GetWallMode()) << "the next line may be laid at once";
+    EXPECT_EQ(Count(2), 0u);
+    EXPECT_EQ(ui->Undo(), 0);
+    EXPECT_EQ(Count(1), 0u);
+    EXPECT_EQ(ui->Redo(), 0);
+    EXPECT_EQ(TilesOf(1, kWallId), line);
+    // A right release ends laying walls.
+    RightClick(AtTile(24, 20));
+    EXPECT_FALSE(page->GetWallMode());
+    EXPECT_FALSE(page->GetPlacing());
+    EXPECT_EQ(gWorld.GetGhosts().GetCount(), 0u);
+}
+
+TEST_F(WallsAndCargoTest, AGateReplacesTheWallLineItIsPutIntoAndNowhereElse)
+{
+    MakeWallAndGate();
+    ASSERT_TRUE(ZVSEAPlaceWall::Queue(20.0f, 20.0f, 24.0f, 20.0f, 1, kWallId));
+    ui->ExecuteActions();
+    ASSERT_EQ(TilesOf(1, kWallId).size(), 5u);
+    Choose(kGateId, 3);
+    ASSERT_TRUE(page->GetGateMode());
+    // Away from the wall no gate fits: a click there places nothing.
+    Hover(AtTile(22, 26));
+    EXPECT_EQ(page->GetGateLine(), 0);
+    EXPECT_EQ(gWorld.GetGhosts().GetCount(), 0u);
+    Press(AtTile(22, 26));
+    ui->ExecuteActions();
+    EXPECT_EQ(TilesOf(1, kWallId).size(), 5u);
+    // On the wall's middle the line fits: the preview shows the gate, and
+    // the click puts it in place of the five segments.
+    Hover(AtTile(22, 20));
+    EXPECT_EQ(page->GetGateLine(), 1);
+    EXPECT_EQ(gWorld.GetGhosts().GetCount(), 1u);
+    Press(AtTile(22, 20));
+    ui->ExecuteActions();
+    EXPECT_TRUE(TilesOf(1, kWallId).empty());
+    EXPECT_EQ(TilesOf(1, kGateId).size(), 5u);
+    EXPECT_TRUE(page->GetGateMode()) << "the next gate may be placed at once";
+    RightClick(AtTile(22, 20));
+    EXPECT_FALSE(page->GetGateMode());
+}
+
+TEST_F(WallsAndCargoTest, UnitsPlacedOverATransportGoAboardAndTheCargoListRemovesThem)
+{
+    ZVUnitClass* soldier = Listed(30, 5, kLand);
+    soldier->mCategoryBytes[0] = 1; // boards transports of kind 17
+    ZVUnitClass* wagon = Listed(35, 17, kLand);
+    wagon->mGarrisonCapacity = 2;
+    ZVUnit* transport = Place(wagon, 1, 20.0f, 20.0f);
+    ZVUnit* foreign = Place(wagon, 2, 26.0f, 20.0f);
+    ASSERT_NE(transport, nullptr);
+    ASSERT_NE(foreign, nullptr);
+    ZVComplexUnit* holder = transport->GetComplexUnit();
+    ASSERT_NE(holder, nullptr);
+    // The picker finds the transport at tile (20, 20) and the other
+    // player's at (26, 20).
+    static ZVSEUnitRef sUnder[2];
+    sUnder[0] = ZVSERefOf(*transport);
+    sUnder[1] = ZVSERefOf(*foreign);
+    ZVSEUnit::sPickUnit = [](const GE2DPoint& p) {
+        if (p.GetX() == 400.0f) return sUnder[0];
+        if (p.GetX() == 520.0f) return sUnder[1];
+        return ZVSEUnitRef{0, 0};
+    };
+    Choose(30, 0);
+    struct Case {
+        const char* what;
+        GE2DPoint at;
+        size_t aboard;
+    } const cases[] = {
+        {"over the transport: aboard", AtTile(20, 20), 1},
+        {"again: the second seat", AtTile(20, 20), 2},
+        {"a full transport takes no more", AtTile(20, 20), 2},
+        {"another player's transport takes none", AtTile(26, 20), 2},
+        {"open ground: on the map", AtTile(30, 15), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Hover(c.at);
+        editor->ZVClearSelectedUnits();
+        Press(c.at);
+        ui->ExecuteActions();
+        EXPECT_EQ(holder->mCargo.size(), c.aboard);
+        if (c.at.GetX() == 400.0f && c.aboard != 2) {
+            EXPECT_EQ(editor->GetSelectedUnits(), std::vector<RTSUnit*>{transport}) << "the transport is selected";
+        }
+    }
+    EXPECT_EQ(TilesOf(1, 30), (std::vector<std::pair<int32_t, int32_t>>{{30, 15}}))
+        << "no soldier stands where a transport refused it";
+    EXPECT_TRUE(foreign->GetComplexUnit()->mCargo.empty());
+    editor->ZVClearSelectedUnits();
+    editor->AddSelectedUnit(transport);
+    // The cargo list shows what the selection carries.
+    page->Update();
+    ASSERT_EQ(page->GetCargo().size(), 2u);
+    EXPECT_EQ(page->GetCargoList()->GetLineCount(), 2u);
+    EXPECT_EQ(page->GetRemoveCargoButton()->GetDisplayMode(), 1u);
+    // Removing the chosen line deletes that soldier, giving its seat back;
+    // Undo puts it aboard again.
+    const ZVSEUnitRef removed = page->GetCargo()[0];
+    page->GetRemoveCargoButton()->FireTriggerEvent(kzvTriggerReleased);
+    manager->UpdateUI(GE2DPoint());
+    ui->ExecuteActions();
+    EXPECT_EQ(ZVSEFindUnit(removed), nullptr);
+    EXPECT_EQ(holder->mCargo.size(), 1u);
+    page->Update();
+    EXPECT_EQ(page->GetCargo().size(), 1u);
+    EXPECT_EQ(ui->Undo(), 0);
+    EXPECT_EQ(holder->mCargo.size(), 2u);
+    page->Update();
+    EXPECT_EQ(page->GetCargo().size(), 2u);
+    // Without a carrier selected the cargo controls go.
+    editor->ZVClearSelectedUnits();
+    page->Update();
+    EXPECT_TRUE(page->GetCargo().empty());
+    EXPECT_EQ(page->GetRemoveCargoButton()->GetDisplayMode(), 0u);
+    RightClick(AtTile(30, 15));
+    // The transport goes with its cargo.
+    ASSERT_TRUE(ZVSEADeleteUnit::QueueForUnit(ZVSERefOf(*transport)));
+    ui->ExecuteActions();
+    EXPECT_EQ(Count(1), 1u);
+}
+
+} // namespace
