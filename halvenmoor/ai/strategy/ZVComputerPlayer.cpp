@@ -420,6 +420,34 @@ ZVComputerPlayer::~ZVComputerPlayer()
     mCombatManager->ReleaseUnits();
 }
 
+void ZVComputerPlayer::SetActive(bool active)
+{
+    const bool wasActive = IsActive();
+    mParameters.mActiveComputerPlayer = active ? 1 : 0;
+    if (active && !wasActive && mCombatManager) mCombatManager->GetPersonnel().HandOverDeferredUnits();
+}
+
+void ZVComputerPlayer::NotifyStanceChange(const ZVPlayer& other, int32_t stance)
+{
+    if (mCombatManager && &other != this) mCombatManager->OnStanceChanged(other, stance);
+}
+
+void ZVComputerPlayer::RefreshTowns()
+{
+    ZVPlayer::RefreshTowns();
+    // A player that is off keeps what it holds back until it is on again:
+    // a pass now would defer each unit again and drop it with the list.
+    if (mCombatManager && IsActive()) mCombatManager->GetPersonnel().HandOverDeferredUnits();
+}
+
+int32_t ZVComputerPlayer::GetHeroCount(bool existing, bool pending) const
+{
+    if (!mUnitManager) return ZVPlayer::GetHeroCount(existing, pending);
+    ZVCPUGatherHeroesCount heroes(const_cast<ZVComputerPlayer*>(this), existing, pending, false);
+    mUnitManager->ForEachUnit(heroes);
+    return heroes.GetTotal();
+}
+
 void ZVComputerPlayer::ClearGameObjects()
 {
     ReleaseEconomyUnits();

@@ -117,7 +117,9 @@ public:
     }
 
     bool IsActive() const { return mParameters.mActiveComputerPlayer != 0; }
-    void SetActive(bool active) { mParameters.mActiveComputerPlayer = active ? 1 : 0; }
+    // Turned on again, the player hands over the units its personnel held
+    // back while it was off.
+    void SetActive(bool active);
     bool IsConvertingToHuman() const { return mParameters.mConvertToHumanPlayer != 0; }
     void SetConvertToHuman(bool convert) { mParameters.mConvertToHumanPlayer = convert ? 1 : 0; }
 
@@ -206,6 +208,14 @@ public:
 
     // ---- events ----
     void SetCombatState(uint32_t state) override;
+    // A stance toward another player set for this player: the combat
+    // manager takes the change.
+    void NotifyStanceChange(const ZVPlayer& other, int32_t stance) override;
+    // The base's refresh, then (while the player is on) the personnel hands
+    // over the units whose hand-over it deferred.
+    void RefreshTowns() override;
+    // The heroes the census lists, has asked for or is making.
+    int32_t GetHeroCount(bool existing, bool pending) const override;
     // The time of the last attack; a building or a citizen attacked marks
     // the buildings or the citizens as under attack, and an attacked
     // citizen is sent to flee the danger.
