@@ -807,7 +807,7 @@ public:
     // Reason (when given) 10060 past a limit, 10042 short of the price.
     bool CanImproveUnitClass(int32_t unitClass, int32_t kind, int32_t* reason) const;
     bool CanImproveIgnoringQueue(int32_t unitClass, int32_t kind) const;
-    bool QueueImprovement(int32_t unitClass, int32_t kind, bool atFront, bool alreadyPaid);
+    virtual bool QueueImprovement(int32_t unitClass, int32_t kind, bool atFront, bool alreadyPaid);
     void RemoveQueuedImprovement(int32_t unitClass, int32_t kind, bool notTheFirst);
     // True when the class's entry has nothing to start and may go.
     bool StartNextImprovement(int32_t unitClass);

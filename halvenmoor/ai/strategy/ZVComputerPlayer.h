@@ -201,10 +201,18 @@ public:
     bool MapTypeAllowsWalls() const;
     bool IsIslandExpansionDue() const;
 
-    // ---- improvements ----
+    // ---- improvements and spending ----
     // Pays for one improvement of the class at its next level, as a queued
     // one is paid for (nothing without the class's node or upgrade table).
     void ChargeImprovement(int32_t unitClass, int32_t kind);
+    // An improvement bought (not one a saved game brings back already paid):
+    // the resource manager is told what it costs before it is paid.
+    bool QueueImprovement(int32_t unitClass, int32_t kind, bool atFront, bool alreadyPaid) override;
+    // With the difficulty's discount the price times the cost factor
+    // (rounded); never below 0.
+    int32_t AdjustCost(int32_t price) const override;
+    // Only an amount above 0 is spent.
+    void DeductResource(int32_t n, int32_t amount) override;
 
     // ---- events ----
     void SetCombatState(uint32_t state) override;
@@ -327,6 +335,10 @@ public:
 
 private:
     void Initialize();
+    // What the next improvement of the class in the category costs, added
+    // to the resource manager's needs (nothing without the class's node or
+    // upgrade table).
+    void AddImprovementNeed(int32_t unitClass, int32_t kind);
     // The census's asks of the build manager.
     void ConnectManagers();
     // The opening block of the first think step.
