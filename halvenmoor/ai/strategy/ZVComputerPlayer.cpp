@@ -302,6 +302,7 @@ void ZVComputerPlayer::ConnectManagers()
         x = p.mX, y = p.mY;
     };
     census.mSetBaseLocation = [this](int32_t x, int32_t y) { mBuildManager->SetStartingPosition({x, y}); };
+    mCivilizationManager->GetPeers().mPlaceResourceCenterBuilding = [this] { PlaceResourceCenterBuilding(); };
 
     // The explorers ask the personnel for their units; their request handles
     // are the personnel's request ids + 1 (0 is their "refused").
@@ -942,6 +943,22 @@ void ZVComputerPlayer::PlanResourceCenters(uint32_t)
         ZVCPCreateResourceCenters(*this, start);
     else
         ZVCPUpdateResourceCenterList(*this, start);
+}
+
+void ZVComputerPlayer::PlaceResourceCenterBuilding()
+{
+    constexpr uint32_t kDefineResourceCenterBuilding = 28;
+    const int32_t id = GetCivSpecificUnitClassID(kDefineResourceCenterBuilding);
+    if (id <= 0 || ZVGetUnitClass(id) == nullptr) return;
+    const auto type = uint32_t(id);
+    ZVComplexUnit* unfinished = nullptr;
+    if (mBuildManager->IsClassQueued(type) || mUnitManager->FindUnfinishedUnit(type, unfinished)) return;
+    for (const auto& center : mResourceCenters) {
+        ZVCPTile spot;
+        if (center->GetBuilding() == nullptr || !center->FindBuildLocation(type, spot)) continue;
+        mBuildManager->QueueBuildAt(type, spot.x, spot.y);
+        return;
+    }
 }
 
 void ZVComputerPlayer::ClearResourceCenterHold(ZVComplexUnit& building)

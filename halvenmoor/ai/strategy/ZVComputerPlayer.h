@@ -271,6 +271,10 @@ public:
     const ZVCPCivilizationManager& GetCivilizationManager() const { return *mCivilizationManager; }
     std::vector<std::unique_ptr<ZVCPResourceCenter>>& GetResourceCenters() { return mResourceCenters; }
     const std::vector<std::unique_ptr<ZVCPResourceCenter>>& GetResourceCenters() const { return mResourceCenters; }
+    // The building of the resource-centre define queued at the first centre
+    // with a building where a spot is found for it; nothing while one is
+    // queued or unfinished, or without a spot.
+    void PlaceResourceCenterBuilding();
     // A gatherer delivered at the building: the first centre it serves is
     // no longer on hold.
     void ClearResourceCenterHold(ZVComplexUnit& building);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "corvane/file/FSMemoryFile.h"
+#include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
 #include "halvenmoor/ai/strategy/tests/EconomyFixture.h"
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
@@ -500,6 +501,35 @@ TEST_F(Sites, TowersGuardTheMinesAwayFromTheBuildingAndRingsStartWhereTheRuleSay
     // Without the build manager nothing is placed.
     Resources().GetPeers().mIsGoodBuildSite = nullptr;
     EXPECT_FALSE(center.FindBuildLocation(kBarracks, at));
+}
+
+// The resource-centre building (its define's class, here the placed
+// storage building) goes to the first centre that has a building and a spot
+// for it, once: not again while it is queued or stands unfinished.
+TEST_F(Sites, TheResourceCentreBuildingIsQueuedAtTheFirstCentreWithASpot)
+{
+    ZVCPBuildManager& builds = mPlayer->GetBuildManager();
+    auto& centers = mPlayer->GetResourceCenters();
+    centers.push_back(std::make_unique<ZVCPResourceCenter>(*mPlayer, Site(kMine, kGold, 500, 60, 60)));
+    centers.push_back(std::make_unique<ZVCPResourceCenter>(*mPlayer));
+    const size_t before = builds.GetQueue(0).size();
+    // Without a centre with a building nothing is asked for.
+    mPlayer->PlaceResourceCenterBuilding();
+    EXPECT_EQ(builds.GetQueue(0).size(), before);
+    centers[1]->SetBuilding(Add(kStore, 30.0f, 30.0f));
+
+    // The civilisation manager's ask reaches the player's placement.
+    ASSERT_TRUE(Civilization().GetPeers().mPlaceResourceCenterBuilding);
+    Civilization().GetPeers().mPlaceResourceCenterBuilding();
+    ASSERT_EQ(builds.GetQueue(0).size(), before + 1);
+    const ZVCPBuildRequest queued = builds.GetQueue(0).back();
+    EXPECT_EQ(queued.mObjectType, uint32_t(kPlaced));
+    ZVCPTile spot;
+    ASSERT_TRUE(centers[1]->FindBuildLocation(kPlaced, spot));
+    EXPECT_EQ(queued, (ZVCPBuildRequest{uint32_t(kPlaced), spot.x, spot.y}));
+    mPlayer->PlaceResourceCenterBuilding();
+    EXPECT_EQ(builds.GetQueue(0).size(), before + 1) << "already queued";
+    centers.clear();
 }
 
 TEST_F(Sites, ACampAroundACentreOfOnlyABuildingStartsFiveTilesOut)
