@@ -431,7 +431,7 @@ bool ZVPlayer::CanUseTechNode(int32_t id, int32_t producerClass, int32_t count, 
         // The special units (role 27): what exists and what is being made,
         // as the limit mode counts them, stays below the limit.
         if (made != nullptr && made->mCategory == 27 && limitMode != 0) {
-            const int32_t counted = GetProductionCount(limitMode != 1, limitMode != 2);
+            const int32_t counted = GetHeroCount(limitMode != 1, limitMode != 2);
             if (counted >= mTechNodeMode) return refuse(kzvTextSpecialUnitLimit);
         }
         // The class of define 4 stands once, except for civilisation 3; the

@@ -700,6 +700,9 @@ public:
     {
         return (units ? mProductionCountA : 0) + (production ? mProductionCountB : 0);
     }
+    // The heroes the special-unit limit counts: those existing and/or being
+    // made, as asked (a computer player counts its own census).
+    virtual int32_t GetHeroCount(bool existing, bool pending) const { return GetProductionCount(existing, pending); }
     // Damage taken from a player (by number); damage from another player
     // held as not allied puts the player at war (state 2).
     void AddDamageFromPlayer(uint32_t number, int32_t amount, int32_t unused);
@@ -804,7 +807,7 @@ public:
     // Reason (when given) 10060 past a limit, 10042 short of the price.
     bool CanImproveUnitClass(int32_t unitClass, int32_t kind, int32_t* reason) const;
     bool CanImproveIgnoringQueue(int32_t unitClass, int32_t kind) const;
-    bool QueueImprovement(int32_t unitClass, int32_t kind, bool atFront, bool alreadyPaid);
+    virtual bool QueueImprovement(int32_t unitClass, int32_t kind, bool atFront, bool alreadyPaid);
     void RemoveQueuedImprovement(int32_t unitClass, int32_t kind, bool notTheFirst);
     // True when the class's entry has nothing to start and may go.
     bool StartNextImprovement(int32_t unitClass);
@@ -923,6 +926,9 @@ public:
     // Each town / herd takes a fresh area serial and is registered with the
     // map analysis (after the analysis was rebuilt).
     void RegisterTowns();
+    // The town refresh of a game's start or load: the towns join the map
+    // analysis again (a computer player then hands over what it held back).
+    virtual void RefreshTowns() { RegisterTowns(); }
     void RegisterHerds();
     // Members of the herds of an animal type.
     uint32_t CountHerdAnimals(int32_t herdType) const;

@@ -63,7 +63,7 @@ void ZVPlayerResources::AddResource(int32_t n, int32_t amount)
     OnResourceAdded(n, amount);
 }
 
-void ZVPlayerResources::DeductResource(int32_t n, int32_t amount)
+void ZVPlayerResources::Subtract(int32_t n, int32_t amount)
 {
     if (!Valid(n)) return;
     mResources[size_t(n)] = static_cast<int32_t>(static_cast<uint32_t>(mResources[size_t(n)]) - static_cast<uint32_t>(amount));
@@ -77,12 +77,13 @@ int32_t ZVPlayerResources::Price(const ZVTechTreeNode& node, int32_t r, int32_t 
 void ZVPlayerResources::PooledDeduction(int32_t total)
 {
     const int32_t s5 = mResources[5], s6 = mResources[6];
+    // One metal pays what the other cannot: its share may be below 0.
     if (s5 >= s6) {
-        DeductResource(5, total - s6);
-        DeductResource(6, s6);
+        Subtract(5, total - s6);
+        Subtract(6, s6);
     } else {
-        DeductResource(6, total - s5);
-        DeductResource(5, s5);
+        Subtract(6, total - s5);
+        Subtract(5, s5);
     }
 }
 

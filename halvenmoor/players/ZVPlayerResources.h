@@ -39,7 +39,9 @@ public:
     void SetStartingResource(int32_t n, int32_t amount);
     void SetAllResources(int32_t amount);
     void AddResource(int32_t n, int32_t amount);
-    void DeductResource(int32_t n, int32_t amount);
+    // Spends the amount of the stock (a computer player spends only what is
+    // more than nothing).
+    virtual void DeductResource(int32_t n, int32_t amount) { Subtract(n, amount); }
 
     // Whether count of the node's price (times factor) can be paid; missing
     // (when given) becomes the one short resource, or 1 when several are.
@@ -59,6 +61,7 @@ public:
 
 private:
     static bool Valid(int32_t n) { return n >= 0 && n < 7; }
+    void Subtract(int32_t n, int32_t amount);
     void RecordChange(int32_t n, int32_t delta);
     int32_t Price(const ZVTechTreeNode& node, int32_t r, int32_t level, float factor) const;
     void PooledDeduction(int32_t total);

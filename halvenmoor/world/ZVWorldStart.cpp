@@ -801,7 +801,7 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
         for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
             if (auto* player = dynamic_cast<ZVPlayer*>(GetPlayer(i))) {
                 player->RegisterHerds();
-                player->RegisterTowns();
+                player->RefreshTowns();
             }
         // Their serials and the analysis's as play numbered them.
         if (subSectorsSaved && restored) gAIContinentManager.RestoreAreaSerials(state.mSubSectorState.mSerials);

@@ -55,9 +55,9 @@ void ZVArtificialIntelligence::ResumeTurns()
     if (any) mNextUpdateTime = last + mUpdateInterval;
 }
 
-uint32_t ZVArtificialIntelligence::GetActiveComputerPlayerCount() const
+unsigned long ZVArtificialIntelligence::CountActivePlayers() const
 {
-    uint32_t count = 0;
+    unsigned long count = 0;
     for (const ZVComputerPlayer* player : mComputerPlayers)
         if (player->IsActive()) ++count;
     return count;

@@ -31,7 +31,9 @@ public:
     // it. Nothing when no listed player has had a turn (a new game).
     void ResumeTurns();
     void Clear() { mComputerPlayers.clear(); }
-    uint32_t GetActiveComputerPlayerCount() const;
+    // The listed computer players that think on their turns (active ones).
+    unsigned long CountActivePlayers() const;
+    uint32_t GetActiveComputerPlayerCount() const { return uint32_t(CountActivePlayers()); }
     // The listed computer player of the number, or null.
     ZVComputerPlayer* FindComputerPlayer(uint32_t playerNumber) const;
 

@@ -333,6 +333,11 @@ void ZVCPCombatManager::ReleaseUnit(ZVComplexUnit& unit)
     if (!mPersonnel->TakeUnit(unit)) mAttackCommander->RemoveUnit(&unit);
 }
 
+void ZVCPCombatManager::OnStanceChanged(const ZVPlayer& other, int32_t stance)
+{
+    if (stance == 0 && mAttackCommander) mAttackCommander->ReleaseTargetPlayer(&other, true);
+}
+
 bool ZVCPCombatManager::PassesStructureAttackCheck(const ZVComplexUnit& unit) const
 {
     const ZVUnitClass* c = unit.GetClass();

@@ -176,6 +176,9 @@ public:
     // Units replaced by others (old, new): every attack group takes each
     // pair, then the personnel the list.
     void OnUnitsReplaced(const std::vector<std::pair<ZVComplexUnit*, ZVComplexUnit*>>& pairs);
+    // A stance toward another player set for the player: once that player
+    // is no enemy (stance 0), the attack groups sent against it disband.
+    void OnStanceChanged(const ZVPlayer& other, int32_t stance);
     // Whether a building of this player may fire at its target now: a
     // healthy building attacking a living target holds its fire unless a
     // draw by the difficulty lets it.

@@ -302,6 +302,7 @@ void ZVComputerPlayer::ConnectManagers()
         x = p.mX, y = p.mY;
     };
     census.mSetBaseLocation = [this](int32_t x, int32_t y) { mBuildManager->SetStartingPosition({x, y}); };
+    mCivilizationManager->GetPeers().mPlaceResourceCenterBuilding = [this] { PlaceResourceCenterBuilding(); };
 
     // The explorers ask the personnel for their units; their request handles
     // are the personnel's request ids + 1 (0 is their "refused").
@@ -418,6 +419,34 @@ ZVComputerPlayer::~ZVComputerPlayer()
     ReleaseEconomyUnits();
     mUnitManager->ClearUnits();
     mCombatManager->ReleaseUnits();
+}
+
+void ZVComputerPlayer::SetActive(bool active)
+{
+    const bool wasActive = IsActive();
+    mParameters.mActiveComputerPlayer = active ? 1 : 0;
+    if (active && !wasActive && mCombatManager) mCombatManager->GetPersonnel().HandOverDeferredUnits();
+}
+
+void ZVComputerPlayer::NotifyStanceChange(const ZVPlayer& other, int32_t stance)
+{
+    if (mCombatManager && &other != this) mCombatManager->OnStanceChanged(other, stance);
+}
+
+void ZVComputerPlayer::RefreshTowns()
+{
+    ZVPlayer::RefreshTowns();
+    // A player that is off keeps what it holds back until it is on again:
+    // a pass now would defer each unit again and drop it with the list.
+    if (mCombatManager && IsActive()) mCombatManager->GetPersonnel().HandOverDeferredUnits();
+}
+
+int32_t ZVComputerPlayer::GetHeroCount(bool existing, bool pending) const
+{
+    if (!mUnitManager) return ZVPlayer::GetHeroCount(existing, pending);
+    ZVCPUGatherHeroesCount heroes(const_cast<ZVComputerPlayer*>(this), existing, pending, false);
+    mUnitManager->ForEachUnit(heroes);
+    return heroes.GetTotal();
 }
 
 void ZVComputerPlayer::ClearGameObjects()
@@ -914,6 +943,22 @@ void ZVComputerPlayer::PlanResourceCenters(uint32_t)
         ZVCPCreateResourceCenters(*this, start);
     else
         ZVCPUpdateResourceCenterList(*this, start);
+}
+
+void ZVComputerPlayer::PlaceResourceCenterBuilding()
+{
+    constexpr uint32_t kDefineResourceCenterBuilding = 28;
+    const int32_t id = GetCivSpecificUnitClassID(kDefineResourceCenterBuilding);
+    if (id <= 0 || ZVGetUnitClass(id) == nullptr) return;
+    const auto type = uint32_t(id);
+    ZVComplexUnit* unfinished = nullptr;
+    if (mBuildManager->IsClassQueued(type) || mUnitManager->FindUnfinishedUnit(type, unfinished)) return;
+    for (const auto& center : mResourceCenters) {
+        ZVCPTile spot;
+        if (center->GetBuilding() == nullptr || !center->FindBuildLocation(type, spot)) continue;
+        mBuildManager->QueueBuildAt(type, spot.x, spot.y);
+        return;
+    }
 }
 
 void ZVComputerPlayer::ClearResourceCenterHold(ZVComplexUnit& building)
@@ -1649,15 +1694,60 @@ bool ZVComputerPlayer::IsTechBeingResearched(int32_t id) const
                        [id](const ZVPResearchNode& entry) { return entry.mTechID == id; });
 }
 
-void ZVComputerPlayer::ChargeImprovement(int32_t unitClass, int32_t kind)
+namespace {
+// The class's node in the player's tree and the price scale of its next
+// improvement in the category; false without the node or the table entry.
+bool ImprovementPrice(ZVPlayer& player, int32_t unitClass, int32_t kind, const ZVTechTreeNode*& node,
+                      float& scale)
 {
     const ZVUnitClass* c = ZVGetUnitClass(unitClass);
-    ZVTechTree* tree = GetTechTree();
+    const ZVTechTree* tree = player.GetTechTree();
     if (c == nullptr || !c->mUpgradeTable || tree == nullptr || kind < 0 ||
-        size_t(kind) >= c->mUpgradeTable->mPairs.size())
-        return;
-    const ZVTechTreeNode* node = tree->GetNode(c->mTechNodeId);
-    if (node == nullptr) return;
-    PayForImprovement(node, c->mUpgradeTable->mPairs[size_t(kind)].mFactor *
-                                float(GetImprovementLevel(unitClass, kind)));
+        size_t(kind) >= c->mUpgradeTable->mPairs.size() || c->mTechNodeId == kzvNoTechnology)
+        return false;
+    node = tree->GetNode(c->mTechNodeId);
+    scale = c->mUpgradeTable->mPairs[size_t(kind)].mFactor * float(player.GetImprovementLevel(unitClass, kind));
+    return node != nullptr;
+}
+} // namespace
+
+void ZVComputerPlayer::AddImprovementNeed(int32_t unitClass, int32_t kind)
+{
+    const ZVTechTreeNode* node = nullptr;
+    float scale = 0.0f;
+    if (!mCivilizationManager || !ImprovementPrice(*this, unitClass, kind, node, scale)) return;
+    // As the payment reckons it, resource by resource.
+    ZVCPResourceManager& resources = mCivilizationManager->GetResourceManager();
+    for (int32_t r = 2; r <= 6; ++r) {
+        const int32_t a = AdjustCost(int32_t(std::trunc(double(float(node->GetCost(r, 0, 1.0f)) * scale) + 0.0001)));
+        if (a > 0) resources.AddNeed(r, a);
+    }
+}
+
+void ZVComputerPlayer::ChargeImprovement(int32_t unitClass, int32_t kind)
+{
+    const ZVTechTreeNode* node = nullptr;
+    float scale = 0.0f;
+    if (!ImprovementPrice(*this, unitClass, kind, node, scale)) return;
+    AddImprovementNeed(unitClass, kind);
+    PayForImprovement(node, scale);
+}
+
+bool ZVComputerPlayer::QueueImprovement(int32_t unitClass, int32_t kind, bool atFront, bool alreadyPaid)
+{
+    // A refused purchase asks for nothing; a loaded one was paid long ago.
+    if (!alreadyPaid && gWorld.mSaveLoadInProgress == 0 && CanImproveUnitClass(unitClass, kind, nullptr))
+        AddImprovementNeed(unitClass, kind);
+    return ZVPlayer::QueueImprovement(unitClass, kind, atFront, alreadyPaid);
+}
+
+int32_t ZVComputerPlayer::AdjustCost(int32_t price) const
+{
+    if (mParameters.mCostDiscountApplies == 0) return std::max(price, 0);
+    return std::max(0, int32_t(std::floor(double(float(price) * GetCostFactorForDifficulty()) + 0.5)));
+}
+
+void ZVComputerPlayer::DeductResource(int32_t n, int32_t amount)
+{
+    if (amount > 0) ZVPlayer::DeductResource(n, amount);
 }

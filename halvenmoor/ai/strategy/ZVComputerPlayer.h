@@ -117,7 +117,9 @@ public:
     }
 
     bool IsActive() const { return mParameters.mActiveComputerPlayer != 0; }
-    void SetActive(bool active) { mParameters.mActiveComputerPlayer = active ? 1 : 0; }
+    // Turned on again, the player hands over the units its personnel held
+    // back while it was off.
+    void SetActive(bool active);
     bool IsConvertingToHuman() const { return mParameters.mConvertToHumanPlayer != 0; }
     void SetConvertToHuman(bool convert) { mParameters.mConvertToHumanPlayer = convert ? 1 : 0; }
 
@@ -199,13 +201,29 @@ public:
     bool MapTypeAllowsWalls() const;
     bool IsIslandExpansionDue() const;
 
-    // ---- improvements ----
+    // ---- improvements and spending ----
     // Pays for one improvement of the class at its next level, as a queued
     // one is paid for (nothing without the class's node or upgrade table).
     void ChargeImprovement(int32_t unitClass, int32_t kind);
+    // An improvement bought (not one a saved game brings back already paid):
+    // the resource manager is told what it costs before it is paid.
+    bool QueueImprovement(int32_t unitClass, int32_t kind, bool atFront, bool alreadyPaid) override;
+    // With the difficulty's discount the price times the cost factor
+    // (rounded); never below 0.
+    int32_t AdjustCost(int32_t price) const override;
+    // Only an amount above 0 is spent.
+    void DeductResource(int32_t n, int32_t amount) override;
 
     // ---- events ----
     void SetCombatState(uint32_t state) override;
+    // A stance toward another player set for this player: the combat
+    // manager takes the change.
+    void NotifyStanceChange(const ZVPlayer& other, int32_t stance) override;
+    // The base's refresh, then (while the player is on) the personnel hands
+    // over the units whose hand-over it deferred.
+    void RefreshTowns() override;
+    // The heroes the census lists, has asked for or is making.
+    int32_t GetHeroCount(bool existing, bool pending) const override;
     // The time of the last attack; a building or a citizen attacked marks
     // the buildings or the citizens as under attack, and an attacked
     // citizen is sent to flee the danger.
@@ -253,6 +271,10 @@ public:
     const ZVCPCivilizationManager& GetCivilizationManager() const { return *mCivilizationManager; }
     std::vector<std::unique_ptr<ZVCPResourceCenter>>& GetResourceCenters() { return mResourceCenters; }
     const std::vector<std::unique_ptr<ZVCPResourceCenter>>& GetResourceCenters() const { return mResourceCenters; }
+    // The building of the resource-centre define queued at the first centre
+    // with a building where a spot is found for it; nothing while one is
+    // queued or unfinished, or without a spot.
+    void PlaceResourceCenterBuilding();
     // A gatherer delivered at the building: the first centre it serves is
     // no longer on hold.
     void ClearResourceCenterHold(ZVComplexUnit& building);
@@ -317,6 +339,10 @@ public:
 
 private:
     void Initialize();
+    // What the next improvement of the class in the category costs, added
+    // to the resource manager's needs (nothing without the class's node or
+    // upgrade table).
+    void AddImprovementNeed(int32_t unitClass, int32_t kind);
     // The census's asks of the build manager.
     void ConnectManagers();
     // The opening block of the first think step.

@@ -84,6 +84,39 @@ TEST_F(Scheduler, AnInactivePlayerUsesItsTurnWithoutShiftingTheOthers)
     EXPECT_EQ(Thinker(999), 0);
 }
 
+// Only listed players count, and of them only those that think: a player
+// about to become human is not listed, an inactive one is listed but idle.
+TEST_F(Scheduler, TheActiveCountIsOfListedPlayersThatThink)
+{
+    struct Case {
+        size_t players;
+        std::vector<size_t> inactive, converting;
+        unsigned long active;
+    };
+    const Case cases[] = {{0, {}, {}, 0},        {3, {}, {}, 3},     {3, {1}, {}, 2},
+                          {3, {}, {0}, 2},       {4, {0, 2}, {3}, 1}, {2, {0, 1}, {}, 0},
+                          {2, {1}, {1}, 1}};
+    for (const Case& c : cases) {
+        mPlayers.clear();
+        MakePlayers(c.players);
+        for (size_t i : c.inactive) mPlayers[i]->SetActive(false);
+        for (size_t i : c.converting) mPlayers[i]->SetConvertToHuman(true);
+        mScheduler.SetPlayerList(Pointers());
+        EXPECT_EQ(mScheduler.CountActivePlayers(), c.active) << c.players << " players";
+        EXPECT_EQ(mScheduler.GetActiveComputerPlayerCount(), uint32_t(c.active));
+        // A player switched off during the game stops counting at once.
+        if (c.active > 0) {
+            for (ZVComputerPlayer* p : mScheduler.GetComputerPlayers())
+                if (p->IsActive()) {
+                    p->SetActive(false);
+                    break;
+                }
+            EXPECT_EQ(mScheduler.CountActivePlayers(), c.active - 1);
+        }
+    }
+    mScheduler.SetPlayerList({});
+}
+
 TEST_F(Scheduler, APlayerAboutToBecomeHumanIsNotListedAndTheRebuildStartsAtOnce)
 {
     MakePlayers(4);

@@ -779,6 +779,44 @@ TEST_F(Attacks, ALostSoldierLeavesThePoolOrTheAttackGroupThatHeldIt)
     if (!hadLand) ZVCPSetSubGroupMaker(kzvcpSubGroupLand, {});
 }
 
+// A stance set for the computer player (a scenario's diplomacy) reaches its
+// combat manager: once the target of an attack is no longer an enemy, the
+// group sent against it disbands and its soldiers go back to the pool; a
+// hostile stance, or a stance toward another player, leaves the group.
+TEST_F(Attacks, AStanceOfPeaceTowardTheTargetDisbandsTheAttackAgainstIt)
+{
+    const bool hadLand = ZVCPHasSubGroupMaker(kzvcpSubGroupLand);
+    ZVCPRegisterLandSubGroups();
+    const OwnersClassCopies copies;
+    ZVCPPersonnel& personnel = Combat().GetPersonnel();
+    ZVComplexUnit* fighter = Add(census::kSoldier, 8.0f, 6.0f);
+    ZVComplexUnit* comrade = Add(census::kSoldier, 8.0f, 7.0f);
+    for (ZVComplexUnit* u : {fighter, comrade}) ASSERT_TRUE(personnel.TakeUnit(*u));
+    ZVCPAGTask task;
+    task.mTargetPlayer = 3;
+    AddEnemy(census::kSoldier, 60, 60);
+    ZVCPAttackGroup* group =
+        Combat().GetAttackCommander().CreateAttackGroup(task, ZVCPCombatStrategy(), {fighter->GetID(), comrade->GetID()});
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->GetSubGroups().size(), 1u);
+    ZVPlayer bystander(UWideString("bystander"), 1);
+
+    ZVPlayer& player = *mPlayer;
+    player.NotifyStanceChange(*mEnemy, 2);
+    player.NotifyStanceChange(bystander, 0);
+    EXPECT_EQ(group->GetSubGroups().size(), 1u);
+    EXPECT_FALSE(group->IsFinished());
+    EXPECT_NE(Combat().GetAttackCommander().FindSubGroupOfUnit(fighter), nullptr);
+    EXPECT_FALSE(personnel.IsPooled(*fighter));
+
+    player.NotifyStanceChange(*mEnemy, 0);
+    EXPECT_EQ(Combat().GetAttackCommander().FindSubGroupOfUnit(fighter), nullptr);
+    EXPECT_EQ(Combat().GetAttackCommander().FindSubGroupOfUnit(comrade), nullptr);
+    EXPECT_TRUE(personnel.IsPooled(*fighter));
+    EXPECT_TRUE(personnel.IsPooled(*comrade));
+    if (!hadLand) ZVCPSetSubGroupMaker(kzvcpSubGroupLand, {});
+}
+
 // A unit replaced by another (a catapult packed or deployed, a garrison
 // grown into a town) is told to the player as its replacement comes: the
 // attack group, the personnel's pool and the explorers follow the new unit.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -252,13 +253,47 @@ TEST_F(Personnel, HandOverWaitsWhileThePlayerIsInactiveAndLaterSkipsUnitsNoLonge
     EXPECT_EQ(Staff().GetDeferredUnitIds().size(), 5u);
     EXPECT_TRUE(mOffered.empty());
 
-    mPlayer->SetActive(true);
+    // On again (as a loaded record restores it, without the player's own
+    // hand-over).
+    mPlayer->GetParameters().mActiveComputerPlayer = 1;
     dead->mHitPoints = 0;
     mNewUnit = fresh->GetID();
     mInSubGroup = grouped->GetID();
     Staff().HandOverDeferredUnits();
     EXPECT_EQ(mOffered, std::vector<uint32_t>{keep->GetID()});
     EXPECT_EQ(keep->mWordBN, kzvcpCodeOffered);
+    EXPECT_TRUE(Staff().GetDeferredUnitIds().empty());
+}
+
+// What the personnel held back while the player was off is handed over by
+// the player itself: when it is switched on again, and at the town refresh
+// of a game's start or load (an inactive player holds its units still).
+TEST_F(Personnel, ThePlayerHandsOverWhatWasHeldBackWhenOnAgainAndAtTheTownRefresh)
+{
+    ZVComplexUnit* first = Add(kSoldier);
+    ZVComplexUnit* second = Add(kSoldier);
+    mPlayer->SetActive(false);
+    EXPECT_FALSE(Staff().HandOverUnit(*first));
+    ZVPlayer& player = *mPlayer;
+    player.RefreshTowns();
+    EXPECT_TRUE(mOffered.empty());
+    EXPECT_EQ(Staff().GetDeferredUnitIds(), std::set<uint32_t>{first->GetID()});
+    EXPECT_EQ(first->mWordBN, kzvcpCodeHeld);
+
+    mPlayer->SetActive(true);
+    EXPECT_EQ(mOffered, std::vector<uint32_t>{first->GetID()});
+    EXPECT_TRUE(Staff().GetDeferredUnitIds().empty());
+    // Switched on while on already: nothing more to hand over.
+    mPlayer->SetActive(true);
+    EXPECT_EQ(mOffered.size(), 1u);
+
+    mPlayer->SetActive(false);
+    EXPECT_FALSE(Staff().HandOverUnit(*second));
+    // The record restores the flag directly (as a load does): the refresh
+    // of the loaded game's towns hands the unit over.
+    mPlayer->GetParameters().mActiveComputerPlayer = 1;
+    player.RefreshTowns();
+    EXPECT_EQ(mOffered, (std::vector<uint32_t>{first->GetID(), second->GetID()}));
     EXPECT_TRUE(Staff().GetDeferredUnitIds().empty());
 }
 
@@ -335,7 +370,7 @@ TEST_F(Personnel, TheRecordComesBackRepairedWithoutDuplicatesOrUnitsOfOthers)
     enemyUnit->Reference();
     mPlayer->SetActive(false);
     Staff().HandOverUnit(*b);
-    mPlayer->SetActive(true);
+    mPlayer->GetParameters().mActiveComputerPlayer = 1;
     Staff().Update(10);
     const std::vector<uint8_t> bytes = Bytes(Staff());
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -7,9 +9,12 @@
 #include <vector>
 
 #include "corvane/file/FSMemoryFile.h"
+#include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
 #include "halvenmoor/ai/strategy/tests/EconomyFixture.h"
 #include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVArchive.h"
 
 namespace economy {
@@ -73,6 +78,74 @@ TEST_F(Economy, NeedsRiseWithPlansAndFallWithIncomeNeverBelowZero)
     EXPECT_EQ(r.GetNeed(kFood), 0);
     r.ReduceNeed(kWood, 10);
     EXPECT_EQ(r.GetNeed(kWood), 0);
+}
+
+// An improvement the computer player buys is planned for: its price goes to
+// the needs as it is paid. One that is refused, or one a saved game brings
+// back already paid, adds nothing.
+TEST_F(Economy, ABoughtImprovementAddsWhatItCostsToTheNeeds)
+{
+    constexpr int32_t kAttack = 1;
+    ZVUCUpgradeEntry entry;
+    entry.mPairs[size_t(kAttack)] = {1.5f, 1.0f}; // cost factor, step
+    entry.mValue = 10;
+    ZVGetUnitClass(census::kSoldier)->mUpgradeTable = entry;
+    mPlayer->CreateUnitClassUpgrades();
+    const auto worldInteger = gPlayerServices.mWorldInteger;
+    gPlayerServices.mWorldInteger = [](size_t entry, int) { return entry == 47 ? 1000 : 0; };
+    ZVCPResourceManager& r = Resources();
+    ZVPlayer& player = *mPlayer;
+    player.SetResource(kFood, 1000);
+    const int32_t level = player.GetImprovementLevel(census::kSoldier, kAttack);
+    ASSERT_GT(level, 0);
+    // The soldier's node costs 60 food: 60 x 1.5 x the level.
+    const int32_t price = int32_t(60.0f * 1.5f * float(level));
+    ASSERT_TRUE(player.QueueImprovement(census::kSoldier, kAttack, false, false));
+    EXPECT_EQ(r.GetNeed(kFood), price);
+    EXPECT_EQ(player.GetResource(kFood), 1000 - price);
+
+    const int32_t need = r.GetNeed(kFood);
+    EXPECT_TRUE(player.QueueImprovement(census::kSoldier, kAttack, false, true));
+    EXPECT_EQ(r.GetNeed(kFood), need) << "already paid";
+    player.SetResource(kFood, 0);
+    EXPECT_FALSE(player.QueueImprovement(census::kSoldier, kAttack, false, false));
+    EXPECT_EQ(r.GetNeed(kFood), need) << "refused";
+    // A class without an upgrade table has no improvement to plan for.
+    player.SetResource(kFood, 1000);
+    EXPECT_FALSE(player.QueueImprovement(census::kArcher, kAttack, false, false));
+    EXPECT_EQ(r.GetNeed(kFood), need);
+    gPlayerServices.mWorldInteger = worldInteger;
+    ZVGetUnitClass(census::kSoldier)->mUpgradeTable.reset();
+}
+
+// The computer player's prices are never below 0 (with the difficulty's
+// discount, the price times its factor, rounded) and it spends only amounts
+// above 0; a person's player spends what it is told.
+TEST_F(Economy, TheComputerPlayerPaysNoPriceBelowZeroAndSpendsNoAmountBelowOne)
+{
+    ZVPlayer& player = *mPlayer;
+    EXPECT_EQ(player.AdjustCost(-5), 0);
+    EXPECT_EQ(player.AdjustCost(0), 0);
+    EXPECT_EQ(player.AdjustCost(7), 7);
+    ZVCPParameters& p = mPlayer->GetParameters();
+    p.mCostDiscountApplies = 1;
+    const float factor = mPlayer->GetCostFactorForDifficulty();
+    for (int32_t price : {-5, 0, 7, 100, 333})
+        EXPECT_EQ(player.AdjustCost(price), std::max(0, int32_t(std::floor(double(float(price) * factor) + 0.5))))
+            << price;
+    p.mCostDiscountApplies = 0;
+
+    struct Case {
+        int32_t amount, after;
+    } cases[] = {{30, 70}, {0, 100}, {-50, 100}, {100, 0}};
+    for (const Case& c : cases) {
+        player.SetResource(kWood, 100);
+        player.DeductResource(kWood, c.amount);
+        EXPECT_EQ(player.GetResource(kWood), c.after) << c.amount;
+        mHuman->SetResource(kWood, 100);
+        mHuman->DeductResource(kWood, c.amount);
+        EXPECT_EQ(mHuman->GetResource(kWood), 100 - c.amount) << c.amount;
+    }
 }
 
 TEST_F(Economy, ALostCitizenIsPlannedAgainAndLeavesItsQueue)
@@ -428,6 +501,35 @@ TEST_F(Sites, TowersGuardTheMinesAwayFromTheBuildingAndRingsStartWhereTheRuleSay
     // Without the build manager nothing is placed.
     Resources().GetPeers().mIsGoodBuildSite = nullptr;
     EXPECT_FALSE(center.FindBuildLocation(kBarracks, at));
+}
+
+// The resource-centre building (its define's class, here the placed
+// storage building) goes to the first centre that has a building and a spot
+// for it, once: not again while it is queued or stands unfinished.
+TEST_F(Sites, TheResourceCentreBuildingIsQueuedAtTheFirstCentreWithASpot)
+{
+    ZVCPBuildManager& builds = mPlayer->GetBuildManager();
+    auto& centers = mPlayer->GetResourceCenters();
+    centers.push_back(std::make_unique<ZVCPResourceCenter>(*mPlayer, Site(kMine, kGold, 500, 60, 60)));
+    centers.push_back(std::make_unique<ZVCPResourceCenter>(*mPlayer));
+    const size_t before = builds.GetQueue(0).size();
+    // Without a centre with a building nothing is asked for.
+    mPlayer->PlaceResourceCenterBuilding();
+    EXPECT_EQ(builds.GetQueue(0).size(), before);
+    centers[1]->SetBuilding(Add(kStore, 30.0f, 30.0f));
+
+    // The civilisation manager's ask reaches the player's placement.
+    ASSERT_TRUE(Civilization().GetPeers().mPlaceResourceCenterBuilding);
+    Civilization().GetPeers().mPlaceResourceCenterBuilding();
+    ASSERT_EQ(builds.GetQueue(0).size(), before + 1);
+    const ZVCPBuildRequest queued = builds.GetQueue(0).back();
+    EXPECT_EQ(queued.mObjectType, uint32_t(kPlaced));
+    ZVCPTile spot;
+    ASSERT_TRUE(centers[1]->FindBuildLocation(kPlaced, spot));
+    EXPECT_EQ(queued, (ZVCPBuildRequest{uint32_t(kPlaced), spot.x, spot.y}));
+    mPlayer->PlaceResourceCenterBuilding();
+    EXPECT_EQ(builds.GetQueue(0).size(), before + 1) << "already queued";
+    centers.clear();
 }
 
 TEST_F(Sites, ACampAroundACentreOfOnlyABuildingStartsFiveTilesOut)

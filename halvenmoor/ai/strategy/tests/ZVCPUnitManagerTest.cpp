@@ -120,6 +120,30 @@ TEST_F(Census, RequestsMergeByTypeInTheirEpochListAndCountWhatWasAsked)
     EXPECT_EQ(Units().GetEpochIndex(kFishing), -1) << "no node";
 }
 
+// The computer player's hero count is its census's: the heroes (AI family
+// 27) it lists and those it has asked for, as the caller asks; the player's
+// own counters of special units play no part.
+TEST_F(Census, TheHeroCountIsOfListedAndRequestedHeroes)
+{
+    ZVGetUnitClass(kSoldier)->mUnitType = 27;
+    Add(kTownCentre);
+    Add(kSoldier);
+    Add(kSoldier);
+    Add(kCitizen);
+    Units().RequestUnits(kSoldier, 3, 0, 0);
+    Units().RequestUnits(kCitizen, 2, 0, 0);
+    mPlayer->mProductionCountA = 7;
+    mPlayer->mProductionCountB = 9;
+    const ZVPlayer& player = *mPlayer;
+    EXPECT_EQ(player.GetHeroCount(true, false), 2);
+    EXPECT_EQ(player.GetHeroCount(false, true), 3);
+    EXPECT_EQ(player.GetHeroCount(true, true), 5);
+    EXPECT_EQ(player.GetHeroCount(false, false), 0);
+    // A human player counts its own.
+    const ZVPlayer human(UWideString("human"), 3);
+    EXPECT_EQ(human.GetHeroCount(true, true), 0);
+}
+
 TEST_F(Census, AMissingProducerIsOrderedInsteadOfQueueing)
 {
     struct Case {
