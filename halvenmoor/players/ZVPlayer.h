@@ -359,8 +359,9 @@ public:
     // breaking a mutual alliance when mutual is set.
     void SetStance(ZVPlayer* other, int32_t stance, int32_t mutual);
     // The player is told its stance toward the other was changed for it: a
-    // computer player hands the change on (gPlayerServices.mStanceChanged),
-    // a human ignores it.
+    // computer player hands the change to its combat manager (its own
+    // override), a human ignores it; any other player tells
+    // gPlayerServices.mStanceChanged when it is set.
     virtual void NotifyStanceChange(const ZVPlayer& other, int32_t stance);
     // Adds to the player's tribute tally (0 paid, 1 received) of a resource
     // (2 to 6; others are ignored) and raises statistic 17 (paid) or 18

@@ -20,7 +20,6 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
-#include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/scenario/ZVSMComputerPlayerEffects.h"
 #include "halvenmoor/scenario/ZVSMServices.h"
 #include "halvenmoor/shell/ZVGameSession.h"
@@ -62,19 +61,6 @@ void InstallScenarioComputerPlayers()
     scenario.execute = &ZVSMExecuteComputerPlayerEffect;
 }
 
-// A computer player told that a scenario set its stance toward another
-// player to anything but war gives up the attack groups it sent against
-// that player (their units go back to its pool).
-void TellStanceChange(uint32_t number, uint32_t other, int32_t stance)
-{
-    if (stance == 1) return;
-    auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(number));
-    ZVComputerPlayer* computer = player != nullptr ? player->GetComputerPlayer() : nullptr;
-    const auto* target = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(other));
-    if (computer == nullptr || target == nullptr) return;
-    computer->GetCombatManager().GetAttackCommander().ReleaseTargetPlayer(target, true);
-}
-
 // The powers that let a computer player build booby traps (44) and missile
 // bases (57) set its civilisation manager's most buildings of the class: its
 // behaviour's count of that kind on a grant, 0 on a revoke. A player without
@@ -95,7 +81,6 @@ void SetComputerBuildingMaximum(ZVPlayer& player, int32_t unitClass, int32_t pow
 void ZVInstallComputerPlayerServices(ZVWorld& world)
 {
     InstallScenarioComputerPlayers();
-    gPlayerServices.mStanceChanged = &TellStanceChange;
     // The attack groups' land units, helicopters, warships and aeroplanes go
     // into their kinds' sub-groups; transport sub-groups carry the land
     // sub-groups whose way crosses water.
@@ -165,7 +150,6 @@ bool RunNow(ZVWorldExecution& execution, ZVMessage& message, ZVComputerPlayer& p
 void ZVRemoveComputerPlayerServices()
 {
     ZVGetScenarioComputerPlayers() = ZVSMComputerPlayers{};
-    gPlayerServices.mStanceChanged = nullptr;
     ZVGetComputerPlayerServices() = ZVCPServices{};
     ZVGetCalamityServices().mRecountSubGroupOfUnit = nullptr;
     ZVGetCalamityServices().mSetComputerBuildingMaximum = nullptr;
