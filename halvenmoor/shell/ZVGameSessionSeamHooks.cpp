@@ -116,6 +116,14 @@ bool CanAttack(const ZVComplexUnit& attacker, const ZVComplexUnit& target) { ret
 // A unit mounted on another (a launcher's standing weapon) is no target.
 bool IsMounted(const ZVComplexUnit& unit) { return unit.mMounted != 0; }
 
+// A part no attack or work may take: a gate's door part while the gate
+// stands open (its end posts, and every part of a closed gate, may be
+// taken); no other class has such parts.
+bool IsUntargetablePart(const ZVUnitClass& unitClass, const ZVComplexUnit& unit)
+{
+    return dynamic_cast<const ZVUCGate*>(&unitClass) != nullptr && ZVUCGate::IsPassableGatePart(unit);
+}
+
 // Only a full game unit hides.
 bool IsStealthedFrom(const ZVUnit* unit, const RTSPlayer* player)
 {
@@ -338,6 +346,7 @@ void ZVInstallSeamHooks()
     ZVGetTargetAroundTileHooks().mTechNodeKind = &TechNodeKind;
     ZVGetTargetAroundTileHooks().mCanAttack = &CanAttack;
     ZVGetTargetAroundTileHooks().mIsMounted = &IsMounted;
+    ZVGetTargetAroundTileHooks().mIsUntargetablePart = &IsUntargetablePart;
     gDoppelgangerManager.mServices.mIsStealthedFrom = &IsStealthedFrom;
     ZVGetGatherServices().mQueueState = &QueueGatherState;
     gPlayerServices.mClassNeedsMedia = &ClassNeedsMedia;
@@ -371,6 +380,7 @@ void ZVRemoveSeamHooks()
     ZVGetTargetAroundTileHooks().mTechNodeKind = nullptr;
     ZVGetTargetAroundTileHooks().mCanAttack = nullptr;
     ZVGetTargetAroundTileHooks().mIsMounted = nullptr;
+    ZVGetTargetAroundTileHooks().mIsUntargetablePart = nullptr;
     gDoppelgangerManager.mServices.mIsStealthedFrom = nullptr;
     ZVGetGatherServices().mQueueState = nullptr;
     gPlayerServices.mClassNeedsMedia = nullptr;
