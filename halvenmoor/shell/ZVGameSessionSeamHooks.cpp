@@ -1,11 +1,14 @@
 #include "halvenmoor/shell/ZVGameSessionSeamHooks.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "corvane/network/NESynchronousCommunications.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
+#include "halvenmoor/calamities/ZVZone.h"
+#include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/orders/ZVAutoCastHandler.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUUBonusUnits.h"
@@ -184,6 +187,65 @@ bool IsDisplayedSelection(const ZVGroup& group)
            static_cast<const ZVGroup*>(local->GetLocalSelection()) == &group;
 }
 
+// Whether the map shows the displayed selection's area-effect overlay.
+bool sAreaEffectOverlayShown = false;
+
+// The displayed selection's area effects on the map: the first member that
+// is a finished building of kind 2 (a town-centre building of category 1
+// aside) and generates an area-effect zone of its own (the zone's kind
+// neither 21 nor 22, with a template) names the class and the radius (its
+// current area value times the zone's radius); every finished unit of that
+// class of the local player marks the tiles of that radius around it. No
+// such member clears the marks.
+void UpdateAreaEffectOverlay(const ZVGroup& group)
+{
+    if (!IsDisplayedSelection(group)) return;
+    RTSMap* map = gWorld.GetMap();
+    if (map == nullptr) return;
+    int32_t classId = -1;
+    float radius = 0.0f;
+    for (size_t i = 0; i < group.GetUnitCount() && classId < 0; ++i) {
+        const ZVComplexUnit* member = group.GetUnit(i);
+        const ZVUnitClass* c = member != nullptr ? member->GetClass() : nullptr;
+        if (c == nullptr || ZVGroupUnitKind(*member) != 2 || member->mConstructionComplete == 0 ||
+            c->IsBuildingOfCategory1())
+            continue;
+        for (auto z = member->mZonesGeneratedBy.rbegin(); z != member->mZonesGeneratedBy.rend(); ++z) {
+            const ZVZoneAreaEffect* zone = *z != nullptr ? (*z)->AsAreaEffect() : nullptr;
+            if (zone == nullptr || zone->GetZoneType() == 21 || zone->GetZoneType() == 22 ||
+                zone->GetTemplate().mID <= 0)
+                continue;
+            const ZVUnitClassUpgrade* stats = member->GetStats();
+            classId = c->mId;
+            radius = (stats != nullptr ? stats->mAreaEffect : 0.0f) * zone->GetTemplate().mRadius;
+            break;
+        }
+    }
+    if (classId < 0) {
+        if (sAreaEffectOverlayShown) map->ClearTileOverlay();
+        sAreaEffectOverlayShown = false;
+        return;
+    }
+    std::vector<RTSOutlineRectangle> marks;
+    if (const RTSPlayer* local = gWorld.GetPlayer(gWorld.mLocalPlayer))
+        for (RTSUnit* u = local->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+            const auto* unit = dynamic_cast<const ZVComplexUnit*>(u);
+            if (unit == nullptr || unit->GetClass() == nullptr || unit->GetClass()->mId != classId ||
+                unit->mConstructionComplete == 0)
+                continue;
+            float x = 0.0f, y = 0.0f;
+            unit->GetPosition2D(x, y);
+            RTSOutlineRectangle mark;
+            mark.mLeft = long(std::floor(x - radius + 0.5f));
+            mark.mTop = long(std::floor(y - radius + 0.5f));
+            mark.mRight = long(std::floor(x + radius + 0.5f));
+            mark.mBottom = long(std::floor(y + radius + 0.5f));
+            marks.push_back(mark);
+        }
+    map->SetTileOverlay(marks);
+    sAreaEffectOverlayShown = true;
+}
+
 // A player's chat line joins the scenario's list of the lines from that
 // player (the entry is the player number + 2), which the chat conditions
 // read at the next trigger pass.
@@ -360,6 +422,7 @@ void ZVInstallSeamHooks()
     groups.mPostInvalidateMainGame = &InvalidateMainGame;
     groups.mPostInvalidateMainGameLocked = &InvalidateMainGameLocked;
     groups.mIsDisplayedSelection = &IsDisplayedSelection;
+    groups.mUpdateAreaEffectOverlay = &UpdateAreaEffectOverlay;
     groups.mAddMiniMapMark = &AddMiniMapMark;
     groups.mRemoveMiniMapMark = &RemoveMiniMapMark;
     ZVGetMissileServices().mEraseFromMinimap = &EraseFromMinimap;
@@ -394,6 +457,8 @@ void ZVRemoveSeamHooks()
     groups.mPostInvalidateMainGame = nullptr;
     groups.mPostInvalidateMainGameLocked = nullptr;
     groups.mIsDisplayedSelection = nullptr;
+    groups.mUpdateAreaEffectOverlay = nullptr;
+    sAreaEffectOverlayShown = false;
     groups.mAddMiniMapMark = nullptr;
     groups.mRemoveMiniMapMark = nullptr;
     ZVGetMissileServices().mEraseFromMinimap = nullptr;
