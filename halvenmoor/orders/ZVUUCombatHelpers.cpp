@@ -305,6 +305,12 @@ ZVComplexUnit* ZVUUChooseTargetPart(const ZVComplexUnit& attacker, ZVComplexUnit
         if (std::find(seen.begin(), seen.end(), part) != seen.end()) break;
         seen.push_back(part);
         if (part->mHitPoints <= 0) continue;
+        // A part its class keeps from attacks and work (an open gate's
+        // door) is passed over.
+        const ZVUUTargetAroundTileHooks& hooks = ZVGetTargetAroundTileHooks();
+        if (hooks.mIsUntargetablePart != nullptr && part->GetClass() != nullptr &&
+            hooks.mIsUntargetablePart(*part->GetClass(), *part))
+            continue;
         const float d = Distance2D(*part, attacker);
         if (best == nullptr || d < bestDistance) {
             best = part;

@@ -64,7 +64,9 @@ bool ZVUUCanProjectileReachTarget(const ZVComplexUnit& unit);
 
 // The part of a chain of attached parts nearest to the attacker (the last
 // part first, up to the root; a later part only when strictly nearer), or
-// null when no part has hit points. A looped chain is walked once.
+// null when no part has hit points. Parts the class keeps from attacks and
+// work (the target search's untargetable-part test) are passed over. A
+// looped chain is walked once.
 ZVComplexUnit* ZVUUChooseTargetPart(const ZVComplexUnit& attacker, ZVComplexUnit& target);
 
 // The unit nearest to the unit that fights it or gathers from it: its

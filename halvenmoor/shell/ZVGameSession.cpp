@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "corvane/file/FSMemoryFile.h"
+#include "corvane/network/NESynchronousClient.h"
+#include "corvane/network/NESynchronousServer.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/util/UShutdown.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
@@ -388,6 +390,27 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
         if (gCurrentSession != nullptr && gCurrentSession->GetSimulation() != nullptr)
             gCurrentSession->GetSimulation()->SetGameStarted(true);
     };
+    // The communications object keeps the local player's index (its own
+    // drop and a reconnection name that player) and, once a switch made
+    // another player local, that player's slot: a joining machine takes it
+    // as the slot its inputs and the inputs meant for it go by, the host
+    // enters it for the local player in its table of players' machines. A
+    // player of no machine (slot 255) changes neither.
+    ZVGetWorldStartHooks().mSetLocalPlayer = [](uint32_t index) {
+        if (gCurrentSession == nullptr) return;
+        if (NESynchronousCommunications* c = gCurrentSession->GetServices().GetCommunications())
+            c->SetPlayerNumber(index);
+    };
+    ZVGetWorldStartHooks().mSetLocalSlot = [](uint8_t slot) {
+        if (gCurrentSession == nullptr || slot == kneSlotAll) return;
+        NESynchronousCommunications* c = gCurrentSession->GetServices().GetCommunications();
+        if (auto* client = dynamic_cast<NESynchronousClient*>(c)) {
+            if (slot != kneSlotHost) client->SetMySendToSlot(slot);
+        } else if (auto* host = dynamic_cast<NESynchronousServer*>(c)) {
+            if (gWorld.mLocalPlayer <= krtsMaxPlayerIndex)
+                host->SetSendToSlotForPlayer(static_cast<uint8_t>(gWorld.mLocalPlayer), slot);
+        }
+    };
     ZVGetPreLoadSeams().adoptGame = &AdoptNewGame;
     ZVGetPreLoadSeams().unitClassMedia = &PreloadUnitClassMedia;
     ZVGetSaveLoadOperationSeams().startLoadedGame = &StartLoadedGame;
@@ -414,6 +437,8 @@ ZVGameSession::~ZVGameSession()
     ZVGetSaveLoadOperationSeams().startLoadedGame = nullptr;
     ZVGetWorldStartHooks().mWorldInstalled = nullptr;
     ZVGetWorldStartHooks().mSimulationStarted = nullptr;
+    ZVGetWorldStartHooks().mSetLocalPlayer = nullptr;
+    ZVGetWorldStartHooks().mSetLocalSlot = nullptr;
     ZVComplexUnit::SetStateHandler(nullptr);
     ZVComplexUnit::SetStateNamer(nullptr);
     ZVGetWeaponServices().mGetShotTarget = nullptr;

@@ -1,11 +1,14 @@
 #include "halvenmoor/shell/ZVGameSessionSeamHooks.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "corvane/network/NESynchronousCommunications.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
+#include "halvenmoor/calamities/ZVZone.h"
+#include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/orders/ZVAutoCastHandler.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUUBonusUnits.h"
@@ -116,6 +119,14 @@ bool CanAttack(const ZVComplexUnit& attacker, const ZVComplexUnit& target) { ret
 // A unit mounted on another (a launcher's standing weapon) is no target.
 bool IsMounted(const ZVComplexUnit& unit) { return unit.mMounted != 0; }
 
+// A part no attack or work may take: a gate's door part while the gate
+// stands open (its end posts, and every part of a closed gate, may be
+// taken); no other class has such parts.
+bool IsUntargetablePart(const ZVUnitClass& unitClass, const ZVComplexUnit& unit)
+{
+    return dynamic_cast<const ZVUCGate*>(&unitClass) != nullptr && ZVUCGate::IsPassableGatePart(unit);
+}
+
 // Only a full game unit hides.
 bool IsStealthedFrom(const ZVUnit* unit, const RTSPlayer* player)
 {
@@ -174,6 +185,65 @@ bool IsDisplayedSelection(const ZVGroup& group)
     const auto* local = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer));
     return local != nullptr && local->GetLocalSelection() != nullptr &&
            static_cast<const ZVGroup*>(local->GetLocalSelection()) == &group;
+}
+
+// Whether the map shows the displayed selection's area-effect overlay.
+bool sAreaEffectOverlayShown = false;
+
+// The displayed selection's area effects on the map: the first member that
+// is a finished building of kind 2 (a town-centre building of category 1
+// aside) and generates an area-effect zone of its own (the zone's kind
+// neither 21 nor 22, with a template) names the class and the radius (its
+// current area value times the zone's radius); every finished unit of that
+// class of the local player marks the tiles of that radius around it. No
+// such member clears the marks.
+void UpdateAreaEffectOverlay(const ZVGroup& group)
+{
+    if (!IsDisplayedSelection(group)) return;
+    RTSMap* map = gWorld.GetMap();
+    if (map == nullptr) return;
+    int32_t classId = -1;
+    float radius = 0.0f;
+    for (size_t i = 0; i < group.GetUnitCount() && classId < 0; ++i) {
+        const ZVComplexUnit* member = group.GetUnit(i);
+        const ZVUnitClass* c = member != nullptr ? member->GetClass() : nullptr;
+        if (c == nullptr || ZVGroupUnitKind(*member) != 2 || member->mConstructionComplete == 0 ||
+            c->IsBuildingOfCategory1())
+            continue;
+        for (auto z = member->mZonesGeneratedBy.rbegin(); z != member->mZonesGeneratedBy.rend(); ++z) {
+            const ZVZoneAreaEffect* zone = *z != nullptr ? (*z)->AsAreaEffect() : nullptr;
+            if (zone == nullptr || zone->GetZoneType() == 21 || zone->GetZoneType() == 22 ||
+                zone->GetTemplate().mID <= 0)
+                continue;
+            const ZVUnitClassUpgrade* stats = member->GetStats();
+            classId = c->mId;
+            radius = (stats != nullptr ? stats->mAreaEffect : 0.0f) * zone->GetTemplate().mRadius;
+            break;
+        }
+    }
+    if (classId < 0) {
+        if (sAreaEffectOverlayShown) map->ClearTileOverlay();
+        sAreaEffectOverlayShown = false;
+        return;
+    }
+    std::vector<RTSOutlineRectangle> marks;
+    if (const RTSPlayer* local = gWorld.GetPlayer(gWorld.mLocalPlayer))
+        for (RTSUnit* u = local->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+            const auto* unit = dynamic_cast<const ZVComplexUnit*>(u);
+            if (unit == nullptr || unit->GetClass() == nullptr || unit->GetClass()->mId != classId ||
+                unit->mConstructionComplete == 0)
+                continue;
+            float x = 0.0f, y = 0.0f;
+            unit->GetPosition2D(x, y);
+            RTSOutlineRectangle mark;
+            mark.mLeft = long(std::floor(x - radius + 0.5f));
+            mark.mTop = long(std::floor(y - radius + 0.5f));
+            mark.mRight = long(std::floor(x + radius + 0.5f));
+            mark.mBottom = long(std::floor(y + radius + 0.5f));
+            marks.push_back(mark);
+        }
+    map->SetTileOverlay(marks);
+    sAreaEffectOverlayShown = true;
 }
 
 // A player's chat line joins the scenario's list of the lines from that
@@ -338,6 +408,7 @@ void ZVInstallSeamHooks()
     ZVGetTargetAroundTileHooks().mTechNodeKind = &TechNodeKind;
     ZVGetTargetAroundTileHooks().mCanAttack = &CanAttack;
     ZVGetTargetAroundTileHooks().mIsMounted = &IsMounted;
+    ZVGetTargetAroundTileHooks().mIsUntargetablePart = &IsUntargetablePart;
     gDoppelgangerManager.mServices.mIsStealthedFrom = &IsStealthedFrom;
     ZVGetGatherServices().mQueueState = &QueueGatherState;
     gPlayerServices.mClassNeedsMedia = &ClassNeedsMedia;
@@ -351,6 +422,7 @@ void ZVInstallSeamHooks()
     groups.mPostInvalidateMainGame = &InvalidateMainGame;
     groups.mPostInvalidateMainGameLocked = &InvalidateMainGameLocked;
     groups.mIsDisplayedSelection = &IsDisplayedSelection;
+    groups.mUpdateAreaEffectOverlay = &UpdateAreaEffectOverlay;
     groups.mAddMiniMapMark = &AddMiniMapMark;
     groups.mRemoveMiniMapMark = &RemoveMiniMapMark;
     ZVGetMissileServices().mEraseFromMinimap = &EraseFromMinimap;
@@ -371,6 +443,7 @@ void ZVRemoveSeamHooks()
     ZVGetTargetAroundTileHooks().mTechNodeKind = nullptr;
     ZVGetTargetAroundTileHooks().mCanAttack = nullptr;
     ZVGetTargetAroundTileHooks().mIsMounted = nullptr;
+    ZVGetTargetAroundTileHooks().mIsUntargetablePart = nullptr;
     gDoppelgangerManager.mServices.mIsStealthedFrom = nullptr;
     ZVGetGatherServices().mQueueState = nullptr;
     gPlayerServices.mClassNeedsMedia = nullptr;
@@ -384,6 +457,8 @@ void ZVRemoveSeamHooks()
     groups.mPostInvalidateMainGame = nullptr;
     groups.mPostInvalidateMainGameLocked = nullptr;
     groups.mIsDisplayedSelection = nullptr;
+    groups.mUpdateAreaEffectOverlay = nullptr;
+    sAreaEffectOverlayShown = false;
     groups.mAddMiniMapMark = nullptr;
     groups.mRemoveMiniMapMark = nullptr;
     ZVGetMissileServices().mEraseFromMinimap = nullptr;

@@ -422,6 +422,28 @@ void RTSMap::RemoveColoredRectangle(uint32_t id)
     mCriticalSectionForColoredRectangles->Leave();
 }
 
+void RTSMap::SetTileOverlay(const std::vector<RTSOutlineRectangle>& rectangles)
+{
+    mCriticalSectionForColoredRectangles->Enter();
+    mTileOverlay = rectangles;
+    mCriticalSectionForColoredRectangles->Leave();
+}
+
+void RTSMap::ClearTileOverlay()
+{
+    mCriticalSectionForColoredRectangles->Enter();
+    mTileOverlay.clear();
+    mCriticalSectionForColoredRectangles->Leave();
+}
+
+std::vector<RTSOutlineRectangle> RTSMap::GetTileOverlay() const
+{
+    mCriticalSectionForColoredRectangles->Enter();
+    std::vector<RTSOutlineRectangle> copy = mTileOverlay;
+    mCriticalSectionForColoredRectangles->Leave();
+    return copy;
+}
+
 std::vector<RTSColoredRectangle> RTSMap::GetColoredRectangles() const
 {
     mCriticalSectionForColoredRectangles->Enter();

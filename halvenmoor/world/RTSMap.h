@@ -124,6 +124,12 @@ public:
     void BuildRectangleOutlines(const std::vector<RTSOutlineRectangle>& rectangles);
     const std::vector<RTSOutlineSegment>& GetOutlineSegments() const { return mOutlineSegments; }
     void ClearOutlines() { mOutlineSegments.clear(); }
+    // The tile overlay: rectangles of tiles marked for display (the area
+    // effects of the displayed selection's buildings). Display state only,
+    // kept under the coloured rectangles' lock; never saved or counted.
+    void SetTileOverlay(const std::vector<RTSOutlineRectangle>& rectangles);
+    void ClearTileOverlay();
+    std::vector<RTSOutlineRectangle> GetTileOverlay() const;
     std::vector<RTSPendingArea>& GetPendingAreas() { return mPendingAreas; }
     void ClearPendingAreas() { mPendingAreas.clear(); }
 
@@ -143,6 +149,7 @@ protected:
     void ReleaseTileArray();
 
     std::vector<RTSColoredRectangle> mColoredRectangles;
+    std::vector<RTSOutlineRectangle> mTileOverlay;
     TSCriticalSection* mCriticalSectionForColoredRectangles = nullptr;
     uint32_t mLastRectangleId = 0;
     GETerrainMesh mTerrainMesh;
