@@ -5,6 +5,7 @@
 
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/pathing/ZVAIPathGoalModifiers.h"
+#include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -123,13 +124,82 @@ void ZVPathManager::CollectHistory(ZVAISubSectorState& state) const
     CollectQueuedSearches(state.mQueuedSearches);
 }
 
+namespace {
+
+// The town's road the queued search lays: its request carries the road's
+// completion and the search's own road modifier, for the building the
+// search runs from. Null for any other search.
+const ZVPRRoadPathCompletedCallback* RoadOf(const ZVPathManager::ZVPathManagerNode& node)
+{
+    const ZVPathRequest* request = node.mRequest;
+    if (request == nullptr || node.mUnit == nullptr || node.mMachine == nullptr || request->GetUnit() != node.mUnit)
+        return nullptr;
+    const auto* road = dynamic_cast<const ZVPRRoadPathCompletedCallback*>(request->GetInformation());
+    const ZVAIPathGoalModifier* modifier = node.mMachine->GetGoal().GetModifier();
+    if (road == nullptr || modifier == nullptr || request->GetBoundedModifier() != modifier ||
+        dynamic_cast<const ZVAIPathGoalBuildRoadway*>(modifier) == nullptr)
+        return nullptr;
+    return road;
+}
+
+// The road builder's class whose upgraded values the road follows: the
+// class the town asks with (its owner's first civilisation unit), when its
+// values are the modifier's. 0 when they are not.
+std::int32_t RoadBuilderClass(const ZVPlayer* player, const ZVAIPathGoalBuildRoadway& modifier)
+{
+    if (player == nullptr) return 0;
+    const std::int32_t builder = player->GetCivSpecificUnitClassID(0);
+    if (builder == 0 || player->GetUnitClassUpgrade(builder) != modifier.GetUnitClass()) return 0;
+    return builder;
+}
+
+} // namespace
+
+bool ZVPathManager::CollectRoadSearch(const Node& node, ZVAIQueuedSearch& search) const
+{
+    const ZVPRRoadPathCompletedCallback* road = RoadOf(node);
+    if (road == nullptr) return false;
+    const auto& modifier = static_cast<const ZVAIPathGoalBuildRoadway&>(*node.mMachine->GetGoal().GetModifier());
+    const auto* player = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(road->GetPlayerNumber()));
+    const std::int32_t builder = RoadBuilderClass(player, modifier);
+    if (builder == 0 || !node.mMachine->CollectSuspended(search)) return false;
+    search.mModifier = ZVAIQueuedSearch::kRoadModifier;
+    ZVAIQueuedSearch::Road& r = search.mRoad;
+    const ZVPathRequest& request = *node.mRequest;
+    r.mRequestStartX = static_cast<std::int32_t>(request.mStart.x);
+    r.mRequestStartY = static_cast<std::int32_t>(request.mStart.y);
+    r.mRequestDestinationX = static_cast<std::int32_t>(request.mDestination.x);
+    r.mRequestDestinationY = static_cast<std::int32_t>(request.mDestination.y);
+    r.mTownID = road->GetTownID();
+    r.mPlayerNumber = road->GetPlayerNumber();
+    r.mBuilderClass = builder;
+    const ZVTRoadConstructionPackage& package = road->GetPackage();
+    r.mBuildingID = package.mBuildingID;
+    r.mRequestTime = package.mRequestTime;
+    for (int i = 0; i < 3; ++i) {
+        r.mBuildingPosition[i] = package.mBuildingPosition[i];
+        r.mHubPosition[i] = package.mHubPosition[i];
+    }
+    return true;
+}
+
 void ZVPathManager::CollectQueuedSearches(std::vector<ZVAIQueuedSearch>& searches) const
 {
     searches.clear();
     for (const Node& node : mTileQueue) {
-        if (node.mUnit == nullptr || node.mRequest != nullptr || node.mAutoRequest != nullptr ||
-            node.mMachine == nullptr)
+        if (node.mUnit == nullptr || node.mAutoRequest != nullptr || node.mMachine == nullptr) continue;
+        if (node.mRequest != nullptr) {
+            // Of the searches with a request only a town's road is kept.
+            ZVAIQueuedSearch search;
+            if (!CollectRoadSearch(node, search)) continue;
+            search.mUnitID = node.mUnit->GetID();
+            search.mDestinationX = static_cast<std::int32_t>(node.mDestination.x);
+            search.mDestinationY = static_cast<std::int32_t>(node.mDestination.y);
+            search.mModifierTag = node.mModifierTag;
+            search.mQueuedCount = node.mQueuedCount;
+            searches.push_back(std::move(search));
             continue;
+        }
         // Of the modifiers only a water unit's sea rules are kept.
         const ZVAIPathGoalModifier* modifier = node.mMachine->GetGoal().GetModifier();
         const auto* sea = dynamic_cast<const ZVAIPathGoalModifierSea*>(modifier);
@@ -156,6 +226,15 @@ std::size_t ZVPathManager::RestoreQueuedSearches(const std::vector<ZVAIQueuedSea
     std::size_t restored = 0;
     for (const ZVAIQueuedSearch& search : searches) {
         ZVComplexUnit* unit = lookup(search.mUnitID);
+        if (search.mModifier == ZVAIQueuedSearch::kRoadModifier) {
+            if (RestoreRoadSearch(search, unit)) {
+                ++restored;
+            } else if (ZVTown* town = RoadTown(search.mRoad)) {
+                // The town asks for that road again.
+                town->RequeueRoad(search.mRoad.mBuildingID);
+            }
+            continue;
+        }
         // A water search goes on with its sea rules, a land search without
         // any: another form is refused.
         const bool water = search.mPathfinderType == kWaterMovement;
@@ -189,6 +268,69 @@ std::size_t ZVPathManager::RestoreQueuedSearches(const std::vector<ZVAIQueuedSea
         ++restored;
     }
     return restored;
+}
+
+ZVTown* ZVPathManager::RoadTown(const ZVAIQueuedSearch::Road& road)
+{
+    auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(road.mPlayerNumber));
+    return player != nullptr ? player->GetTownByID(road.mTownID) : nullptr;
+}
+
+bool ZVPathManager::RestoreRoadSearch(const ZVAIQueuedSearch& search, ZVComplexUnit* building)
+{
+    const ZVAIQueuedSearch::Road& r = search.mRoad;
+    // The building the road leads from, still waiting for no other search
+    // of its own, on land; the town that keeps the road under way; the
+    // owner's values of the road builder's class.
+    ZVTown* town = RoadTown(r);
+    if (building == nullptr || town == nullptr || r.mBuildingID != search.mUnitID || !HasNoQueuedTileSearch(building) ||
+        search.mPathfinderType != kLandMovement || search.mPathfinderType != GetMovementKind(building))
+        return false;
+    const std::vector<ZVTRoadConstructionPackage>& packages = town->GetRoadPackages();
+    const auto stored = std::find_if(packages.begin(), packages.end(), [&](const ZVTRoadConstructionPackage& p) {
+        return p.mBuildingID == r.mBuildingID;
+    });
+    const ZVPlayer* owner = town->GetPlayer();
+    const ZVUnitClassUpgrade* upgrade =
+        owner != nullptr && r.mBuilderClass != 0 ? owner->GetUnitClassUpgrade(r.mBuilderClass) : nullptr;
+    if (stored == packages.end() || upgrade == nullptr || owner->GetPlayerNumber() != r.mPlayerNumber) return false;
+
+    const ZVAIContinentManager* analysis = mAnalysis != nullptr ? mAnalysis : &gAIContinentManager;
+    auto* modifier = new ZVAIPathGoalBuildRoadway(mTerrainView, analysis, upgrade);
+    Node node;
+    node.mMachine = AcquireTileMachine(*mTerrainView, search.mPathfinderType);
+    const bool fits = node.mMachine->RestoreSuspended(search, building, modifier);
+    if (!fits) {
+        modifier->Dereference();
+        ReleaseTileMachine(std::move(node.mMachine));
+        return false;
+    }
+    // The request as the town made it: the road's trip, its completion and
+    // the modifier of its bounded searches (the search's own).
+    ZVTRoadConstructionPackage package;
+    package.mBuildingID = r.mBuildingID;
+    package.mRequestTime = r.mRequestTime;
+    for (int i = 0; i < 3; ++i) {
+        package.mBuildingPosition[i] = r.mBuildingPosition[i];
+        package.mHubPosition[i] = r.mHubPosition[i];
+    }
+    auto* completion = new ZVPRRoadPathCompletedCallback(package, r.mTownID, r.mPlayerNumber);
+    auto* request = new ZVPathRequest(U2DPoint<long>(r.mRequestStartX, r.mRequestStartY),
+                                      U2DPoint<long>(r.mRequestDestinationX, r.mRequestDestinationY));
+    request->SetUnit(building);
+    request->SetBoundedModifier(modifier);
+    request->SetInformation(completion);
+    request->mDone = false;
+    completion->Dereference();  // the request holds it
+    modifier->Dereference();    // the goal and the request hold it
+    building->Reference();
+    node.mUnit = building;
+    node.mRequest = request;  // the queue's reference
+    node.mDestination = U2DPoint<long>(search.mDestinationX, search.mDestinationY);
+    node.mModifierTag = search.mModifierTag;
+    node.mQueuedCount = search.mQueuedCount;
+    mTileQueue.push_back(std::move(node));
+    return true;
 }
 
 void ZVPathManager::RestoreHistory(const ZVAISubSectorState& state)

@@ -32,6 +32,7 @@ using ZVPathBoundedMachine =
 
 class ZVComplexUnit;
 class ZVPathRequest;
+class ZVTown;
 
 // What a path request calls when its path has been delivered by a queued
 // search (a request answered by the immediate search is not told).
@@ -301,15 +302,16 @@ public:
     void CollectHistory(ZVAISubSectorState& state) const;
     void RestoreHistory(const ZVAISubSectorState& state);
     // The units' suspended tile searches (front first) a saved game keeps,
-    // each as its machine stands (a water unit's with its sea rules); a
-    // search that holds a path request or another modifier is left out (its
-    // unit asks for it again after the load).
+    // each as its machine stands (a water unit's with its sea rules, a
+    // town's road with its request, its completion and its road modifier);
+    // a search that holds another request or modifier is left out (its unit
+    // asks for it again after the load).
     void CollectQueuedSearches(std::vector<ZVAIQueuedSearch>& searches) const;
     // Puts them back at the back of the queue in their order, after Reset
     // and before ReissueSavedRequests (whose units already searching are
     // passed over). A search whose unit is gone, whose movement or modifier
-    // is not its unit's or whose form does not fit the map is dropped; the
-    // number put back.
+    // is not its unit's or whose form does not fit the map is dropped (a
+    // dropped road's town asks for that road again); the number put back.
     std::size_t RestoreQueuedSearches(const std::vector<ZVAIQueuedSearch>& searches);
 
     // The queues for the out-of-synch comparison.
@@ -365,6 +367,13 @@ private:
 
     // Whether the search is a town's road (its modifier lays a roadway).
     static bool IsRoadSearch(const Node& node);
+    // A town's road search in its saved form; false for another search or
+    // one that cannot be kept.
+    bool CollectRoadSearch(const Node& node, ZVAIQueuedSearch& search) const;
+    // Puts a saved road search back at the back of the queue with its
+    // request; false when it does not fit the loaded game.
+    bool RestoreRoadSearch(const ZVAIQueuedSearch& search, ZVComplexUnit* building);
+    static ZVTown* RoadTown(const ZVAIQueuedSearch::Road& road);
 
     std::unique_ptr<ZVPathTileMachine> AcquireTileMachine(const ZVAITerrainView& map, std::uint32_t kind);
     void ReleaseTileMachine(std::unique_ptr<ZVPathTileMachine> machine);

@@ -177,13 +177,19 @@ long LoadForests(FSFile& file, ZVAIForestState& s)
 // The units' suspended tile searches, front first: their count, then for
 // each its fixed fields, its blocked and footprint tiles (x, y), its nodes,
 // its chains (each a count and node indices), the front list's first node
-// of each cost (cost, index), its tiles with flags (x, y, flags) and (from
-// 2.68) its modifier with what its first step fixed of it.
-long SaveQueuedSearches(FSFile& file, const std::vector<ZVAIQueuedSearch>& searches, bool modifiers)
+// of each cost (cost, index), its tiles with flags (x, y, flags), (from
+// 2.68) its modifier with what its first step fixed of it and (from 2.71) a
+// town's road with its request and the road under way.
+long SaveQueuedSearches(FSFile& file, const std::vector<ZVAIQueuedSearch>& all, bool modifiers, bool roads)
 {
+    // A format that keeps no roads leaves them out: the towns ask again.
+    std::vector<const ZVAIQueuedSearch*> searches;
+    for (const ZVAIQueuedSearch& s : all)
+        if (roads || s.mModifier != ZVAIQueuedSearch::kRoadModifier) searches.push_back(&s);
     FSFieldWriter out(file);
     out(static_cast<uint32_t>(searches.size()));
-    for (const ZVAIQueuedSearch& s : searches) {
+    for (const ZVAIQueuedSearch* kept : searches) {
+        const ZVAIQueuedSearch& s = *kept;
         ZVAIQueuedSearch::VisitFixed(out, s);
         for (const auto* tiles : {&s.mBlockedTiles, &s.mFootprintTiles}) {
             out(static_cast<uint32_t>(tiles->size()));
@@ -201,11 +207,12 @@ long SaveQueuedSearches(FSFile& file, const std::vector<ZVAIQueuedSearch>& searc
         out(static_cast<uint32_t>(s.mTiles.size()));
         for (const ZVAIQueuedSearch::Tile& t : s.mTiles) out(t.mX)(t.mY)(t.mFlags);
         if (modifiers) ZVAIQueuedSearch::VisitModifier(out, s);
+        if (roads && s.mModifier == ZVAIQueuedSearch::kRoadModifier) ZVAIQueuedSearch::VisitRoad(out, s);
     }
     return out.GetResult();
 }
 
-long LoadQueuedSearches(FSFile& file, std::vector<ZVAIQueuedSearch>& searches, bool modifiers)
+long LoadQueuedSearches(FSFile& file, std::vector<ZVAIQueuedSearch>& searches, bool modifiers, bool roads)
 {
     searches.clear();
     FSFieldReader in(file);
@@ -249,6 +256,12 @@ long LoadQueuedSearches(FSFile& file, std::vector<ZVAIQueuedSearch>& searches, b
         s.mTiles.resize(n);
         for (ZVAIQueuedSearch::Tile& t : s.mTiles) in(t.mX)(t.mY)(t.mFlags);
         if (modifiers) ZVAIQueuedSearch::VisitModifier(in, s);
+        if (s.mModifier == ZVAIQueuedSearch::kRoadModifier) {
+            if (roads)
+                ZVAIQueuedSearch::VisitRoad(in, s);
+            else
+                s.mModifier = ZVAIQueuedSearch::kUnknownModifier;
+        }
         if ((result = in.GetResult()) != 0) return result;
     }
     return in.GetResult();
@@ -698,7 +711,8 @@ long ZVPWorldHelper::Save(uint32_t major, uint32_t minor, FSFile& file)
     if ((result = SaveSubSectors(file, mSubSectors)) != 0 || !HasPathHistory(major, minor)) return result;
     if ((result = SavePathHistory(file, mSubSectors)) != 0 || !HasForests(major, minor)) return result;
     if ((result = SaveForests(file, mForests)) != 0 || !HasQueuedSearches(major, minor)) return result;
-    return SaveQueuedSearches(file, mSubSectors.mQueuedSearches, HasQueuedSearchModifiers(major, minor));
+    return SaveQueuedSearches(file, mSubSectors.mQueuedSearches, HasQueuedSearchModifiers(major, minor),
+                              HasQueuedRoadSearches(major, minor));
 }
 
 namespace {
@@ -868,7 +882,8 @@ long ZVPWorldHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
     if ((result = LoadForests(file, mForests)) != 0) return result;
     mForestsRead = true;
     if (!HasQueuedSearches(major, minor)) return 0;
-    return LoadQueuedSearches(file, mSubSectors.mQueuedSearches, HasQueuedSearchModifiers(major, minor));
+    return LoadQueuedSearches(file, mSubSectors.mQueuedSearches, HasQueuedSearchModifiers(major, minor),
+                              HasQueuedRoadSearches(major, minor));
 }
 
 void ZVApplyWorldHelper(ZVGameState& state, ZVPWorldHelper& helper)

@@ -106,8 +106,11 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // campaign game's choice of the campaign screens (an older campaign game
 // keeps the screens' choice as it stands); 2.70: the full units' marks and
 // counts of the one-time area calamities, with the two status bits those
-// set (an older game's units carry none).
-inline constexpr uint32_t kzvSaveVersionMinor = 70;
+// set (an older game's units carry none); 2.71: the towns' road searches
+// suspended in the path manager's queue, with their requests, and the towns'
+// roads under way kept as such (an older game's towns ask for those roads
+// again).
+inline constexpr uint32_t kzvSaveVersionMinor = 71;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of
