@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/pathing/ZVAIGPGLandPlanners.h"
 #include "halvenmoor/pathing/ZVAIPathGoalModifiers.h"
 #include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -98,6 +100,8 @@ bool ZVPathManager::Reset()
 {
     mBoundedMachine.reset();
     DrainQueues();
+    for (ZVAutoPathRequest*& request : mRestoredRequests) Release(request);
+    mRestoredRequests.clear();
     mFreeTileMachines.clear();
     mFreeGraphMachines.clear();
     ClearRepeatTable();
@@ -122,6 +126,167 @@ void ZVPathManager::CollectHistory(ZVAISubSectorState& state) const
     state.mNextStuckPass = mNextStuckPass;
     state.mNextAutoRequestID = mNextAutoRequestID;
     CollectQueuedSearches(state.mQueuedSearches);
+    CollectQueuedRoutes(state.mQueuedRoutes);
+}
+
+static_assert(ZVAIQueuedRoute::kKindCount == ZVAIAStarPathGraphGoal::kKindCount, "the saved route kinds");
+static_assert(ZVAIQueuedRoute::kFactorCount == ZVAIGPGModiferUseInfluenceCostsBase::kFactorCount,
+              "the saved planner factors");
+static_assert(ZVAIQueuedRoute::kBucketCount == ZVAIAStarGraphStorage::kBucketCount, "the saved route buckets");
+
+void ZVPathManager::CollectQueuedRoutes(std::vector<ZVAIQueuedRoute>& routes) const
+{
+    routes.clear();
+    const ZVAIContinentManager* analysis = mAnalysis != nullptr ? mAnalysis : &gAIContinentManager;
+    for (const Node& node : mGraphQueue) {
+        if (!node.mGraphMachine || node.mMachine || node.mRequest != nullptr) continue;
+        const ZVAutoPathRequest* request = node.mAutoRequest;
+        if (request != nullptr ? !request->mKeptBySave || node.mUnit != nullptr : node.mUnit == nullptr) continue;
+        const ZVAIAStarPathGraphMachine& m = *node.mGraphMachine;
+        auto& goal = const_cast<ZVAIAStarPathGraphMachine&>(m).GetGoal();
+        if (!m.GetInProgress() || goal.GetManager() != analysis || goal.GetUnit() != node.mUnit) continue;
+        ZVAIQueuedRoute r;
+        // Of the planners only a land attack sub-group's is kept (not its
+        // wall avoider, nor one reading another influence table).
+        if (const ZVAIGraphPathGoalModifierBase* modifier = goal.GetModifier()) {
+            if (typeid(*modifier) != typeid(ZVAIGPGModifierLandAttackSubGroupRoutePlanner)) continue;
+            const auto& planner = static_cast<const ZVAIGPGModifierLandAttackSubGroupRoutePlanner&>(*modifier);
+            if (!planner.ReadsTheGamesTable()) continue;
+            r.mPlanner = ZVAIQueuedRoute::kLandPlanner;
+            r.mPlannerPlayer = planner.GetPlayerNumber();
+            r.mPlannerTargetPlayer = planner.GetTargetPlayerNumber();
+            r.mPlannerContinentA = planner.GetAllowedContinentA();
+            r.mPlannerContinentB = planner.GetAllowedContinentB();
+            r.mPlannerIgnoresContinents = planner.IgnoresContinents() ? 1 : 0;
+            r.mPlannerWallsBlock = planner.WallsBlock() ? 1 : 0;
+            for (int i = 0; i < ZVAIQueuedRoute::kFactorCount; ++i) r.mPlannerFactors[size_t(i)] = planner.GetFactor(i);
+        }
+        if (!m.ZVAIAStarGraphStorage::CollectSuspended(r)) continue;
+        r.mUnitID = node.mUnit != nullptr ? node.mUnit->GetID() : 0;
+        r.mDestinationX = static_cast<std::int32_t>(node.mDestination.x);
+        r.mDestinationY = static_cast<std::int32_t>(node.mDestination.y);
+        r.mQueuedCount = node.mQueuedCount;
+        if (request != nullptr) {
+            r.mHasRequest = 1;
+            r.mRequestID = request->mID;
+            r.mRequestKindWord = request->mKindWord;
+            r.mRequestOwner = request->mOwner;
+            r.mRequestStartX = static_cast<std::int32_t>(request->mStart.x);
+            r.mRequestStartY = static_cast<std::int32_t>(request->mStart.y);
+            r.mRequestDestinationX = static_cast<std::int32_t>(request->mDestination.x);
+            r.mRequestDestinationY = static_cast<std::int32_t>(request->mDestination.y);
+            for (int k = 0; k < ZVAIQueuedRoute::kKindCount; ++k) r.mRequestKinds[size_t(k)] = request->mKinds[k];
+        }
+        m.CollectCounters(r);
+        r.mStartKeyX = static_cast<std::int32_t>(goal.mStartKey.x);
+        r.mStartKeyY = static_cast<std::int32_t>(goal.mStartKey.y);
+        r.mDestinationKeyX = static_cast<std::int32_t>(goal.mDestinationKey.x);
+        r.mDestinationKeyY = static_cast<std::int32_t>(goal.mDestinationKey.y);
+        r.mPlayer = goal.mPlayer;
+        r.mRevsPerUpdate = goal.mRevsPerUpdate;
+        r.mTileCap = goal.mTileCap;
+        r.mStartIndex = goal.mStartIndex;
+        r.mDestinationIndex = goal.mDestinationIndex;
+        r.mUseNearest = goal.mUseNearest ? 1 : 0;
+        r.mNearestWithoutTest = goal.mNearestWithoutTest ? 1 : 0;
+        r.mPartialPath = goal.mPartialPath ? 1 : 0;
+        r.mDestinationSectorX = static_cast<std::int32_t>(goal.GetDestinationSector().x);
+        r.mDestinationSectorY = static_cast<std::int32_t>(goal.GetDestinationSector().y);
+        for (int k = 0; k < ZVAIQueuedRoute::kKindCount; ++k) r.mAllowedKinds[size_t(k)] = goal.GetAllowedKinds()[k];
+        routes.push_back(std::move(r));
+    }
+}
+
+std::size_t ZVPathManager::RestoreQueuedRoutes(const std::vector<ZVAIQueuedRoute>& routes)
+{
+    const ZVAIContinentManager* analysis = mAnalysis != nullptr ? mAnalysis : &gAIContinentManager;
+    const UnitLookup lookup = mUnitLookup != nullptr ? mUnitLookup : &WorldUnit;
+    const std::uint32_t objects = static_cast<std::uint32_t>(analysis->GetPathSubSectorTableSize()) + 1;
+    std::size_t restored = 0;
+    for (const ZVAIQueuedRoute& r : routes) {
+        // A unit's route for a unit still there and searching no other, or
+        // a request of no unit; a graph of the analysis's size, both ends
+        // in it; a planner this game knows.
+        ZVComplexUnit* unit = r.mUnitID != 0 ? lookup(r.mUnitID) : nullptr;
+        if (r.mHasRequest > 1 || (r.mHasRequest != 0) != (r.mUnitID == 0) || (r.mHasRequest == 0 && unit == nullptr) ||
+            IsUnitInGraphQueue(unit) || r.mObjectCount != objects || r.mStartIndex < 0 || r.mDestinationIndex < 0 ||
+            static_cast<std::uint32_t>(r.mStartIndex) >= objects ||
+            static_cast<std::uint32_t>(r.mDestinationIndex) >= objects || r.mPlanner > ZVAIQueuedRoute::kLandPlanner ||
+            (r.mHasRequest != 0 && FindQueuedRouteRequest(r.mRequestID, r.mRequestOwner) != nullptr))
+            continue;
+        Node node;
+        node.mGraphMachine = AcquireGraphMachine(objects);
+        ZVAIAStarPathGraphMachine& m = *node.mGraphMachine;
+        m.Reset();
+        if (!m.ZVAIAStarGraphStorage::RestoreSuspended(r)) {
+            ReleaseGraphMachine(std::move(node.mGraphMachine));
+            continue;
+        }
+        ZVAIAStarPathGraphGoal& goal = m.GetGoal();
+        goal.SetManager(analysis);
+        if (r.mPlanner == ZVAIQueuedRoute::kLandPlanner) {
+            auto* planner = new ZVAIGPGModifierLandAttackSubGroupRoutePlanner(
+                r.mPlannerPlayer, r.mPlannerTargetPlayer, r.mPlannerContinentA, r.mPlannerContinentB,
+                r.mPlannerIgnoresContinents != 0, r.mPlannerFactors.data());
+            planner->SetWallsBlock(r.mPlannerWallsBlock != 0);
+            goal.SetModifier(planner);
+            planner->Dereference();  // the goal holds it
+        }
+        goal.SetUnit(unit);
+        goal.mPlayer = r.mPlayer;
+        m.SetStart(U2DPoint<long>(r.mStartKeyX, r.mStartKeyY), r.mStartIndex);
+        m.SetDestination(U2DPoint<long>(r.mDestinationKeyX, r.mDestinationKeyY), r.mDestinationIndex);
+        m.SetRevsPerUpdate(r.mRevsPerUpdate);
+        m.SetTileCap(r.mTileCap);
+        goal.SetAllowedKinds(r.mAllowedKinds.data());
+        goal.mUseNearest = r.mUseNearest != 0;
+        goal.mNearestWithoutTest = r.mNearestWithoutTest != 0;
+        goal.mPartialPath = r.mPartialPath != 0;
+        goal.SetDestinationSector(U2DPoint<long>(r.mDestinationSectorX, r.mDestinationSectorY));
+        goal.Attach(static_cast<ZVAIAStarGraphStorage*>(&m), &m);
+        m.RestoreCounters(r);
+        if (r.mHasRequest != 0) {
+            auto* request = new ZVAutoPathRequest();  // the queue's reference
+            request->mID = r.mRequestID;
+            request->mOwner = r.mRequestOwner;
+            request->mKindWord = r.mRequestKindWord;
+            request->mStart = U2DPoint<long>(r.mRequestStartX, r.mRequestStartY);
+            request->mDestination = U2DPoint<long>(r.mRequestDestinationX, r.mRequestDestinationY);
+            for (int k = 0; k < ZVAIQueuedRoute::kKindCount; ++k) request->mKinds[k] = r.mRequestKinds[size_t(k)];
+            request->mKeptBySave = true;
+            node.mAutoRequest = request;
+            request->Reference();  // kept for its owner
+            mRestoredRequests.push_back(request);
+        }
+        if (unit != nullptr) {
+            unit->Reference();
+            node.mUnit = unit;
+        }
+        node.mDestination = U2DPoint<long>(r.mDestinationX, r.mDestinationY);
+        node.mQueuedCount = r.mQueuedCount;
+        mGraphQueue.push_back(std::move(node));
+        ++restored;
+    }
+    return restored;
+}
+
+ZVAutoPathRequest* ZVPathManager::TakeRestoredRouteRequest(std::uint32_t id, std::int32_t owner)
+{
+    for (auto it = mRestoredRequests.begin(); it != mRestoredRequests.end(); ++it)
+        if ((*it)->mID == id && (*it)->mOwner == owner) {
+            ZVAutoPathRequest* request = *it;
+            mRestoredRequests.erase(it);
+            return request;
+        }
+    return nullptr;
+}
+
+ZVAutoPathRequest* ZVPathManager::FindQueuedRouteRequest(std::uint32_t id, std::int32_t owner) const
+{
+    for (const Node& n : mGraphQueue)
+        if (n.mAutoRequest != nullptr && n.mAutoRequest->mID == id && n.mAutoRequest->mOwner == owner)
+            return n.mAutoRequest;
+    return nullptr;
 }
 
 namespace {
@@ -677,8 +842,9 @@ void ZVPathManager::ReissueSavedRequests()
     const UnitLookup lookup = mUnitLookup != nullptr ? mUnitLookup : &WorldUnit;
     for (auto it = mReissueList.rbegin(); it != mReissueList.rend(); ++it) {
         ZVComplexUnit* unit = lookup(it->mUnitID);
-        // A unit whose suspended search came back with the game goes on with it.
-        if (unit == nullptr || !HasNoQueuedTileSearch(unit)) continue;
+        // A unit whose suspended search (or route search) came back with the
+        // game goes on with it.
+        if (unit == nullptr || !HasNoQueuedTileSearch(unit) || IsUnitInGraphQueue(unit)) continue;
         unit->ClearWaypoints();
         const ZVUnitGoal* goal = unit->GetCurrentGoal();
         const bool limit = goal != nullptr && !(goal->GetType() == kzvGoalLocation && goal->IsAutoWaypoint());

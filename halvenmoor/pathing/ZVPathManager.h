@@ -91,6 +91,9 @@ public:
     std::uint32_t mID = 0;
     std::int32_t mRouteLength = 0;
     bool mDone = false;
+    // Set by an owner that takes its request back after a load: the search
+    // is kept in a saved game while it runs, and the owner finds it by id.
+    bool mKeptBySave = false;
 
 protected:
     ~ZVAutoPathRequest() override = default;
@@ -314,6 +317,24 @@ public:
     // dropped road's town asks for that road again); the number put back.
     std::size_t RestoreQueuedSearches(const std::vector<ZVAIQueuedSearch>& searches);
 
+    // The route searches over the sub-sectors (front first) a saved game
+    // keeps, each as its machine stands: a unit's, and a route request
+    // whose owner takes it back after the load, without a planner or with a
+    // land attack sub-group's. Another is left out (its owner asks again).
+    void CollectQueuedRoutes(std::vector<ZVAIQueuedRoute>& routes) const;
+    // Puts them back at the back of their queue in their order, after Reset
+    // and before ReissueSavedRequests (whose units with a route search are
+    // passed over). A route whose unit is gone or whose form does not fit
+    // the analysis is dropped; the number put back.
+    std::size_t RestoreQueuedRoutes(const std::vector<ZVAIQueuedRoute>& routes);
+    // The queued route request of that id and owner, or null (an owner
+    // taking its request back after a load references it).
+    ZVAutoPathRequest* FindQueuedRouteRequest(std::uint32_t id, std::int32_t owner) const;
+    // A route request put back by RestoreQueuedRoutes, handed to its owner
+    // with the reference kept for it (each once; null when none of that id
+    // and owner waits). Those not taken go at the next Reset.
+    ZVAutoPathRequest* TakeRestoredRouteRequest(std::uint32_t id, std::int32_t owner);
+
     // The queues for the out-of-synch comparison.
     void DumpOutOfSynchInformation(std::FILE* out) const;
 
@@ -416,6 +437,8 @@ private:
         U2DPoint<long> mDestination;
     };
     std::vector<Reissue> mReissueList;
+    // Restored route requests waiting for their owners (one reference each).
+    std::vector<ZVAutoPathRequest*> mRestoredRequests;
     std::unique_ptr<ZVPathBoundedMachine> mBoundedMachine;
     std::uint32_t mNextHistoryPass = 0;
     std::uint32_t mNextStuckPass = 0;

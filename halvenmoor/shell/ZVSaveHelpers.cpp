@@ -267,6 +267,60 @@ long LoadQueuedSearches(FSFile& file, std::vector<ZVAIQueuedSearch>& searches, b
     return in.GetResult();
 }
 
+// The route searches over the sub-sectors suspended in their queue, front
+// first (from 2.71): their count, then for each its fixed fields, its nodes
+// and its chains (each a count and node indices).
+long SaveQueuedRoutes(FSFile& file, const std::vector<ZVAIQueuedRoute>& routes)
+{
+    FSFieldWriter out(file);
+    out(static_cast<uint32_t>(routes.size()));
+    for (const ZVAIQueuedRoute& r : routes) {
+        ZVAIQueuedRoute::VisitFixed(out, r);
+        out(static_cast<uint32_t>(r.mNodes.size()));
+        for (const ZVAIQueuedRouteNode& n : r.mNodes) ZVAIQueuedRouteNode::Visit(out, n);
+        out(static_cast<uint32_t>(r.mChains.size()));
+        for (const std::vector<uint32_t>& chain : r.mChains) {
+            out(static_cast<uint32_t>(chain.size()));
+            for (uint32_t i : chain) out(i);
+        }
+    }
+    return out.GetResult();
+}
+
+long LoadQueuedRoutes(FSFile& file, std::vector<ZVAIQueuedRoute>& routes)
+{
+    routes.clear();
+    FSFieldReader in(file);
+    constexpr uint64_t kMost = ZVPWorldHelper::kMostSavedSubSectorItems;
+    const auto count = [&](uint32_t& n, uint64_t smallest, uint64_t most) {
+        return ReadCount(in, file, n, smallest, most);
+    };
+    // The smallest saved route: its fixed fields and its two counts.
+    FSFieldSizer sizer;
+    const ZVAIQueuedRoute empty;
+    ZVAIQueuedRoute::VisitFixed(sizer, empty);
+    const uint64_t smallest = uint64_t(sizer.GetSize()) + 2 * 4;
+    long result = 0;
+    uint32_t n = 0;
+    if ((result = count(n, smallest, kMost)) != 0) return result;
+    routes.resize(n);
+    for (ZVAIQueuedRoute& r : routes) {
+        ZVAIQueuedRoute::VisitFixed(in, r);
+        if ((result = count(n, ZVAIQueuedRouteNode::kBytes, kMost)) != 0) return result;
+        r.mNodes.resize(n);
+        for (ZVAIQueuedRouteNode& node : r.mNodes) ZVAIQueuedRouteNode::Visit(in, node);
+        if ((result = count(n, 4, ZVAIQueuedRoute::kChainCount)) != 0) return result;
+        r.mChains.resize(n);
+        for (std::vector<uint32_t>& chain : r.mChains) {
+            if ((result = count(n, 4, kMost)) != 0) return result;
+            chain.resize(n);
+            for (uint32_t& i : chain) in(i);
+        }
+        if ((result = in.GetResult()) != 0) return result;
+    }
+    return in.GetResult();
+}
+
 long LoadPathHistory(FSFile& file, ZVAISubSectorState& s)
 {
     FSFieldReader in(file);
@@ -711,8 +765,11 @@ long ZVPWorldHelper::Save(uint32_t major, uint32_t minor, FSFile& file)
     if ((result = SaveSubSectors(file, mSubSectors)) != 0 || !HasPathHistory(major, minor)) return result;
     if ((result = SavePathHistory(file, mSubSectors)) != 0 || !HasForests(major, minor)) return result;
     if ((result = SaveForests(file, mForests)) != 0 || !HasQueuedSearches(major, minor)) return result;
-    return SaveQueuedSearches(file, mSubSectors.mQueuedSearches, HasQueuedSearchModifiers(major, minor),
-                              HasQueuedRoadSearches(major, minor));
+    if ((result = SaveQueuedSearches(file, mSubSectors.mQueuedSearches, HasQueuedSearchModifiers(major, minor),
+                                     HasQueuedRoadSearches(major, minor))) != 0 ||
+        !HasQueuedRoutes(major, minor))
+        return result;
+    return SaveQueuedRoutes(file, mSubSectors.mQueuedRoutes);
 }
 
 namespace {
@@ -882,8 +939,11 @@ long ZVPWorldHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
     if ((result = LoadForests(file, mForests)) != 0) return result;
     mForestsRead = true;
     if (!HasQueuedSearches(major, minor)) return 0;
-    return LoadQueuedSearches(file, mSubSectors.mQueuedSearches, HasQueuedSearchModifiers(major, minor),
-                              HasQueuedRoadSearches(major, minor));
+    if ((result = LoadQueuedSearches(file, mSubSectors.mQueuedSearches, HasQueuedSearchModifiers(major, minor),
+                                     HasQueuedRoadSearches(major, minor))) != 0 ||
+        !HasQueuedRoutes(major, minor))
+        return result;
+    return LoadQueuedRoutes(file, mSubSectors.mQueuedRoutes);
 }
 
 void ZVApplyWorldHelper(ZVGameState& state, ZVPWorldHelper& helper)

@@ -32,9 +32,11 @@
 //                 what it sees of rally points and tribute (as
 //                 with economy=1)
 //     saveon=N    host: after step N, saves once after the first tick in
-//                 which a unit died, as "<savename>-death.zvs", and once
+//                 which a unit died, as "<savename>-death.zvs", once
 //                 after the first in which a building was completed, as
-//                 "<savename>-built.zvs"
+//                 "<savename>-built.zvs", and once after the first that
+//                 ends with a path search waiting in the path manager's
+//                 queues, as "<savename>-search.zvs"
 //     netsave=N   host: after step N every machine saves the game by the
 //                 load-or-save message, between ticks, as "<savename>-net-
 //                 <host|client>.zvs" (the two share one folder here)
@@ -3305,7 +3307,7 @@ int main(int argc, char** argv)
         std::ofstream recording;
         if (host && !s.inputs.empty()) recording.open(s.inputs, std::ios::binary);
         size_t nextSave = 0;
-        bool savedOnDeath = false, savedOnBuilt = false;
+        bool savedOnDeath = false, savedOnBuilt = false, savedOnSearch = false;
         std::pair<uint32_t, uint32_t> lastCounts = LivingAndFinished();
         std::ofstream trace;
         if (!s.dumps.empty() && std::getenv("ZV_MATCH_TRACE") != nullptr) trace.open(s.dumps + "/inputs.txt");
@@ -3446,11 +3448,14 @@ int main(int argc, char** argv)
                     physics.DumpOOSInformation(s.dumps + "/saved-" + std::to_string(s.saveAt[nextSave]) + ".txt", kLogMask);
                 ++nextSave;
             }
-            if (host && s.saveOnAfter != 0 && (!savedOnDeath || !savedOnBuilt)) {
+            if (host && s.saveOnAfter != 0 && (!savedOnDeath || !savedOnBuilt || !savedOnSearch)) {
                 const auto [living, finished] = LivingAndFinished();
                 const bool after = physics.GetStepCount() > s.saveOnAfter;
+                const bool searching =
+                    gPathManager.GetQueuedGraphSearchCount() + gPathManager.GetQueuedTileSearchCount() != 0;
                 for (auto [done, happened, what] : {std::tuple{&savedOnDeath, living < lastCounts.first, "death"},
-                                                    std::tuple{&savedOnBuilt, finished > lastCounts.second, "built"}}) {
+                                                    std::tuple{&savedOnBuilt, finished > lastCounts.second, "built"},
+                                                    std::tuple{&savedOnSearch, searching, "search"}}) {
                     if (*done || !after || !happened) continue;
                     *done = true;
                     const std::string name = s.saveName + "-" + what + ".zvs";
