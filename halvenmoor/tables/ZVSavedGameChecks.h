@@ -108,8 +108,11 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // counts of the one-time area calamities, with the two status bits those
 // set (an older game's units carry none); 2.71: the towns' road searches
 // suspended in the path manager's queue, with their requests, and the towns'
-// roads under way kept as such (an older game's towns ask for those roads
-// again).
+// roads under way kept as such, the route searches over the path
+// sub-sectors suspended in their queue (a unit's, and a land attack
+// sub-group's request with its planner) and the id of the request a land
+// sub-group waits for (an older game's towns, units and sub-groups ask for
+// those searches again).
 inline constexpr uint32_t kzvSaveVersionMinor = 71;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except

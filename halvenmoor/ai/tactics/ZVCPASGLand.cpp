@@ -831,7 +831,7 @@ void ZVCPASGLand::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
     // The route search: 0 none, 1 running (asked for again after a load),
     // 2 finished but not yet taken, its points following, so that a reload
     // takes the same route at the same think.
-    if (!a.IsReading()) TakeBackRoute();
+    if (!a.IsReading()) TakeBackRoute(false);
     uint8_t pending = IsRoutePending() || mRouteWasPending != 0 ? 1 : mRouteRequest != nullptr ? 2 : 0;
     a.U8("mRoutePending", pending);
     if (a.IsReading() && pending > 2) a.Fail();
@@ -899,10 +899,11 @@ void ZVCPASGLand::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
     }
 }
 
-void ZVCPASGLand::TakeBackRoute()
+void ZVCPASGLand::TakeBackRoute(bool last)
 {
     if (mRouteWasPending == 0 || mLoadedRouteKept == 0) return;
     ZVAutoPathRequest* request = gPathManager.TakeRestoredRouteRequest(mLoadedRouteID, PlannerPlayer());
+    if (request == nullptr && !last) return;
     mLoadedRouteKept = 0;
     mLoadedRouteID = 0;
     if (request == nullptr) return;

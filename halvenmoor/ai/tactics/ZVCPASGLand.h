@@ -209,8 +209,9 @@ public:
     uint32_t mLoadedRouteID = 0;
     uint8_t mLoadedRouteKept = 0;
     // A loaded group's running route request back from the path manager,
-    // when its search came back with the game.
-    void TakeBackRoute();
+    // when its search came back with the game; at the group's first think
+    // (last) it is looked for the last time.
+    void TakeBackRoute(bool last);
 
 protected:
     // The units of the rectangle the land screen takes (every player at war

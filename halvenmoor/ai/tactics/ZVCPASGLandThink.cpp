@@ -29,7 +29,7 @@ void ZVCPASGLand::SetShortDelay(uint32_t now)
     const ZVCPTableReadScope tables;
     // A group read while its route search ran takes that search back when
     // it came back with the game, else asks for the route again.
-    TakeBackRoute();
+    TakeBackRoute(true);
     if (mRouteWasPending != 0) {
         mRouteWasPending = 0;
         if (!mMembers.empty()) SetMode(1004, now);
