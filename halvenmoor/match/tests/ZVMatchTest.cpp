@@ -1210,9 +1210,10 @@ TEST(Match, SavedGamesGoOnInStepOnFreshMachines)
 
 // A game saved at each of the steps (and, with saveOn, after that step
 // once right after a unit's death, once right after a building's
-// completion and once right after a tick that left a path search waiting),
-// each save loaded by a fresh machine that goes on with the recorded ticks:
-// every following step has the unbroken game's checksum.
+// completion and once right after a tick in which a unit asked for a path
+// or that left a path search waiting), each save loaded by a fresh machine
+// that goes on with the recorded ticks: every following step has the
+// unbroken game's checksum.
 struct LateSaves {
     const char* map;
     int size;
@@ -1274,7 +1275,7 @@ TEST(Match, ASaveAtAnyStepGoesOnAsTheUnbrokenGameOnAFreshMachine)
 
 // Three maps and seeds, saves spread over each game to its last steps,
 // besides saves right after a unit's death, a building's completion and a
-// tick that left a path search waiting: the optimised build's long run
+// path search: the optimised build's long run
 // (ZV_MATCH_SAVES=1, as check-builds runs it).
 TEST(Match, TenSavesOverEachOfThreeGamesGoOnAsTheUnbrokenGames)
 {
