@@ -153,7 +153,12 @@ public:
     {
         for (int k = 0; k < kKindCount; ++k) mAllowedKinds[k] = kinds[k];
     }
+    const std::uint8_t* GetAllowedKinds() const { return mAllowedKinds; }
     bool Prepare() override;
+    // The destination's sector as the search's first step found it, and a
+    // suspended search's (a loaded game).
+    const U2DPoint<long>& GetDestinationSector() const { return mDestinationSector; }
+    void SetDestinationSector(const U2DPoint<long>& sector) { mDestinationSector = sector; }
 
     std::size_t GetNeighbourCount(std::int32_t index) const;
     std::int32_t GetNeighbour(std::int32_t index, std::size_t k) const;

@@ -1,6 +1,7 @@
 #include "halvenmoor/pathing/ZVAIAStarGraphMachine.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -209,5 +210,139 @@ bool ZVAIAStarGraphStorage::IsOpenSetEmpty() const
     if (mOpenHead != 0 || mOpenStack != 0) return false;
     for (std::uint32_t head : mOverflowBuckets)
         if (head != 0) return false;
+    return true;
+}
+
+// ---- the saved form of a suspended search ----
+
+bool ZVAIAStarGraphStorage::CollectSuspended(ZVAIQueuedRoute& route) const
+{
+    route.mNodes.clear();
+    route.mChains.clear();
+    if (mCurrentNode != 0 || mResultNode != 0 || mPathCursor != 0 || mOverflowBuckets.size() != kBucketCount ||
+        mFlags.size() != mObjectCount || mIndexNodes.size() != mObjectCount)
+        return false;
+    std::vector<std::uint32_t> heads;
+    heads.push_back(mOpenHead);
+    heads.insert(heads.end(), mOverflowBuckets.begin(), mOverflowBuckets.end());
+    heads.push_back(mClosedList);
+    heads.push_back(mOpenStack);
+    heads.push_back(mDiscardedList);
+    // Arena index -> saved index, in chain order.
+    std::map<std::uint32_t, std::uint32_t> saved;
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t head : heads) {
+        std::vector<std::uint32_t> chain;
+        for (std::uint32_t i = head; i != 0; i = N(i).mNext) {
+            if (!saved.emplace(i, static_cast<std::uint32_t>(order.size())).second) return false;
+            chain.push_back(static_cast<std::uint32_t>(order.size()));
+            order.push_back(i);
+        }
+        route.mChains.push_back(std::move(chain));
+    }
+    const std::vector<std::uint32_t>& front = route.mChains.front();
+    if ((front.empty() ? 0u : order[front.back()]) != mOpenTail) return false;
+    // The marks follow the chains: each open or closed node is marked as
+    // such at its index, and no index is marked otherwise.
+    std::size_t marked = 0;
+    for (std::uint32_t i = 0; i < mObjectCount; ++i)
+        if ((mFlags[i] & (kObjectOpen | kObjectClosed)) != 0) ++marked;
+    std::size_t expected = 0;
+    for (std::size_t c = 0; c < route.mChains.size(); ++c) {
+        const bool discarded = c + 1 == route.mChains.size();
+        const bool closed = c + 3 == route.mChains.size();
+        for (std::uint32_t k : route.mChains[c]) {
+            const ZVAIAStarGraphNode& n = N(order[k]);
+            if (discarded) continue;
+            const std::uint8_t bit = closed ? kObjectClosed : kObjectOpen;
+            if (!Has(n.mIndex, bit) || mIndexNodes[static_cast<std::size_t>(n.mIndex)] != order[k]) return false;
+            ++expected;
+        }
+    }
+    if (marked != expected) return false;
+    for (std::uint32_t i : order) {
+        const ZVAIAStarGraphNode& n = N(i);
+        ZVAIQueuedRouteNode s;
+        s.mIndex = n.mIndex;
+        if (n.mParent != 0) {
+            const auto parent = saved.find(n.mParent);
+            if (parent == saved.end()) return false;
+            s.mParent = parent->second + 1;
+        }
+        s.mTotalCost = n.mTotalCost;
+        s.mCostSoFar = n.mCostSoFar;
+        s.mEstimate = n.mEstimate;
+        s.mKeyX = n.mKeyX;
+        s.mKeyY = n.mKeyY;
+        route.mNodes.push_back(s);
+    }
+    return true;
+}
+
+bool ZVAIAStarGraphStorage::RestoreSuspended(const ZVAIQueuedRoute& route)
+{
+    Reset(route.mObjectCount);
+    // Every node in one chain, every parent among the nodes, every open or
+    // closed node at an index of the graph that no other such node holds.
+    if (route.mChains.size() != ZVAIQueuedRoute::kChainCount) return false;
+    const std::size_t count = route.mNodes.size();
+    std::vector<std::uint8_t> seen(count, 0);
+    std::vector<std::uint8_t> held(mObjectCount, 0);
+    for (std::size_t c = 0; c < route.mChains.size(); ++c) {
+        const bool discarded = c + 1 == route.mChains.size();
+        for (std::uint32_t k : route.mChains[c]) {
+            if (k >= count || seen[k] != 0) return false;
+            seen[k] = 1;
+            const std::int32_t index = route.mNodes[k].mIndex;
+            if (c >= 1 && c <= kBucketCount) {
+                const ZVAIQueuedRouteNode& n = route.mNodes[k];
+                const std::uint32_t bucket =
+                    (16u * static_cast<std::uint32_t>(n.mKeyX) + static_cast<std::uint32_t>(n.mKeyY)) % kBucketCount;
+                if (bucket != c - 1) return false;
+            }
+            if (discarded) continue;
+            if (index < 0 || static_cast<std::uint32_t>(index) >= mObjectCount || held[static_cast<std::size_t>(index)] != 0)
+                return false;
+            held[static_cast<std::size_t>(index)] = 1;
+        }
+    }
+    for (std::size_t k = 0; k < count; ++k)
+        if (seen[k] == 0 || route.mNodes[k].mParent > count || route.mNodes[k].mIndex < -1) return false;
+
+    std::vector<std::uint32_t> arena(count, 0);
+    for (std::size_t k = 0; k < count; ++k) {
+        const ZVAIQueuedRouteNode& s = route.mNodes[k];
+        arena[k] = ZVAIAStarGraphNode::Allocate(s.mIndex, U2DPoint<long>(s.mKeyX, s.mKeyY));
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        const ZVAIQueuedRouteNode& s = route.mNodes[k];
+        ZVAIAStarGraphNode& n = N(arena[k]);
+        n.mParent = s.mParent != 0 ? arena[s.mParent - 1] : 0;
+        n.mTotalCost = s.mTotalCost;
+        n.mCostSoFar = s.mCostSoFar;
+        n.mEstimate = s.mEstimate;
+    }
+    const auto link = [&](const std::vector<std::uint32_t>& chain, std::uint32_t& head, std::uint32_t* tail) {
+        std::uint32_t previous = 0;
+        for (std::uint32_t k : chain) {
+            const std::uint32_t i = arena[k];
+            N(i).mPrevious = previous;
+            N(i).mNext = 0;
+            if (previous != 0)
+                N(previous).mNext = i;
+            else
+                head = i;
+            previous = i;
+        }
+        if (tail != nullptr) *tail = previous;
+    };
+    const auto& chains = route.mChains;
+    link(chains[0], mOpenHead, &mOpenTail);
+    for (std::uint32_t b = 0; b < kBucketCount; ++b) link(chains[1 + b], mOverflowBuckets[b], nullptr);
+    link(chains[kBucketCount + 1], mClosedList, nullptr);
+    link(chains[kBucketCount + 2], mOpenStack, nullptr);
+    link(chains[kBucketCount + 3], mDiscardedList, nullptr);
+    for (std::size_t c = 0; c + 1 < chains.size(); ++c)
+        for (std::uint32_t k : chains[c]) Mark(arena[k], c == kBucketCount + 1 ? kObjectClosed : kObjectOpen, true);
     return true;
 }

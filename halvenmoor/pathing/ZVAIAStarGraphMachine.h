@@ -12,6 +12,7 @@
 #include "halvenmoor/pathing/ZVAIAStarLists.h"
 #include "halvenmoor/pathing/ZVAIAStarMachine.h"
 #include "halvenmoor/pathing/ZVAIAStarNode.h"
+#include "halvenmoor/pathing/ZVAIQueuedRoute.h"
 
 struct ZVAIAStarGraphNode {
     std::uint32_t mObject;
@@ -64,6 +65,14 @@ public:
     std::uint32_t TakeNearestClosed(const U2DPoint<long>& key);
     void Discard(std::uint32_t node);
     bool IsOpenSetEmpty() const;
+
+    // A suspended search's nodes and chains in their saved form (see
+    // ZVAIQueuedRoute); false when the storage is not suspended between two
+    // steps or its marks do not follow its chains.
+    bool CollectSuspended(ZVAIQueuedRoute& route) const;
+    // The saved form back into this storage, sized for its object count;
+    // false, with the storage left empty, when it does not fit.
+    bool RestoreSuspended(const ZVAIQueuedRoute& route);
 
     std::uint32_t GetCurrentNode() const { return mCurrentNode; }
     std::uint32_t GetResultNode() const { return mResultNode; }
@@ -124,6 +133,28 @@ public:
     virtual void SetStart(const U2DPoint<long>& key, long index) = 0;
 
     void SetObjectCount(std::uint32_t count) { mObjectCount = count; }
+    // The machine's counters in a suspended search's saved form, and back.
+    void CollectCounters(ZVAIQueuedRoute& r) const
+    {
+        r.mPathfinderType = mPathfinderType;
+        r.mObjectCount = mObjectCount;
+        r.mMachineDestinationKeyX = static_cast<std::int32_t>(mDestinationKey.x);
+        r.mMachineDestinationKeyY = static_cast<std::int32_t>(mDestinationKey.y);
+        r.mMachineDestinationIndex = mDestinationIndex;
+        r.mRevsCompleted = mRevsCompleted;
+        r.mUpdates = mUpdates;
+        r.mRevsThisUpdate = mRevsThisUpdate;
+    }
+    void RestoreCounters(const ZVAIQueuedRoute& r)
+    {
+        mObjectCount = r.mObjectCount;
+        mDestinationKey = U2DPoint<long>(r.mMachineDestinationKeyX, r.mMachineDestinationKeyY);
+        mDestinationIndex = r.mMachineDestinationIndex;
+        mRevsCompleted = r.mRevsCompleted;
+        mUpdates = r.mUpdates;
+        mRevsThisUpdate = r.mRevsThisUpdate;
+        mInProgress = true;
+    }
     std::int32_t GetRevsCompleted() const { return mRevsCompleted; }
     std::int32_t GetDestinationIndex() const { return mDestinationIndex; }
     const U2DPoint<long>& GetDestinationKey() const { return mDestinationKey; }

@@ -42,6 +42,7 @@ public:
     std::uint16_t GetAllowedContinentB() const { return mAllowedContinentB; }
     bool IgnoresContinents() const { return mIgnoreContinents != 0; }
     void SetWallsBlock(bool block) { mWallsBlock = block ? 1 : 0; }
+    bool WallsBlock() const { return mWallsBlock != 0; }
 
     // 10 when the two sub-sectors' sectors share a column or a row, else 14.
     static std::uint32_t StraightOrDiagonal(const ZVAIPathSubSector& from, const ZVAIPathSubSector& to);

@@ -29,6 +29,8 @@ public:
     float GetFactor(int i) const { return i >= 0 && i < kFactorCount ? mCostFactors[i] : 0.0f; }
     std::int32_t GetPlayerNumber() const { return mPlayerNumber; }
     std::int32_t GetTargetPlayerNumber() const { return mTargetPlayerNumber; }
+    // Whether it reads the game's own influence table.
+    bool ReadsTheGamesTable() const { return mTable == nullptr; }
 
 protected:
     const ZVInfluenceTable* Table() const;

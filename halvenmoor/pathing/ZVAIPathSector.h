@@ -13,6 +13,7 @@
 #include "corvane/graphics/U2DPolygon.h"
 #include "corvane/util/U2DSparseArrayPointContainer.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
+#include "halvenmoor/pathing/ZVAIQueuedRoute.h"
 #include "halvenmoor/pathing/ZVAIQueuedSearch.h"
 #include "halvenmoor/pathing/ZVAITerrainView.h"
 
@@ -200,6 +201,9 @@ struct ZVAISubSectorState {
     std::uint32_t mNextAutoRequestID = 0;
     // The units' tile searches suspended in the queue, front first.
     std::vector<ZVAIQueuedSearch> mQueuedSearches;
+    // The route searches over the sub-sectors suspended in their queue,
+    // front first (from 2.72).
+    std::vector<ZVAIQueuedRoute> mQueuedRoutes;
 };
 
 class ZVAIPathSector {

@@ -65,11 +65,29 @@ struct ZVAIQueuedSearch {
         std::uint8_t mFlags = 0;
     };
     std::vector<Tile> mTiles;
-    // The modifier the search carries (a water unit's sea rules) and what
-    // its first step fixed of it: the reach of its look for crowding ships.
-    static constexpr std::uint8_t kNoModifier = 0, kSeaModifier = 1;
+    // The modifier the search carries (a water unit's sea rules, a town's
+    // road) and what its first step fixed of it: the reach of its look for
+    // crowding ships.
+    static constexpr std::uint8_t kNoModifier = 0, kSeaModifier = 1, kRoadModifier = 2;
+    // A modifier the record names but does not hold (a road of a file that
+    // keeps none): refused at the load.
+    static constexpr std::uint8_t kUnknownModifier = 255;
     std::uint8_t mModifier = kNoModifier;
     std::int32_t mProbeRadius = 1;
+    // A town's road: the path request's own trip, the town and its owner
+    // that lay the road, the road builder's class whose upgraded values the
+    // road follows, and the road as the town keeps it under way (the
+    // building's and the hub's places and the time it was asked for).
+    struct Road {
+        std::int32_t mRequestStartX = 0, mRequestStartY = 0, mRequestDestinationX = 0, mRequestDestinationY = 0;
+        std::int32_t mTownID = 0;
+        std::uint32_t mPlayerNumber = 0;
+        std::int32_t mBuilderClass = 0;
+        std::uint32_t mBuildingID = 0, mRequestTime = 0;
+        float mBuildingPosition[3] = {0.0f, 0.0f, 0.0f};
+        float mHubPosition[3] = {0.0f, 0.0f, 0.0f};
+    };
+    Road mRoad;
 
     // The fixed fields, in their saved order.
     template <class Fields, class Search> static void VisitFixed(Fields& f, Search& s)
@@ -89,5 +107,14 @@ struct ZVAIQueuedSearch {
     template <class Fields, class Search> static void VisitModifier(Fields& f, Search& s)
     {
         f(s.mModifier)(s.mProbeRadius);
+    }
+    // A road's fields, saved after the modifier's (from 2.72).
+    template <class Fields, class Search> static void VisitRoad(Fields& f, Search& s)
+    {
+        auto& r = s.mRoad;
+        f(r.mRequestStartX)(r.mRequestStartY)(r.mRequestDestinationX)(r.mRequestDestinationY)(r.mTownID)(
+            r.mPlayerNumber)(r.mBuilderClass)(r.mBuildingID)(r.mRequestTime);
+        for (int i = 0; i < 3; ++i) f(r.mBuildingPosition[i]);
+        for (int i = 0; i < 3; ++i) f(r.mHubPosition[i]);
     }
 };

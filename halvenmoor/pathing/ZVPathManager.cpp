@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/pathing/ZVAIGPGLandPlanners.h"
 #include "halvenmoor/pathing/ZVAIPathGoalModifiers.h"
+#include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -97,6 +100,8 @@ bool ZVPathManager::Reset()
 {
     mBoundedMachine.reset();
     DrainQueues();
+    for (ZVAutoPathRequest*& request : mRestoredRequests) Release(request);
+    mRestoredRequests.clear();
     mFreeTileMachines.clear();
     mFreeGraphMachines.clear();
     ClearRepeatTable();
@@ -121,15 +126,245 @@ void ZVPathManager::CollectHistory(ZVAISubSectorState& state) const
     state.mNextStuckPass = mNextStuckPass;
     state.mNextAutoRequestID = mNextAutoRequestID;
     CollectQueuedSearches(state.mQueuedSearches);
+    CollectQueuedRoutes(state.mQueuedRoutes);
+}
+
+static_assert(ZVAIQueuedRoute::kKindCount == ZVAIAStarPathGraphGoal::kKindCount, "the saved route kinds");
+static_assert(ZVAIQueuedRoute::kFactorCount == ZVAIGPGModiferUseInfluenceCostsBase::kFactorCount,
+              "the saved planner factors");
+static_assert(ZVAIQueuedRoute::kBucketCount == ZVAIAStarGraphStorage::kBucketCount, "the saved route buckets");
+
+void ZVPathManager::CollectQueuedRoutes(std::vector<ZVAIQueuedRoute>& routes) const
+{
+    routes.clear();
+    const ZVAIContinentManager* analysis = mAnalysis != nullptr ? mAnalysis : &gAIContinentManager;
+    for (const Node& node : mGraphQueue) {
+        if (!node.mGraphMachine || node.mMachine || node.mRequest != nullptr) continue;
+        const ZVAutoPathRequest* request = node.mAutoRequest;
+        if (request != nullptr ? !request->mKeptBySave || node.mUnit != nullptr : node.mUnit == nullptr) continue;
+        const ZVAIAStarPathGraphMachine& m = *node.mGraphMachine;
+        auto& goal = const_cast<ZVAIAStarPathGraphMachine&>(m).GetGoal();
+        if (!m.GetInProgress() || goal.GetManager() != analysis || goal.GetUnit() != node.mUnit) continue;
+        ZVAIQueuedRoute r;
+        // Of the planners only a land attack sub-group's is kept (not its
+        // wall avoider, nor one reading another influence table).
+        if (const ZVAIGraphPathGoalModifierBase* modifier = goal.GetModifier()) {
+            if (typeid(*modifier) != typeid(ZVAIGPGModifierLandAttackSubGroupRoutePlanner)) continue;
+            const auto& planner = static_cast<const ZVAIGPGModifierLandAttackSubGroupRoutePlanner&>(*modifier);
+            if (!planner.ReadsTheGamesTable()) continue;
+            r.mPlanner = ZVAIQueuedRoute::kLandPlanner;
+            r.mPlannerPlayer = planner.GetPlayerNumber();
+            r.mPlannerTargetPlayer = planner.GetTargetPlayerNumber();
+            r.mPlannerContinentA = planner.GetAllowedContinentA();
+            r.mPlannerContinentB = planner.GetAllowedContinentB();
+            r.mPlannerIgnoresContinents = planner.IgnoresContinents() ? 1 : 0;
+            r.mPlannerWallsBlock = planner.WallsBlock() ? 1 : 0;
+            for (int i = 0; i < ZVAIQueuedRoute::kFactorCount; ++i) r.mPlannerFactors[size_t(i)] = planner.GetFactor(i);
+        }
+        if (!m.ZVAIAStarGraphStorage::CollectSuspended(r)) continue;
+        r.mUnitID = node.mUnit != nullptr ? node.mUnit->GetID() : 0;
+        r.mDestinationX = static_cast<std::int32_t>(node.mDestination.x);
+        r.mDestinationY = static_cast<std::int32_t>(node.mDestination.y);
+        r.mQueuedCount = node.mQueuedCount;
+        if (request != nullptr) {
+            r.mHasRequest = 1;
+            r.mRequestID = request->mID;
+            r.mRequestKindWord = request->mKindWord;
+            r.mRequestOwner = request->mOwner;
+            r.mRequestStartX = static_cast<std::int32_t>(request->mStart.x);
+            r.mRequestStartY = static_cast<std::int32_t>(request->mStart.y);
+            r.mRequestDestinationX = static_cast<std::int32_t>(request->mDestination.x);
+            r.mRequestDestinationY = static_cast<std::int32_t>(request->mDestination.y);
+            for (int k = 0; k < ZVAIQueuedRoute::kKindCount; ++k) r.mRequestKinds[size_t(k)] = request->mKinds[k];
+        }
+        m.CollectCounters(r);
+        r.mStartKeyX = static_cast<std::int32_t>(goal.mStartKey.x);
+        r.mStartKeyY = static_cast<std::int32_t>(goal.mStartKey.y);
+        r.mDestinationKeyX = static_cast<std::int32_t>(goal.mDestinationKey.x);
+        r.mDestinationKeyY = static_cast<std::int32_t>(goal.mDestinationKey.y);
+        r.mPlayer = goal.mPlayer;
+        r.mRevsPerUpdate = goal.mRevsPerUpdate;
+        r.mTileCap = goal.mTileCap;
+        r.mStartIndex = goal.mStartIndex;
+        r.mDestinationIndex = goal.mDestinationIndex;
+        r.mUseNearest = goal.mUseNearest ? 1 : 0;
+        r.mNearestWithoutTest = goal.mNearestWithoutTest ? 1 : 0;
+        r.mPartialPath = goal.mPartialPath ? 1 : 0;
+        r.mDestinationSectorX = static_cast<std::int32_t>(goal.GetDestinationSector().x);
+        r.mDestinationSectorY = static_cast<std::int32_t>(goal.GetDestinationSector().y);
+        for (int k = 0; k < ZVAIQueuedRoute::kKindCount; ++k) r.mAllowedKinds[size_t(k)] = goal.GetAllowedKinds()[k];
+        routes.push_back(std::move(r));
+    }
+}
+
+std::size_t ZVPathManager::RestoreQueuedRoutes(const std::vector<ZVAIQueuedRoute>& routes)
+{
+    const ZVAIContinentManager* analysis = mAnalysis != nullptr ? mAnalysis : &gAIContinentManager;
+    const UnitLookup lookup = mUnitLookup != nullptr ? mUnitLookup : &WorldUnit;
+    const std::uint32_t objects = static_cast<std::uint32_t>(analysis->GetPathSubSectorTableSize()) + 1;
+    std::size_t restored = 0;
+    for (const ZVAIQueuedRoute& r : routes) {
+        // A unit's route for a unit still there and searching no other, or
+        // a request of no unit; a graph of the analysis's size, both ends
+        // in it; a planner this game knows.
+        ZVComplexUnit* unit = r.mUnitID != 0 ? lookup(r.mUnitID) : nullptr;
+        if (r.mHasRequest > 1 || (r.mHasRequest != 0) != (r.mUnitID == 0) || (r.mHasRequest == 0 && unit == nullptr) ||
+            IsUnitInGraphQueue(unit) || r.mObjectCount != objects || r.mStartIndex < 0 || r.mDestinationIndex < 0 ||
+            static_cast<std::uint32_t>(r.mStartIndex) >= objects ||
+            static_cast<std::uint32_t>(r.mDestinationIndex) >= objects || r.mPlanner > ZVAIQueuedRoute::kLandPlanner ||
+            (r.mHasRequest != 0 && FindQueuedRouteRequest(r.mRequestID, r.mRequestOwner) != nullptr))
+            continue;
+        Node node;
+        node.mGraphMachine = AcquireGraphMachine(objects);
+        ZVAIAStarPathGraphMachine& m = *node.mGraphMachine;
+        m.Reset();
+        if (!m.ZVAIAStarGraphStorage::RestoreSuspended(r)) {
+            ReleaseGraphMachine(std::move(node.mGraphMachine));
+            continue;
+        }
+        ZVAIAStarPathGraphGoal& goal = m.GetGoal();
+        goal.SetManager(analysis);
+        if (r.mPlanner == ZVAIQueuedRoute::kLandPlanner) {
+            auto* planner = new ZVAIGPGModifierLandAttackSubGroupRoutePlanner(
+                r.mPlannerPlayer, r.mPlannerTargetPlayer, r.mPlannerContinentA, r.mPlannerContinentB,
+                r.mPlannerIgnoresContinents != 0, r.mPlannerFactors.data());
+            planner->SetWallsBlock(r.mPlannerWallsBlock != 0);
+            goal.SetModifier(planner);
+            planner->Dereference();  // the goal holds it
+        }
+        goal.SetUnit(unit);
+        goal.mPlayer = r.mPlayer;
+        m.SetStart(U2DPoint<long>(r.mStartKeyX, r.mStartKeyY), r.mStartIndex);
+        m.SetDestination(U2DPoint<long>(r.mDestinationKeyX, r.mDestinationKeyY), r.mDestinationIndex);
+        m.SetRevsPerUpdate(r.mRevsPerUpdate);
+        m.SetTileCap(r.mTileCap);
+        goal.SetAllowedKinds(r.mAllowedKinds.data());
+        goal.mUseNearest = r.mUseNearest != 0;
+        goal.mNearestWithoutTest = r.mNearestWithoutTest != 0;
+        goal.mPartialPath = r.mPartialPath != 0;
+        goal.SetDestinationSector(U2DPoint<long>(r.mDestinationSectorX, r.mDestinationSectorY));
+        goal.Attach(static_cast<ZVAIAStarGraphStorage*>(&m), &m);
+        m.RestoreCounters(r);
+        if (r.mHasRequest != 0) {
+            auto* request = new ZVAutoPathRequest();  // the queue's reference
+            request->mID = r.mRequestID;
+            request->mOwner = r.mRequestOwner;
+            request->mKindWord = r.mRequestKindWord;
+            request->mStart = U2DPoint<long>(r.mRequestStartX, r.mRequestStartY);
+            request->mDestination = U2DPoint<long>(r.mRequestDestinationX, r.mRequestDestinationY);
+            for (int k = 0; k < ZVAIQueuedRoute::kKindCount; ++k) request->mKinds[k] = r.mRequestKinds[size_t(k)];
+            request->mKeptBySave = true;
+            node.mAutoRequest = request;
+            request->Reference();  // kept for its owner
+            mRestoredRequests.push_back(request);
+        }
+        if (unit != nullptr) {
+            unit->Reference();
+            node.mUnit = unit;
+        }
+        node.mDestination = U2DPoint<long>(r.mDestinationX, r.mDestinationY);
+        node.mQueuedCount = r.mQueuedCount;
+        mGraphQueue.push_back(std::move(node));
+        ++restored;
+    }
+    return restored;
+}
+
+ZVAutoPathRequest* ZVPathManager::TakeRestoredRouteRequest(std::uint32_t id, std::int32_t owner)
+{
+    for (auto it = mRestoredRequests.begin(); it != mRestoredRequests.end(); ++it)
+        if ((*it)->mID == id && (*it)->mOwner == owner) {
+            ZVAutoPathRequest* request = *it;
+            mRestoredRequests.erase(it);
+            return request;
+        }
+    return nullptr;
+}
+
+ZVAutoPathRequest* ZVPathManager::FindQueuedRouteRequest(std::uint32_t id, std::int32_t owner) const
+{
+    for (const Node& n : mGraphQueue)
+        if (n.mAutoRequest != nullptr && n.mAutoRequest->mID == id && n.mAutoRequest->mOwner == owner)
+            return n.mAutoRequest;
+    return nullptr;
+}
+
+namespace {
+
+// The town's road the queued search lays: its request carries the road's
+// completion and the search's own road modifier, for the building the
+// search runs from. Null for any other search.
+const ZVPRRoadPathCompletedCallback* RoadOf(const ZVPathManager::ZVPathManagerNode& node)
+{
+    const ZVPathRequest* request = node.mRequest;
+    if (request == nullptr || node.mUnit == nullptr || node.mMachine == nullptr || request->GetUnit() != node.mUnit)
+        return nullptr;
+    const auto* road = dynamic_cast<const ZVPRRoadPathCompletedCallback*>(request->GetInformation());
+    const ZVAIPathGoalModifier* modifier = node.mMachine->GetGoal().GetModifier();
+    if (road == nullptr || modifier == nullptr || request->GetBoundedModifier() != modifier ||
+        dynamic_cast<const ZVAIPathGoalBuildRoadway*>(modifier) == nullptr)
+        return nullptr;
+    return road;
+}
+
+// The road builder's class whose upgraded values the road follows: the
+// class the town asks with (its owner's first civilisation unit), when its
+// values are the modifier's. 0 when they are not.
+std::int32_t RoadBuilderClass(const ZVPlayer* player, const ZVAIPathGoalBuildRoadway& modifier)
+{
+    if (player == nullptr) return 0;
+    const std::int32_t builder = player->GetCivSpecificUnitClassID(0);
+    if (builder == 0 || player->GetUnitClassUpgrade(builder) != modifier.GetUnitClass()) return 0;
+    return builder;
+}
+
+} // namespace
+
+bool ZVPathManager::CollectRoadSearch(const Node& node, ZVAIQueuedSearch& search) const
+{
+    const ZVPRRoadPathCompletedCallback* road = RoadOf(node);
+    if (road == nullptr) return false;
+    const auto& modifier = static_cast<const ZVAIPathGoalBuildRoadway&>(*node.mMachine->GetGoal().GetModifier());
+    const auto* player = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(road->GetPlayerNumber()));
+    const std::int32_t builder = RoadBuilderClass(player, modifier);
+    if (builder == 0 || !node.mMachine->CollectSuspended(search)) return false;
+    search.mModifier = ZVAIQueuedSearch::kRoadModifier;
+    ZVAIQueuedSearch::Road& r = search.mRoad;
+    const ZVPathRequest& request = *node.mRequest;
+    r.mRequestStartX = static_cast<std::int32_t>(request.mStart.x);
+    r.mRequestStartY = static_cast<std::int32_t>(request.mStart.y);
+    r.mRequestDestinationX = static_cast<std::int32_t>(request.mDestination.x);
+    r.mRequestDestinationY = static_cast<std::int32_t>(request.mDestination.y);
+    r.mTownID = road->GetTownID();
+    r.mPlayerNumber = road->GetPlayerNumber();
+    r.mBuilderClass = builder;
+    const ZVTRoadConstructionPackage& package = road->GetPackage();
+    r.mBuildingID = package.mBuildingID;
+    r.mRequestTime = package.mRequestTime;
+    for (int i = 0; i < 3; ++i) {
+        r.mBuildingPosition[i] = package.mBuildingPosition[i];
+        r.mHubPosition[i] = package.mHubPosition[i];
+    }
+    return true;
 }
 
 void ZVPathManager::CollectQueuedSearches(std::vector<ZVAIQueuedSearch>& searches) const
 {
     searches.clear();
     for (const Node& node : mTileQueue) {
-        if (node.mUnit == nullptr || node.mRequest != nullptr || node.mAutoRequest != nullptr ||
-            node.mMachine == nullptr)
+        if (node.mUnit == nullptr || node.mAutoRequest != nullptr || node.mMachine == nullptr) continue;
+        if (node.mRequest != nullptr) {
+            // Of the searches with a request only a town's road is kept.
+            ZVAIQueuedSearch search;
+            if (!CollectRoadSearch(node, search)) continue;
+            search.mUnitID = node.mUnit->GetID();
+            search.mDestinationX = static_cast<std::int32_t>(node.mDestination.x);
+            search.mDestinationY = static_cast<std::int32_t>(node.mDestination.y);
+            search.mModifierTag = node.mModifierTag;
+            search.mQueuedCount = node.mQueuedCount;
+            searches.push_back(std::move(search));
             continue;
+        }
         // Of the modifiers only a water unit's sea rules are kept.
         const ZVAIPathGoalModifier* modifier = node.mMachine->GetGoal().GetModifier();
         const auto* sea = dynamic_cast<const ZVAIPathGoalModifierSea*>(modifier);
@@ -156,6 +391,15 @@ std::size_t ZVPathManager::RestoreQueuedSearches(const std::vector<ZVAIQueuedSea
     std::size_t restored = 0;
     for (const ZVAIQueuedSearch& search : searches) {
         ZVComplexUnit* unit = lookup(search.mUnitID);
+        if (search.mModifier == ZVAIQueuedSearch::kRoadModifier) {
+            if (RestoreRoadSearch(search, unit)) {
+                ++restored;
+            } else if (ZVTown* town = RoadTown(search.mRoad)) {
+                // The town asks for that road again.
+                town->RequeueRoad(search.mRoad.mBuildingID);
+            }
+            continue;
+        }
         // A water search goes on with its sea rules, a land search without
         // any: another form is refused.
         const bool water = search.mPathfinderType == kWaterMovement;
@@ -189,6 +433,69 @@ std::size_t ZVPathManager::RestoreQueuedSearches(const std::vector<ZVAIQueuedSea
         ++restored;
     }
     return restored;
+}
+
+ZVTown* ZVPathManager::RoadTown(const ZVAIQueuedSearch::Road& road)
+{
+    auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(road.mPlayerNumber));
+    return player != nullptr ? player->GetTownByID(road.mTownID) : nullptr;
+}
+
+bool ZVPathManager::RestoreRoadSearch(const ZVAIQueuedSearch& search, ZVComplexUnit* building)
+{
+    const ZVAIQueuedSearch::Road& r = search.mRoad;
+    // The building the road leads from, still waiting for no other search
+    // of its own, on land; the town that keeps the road under way; the
+    // owner's values of the road builder's class.
+    ZVTown* town = RoadTown(r);
+    if (building == nullptr || town == nullptr || r.mBuildingID != search.mUnitID || !HasNoQueuedTileSearch(building) ||
+        search.mPathfinderType != kLandMovement || search.mPathfinderType != GetMovementKind(building))
+        return false;
+    const std::vector<ZVTRoadConstructionPackage>& packages = town->GetRoadPackages();
+    const auto stored = std::find_if(packages.begin(), packages.end(), [&](const ZVTRoadConstructionPackage& p) {
+        return p.mBuildingID == r.mBuildingID;
+    });
+    const ZVPlayer* owner = town->GetPlayer();
+    const ZVUnitClassUpgrade* upgrade =
+        owner != nullptr && r.mBuilderClass != 0 ? owner->GetUnitClassUpgrade(r.mBuilderClass) : nullptr;
+    if (stored == packages.end() || upgrade == nullptr || owner->GetPlayerNumber() != r.mPlayerNumber) return false;
+
+    const ZVAIContinentManager* analysis = mAnalysis != nullptr ? mAnalysis : &gAIContinentManager;
+    auto* modifier = new ZVAIPathGoalBuildRoadway(mTerrainView, analysis, upgrade);
+    Node node;
+    node.mMachine = AcquireTileMachine(*mTerrainView, search.mPathfinderType);
+    const bool fits = node.mMachine->RestoreSuspended(search, building, modifier);
+    if (!fits) {
+        modifier->Dereference();
+        ReleaseTileMachine(std::move(node.mMachine));
+        return false;
+    }
+    // The request as the town made it: the road's trip, its completion and
+    // the modifier of its bounded searches (the search's own).
+    ZVTRoadConstructionPackage package;
+    package.mBuildingID = r.mBuildingID;
+    package.mRequestTime = r.mRequestTime;
+    for (int i = 0; i < 3; ++i) {
+        package.mBuildingPosition[i] = r.mBuildingPosition[i];
+        package.mHubPosition[i] = r.mHubPosition[i];
+    }
+    auto* completion = new ZVPRRoadPathCompletedCallback(package, r.mTownID, r.mPlayerNumber);
+    auto* request = new ZVPathRequest(U2DPoint<long>(r.mRequestStartX, r.mRequestStartY),
+                                      U2DPoint<long>(r.mRequestDestinationX, r.mRequestDestinationY));
+    request->SetUnit(building);
+    request->SetBoundedModifier(modifier);
+    request->SetInformation(completion);
+    request->mDone = false;
+    completion->Dereference();  // the request holds it
+    modifier->Dereference();    // the goal and the request hold it
+    building->Reference();
+    node.mUnit = building;
+    node.mRequest = request;  // the queue's reference
+    node.mDestination = U2DPoint<long>(search.mDestinationX, search.mDestinationY);
+    node.mModifierTag = search.mModifierTag;
+    node.mQueuedCount = search.mQueuedCount;
+    mTileQueue.push_back(std::move(node));
+    return true;
 }
 
 void ZVPathManager::RestoreHistory(const ZVAISubSectorState& state)
@@ -535,8 +842,9 @@ void ZVPathManager::ReissueSavedRequests()
     const UnitLookup lookup = mUnitLookup != nullptr ? mUnitLookup : &WorldUnit;
     for (auto it = mReissueList.rbegin(); it != mReissueList.rend(); ++it) {
         ZVComplexUnit* unit = lookup(it->mUnitID);
-        // A unit whose suspended search came back with the game goes on with it.
-        if (unit == nullptr || !HasNoQueuedTileSearch(unit)) continue;
+        // A unit whose suspended search (or route search) came back with the
+        // game goes on with it.
+        if (unit == nullptr || !HasNoQueuedTileSearch(unit) || IsUnitInGraphQueue(unit)) continue;
         unit->ClearWaypoints();
         const ZVUnitGoal* goal = unit->GetCurrentGoal();
         const bool limit = goal != nullptr && !(goal->GetType() == kzvGoalLocation && goal->IsAutoWaypoint());

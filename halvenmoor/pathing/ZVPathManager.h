@@ -32,6 +32,7 @@ using ZVPathBoundedMachine =
 
 class ZVComplexUnit;
 class ZVPathRequest;
+class ZVTown;
 
 // What a path request calls when its path has been delivered by a queued
 // search (a request answered by the immediate search is not told).
@@ -90,6 +91,9 @@ public:
     std::uint32_t mID = 0;
     std::int32_t mRouteLength = 0;
     bool mDone = false;
+    // Set by an owner that takes its request back after a load: the search
+    // is kept in a saved game while it runs, and the owner finds it by id.
+    bool mKeptBySave = false;
 
 protected:
     ~ZVAutoPathRequest() override = default;
@@ -301,16 +305,35 @@ public:
     void CollectHistory(ZVAISubSectorState& state) const;
     void RestoreHistory(const ZVAISubSectorState& state);
     // The units' suspended tile searches (front first) a saved game keeps,
-    // each as its machine stands (a water unit's with its sea rules); a
-    // search that holds a path request or another modifier is left out (its
-    // unit asks for it again after the load).
+    // each as its machine stands (a water unit's with its sea rules, a
+    // town's road with its request, its completion and its road modifier);
+    // a search that holds another request or modifier is left out (its unit
+    // asks for it again after the load).
     void CollectQueuedSearches(std::vector<ZVAIQueuedSearch>& searches) const;
     // Puts them back at the back of the queue in their order, after Reset
     // and before ReissueSavedRequests (whose units already searching are
     // passed over). A search whose unit is gone, whose movement or modifier
-    // is not its unit's or whose form does not fit the map is dropped; the
-    // number put back.
+    // is not its unit's or whose form does not fit the map is dropped (a
+    // dropped road's town asks for that road again); the number put back.
     std::size_t RestoreQueuedSearches(const std::vector<ZVAIQueuedSearch>& searches);
+
+    // The route searches over the sub-sectors (front first) a saved game
+    // keeps, each as its machine stands: a unit's, and a route request
+    // whose owner takes it back after the load, without a planner or with a
+    // land attack sub-group's. Another is left out (its owner asks again).
+    void CollectQueuedRoutes(std::vector<ZVAIQueuedRoute>& routes) const;
+    // Puts them back at the back of their queue in their order, after Reset
+    // and before ReissueSavedRequests (whose units with a route search are
+    // passed over). A route whose unit is gone or whose form does not fit
+    // the analysis is dropped; the number put back.
+    std::size_t RestoreQueuedRoutes(const std::vector<ZVAIQueuedRoute>& routes);
+    // The queued route request of that id and owner, or null (an owner
+    // taking its request back after a load references it).
+    ZVAutoPathRequest* FindQueuedRouteRequest(std::uint32_t id, std::int32_t owner) const;
+    // A route request put back by RestoreQueuedRoutes, handed to its owner
+    // with the reference kept for it (each once; null when none of that id
+    // and owner waits). Those not taken go at the next Reset.
+    ZVAutoPathRequest* TakeRestoredRouteRequest(std::uint32_t id, std::int32_t owner);
 
     // The queues for the out-of-synch comparison.
     void DumpOutOfSynchInformation(std::FILE* out) const;
@@ -365,6 +388,13 @@ private:
 
     // Whether the search is a town's road (its modifier lays a roadway).
     static bool IsRoadSearch(const Node& node);
+    // A town's road search in its saved form; false for another search or
+    // one that cannot be kept.
+    bool CollectRoadSearch(const Node& node, ZVAIQueuedSearch& search) const;
+    // Puts a saved road search back at the back of the queue with its
+    // request; false when it does not fit the loaded game.
+    bool RestoreRoadSearch(const ZVAIQueuedSearch& search, ZVComplexUnit* building);
+    static ZVTown* RoadTown(const ZVAIQueuedSearch::Road& road);
 
     std::unique_ptr<ZVPathTileMachine> AcquireTileMachine(const ZVAITerrainView& map, std::uint32_t kind);
     void ReleaseTileMachine(std::unique_ptr<ZVPathTileMachine> machine);
@@ -407,6 +437,8 @@ private:
         U2DPoint<long> mDestination;
     };
     std::vector<Reissue> mReissueList;
+    // Restored route requests waiting for their owners (one reference each).
+    std::vector<ZVAutoPathRequest*> mRestoredRequests;
     std::unique_ptr<ZVPathBoundedMachine> mBoundedMachine;
     std::uint32_t mNextHistoryPass = 0;
     std::uint32_t mNextStuckPass = 0;

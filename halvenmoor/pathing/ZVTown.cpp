@@ -394,6 +394,17 @@ void ZVTown::RetryPendingRoads()
     mPendingRoadBuildings.clear();
 }
 
+bool ZVTown::RequeueRoad(uint32_t buildingID)
+{
+    ZVTRoadConstructionPackage wanted;
+    wanted.mBuildingID = buildingID;
+    const auto stored = std::find(mRoadPackages.begin(), mRoadPackages.end(), wanted);
+    if (stored == mRoadPackages.end()) return false;
+    mRoadPackages.erase(stored);
+    mPendingRoadBuildings.push_back(buildingID);
+    return true;
+}
+
 void ZVTown::LayRoad(const ZVTRoadConstructionPackage& package, const std::vector<GE3DPoint>& path)
 {
     const auto stored = std::find(mRoadPackages.begin(), mRoadPackages.end(), package);
@@ -472,11 +483,13 @@ void ZVTown::Visit(A& a, uint32_t major, uint32_t minor)
     }
     // Roads waiting for the full analysis and roads under way.
     if (major > 2 || (major == 2 && minor >= 51)) {
-        // A road under way is written as waiting: its search is not saved,
-        // and a loaded town asks for it again with the others, so the same
-        // game saves the same record before and after a load.
+        // From 2.72 a road under way is kept as it is: its search is saved
+        // with the path manager's queue and goes on after the load. Before,
+        // it was written as waiting, and a loaded town asks for it again
+        // with the others.
+        const bool underWay = major > 2 || (major == 2 && minor >= kzvRoadsUnderWayMinor);
         std::vector<uint32_t> pending = mPendingRoadBuildings;
-        if (!reading)
+        if (!reading && !underWay)
             for (const ZVTRoadConstructionPackage& r : mRoadPackages) pending.push_back(r.mBuildingID);
         count = uint32_t(pending.size());
         if (a.Count("Pending Road Buildings", count, kzvMaxTownRoads, 4)) {
@@ -484,7 +497,7 @@ void ZVTown::Visit(A& a, uint32_t major, uint32_t minor)
             for (uint32_t i = 0; i < count && !a.Failed(); ++i) a.U32("Pending Road Building", pending[i]);
             if (reading) mPendingRoadBuildings = std::move(pending);
         }
-        count = 0;
+        count = underWay ? uint32_t(mRoadPackages.size()) : 0;
         if (a.Count("Road Packages", count, kzvMaxTownRoads, 32)) {
             if (reading) mRoadPackages.assign(count, ZVTRoadConstructionPackage());
             for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
@@ -531,10 +544,8 @@ long ZVTown::Load(uint32_t major, uint32_t minor, ZVArchive& a)
 long ZVTown::RepairPointers(ZVPlayer* owner)
 {
     mPlayer = owner;
-    // A road under way at the save is asked for again (its search was not
-    // saved): its building waits with the others.
-    for (const ZVTRoadConstructionPackage& r : mRoadPackages) mPendingRoadBuildings.push_back(r.mBuildingID);
-    mRoadPackages.clear();
+    // A road under way stays under way: its search comes back with the path
+    // manager's queue, and one that does not asks again (RequeueRoad).
     SetTiles(mLoadedTiles);
     mLoadedTiles.clear();
     return 0;

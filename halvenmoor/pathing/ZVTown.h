@@ -62,6 +62,9 @@ public:
     {
     }
     void OnPathCompleted(ZVPathRequest* request) override;
+    const ZVTRoadConstructionPackage& GetPackage() const { return mPackage; }
+    int32_t GetTownID() const { return mTownID; }
+    uint32_t GetPlayerNumber() const { return mPlayerNumber; }
 
 protected:
     ~ZVPRRoadPathCompletedCallback() override = default;
@@ -115,6 +118,10 @@ public:
     // end, leaving water and shallows, and stopping at an existing road
     // unless the path ends beside the hub. The package goes once answered.
     void LayRoad(const ZVTRoadConstructionPackage& package, const std::vector<GE3DPoint>& path);
+    // A loaded road under way whose search did not come back with the game:
+    // its building waits with the others and asks again. False when no
+    // road of that building is under way.
+    bool RequeueRoad(uint32_t buildingID);
     const std::vector<uint32_t>& GetPendingRoadBuildings() const { return mPendingRoadBuildings; }
     const std::vector<ZVTRoadConstructionPackage>& GetRoadPackages() const { return mRoadPackages; }
     GE3DPoint GetRoadHub() const { return GE3DPoint(mRoadHub[0], mRoadHub[1], mRoadHub[2]); }
@@ -194,3 +201,6 @@ inline constexpr uint32_t kzvMaxTownBuildings = 10000;
 inline constexpr uint32_t kzvMaxTownTiles = 1u << 20;
 // The most roads a town's saved record may list waiting or under way.
 inline constexpr uint32_t kzvMaxTownRoads = 4096;
+// The first minor version whose towns keep their roads under way as such
+// (their searches saved with the path manager's queue).
+inline constexpr uint32_t kzvRoadsUnderWayMinor = 72;

@@ -177,13 +177,19 @@ long LoadForests(FSFile& file, ZVAIForestState& s)
 // The units' suspended tile searches, front first: their count, then for
 // each its fixed fields, its blocked and footprint tiles (x, y), its nodes,
 // its chains (each a count and node indices), the front list's first node
-// of each cost (cost, index), its tiles with flags (x, y, flags) and (from
-// 2.68) its modifier with what its first step fixed of it.
-long SaveQueuedSearches(FSFile& file, const std::vector<ZVAIQueuedSearch>& searches, bool modifiers)
+// of each cost (cost, index), its tiles with flags (x, y, flags), (from
+// 2.68) its modifier with what its first step fixed of it and (from 2.72) a
+// town's road with its request and the road under way.
+long SaveQueuedSearches(FSFile& file, const std::vector<ZVAIQueuedSearch>& all, bool modifiers, bool roads)
 {
+    // A format that keeps no roads leaves them out: the towns ask again.
+    std::vector<const ZVAIQueuedSearch*> searches;
+    for (const ZVAIQueuedSearch& s : all)
+        if (roads || s.mModifier != ZVAIQueuedSearch::kRoadModifier) searches.push_back(&s);
     FSFieldWriter out(file);
     out(static_cast<uint32_t>(searches.size()));
-    for (const ZVAIQueuedSearch& s : searches) {
+    for (const ZVAIQueuedSearch* kept : searches) {
+        const ZVAIQueuedSearch& s = *kept;
         ZVAIQueuedSearch::VisitFixed(out, s);
         for (const auto* tiles : {&s.mBlockedTiles, &s.mFootprintTiles}) {
             out(static_cast<uint32_t>(tiles->size()));
@@ -201,11 +207,12 @@ long SaveQueuedSearches(FSFile& file, const std::vector<ZVAIQueuedSearch>& searc
         out(static_cast<uint32_t>(s.mTiles.size()));
         for (const ZVAIQueuedSearch::Tile& t : s.mTiles) out(t.mX)(t.mY)(t.mFlags);
         if (modifiers) ZVAIQueuedSearch::VisitModifier(out, s);
+        if (roads && s.mModifier == ZVAIQueuedSearch::kRoadModifier) ZVAIQueuedSearch::VisitRoad(out, s);
     }
     return out.GetResult();
 }
 
-long LoadQueuedSearches(FSFile& file, std::vector<ZVAIQueuedSearch>& searches, bool modifiers)
+long LoadQueuedSearches(FSFile& file, std::vector<ZVAIQueuedSearch>& searches, bool modifiers, bool roads)
 {
     searches.clear();
     FSFieldReader in(file);
@@ -249,6 +256,66 @@ long LoadQueuedSearches(FSFile& file, std::vector<ZVAIQueuedSearch>& searches, b
         s.mTiles.resize(n);
         for (ZVAIQueuedSearch::Tile& t : s.mTiles) in(t.mX)(t.mY)(t.mFlags);
         if (modifiers) ZVAIQueuedSearch::VisitModifier(in, s);
+        if (s.mModifier == ZVAIQueuedSearch::kRoadModifier) {
+            if (roads)
+                ZVAIQueuedSearch::VisitRoad(in, s);
+            else
+                s.mModifier = ZVAIQueuedSearch::kUnknownModifier;
+        }
+        if ((result = in.GetResult()) != 0) return result;
+    }
+    return in.GetResult();
+}
+
+// The route searches over the sub-sectors suspended in their queue, front
+// first (from 2.72): their count, then for each its fixed fields, its nodes
+// and its chains (each a count and node indices).
+long SaveQueuedRoutes(FSFile& file, const std::vector<ZVAIQueuedRoute>& routes)
+{
+    FSFieldWriter out(file);
+    out(static_cast<uint32_t>(routes.size()));
+    for (const ZVAIQueuedRoute& r : routes) {
+        ZVAIQueuedRoute::VisitFixed(out, r);
+        out(static_cast<uint32_t>(r.mNodes.size()));
+        for (const ZVAIQueuedRouteNode& n : r.mNodes) ZVAIQueuedRouteNode::Visit(out, n);
+        out(static_cast<uint32_t>(r.mChains.size()));
+        for (const std::vector<uint32_t>& chain : r.mChains) {
+            out(static_cast<uint32_t>(chain.size()));
+            for (uint32_t i : chain) out(i);
+        }
+    }
+    return out.GetResult();
+}
+
+long LoadQueuedRoutes(FSFile& file, std::vector<ZVAIQueuedRoute>& routes)
+{
+    routes.clear();
+    FSFieldReader in(file);
+    constexpr uint64_t kMost = ZVPWorldHelper::kMostSavedSubSectorItems;
+    const auto count = [&](uint32_t& n, uint64_t smallest, uint64_t most) {
+        return ReadCount(in, file, n, smallest, most);
+    };
+    // The smallest saved route: its fixed fields and its two counts.
+    FSFieldSizer sizer;
+    const ZVAIQueuedRoute empty;
+    ZVAIQueuedRoute::VisitFixed(sizer, empty);
+    const uint64_t smallest = uint64_t(sizer.GetSize()) + 2 * 4;
+    long result = 0;
+    uint32_t n = 0;
+    if ((result = count(n, smallest, kMost)) != 0) return result;
+    routes.resize(n);
+    for (ZVAIQueuedRoute& r : routes) {
+        ZVAIQueuedRoute::VisitFixed(in, r);
+        if ((result = count(n, ZVAIQueuedRouteNode::kBytes, kMost)) != 0) return result;
+        r.mNodes.resize(n);
+        for (ZVAIQueuedRouteNode& node : r.mNodes) ZVAIQueuedRouteNode::Visit(in, node);
+        if ((result = count(n, 4, ZVAIQueuedRoute::kChainCount)) != 0) return result;
+        r.mChains.resize(n);
+        for (std::vector<uint32_t>& chain : r.mChains) {
+            if ((result = count(n, 4, kMost)) != 0) return result;
+            chain.resize(n);
+            for (uint32_t& i : chain) in(i);
+        }
         if ((result = in.GetResult()) != 0) return result;
     }
     return in.GetResult();
@@ -698,7 +765,11 @@ long ZVPWorldHelper::Save(uint32_t major, uint32_t minor, FSFile& file)
     if ((result = SaveSubSectors(file, mSubSectors)) != 0 || !HasPathHistory(major, minor)) return result;
     if ((result = SavePathHistory(file, mSubSectors)) != 0 || !HasForests(major, minor)) return result;
     if ((result = SaveForests(file, mForests)) != 0 || !HasQueuedSearches(major, minor)) return result;
-    return SaveQueuedSearches(file, mSubSectors.mQueuedSearches, HasQueuedSearchModifiers(major, minor));
+    if ((result = SaveQueuedSearches(file, mSubSectors.mQueuedSearches, HasQueuedSearchModifiers(major, minor),
+                                     HasQueuedRoadSearches(major, minor))) != 0 ||
+        !HasQueuedRoutes(major, minor))
+        return result;
+    return SaveQueuedRoutes(file, mSubSectors.mQueuedRoutes);
 }
 
 namespace {
@@ -868,7 +939,11 @@ long ZVPWorldHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
     if ((result = LoadForests(file, mForests)) != 0) return result;
     mForestsRead = true;
     if (!HasQueuedSearches(major, minor)) return 0;
-    return LoadQueuedSearches(file, mSubSectors.mQueuedSearches, HasQueuedSearchModifiers(major, minor));
+    if ((result = LoadQueuedSearches(file, mSubSectors.mQueuedSearches, HasQueuedSearchModifiers(major, minor),
+                                     HasQueuedRoadSearches(major, minor))) != 0 ||
+        !HasQueuedRoutes(major, minor))
+        return result;
+    return LoadQueuedRoutes(file, mSubSectors.mQueuedRoutes);
 }
 
 void ZVApplyWorldHelper(ZVGameState& state, ZVPWorldHelper& helper)

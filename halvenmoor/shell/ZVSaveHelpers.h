@@ -145,6 +145,15 @@ public:
     {
         return major > 2 || (major == 2 && minor >= 68);
     }
+    // Whether they hold the towns' road searches too (older files leave
+    // them out; their towns ask for those roads again).
+    static bool HasQueuedRoadSearches(uint32_t major, uint32_t minor)
+    {
+        return major > 2 || (major == 2 && minor >= 72);
+    }
+    // Whether it holds the route searches over the sub-sectors suspended in
+    // their queue (older files leave them out; their owners ask again).
+    static bool HasQueuedRoutes(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 72); }
     // The most path sub-sectors, neighbours, links or waiting tiles a saved
     // record may hold of each.
     static constexpr uint32_t kMostSavedSubSectorItems = 65536;

@@ -107,8 +107,14 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // keeps the screens' choice as it stands); 2.70: the full units' marks and
 // counts of the one-time area calamities, with the two status bits those
 // set (an older game's units carry none); 2.71: a unit's order to board the
-// unit it walks beside once it arrives (no older game holds one).
-inline constexpr uint32_t kzvSaveVersionMinor = 71;
+// unit it walks beside once it arrives (no older game holds one); 2.72: the
+// towns' road searches suspended in the path manager's queue, with their
+// requests, and the towns' roads under way kept as such, the route searches
+// over the path sub-sectors suspended in their queue (a unit's, and a land
+// attack sub-group's request with its planner) and the id of the request a
+// land sub-group waits for (an older game's towns, units and sub-groups ask
+// for those searches again).
+inline constexpr uint32_t kzvSaveVersionMinor = 72;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

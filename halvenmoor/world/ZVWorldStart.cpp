@@ -818,6 +818,7 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
         // A loaded game's suspended searches go on where they stood; its
         // other units ask again for the searches they waited for.
         if (loaded) gPathManager.RestoreQueuedSearches(state.mSubSectorState.mQueuedSearches);
+        if (loaded) gPathManager.RestoreQueuedRoutes(state.mSubSectorState.mQueuedRoutes);
         if (loaded)
             gPathManager.ReissueSavedRequests();
         else

@@ -879,9 +879,21 @@ void ZVCPASGLand::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
     // The route search: 0 none, 1 running (asked for again after a load),
     // 2 finished but not yet taken, its points following, so that a reload
     // takes the same route at the same think.
+    if (!a.IsReading()) TakeBackRoute(false);
     uint8_t pending = IsRoutePending() || mRouteWasPending != 0 ? 1 : mRouteRequest != nullptr ? 2 : 0;
     a.U8("mRoutePending", pending);
     if (a.IsReading() && pending > 2) a.Fail();
+    // The running request's id and whether its search is kept (2.72).
+    uint32_t routeID = IsRoutePending() ? mRouteRequest->mID : mLoadedRouteID;
+    uint8_t routeKept = IsRoutePending() ? (mRouteRequest->mKeptBySave ? 1 : 0) : mLoadedRouteKept;
+    if (pending == 1 && (major > 2 || (major == 2 && minor >= kzvcpLandRouteKeptMinor))) {
+        a.U32("mRouteRequest.mID", routeID);
+        a.U8("mRouteRequest.mKept", routeKept);
+        if (a.IsReading() && routeKept > 1) a.Fail();
+    } else {
+        routeID = 0;
+        routeKept = 0;
+    }
     std::vector<U2DPoint<long>> finished;
     if (pending == 2) {
         if (!a.IsReading()) finished = mRouteRequest->mRoute;
@@ -924,6 +936,8 @@ void ZVCPASGLand::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
         mTransport = nullptr;
         mTransportID = transport;
         mRouteWasPending = pending == 1 ? 1 : 0;
+        mLoadedRouteID = routeID;
+        mLoadedRouteKept = routeKept;
         CancelRoute();
         if (pending == 2) {
             mRouteRequest = new ZVAutoPathRequest();
@@ -931,6 +945,19 @@ void ZVCPASGLand::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
             mRouteRequest->mDone = true;
         }
     }
+}
+
+void ZVCPASGLand::TakeBackRoute(bool last)
+{
+    if (mRouteWasPending == 0 || mLoadedRouteKept == 0) return;
+    ZVAutoPathRequest* request = gPathManager.TakeRestoredRouteRequest(mLoadedRouteID, PlannerPlayer());
+    if (request == nullptr && !last) return;
+    mLoadedRouteKept = 0;
+    mLoadedRouteID = 0;
+    if (request == nullptr) return;
+    CancelRoute();
+    mRouteRequest = request;  // the reference the path manager kept for it
+    mRouteWasPending = 0;
 }
 
 long ZVCPASGLand::RepairPointers()

@@ -37,6 +37,9 @@ struct ZVCPASGLBadUnloadPoint {
 inline constexpr uint32_t kzvcpMaxBadUnloadPoints = 256;
 // The first save minor whose land sub-groups carry their own record.
 inline constexpr uint32_t kzvcpLandRecordMinor = 51;
+// From this minor a route search running at the save names its request,
+// which the path manager's saved queue brings back.
+inline constexpr uint32_t kzvcpLandRouteKeptMinor = 72;
 
 class ZVCPASGLand : public ZVCPAttackSubGroup {
 public:
@@ -205,9 +208,17 @@ public:
     int32_t mTransportState = 0;
     uint32_t mNextWallCheckTime = 0;
     uint8_t mKeepAirLiftable = 0;
-    // A group read with its route search running asks again at its first
+    // A group read with its route search running takes its request back
+    // from the path manager's restored queue, or asks again at its first
     // think.
     uint8_t mRouteWasPending = 0;
+    // The running request's id as saved, and whether its search was kept.
+    uint32_t mLoadedRouteID = 0;
+    uint8_t mLoadedRouteKept = 0;
+    // A loaded group's running route request back from the path manager,
+    // when its search came back with the game; at the group's first think
+    // (last) it is looked for the last time.
+    void TakeBackRoute(bool last);
 
 protected:
     // The units of the rectangle the land screen takes (every player at war

@@ -155,6 +155,8 @@ void ZVCPASGLand::StartRouteRequest(const U2DPoint<long>& from, const U2DPoint<l
     mRoute.clear();
     CancelRoute();
     mRouteRequest = gPathManager.CreateAutoPathRequest(PlannerPlayer(), from, to, kinds, -1, false, planner);
+    // Its search is kept in a saved game; the loaded group takes it back.
+    if (mRouteRequest != nullptr) mRouteRequest->mKeptBySave = true;
     if (mCountOrder) mCountOrder();
     planner->Dereference();
 }

@@ -27,7 +27,9 @@ void ZVCPASGLand::SetShortDelay(uint32_t now)
 {
     // The members' scoring reads each table value once in this think.
     const ZVCPTableReadScope tables;
-    // A group read while its route search ran asks for the route again.
+    // A group read while its route search ran takes that search back when
+    // it came back with the game, else asks for the route again.
+    TakeBackRoute(true);
     if (mRouteWasPending != 0) {
         mRouteWasPending = 0;
         if (!mMembers.empty()) SetMode(1004, now);

@@ -32,9 +32,12 @@
 //                 what it sees of rally points and tribute (as
 //                 with economy=1)
 //     saveon=N    host: after step N, saves once after the first tick in
-//                 which a unit died, as "<savename>-death.zvs", and once
+//                 which a unit died, as "<savename>-death.zvs", once
 //                 after the first in which a building was completed, as
-//                 "<savename>-built.zvs"
+//                 "<savename>-built.zvs", and once after the first in
+//                 which a unit asked for a path or that ends with a path
+//                 search waiting in the path manager's queues, as
+//                 "<savename>-search.zvs"
 //     netsave=N   host: after step N every machine saves the game by the
 //                 load-or-save message, between ticks, as "<savename>-net-
 //                 <host|client>.zvs" (the two share one folder here)
@@ -818,6 +821,18 @@ std::pair<uint32_t, uint32_t> LivingAndFinished()
                 if (full->GetClass()->IsBuilding() && full->mConstructionComplete != 0) ++finished;
             }
     return {living, finished};
+}
+
+// The paths the living units have asked for, all told.
+uint64_t PathRequests()
+{
+    uint64_t requests = 0;
+    for (uint32_t number = 0; number < gWorld.GetPlayerCount(); ++number)
+        if (RTSPlayer* player = gWorld.GetPlayer(number))
+            for (RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+                if (const auto* full = dynamic_cast<const ZVComplexUnit*>(u); full != nullptr && IsAlive(*full))
+                    requests += full->mPathRequestCount;
+    return requests;
 }
 
 float Distance2(const ZVUnit& a, const ZVUnit& b)
@@ -3305,8 +3320,9 @@ int main(int argc, char** argv)
         std::ofstream recording;
         if (host && !s.inputs.empty()) recording.open(s.inputs, std::ios::binary);
         size_t nextSave = 0;
-        bool savedOnDeath = false, savedOnBuilt = false;
+        bool savedOnDeath = false, savedOnBuilt = false, savedOnSearch = false;
         std::pair<uint32_t, uint32_t> lastCounts = LivingAndFinished();
+        uint64_t lastRequests = PathRequests();
         std::ofstream trace;
         if (!s.dumps.empty() && std::getenv("ZV_MATCH_TRACE") != nullptr) trace.open(s.dumps + "/inputs.txt");
         const uint32_t endMs = s.seconds * 1000u;
@@ -3446,11 +3462,16 @@ int main(int argc, char** argv)
                     physics.DumpOOSInformation(s.dumps + "/saved-" + std::to_string(s.saveAt[nextSave]) + ".txt", kLogMask);
                 ++nextSave;
             }
-            if (host && s.saveOnAfter != 0 && (!savedOnDeath || !savedOnBuilt)) {
+            if (host && s.saveOnAfter != 0 && (!savedOnDeath || !savedOnBuilt || !savedOnSearch)) {
                 const auto [living, finished] = LivingAndFinished();
                 const bool after = physics.GetStepCount() > s.saveOnAfter;
+                const uint64_t requests = PathRequests();
+                const bool searching = requests > lastRequests ||
+                                       gPathManager.GetQueuedGraphSearchCount() + gPathManager.GetQueuedTileSearchCount() != 0;
+                lastRequests = requests;
                 for (auto [done, happened, what] : {std::tuple{&savedOnDeath, living < lastCounts.first, "death"},
-                                                    std::tuple{&savedOnBuilt, finished > lastCounts.second, "built"}}) {
+                                                    std::tuple{&savedOnBuilt, finished > lastCounts.second, "built"},
+                                                    std::tuple{&savedOnSearch, searching, "search"}}) {
                     if (*done || !after || !happened) continue;
                     *done = true;
                     const std::string name = s.saveName + "-" + what + ".zvs";

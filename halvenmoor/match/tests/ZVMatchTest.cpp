@@ -1209,9 +1209,11 @@ TEST(Match, SavedGamesGoOnInStepOnFreshMachines)
 }
 
 // A game saved at each of the steps (and, with saveOn, after that step
-// once right after a unit's death and once right after a building's
-// completion), each save loaded by a fresh machine that goes on with the
-// recorded ticks: every following step has the unbroken game's checksum.
+// once right after a unit's death, once right after a building's
+// completion and once right after a tick in which a unit asked for a path
+// or that left a path search waiting), each save loaded by a fresh machine
+// that goes on with the recorded ticks: every following step has the
+// unbroken game's checksum.
 struct LateSaves {
     const char* map;
     int size;
@@ -1244,7 +1246,7 @@ void ExpectEverySaveGoesOnAsTheUnbrokenGame(const LateSaves& game)
     ASSERT_FALSE(match.host.empty());
     std::vector<std::string> saved;
     for (const uint32_t step : game.steps) saved.push_back(std::to_string(step));
-    if (game.saveOn != 0) saved.insert(saved.end(), {"death", "built"});
+    if (game.saveOn != 0) saved.insert(saved.end(), {"death", "built", "search"});
     for (const std::string& which : saved) {
         SCOPED_TRACE("the save " + which);
         const std::string name = prefix + "-" + which + ".zvs";
@@ -1272,8 +1274,9 @@ TEST(Match, ASaveAtAnyStepGoesOnAsTheUnbrokenGameOnAFreshMachine)
 }
 
 // Three maps and seeds, saves spread over each game to its last steps,
-// besides saves right after a unit's death and a building's completion: the
-// optimised build's long run (ZV_MATCH_SAVES=1, as check-builds runs it).
+// besides saves right after a unit's death, a building's completion and a
+// path search: the optimised build's long run
+// (ZV_MATCH_SAVES=1, as check-builds runs it).
 TEST(Match, TenSavesOverEachOfThreeGamesGoOnAsTheUnbrokenGames)
 {
     const char* which = std::getenv("ZV_MATCH_SAVES");

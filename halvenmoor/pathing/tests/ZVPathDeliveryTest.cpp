@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/pathing/ZVAIGPGLandPlanners.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/pathing/ZVPathQueries.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -612,6 +613,136 @@ TEST(ZVPathRoutes, AQueuedRouteSearchKeepsItsDestinationForTheLoad)
     gPathManager.Reset();
     gPathManager.SetTerrainView(nullptr);
     gPathManager.SetAnalysis(nullptr);
+    u->ReleaseReference();
+    ZVGetSimulationClock() = ZVSimulationClock();
+}
+
+// Route searches over the sub-sectors suspended in their queue when the game
+// is saved go on after the load where they stood: a player's request with
+// the land planner (taken back by its owner by id) and a unit's route each
+// tick as in the unbroken game, to the same route. A form that does not fit
+// the analysis is refused, and its owner asks again.
+TEST(ZVPathRoutes, SuspendedRouteSearchesGoOnAfterALoadAsInTheUnbrokenGame)
+{
+    Field f(160);
+    for (long k = 1; k < 16; ++k)
+        for (long y = (k % 2 == 0 ? 10 : 0); y < (k % 2 == 0 ? 160 : 150); ++y) f.Water(10 * k, y);
+    ZVAIContinentManager analysis;
+    analysis.AnalyzeTerrainOnly(f);
+    analysis.Analyze(f);
+    ZVGetSimulationClock() = ZVSimulationClock();
+    ZVPathManager manager;
+    manager.SetTerrainView(&f);
+    manager.SetAnalysis(&analysis);
+    static ZVComplexUnit* sUnit;
+    ZVComplexUnit* u = ZVComplexUnit::CreateBlank();
+    u->ResetFields(1, false);
+    u->SetID(301);
+    u->MoveOnMap(5, 80, 5.0f, 80.0f, 0.0f, false);
+    sUnit = u;
+    manager.SetUnitLookup([](std::uint32_t id) -> ZVComplexUnit* { return id == sUnit->GetID() ? sUnit : nullptr; });
+    std::uint8_t land[ZVAutoPathRequest::kKindCount] = {};
+    land[kzvPathOpenLand] = land[kzvPathShallow] = land[kzvPathShallowShore] = land[kzvPathShallowNearShore] = 1;
+    float factors[ZVAIGPGModiferUseInfluenceCostsBase::kFactorCount] = {};
+    for (int i = 0; i < ZVAIGPGModiferUseInfluenceCostsBase::kFactorCount; ++i) factors[i] = 1.0f;
+    auto* planner = new ZVAIGPGModifierLandAttackSubGroupRoutePlanner(2, -1, 0, 0, true, factors);
+    ZVAutoPathRequest* request = manager.CreateAutoPathRequest(2, P(5, 150), P(155, 5), land, 100000, false, planner);
+    planner->Dereference();
+    request->mKeptBySave = true;
+    // A request its owner does not take back is not kept.
+    ZVAutoPathRequest* other = manager.CreateAutoPathRequest(2, P(5, 20), P(155, 20), land, 100000);
+    ASSERT_TRUE(manager.RequestGraphPath(u, P(5, 80), P(155, 80), 0, ZVPathManager::kLandMovement, 100000));
+    manager.Update();
+    ASSERT_EQ(manager.GetQueuedGraphSearchCount(), 3u);
+    std::vector<ZVAIQueuedRoute> saved;
+    manager.CollectQueuedRoutes(saved);
+    ASSERT_EQ(saved.size(), 2u);
+    // Front first: the unit's search had no turn yet in the last tick.
+    EXPECT_EQ(saved[0].mUnitID, 301u);
+    EXPECT_EQ(saved[0].mPlanner, ZVAIQueuedRoute::kNoPlanner);
+    EXPECT_EQ(saved[1].mHasRequest, 1u);
+    EXPECT_EQ(saved[1].mPlanner, ZVAIQueuedRoute::kLandPlanner);
+    EXPECT_FALSE(saved[1].mNodes.empty());
+    const std::uint32_t id = request->mID;
+    const auto goalsAtSave = u->GetGoalQueue(0)->GetSize();
+
+    // Each tick: the searches queued, whether the request is done, its
+    // route and the unit's goals.
+    using Tick = std::tuple<std::size_t, bool, std::vector<P>, std::size_t>;
+    const auto play = [&](ZVAutoPathRequest* r) {
+        std::vector<Tick> ticks;
+        for (int tick = 0; tick < 4000 && !(r->mDone && !manager.IsUnitInGraphQueue(u)); ++tick) {
+            manager.Update();
+            std::vector<P> route(r->mRoute.begin(), r->mRoute.end());
+            ticks.emplace_back(manager.GetQueuedGraphSearchCount(), r->mDone, route, u->GetGoalQueue(0)->GetSize());
+        }
+        return ticks;
+    };
+    manager.CancelRequest(other);
+    other->Dereference();
+    const std::vector<Tick> unbroken = play(request);
+    ASSERT_GT(unbroken.size(), 3u) << "the searches take ticks";
+    ASSERT_TRUE(std::get<1>(unbroken.back()));
+    ASSERT_GE(std::get<2>(unbroken.back()).size(), 3u);
+    request->Dereference();
+
+    const auto load = [&](const std::vector<ZVAIQueuedRoute>& routes) {
+        manager.Reset();
+        u->ClearGoalQueue(0);
+        EXPECT_EQ(u->GetGoalQueue(0)->GetSize(), goalsAtSave);
+        return manager.RestoreQueuedRoutes(routes);
+    };
+    EXPECT_EQ(load(saved), 2u);
+    EXPECT_TRUE(manager.IsUnitInGraphQueue(u));
+    ZVAutoPathRequest* back = manager.TakeRestoredRouteRequest(id, 2);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(manager.TakeRestoredRouteRequest(id, 2), nullptr) << "taken once";
+    EXPECT_FALSE(back->mDone);
+    EXPECT_EQ(play(back), unbroken) << "the loaded game's route searches go on as the unbroken game's";
+    back->Dereference();
+
+    struct Bad {
+        const char* what;
+        void (*spoil)(ZVAIQueuedRoute&);
+    } const bad[] = {
+        {"a graph of another size", [](ZVAIQueuedRoute& r) { r.mObjectCount += 1; }},
+        {"a start outside the graph", [](ZVAIQueuedRoute& r) { r.mStartIndex = std::int32_t(r.mObjectCount); }},
+        {"too few chains", [](ZVAIQueuedRoute& r) { r.mChains.pop_back(); }},
+        {"a chain past the nodes", [](ZVAIQueuedRoute& r) { r.mChains[0].push_back(uint32_t(r.mNodes.size())); }},
+        {"a node in two chains", [](ZVAIQueuedRoute& r) {
+             for (const std::vector<uint32_t>& c : r.mChains)
+                 if (!c.empty()) {
+                     r.mChains.back().push_back(c.front());
+                     return;
+                 }
+         }},
+        {"a node left out", [](ZVAIQueuedRoute& r) { r.mNodes.emplace_back(); }},
+        {"a parent past the nodes", [](ZVAIQueuedRoute& r) { r.mNodes[0].mParent = uint32_t(r.mNodes.size()) + 1; }},
+        {"an open node off the graph", [](ZVAIQueuedRoute& r) {
+             for (std::size_t c = 0; c + 1 < r.mChains.size(); ++c)
+                 if (!r.mChains[c].empty()) {
+                     r.mNodes[r.mChains[c].front()].mIndex = std::int32_t(r.mObjectCount);
+                     return;
+                 }
+         }},
+        {"a node in another's bucket", [](ZVAIQueuedRoute& r) {
+             for (std::size_t b = 1; b <= ZVAIQueuedRoute::kBucketCount; ++b)
+                 if (!r.mChains[b].empty()) {
+                     r.mNodes[r.mChains[b].front()].mKeyY += 1;
+                     return;
+                 }
+         }},
+        {"a planner unknown", [](ZVAIQueuedRoute& r) { r.mPlanner = 7; }},
+        {"its unit gone", [](ZVAIQueuedRoute& r) { r.mUnitID = r.mUnitID != 0 ? 999 : 0; }},
+    };
+    for (const Bad& b : bad) {
+        std::vector<ZVAIQueuedRoute> spoilt = saved;
+        for (ZVAIQueuedRoute& r : spoilt) b.spoil(r);
+        EXPECT_LT(load(spoilt), 2u) << b.what;
+        EXPECT_EQ(manager.GetQueuedGraphSearchCount(), load(spoilt)) << b.what << ": nothing half made";
+    }
+    manager.Reset();
+    manager.SetUnitLookup(nullptr);
     u->ReleaseReference();
     ZVGetSimulationClock() = ZVSimulationClock();
 }

@@ -380,6 +380,73 @@ TEST_F(TownRoads, ARoadUnderWayAtASaveIsLaidAfterTheLoad)
     ExpectRoadBetween(*house, *hub);
 }
 
+// From 2.72 a road under way stays under way in the town's record, and its
+// search is kept with the path manager's queue: put back, it goes on and
+// lays the road; a search record that does not fit the loaded game is
+// refused and its town asks for that road again.
+TEST_F(TownRoads, ASavedRoadSearchGoesOnOrItsTownAsksAgain)
+{
+    ZVComplexUnit* hub = Building(18, 20);
+    ZVComplexUnit* house = Building(25, 21);
+    ASSERT_EQ(Owner().GetTownAt(0)->GetRoadPackages().size(), 1u);
+    ASSERT_FALSE(gPathManager.HasNoQueuedTileSearch(house)) << "the road is searched over the next ticks";
+    std::vector<ZVAIQueuedSearch> saved;
+    gPathManager.CollectQueuedSearches(saved);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].mModifier, ZVAIQueuedSearch::kRoadModifier);
+    EXPECT_EQ(saved[0].mRoad.mBuildingID, house->GetID());
+    EXPECT_EQ(saved[0].mRoad.mBuilderClass, kBuilder);
+    std::vector<uint8_t> bytes;
+    ZVArchive out = ZVArchive::Writer(bytes);
+    ASSERT_EQ(Owner().GetTownAt(0)->Save(2, kzvRoadsUnderWayMinor, out), 0);
+
+    struct Case {
+        const char* what;
+        void (*spoil)(ZVAIQueuedSearch&);
+        bool goesOn;
+    } const cases[] = {
+        {"as saved", [](ZVAIQueuedSearch&) {}, true},
+        {"a building not found", [](ZVAIQueuedSearch& s) { s.mUnitID = 999; }, false},
+        {"a builder class without values", [](ZVAIQueuedSearch& s) { s.mRoad.mBuilderClass = 9999; }, false},
+        {"a water search", [](ZVAIQueuedSearch& s) { s.mPathfinderType = ZVPathManager::kWaterMovement; }, false},
+        {"a node off the map", [](ZVAIQueuedSearch& s) { s.mNodes[0].mX = 4096; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The loaded town replaces the one before, its road under way.
+        gPathManager.Reset();
+        Owner().ClearTowns();
+        auto owned = std::make_unique<ZVTown>(&Owner(), 0);
+        ZVTown* loaded = owned.get();
+        ZVArchive in = ZVArchive::Reader(bytes.data(), bytes.size());
+        ASSERT_EQ(loaded->Load(2, kzvRoadsUnderWayMinor, in), 0);
+        loaded->RepairPointers(&Owner());
+        Owner().mTownIndex[loaded->GetTownID()] = loaded;
+        Owner().mTowns.push_back(std::move(owned));
+        ASSERT_EQ(loaded->GetRoadPackages().size(), 1u);
+        EXPECT_TRUE(loaded->GetPendingRoadBuildings().empty());
+        std::vector<ZVAIQueuedSearch> spoilt = saved;
+        c.spoil(spoilt[0]);
+        EXPECT_EQ(gPathManager.RestoreQueuedSearches(spoilt), c.goesOn ? 1u : 0u);
+        if (c.goesOn) {
+            EXPECT_TRUE(loaded->GetPendingRoadBuildings().empty());
+            std::vector<ZVAIQueuedSearch> again;
+            gPathManager.CollectQueuedSearches(again);
+            ASSERT_EQ(again.size(), 1u);
+            EXPECT_EQ(again[0].mNodes.size(), saved[0].mNodes.size());
+            EXPECT_EQ(again[0].mRoad.mRequestTime, saved[0].mRoad.mRequestTime);
+        } else {
+            EXPECT_TRUE(loaded->GetRoadPackages().empty());
+            ASSERT_EQ(loaded->GetPendingRoadBuildings().size(), 1u) << "the town asks again";
+            EXPECT_EQ(loaded->GetPendingRoadBuildings()[0], house->GetID());
+            EXPECT_EQ(gPathManager.GetQueuedTileSearchCount(), 0u);
+            loaded->RetryPendingRoads();
+        }
+        RunSearches(*loaded);
+        ExpectRoadBetween(*house, *hub);
+    }
+}
+
 TEST_F(TownRoads, DamagedRoadListsInATownRecordFailTheLoad)
 {
     gPathManager.SetTerrainView(nullptr);

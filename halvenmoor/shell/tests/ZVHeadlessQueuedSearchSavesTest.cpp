@@ -15,6 +15,7 @@
 #include "corvane/graphics/GETerrainMesh.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVAIGPGLandPlanners.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/pathing/ZVPathQueries.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
@@ -203,6 +204,70 @@ TEST_F(HeadlessQueuedSearchSaves, AShipsWaitingSearchGoesOnAsTheUnbrokenGame)
     EXPECT_TRUE(ZVIsUnitPathPending(loaded)) << "it asks again";
     RunUntil([&] { return loaded->GetTileX() >= right - 4; }, 400);
     EXPECT_GE(loaded->GetTileX(), right - 4) << Digest(sailors);
+    End();
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseSimulationDescriptors();
+}
+
+// A computer player's route request over the path sub-sectors, searched
+// with a land attack sub-group's planner and waiting in its queue when the
+// game is saved, goes on after the load as in the unbroken game: each tick
+// the route searches waiting, the next request id and the checksums are the
+// unbroken game's, and the request its owner takes back ends with the
+// unbroken game's route.
+TEST_F(HeadlessQueuedSearchSaves, ARouteRequestWaitingAtTheSaveGoesOnAsTheUnbrokenGame)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    RTSUnitManager cache(mPath);
+
+    BeginTwoTowns(24680, {{40.0f, 44.0f}, {60.0f, 60.0f}}, 2);
+    ASSERT_FALSE(HasFatalFailure());
+    const long side = gWorld.GetTerrainView()->GetWidth();
+    // Two walls of deep water between the ends, open at the top and the
+    // bottom by turns: the route winds, so its search takes ticks.
+    MakeSea(64, 12, 65, 118, -9, -9, -9, -9);
+    MakeSea(84, 34, 85, 146, -9, -9, -9, -9);
+    std::uint8_t land[ZVAutoPathRequest::kKindCount] = {};
+    land[kzvPathOpenLand] = land[kzvPathShallow] = land[kzvPathShallowShore] = land[kzvPathShallowNearShore] = 1;
+    float factors[ZVAIGPGModiferUseInfluenceCostsBase::kFactorCount] = {};
+    for (float& f : factors) f = 1.0f;
+    constexpr std::int32_t kOwner = 2;
+    auto* planner = new ZVAIGPGModifierLandAttackSubGroupRoutePlanner(kOwner, 1, 0, 0, true, factors);
+    ZVAutoPathRequest* request = gPathManager.CreateAutoPathRequest(kOwner, U2DPoint<long>(42, 40),
+                                                                    U2DPoint<long>(side - 42, side - 44), land, 100000,
+                                                                    false, planner);
+    planner->Dereference();
+    ASSERT_NE(request, nullptr);
+    request->mKeptBySave = true;
+    ASSERT_FALSE(request->mDone) << "the route is searched over the coming ticks";
+    const std::uint32_t id = request->mID;
+    const auto digest = [] {
+        return "routes " + std::to_string(gPathManager.GetQueuedGraphSearchCount()) + " tiles " +
+               std::to_string(gPathManager.GetQueuedTileSearchCount()) + " next id " +
+               std::to_string(gPathManager.GetNextAutoRequestID());
+    };
+    std::vector<std::string> lines;
+    std::vector<uint32_t> sums;
+    ASSERT_NO_FATAL_FAILURE(PlaySavingAt("route", {0}, kTicks, lines, sums, digest));
+    ASSERT_TRUE(request->mDone);
+    const std::vector<U2DPoint<long>> route = request->mRoute;
+    ASSERT_GE(route.size(), 3u);
+    request->Dereference();
+    ASSERT_NE(lines.front().find("routes 1"), std::string::npos) << lines.front();
+    End();
+
+    ExpectSavesGoOnAsTheUnbrokenGame("route", {0}, kTicks, lines, sums, digest);
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("route0.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    ZVAutoPathRequest* back = gPathManager.TakeRestoredRouteRequest(id, kOwner);
+    ASSERT_NE(back, nullptr) << "its owner takes the request back";
+    RunUntil([back] { return back->mDone; }, kTicks);
+    EXPECT_EQ(back->mRoute, route);
+    back->Dereference();
     End();
     gSaveLoadThreadManager.Stop();
     ZVReleaseSimulationDescriptors();

@@ -605,6 +605,76 @@ TEST_F(Land, AGroupSavedWithItsRouteSearchRunningAsksAgainAtItsFirstThinkAfterTh
     EXPECT_TRUE(idle->mEntered.empty() || idle->mEntered.front() != 1004);
 }
 
+// From 2.72 the running search's request is named in the record: a group
+// read that way takes the request back from the path manager's restored
+// queue (at a checksum or at its first think) and goes on waiting for it;
+// when the search did not come back, it asks again at its first think.
+TEST_F(Land, AGroupSavedWithItsRouteSearchKeptTakesTheSearchBackAfterTheLoad)
+{
+    ZVCPASGLand& s = NewLand(3);
+    s.RecomputeMovementProfile();
+    s.StartTask(AttackTask(40, 12));
+    s.mMode = 2000;
+    s.mRouteWasPending = 1;
+    s.mLoadedRouteID = 7;
+    s.mLoadedRouteKept = 1;
+    const std::vector<uint8_t> bytes = Save(s, kzvcpLandRouteKeptMinor);
+    // The search as the path manager's saved queue keeps it, one step in.
+    const ZVAIPathSubSector* from = gAIContinentManager.GetPathSubSectorAt(10, 10);
+    const ZVAIPathSubSector* to = gAIContinentManager.GetPathSubSectorAt(40, 12);
+    ASSERT_TRUE(from != nullptr && to != nullptr && from->mSector != nullptr && to->mSector != nullptr);
+    ZVAIQueuedRoute route;
+    route.mHasRequest = 1;
+    route.mRequestID = 7;
+    route.mRequestOwner = int32_t(mPlayer->GetPlayerIndex());
+    route.mRequestDestinationX = 40;
+    route.mRequestDestinationY = 12;
+    route.mRequestKinds[kzvPathOpenLand] = route.mAllowedKinds[kzvPathOpenLand] = 1;
+    route.mObjectCount = uint32_t(gAIContinentManager.GetPathSubSectorTableSize()) + 1;
+    route.mStartIndex = int32_t(from->mID);
+    route.mDestinationIndex = route.mMachineDestinationIndex = int32_t(to->mID);
+    route.mStartKeyX = int32_t(from->mSector->mXIndex);
+    route.mStartKeyY = int32_t(from->mSector->mYIndex);
+    route.mDestinationKeyX = route.mMachineDestinationKeyX = route.mDestinationSectorX = int32_t(to->mSector->mXIndex);
+    route.mDestinationKeyY = route.mMachineDestinationKeyY = route.mDestinationSectorY = int32_t(to->mSector->mYIndex);
+    route.mRevsPerUpdate = 16;
+    route.mTileCap = 100000;
+    route.mRevsCompleted = route.mUpdates = 1;
+    ZVAIQueuedRouteNode start;
+    start.mIndex = route.mStartIndex;
+    start.mKeyX = route.mStartKeyX;
+    start.mKeyY = route.mStartKeyY;
+    route.mNodes.push_back(start);
+    route.mChains.assign(ZVAIQueuedRoute::kChainCount, {});
+    route.mChains[0] = {0};
+
+    for (const bool restored : {true, false}) {
+        SCOPED_TRACE(restored ? "its search came back" : "its search did not come back");
+        gPathManager.Reset();
+        long result = 0;
+        ScriptedLand* back = LoadLand<ScriptedLand>(bytes, bytes.size(), result, kzvcpLandRouteKeptMinor);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->RepairPointers(), 0);
+        EXPECT_EQ(back->mLoadedRouteID, 7u);
+        EXPECT_EQ(back->mLoadedRouteKept, 1);
+        if (restored) {
+            ASSERT_EQ(gPathManager.RestoreQueuedRoutes({route}), 1u);
+        }
+        Checksum(*back);
+        EXPECT_EQ(back->IsRoutePending(), restored) << "taken back at the checksum";
+        back->mTrue = {1002, 1013};
+        back->SetShortDelay(5000);
+        EXPECT_EQ(back->mRouteWasPending, 0);
+        EXPECT_EQ(back->mLoadedRouteKept, 0);
+        const bool askedAgain = !back->mEntered.empty() && back->mEntered.front() == 1004;
+        EXPECT_EQ(askedAgain, !restored);
+        if (!restored) continue;
+        for (int tick = 0; tick < 50 && back->IsRoutePending(); ++tick) gPathManager.Update();
+        EXPECT_FALSE(back->IsRoutePending()) << "the search ends";
+        EXPECT_EQ(gPathManager.TakeRestoredRouteRequest(7, route.mRequestOwner), nullptr) << "taken once";
+    }
+}
+
 TEST_F(Land, TheFactoryMakesLandSubGroupsOnceRegistered)
 {
     ZVCPRegisterLandSubGroups();
