@@ -212,10 +212,11 @@ TEST_F(SampleTree, TwoMachinesTakeTwoPlayersFromEpochFiveToEightAlike)
     // The same value from every compiler and machine (GCC and Clang builds
     // agree on it). The players' values saved from 2.33 weigh in by name:
     // each player adds its default behaviour 9, the bits of mRateC 1.0 and
-    // its special-unit limit 1 to the 3208359 of the tree (the sample's with
-    // the seer's fire ability, the shrine's seer, the town bell's two
-    // commands and the tower reinforcement) and resources.
-    EXPECT_EQ(first.Checksum(), 3208359u + 2u * (9u + 0x3F800000u + 1u));
+    // its special-unit limit 1 to the 4952243 of the tree (the sample's with
+    // the seer's abilities, one a power of the calamity table, the shrine's
+    // seer, the town bell's two commands and the tower reinforcement) and
+    // resources.
+    EXPECT_EQ(first.Checksum(), 4952243u + 2u * (9u + 0x3F800000u + 1u));
 }
 
 TEST_F(SampleTree, ARebuiltTreeKeepsItsStateUnlessItKeepsTheTemplates)
