@@ -736,9 +736,10 @@ void ZVZoneManager::Update(uint32_t nowMs)
 uint32_t ZVZoneManager::GetMapWidthForLoading() const
 {
     // The table's cells cover the map, the last one perhaps in part.
-    if (mRegionTable != nullptr)
-        return uint32_t(std::min<uint64_t>(uint64_t(mRegionTable->GetWidth()) * uint64_t(std::max(mRegionTable->GetCellSize(), 1)),
-                                           1u << 20));
+    if (mRegionTable != nullptr) {
+        const uint64_t cell = uint64_t(std::max(mRegionTable->GetCellSize(), 1));
+        return uint32_t(std::min<uint64_t>(uint64_t(mRegionTable->GetWidth()) * cell, 1u << 20));
+    }
     const ZVMap* map = ZVGetUnitServices().mMap;
     return map != nullptr ? uint32_t(map->GetWidth()) : 0u;
 }
