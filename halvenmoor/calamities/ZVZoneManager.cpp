@@ -14,6 +14,7 @@
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -732,6 +733,32 @@ void ZVZoneManager::Update(uint32_t nowMs)
     }
 }
 
+uint32_t ZVZoneManager::GetMapWidthForLoading() const
+{
+    // The table's cells cover the map, the last one perhaps in part.
+    if (mRegionTable != nullptr) {
+        const uint64_t cell = uint64_t(std::max(mRegionTable->GetCellSize(), 1));
+        return uint32_t(std::min<uint64_t>(uint64_t(mRegionTable->GetWidth()) * cell, 1u << 20));
+    }
+    const ZVMap* map = ZVGetUnitServices().mMap;
+    return map != nullptr ? uint32_t(map->GetWidth()) : 0u;
+}
+
+bool ZVZoneManager::ShapeFitsTheMap(const ZVZoneBase& zone) const
+{
+    const ZVZoneShapeBase* shape = zone.GetShape();
+    const uint32_t width = GetMapWidthForLoading();
+    if (shape == nullptr || width == 0) return true;
+    // A shape reaches past the map's edge by at most its own half size: the
+    // middle of its tiles stays on the map (a tile's rounding either way).
+    const ZVTileRectangle& tiles = shape->GetTileRectangle();
+    const auto onMap = [width](int64_t low, int64_t high) {
+        const int64_t middle = (low + high) / 2;
+        return middle >= -1 && middle <= int64_t(width);
+    };
+    return onMap(tiles.left, tiles.right) && onMap(tiles.bottom, tiles.top);
+}
+
 long ZVZoneManager::VisitZones(ZVArchive& a, bool olderForm, uint32_t minor)
 {
     if (a.IsReading()) {
@@ -759,6 +786,7 @@ long ZVZoneManager::VisitZones(ZVArchive& a, bool olderForm, uint32_t minor)
                 break;
             }
             zone->Visit(a, olderForm, minor);
+            if (!a.Failed() && !ShapeFitsTheMap(*zone)) a.Fail();
             if (olderForm && !a.Failed()) zone = IntoClassOfType(zone);
             mLoaded.push_back(zone);
             // Two zones of one id would stand for each other.

@@ -175,6 +175,12 @@ public:
     static constexpr uint32_t kNewFormMinor = 48;
 
 private:
+    // The map's width in tiles a load measures saved shapes against (the
+    // region table's, else the map's; 0 when neither is there).
+    uint32_t GetMapWidthForLoading() const;
+    // Whether a loaded zone's shape lies on the map, as far as its size lets
+    // it reach past the edge.
+    bool ShapeFitsTheMap(const ZVZoneBase& zone) const;
     void RemoveHeld(ZVZoneBase* zone);
     bool UpdateListHolds(const ZVZoneBase* zone) const;
     // The zones held, in ascending id order (ties in the order added).

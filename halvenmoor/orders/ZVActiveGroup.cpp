@@ -866,7 +866,7 @@ void ZVActiveGroup::IssueSpecialUnitAttack(ZVComplexUnit* target, const GE3DPoin
         const auto canCast = ZVGetAutoCastServices().mCanCastAt;
         possible = calamity != nullptr && canCast != nullptr &&
                    canCast(*calamity, *GetUnit(0), tileX, tileY, target) == 0;
-        if (possible) required = calamity->mCost;
+        if (possible) required = calamity->GetManaCost();
     }
     if (possible && (mCategory == 12 || mCategory == 13) && target == nullptr) possible = false;
     if (possible && mCategory == 8) required = ZVUnitClass::GetCappedUpgradeValue(*GetUnit(0));

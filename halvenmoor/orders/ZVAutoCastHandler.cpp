@@ -224,7 +224,7 @@ const ZVComplexUnit* ZVACHUnitTargetedHandlerBase::ChooseTarget(ZVComplexUnit& c
 bool ZVACHUnitTargetedHandlerBase::TryAutoCast(ZVComplexUnit& caster, int32_t tileX, int32_t tileY)
 {
     if (caster.mHitPoints <= 0 || !mHasNode || mCalamityClass == nullptr) return false;
-    if (caster.mAbilityPoints < mCalamityClass->mCost) return false;
+    if (caster.mAbilityPoints < mCalamityClass->GetManaCost()) return false;
     std::vector<ZVComplexUnit*> candidates;
     CollectCandidates(candidates, caster);
     if (candidates.empty()) return false;

@@ -245,7 +245,7 @@ bool ZVUGCastCalamity::Cast(ZVComplexUnit& unit)
     // it has left.
     const bool unpaid = c->mKind == kPooledManaKind && SharesMana(unit) && unit.mAbilityPoints < c->GetManaCost();
     if (plain && !unpaid) {
-        switch (c->mTargetKind) {
+        switch (c->GetTargetType()) {
         case 1: cast = manager.CastGlobalCalamity(mCalamityType, unit.GetID(), player); break;
         case 2: cast = manager.CastLocationCalamity(mCalamityType, unit.GetID(), mPoint, player); break;
         case 3:

@@ -63,7 +63,7 @@ void ZVSMEffect::ExecuteCalamity(ZVScenarioManager& manager, ZVSMObject* object,
     }
     for (int32_t p : players) {
         if (p < 0) continue;
-        switch (calamity->mTargetKind) {
+        switch (calamity->GetTargetType()) {
         case 1: calamities.CastGlobalCalamity(type, 0, uint32_t(p)); break;
         case 2:
             if (atArea) {

@@ -40,7 +40,7 @@ std::optional<ZVClickUnit> ZVUIFindSelectedCaster(uint32_t calamityClass, int32_
     const ZVCalamityClass* calamity = ZVCalamityManager::GetSingleton().GetCalamityClass(calamityClass);
     if (scene == nullptr || calamity == nullptr) return std::nullopt;
     for (const ZVClickUnit& unit : scene->GetSelection())
-        if (scene->CanUseTechnology(unit, technologyId) && unit.mCharge >= calamity->mCost) return unit;
+        if (scene->CanUseTechnology(unit, technologyId) && unit.mCharge >= calamity->GetManaCost()) return unit;
     return std::nullopt;
 }
 

@@ -385,8 +385,8 @@ bool ZVUnitClass::CastCarriedCalamity(ZVComplexUnit& projectile)
     const ZVComplexUnit* caster = id == 43 ? &projectile : projectile.mCreator.Get();
     if (caster == nullptr) return false;
     const uint32_t player = projectile.GetOwner() != nullptr ? projectile.GetOwner()->GetPlayerNumber() : 0;
-    if (calamity->mTargetKind == 2) return manager.CastLocationCalamity(id, caster->GetID(), point, player);
-    if (calamity->mTargetKind == 3 && target != nullptr)
+    if (calamity->GetTargetType() == 2) return manager.CastLocationCalamity(id, caster->GetID(), point, player);
+    if (calamity->GetTargetType() == 3 && target != nullptr)
         return manager.CastUnitCalamity(id, caster->GetID(), target->GetID(), player);
     return false;
 }

@@ -38,7 +38,7 @@ void ZVUnitClass::CastOnHitCalamity(ZVComplexUnit& attacker, ZVComplexUnit& hit)
     const ZVCalamityClass* calamity = calamities.GetCalamityClass(uint32_t(stats->mCarriedCalamityId));
     // Only unit calamities are cast on a hit; the manager's caster tests
     // and starts it.
-    if (calamity == nullptr || calamity->mTargetKind != 3) return;
+    if (calamity == nullptr || calamity->GetTargetType() != 3) return;
     calamities.CastUnitCalamity(uint32_t(stats->mCarriedCalamityId), attacker.GetID(), hit.GetID(),
                                 PlayerNumberOf(attacker));
 }

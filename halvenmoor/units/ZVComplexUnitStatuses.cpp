@@ -148,6 +148,6 @@ void ZVComplexUnit::SetCarriedCalamity(uint32_t calamityId)
         return;
     default: break;
     }
-    if (ZVComplexUnit* creator = mCreator.Get()) creator->mAbilityPoints -= calamity->mCost;
+    if (ZVComplexUnit* creator = mCreator.Get()) creator->mAbilityPoints -= calamity->GetManaCost();
     if (calamity->mKind != 80) mWordBF = calamityId;
 }

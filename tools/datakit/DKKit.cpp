@@ -353,6 +353,7 @@ private:
         }
         if (schema.mTaskId == 2) CheckUnitObjects(source, records);
         if (schema.mTaskId == 26) CheckBehaviorShares(source);
+        if (schema.mTaskId == 23) CheckAreaEffectIds(source, records);
         if (schema.mMaxCount >= 0 && records.size() > size_t(schema.mMaxCount))
             Fail(source.file + ": the table holds at most " + std::to_string(schema.mMaxCount) + " records");
         std::vector<uint8_t> bytes;
@@ -384,6 +385,18 @@ private:
     // Unit-class rows: the class id is the row's position, the command count
     // follows the commands listed, and values the game cannot use are
     // refused here rather than met at start-up.
+    // An area-effect template's id is its position: units, classes and saved
+    // zones name templates by either, and must find the same one.
+    void CheckAreaEffectIds(const Source& source, const std::vector<ZVTableRecord>& records)
+    {
+        for (const Row& row : source.rows) {
+            const int32_t id = records[size_t(row.position)].GetInt(104);
+            if (id >= 1 && id != row.position)
+                Fail(Where(source.file, *row.table) + ": row '" + row.name + "' has id " + std::to_string(id) +
+                     " at position " + std::to_string(row.position) + "; a template's id is its position");
+        }
+    }
+
     void CheckUnitObjects(const Source& source, std::vector<ZVTableRecord>& records)
     {
         const Source* family = mSources.count(9) != 0 ? &mSources.at(9) : nullptr;

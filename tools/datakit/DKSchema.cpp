@@ -377,6 +377,9 @@ std::vector<DKSchema> Make()
                          {"name_id", 160, T::Int},
                          {"floats", 164, T::Floats, 5},
                          {"flags", 184, T::Bytes, 5}}));
+    // Templates are named by their position, and a saved zone names its
+    // template by its id: the two are one number (the kit checks it).
+    all.back().mIdField = 104;
 
     all.push_back(Table(kUpgrades, "db/dbupgrade.toml", "db\\dbupgrade.dat", {0, 240},
                         {{"addends", 100, T::Floats, 14}, {"factors", 156, T::Floats, 15, 1.0},

@@ -232,7 +232,7 @@ bool ZVCPOTOCalamityBasedAnalyzer::CastCalamity()
     if (manager.CanCastWithoutCaster(*c, target, x, y, number) != 0) return false;
     if (!mPlayer->HasCountedItem(int32_t(mNodeID))) return false;
     bool cast = false;
-    switch (c->mTargetKind) {
+    switch (c->GetTargetType()) {
     case kTargetGlobal: cast = manager.CastGlobalCalamity(mCalamityID, kNoCaster, number); break;
     case kTargetLocation:
         cast = manager.CastLocationCalamity(mCalamityID, kNoCaster, GE3DPoint(float(x), float(y), 0.0f), number);
@@ -255,7 +255,7 @@ bool ZVCPOTOCalamityBasedAnalyzer::CastCalamity()
 void ZVCPOTOCalamityBasedAnalyzer::AnnounceCast(const ZVCalamityClass& c, int32_t x, int32_t y) const
 {
     mPlayer->AnnounceSpentCharge(int32_t(mNodeID), c.mTimedAnnouncement ? c.mDuration : 0.0f,
-                                 c.mTargetKind != kTargetGlobal, x, y);
+                                 c.GetTargetType() != kTargetGlobal, x, y);
 }
 
 void ZVCPOTOCalamityBasedAnalyzer::Visit(ZVArchive& a)

@@ -307,6 +307,31 @@ TEST(ZoneManagerSaving, DamagedZonesFailTheLoadAndKeepNothing)
         EXPECT_EQ(loader.RepairPointers(2, ZVZoneManager::kNewFormMinor), 0);
         EXPECT_EQ(loader.GetZoneCount(), 0u) << c.what;
     }
+    // Tiles beyond a 30-tile map: a shape reaches past the edge by at most
+    // its half size (the middle of its tiles stays on the map), so one at
+    // the corner loads and one whose middle lies off the map does not.
+    struct Tiles {
+        const char* what;
+        int32_t left, bottom, right, top;
+        bool loads;
+    };
+    for (const Tiles t : {Tiles{"the saved tiles", 0, 0, 0, 0, true}, Tiles{"over the corner", -5, -5, 5, 5, true},
+                          Tiles{"over the far edge", 25, 25, 35, 35, true},
+                          Tiles{"the middle past the right", 0, 0, 1000, 0, false},
+                          Tiles{"the middle past the top", 0, 20, 0, 90, false},
+                          Tiles{"the middle below the left", -90, 0, -10, 0, false}}) {
+        std::vector<uint8_t> bad = good;
+        PutU32(bad, 24, uint32_t(t.left));
+        PutU32(bad, 28, uint32_t(t.bottom));
+        PutU32(bad, 32, uint32_t(t.right));
+        PutU32(bad, 36, uint32_t(t.top));
+        ZVZoneManager loader;
+        loader.CreateRegionTable(30, 3);
+        ZVArchive r = ZVArchive::Reader(bad.data(), bad.size());
+        EXPECT_EQ(loader.VisitZones(r) == 0, t.loads) << t.what;
+        EXPECT_EQ(loader.RepairPointers(2, ZVZoneManager::kNewFormMinor), 0);
+        EXPECT_EQ(loader.GetZoneCount(), t.loads ? 1u : 0u) << t.what;
+    }
     // Two zones of one id.
     const std::vector<uint8_t> twice = SavedCamouflage({3, 3});
     ZVZoneManager loader;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <string>
 
 #include "corvane/file/FSMemoryFile.h"
@@ -34,8 +35,8 @@ TEST(DataKitCalamityRows, TheSampleRowsBuildTheirClasses)
         float seconds;
     };
     const Row rows[] = {
-        {9, 9, 2, 100, 30},  {13, 20, 2, 60, 60},  {14, 13, 3, 40, 20}, {16, 14, 3, 80, 15},
-        {17, 15, 2, 70, 6},  {29, 29, 2, 50, 45},  {30, 30, 1, 100, 60}, {38, 23, 3, 50, 40},
+        {9, 9, 2, 100, 30},  {24, 20, 2, 60, 60},  {14, 13, 3, 40, 20}, {15, 14, 3, 80, 15},
+        {16, 15, 2, 70, 6},  {29, 29, 2, 50, 45},  {30, 30, 1, 100, 60}, {38, 23, 3, 50, 40},
         {44, 13, 3, 40, 20}, {76, 31, 2, 30, 1},   {7, 7, 3, 80, 30},   {10, 10, 3, 60, 20},
         {46, 8, 2, 60, 20},  {62, 10, 3, 70, 20},  {6, 6, 3, 90, 4},    {25, 19, 3, 40, 2},
         {26, 27, 1, 60, 15}, {66, 28, 1, 100, 20}, {11, 11, 2, 50, 2},   {28, 26, 1, 50, 20},
@@ -55,11 +56,23 @@ TEST(DataKitCalamityRows, TheSampleRowsBuildTheirClasses)
         EXPECT_NE(c->mNameTextId, 0) << r.id;
         EXPECT_NE(c->mHelpStringID, 0) << r.id;
         EXPECT_EQ(c->mCalamityUnitClassId, 0) << r.id;
+        // Aimed with the pointers for a target taken and refused, shown
+        // with the seer's ability button.
+        EXPECT_EQ(c->GetRecordValue256(), 13u) << r.id;
+        EXPECT_EQ(c->GetRecordValue260(), 14u) << r.id;
+        EXPECT_EQ(c->mButtonRow, 16) << r.id;
     }
+    // The powers whose own behaviour shows a mark name an effect row that
+    // names an effect: the glow, the crater, the dust.
+    const std::pair<uint32_t, int32_t> effects[] = {{9, 2},  {24, 1}, {29, 1}, {30, 1}, {14, 1}, {44, 1},
+                                                    {15, 1}, {16, 1}, {38, 3}, {76, 1}, {7, -1}};
+    for (const auto& [id, row] : effects) EXPECT_EQ(manager.GetCalamityClass(id)->mEffectRow, row) << id;
     ZVLocationCalamityClass* volcano = nullptr;
     EXPECT_TRUE(manager.FindCalamityClass(9, volcano));
     EXPECT_GT(volcano->mSightRadius, 0.0f);
-    for (uint32_t unused : {0u, 8u, 12u, 23u, 74u}) EXPECT_EQ(manager.GetCalamityClass(unused), nullptr) << unused;
+    // The mechanical caster's ids (13 its shield battery, 17 its inferno)
+    // name no sample power.
+    for (uint32_t unused : {0u, 8u, 12u, 13u, 17u, 23u, 74u}) EXPECT_EQ(manager.GetCalamityClass(unused), nullptr) << unused;
     EXPECT_TRUE(manager.GetRefusedRows().empty()) << manager.GetRefusedRows().front();
     manager.ClearCalamityClasses();
     ZVGetTable(21)->Assign({});

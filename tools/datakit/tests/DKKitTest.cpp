@@ -115,6 +115,51 @@ TEST_F(DataKitTest, FixedSizeTablesAreFilled)
     for (const auto& object : objects) EXPECT_EQ(object.GetInt(680), 0) << object.GetText(0, 104);
 }
 
+// The sample templates: the one of kind k stands at k (its id), kind 11
+// making no zone; 49 is the morale aura that marks nothing and 51 the
+// marking detection. The meteorology calamity carries its weather's.
+TEST_F(DataKitTest, AreaEffectTemplatesStandAtTheirKindsAndPowersCarryTheirFields)
+{
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
+    const auto templates = Records(files, 23);
+    ASSERT_EQ(templates.size(), 52u);
+    std::map<size_t, int32_t> kinds;
+    for (size_t k = 1; k <= 14; ++k)
+        if (k != 11) kinds[k] = int32_t(k);
+    kinds[49] = 2;
+    kinds[51] = 12;
+    for (size_t i = 0; i < templates.size(); ++i) {
+        const auto kind = kinds.find(i);
+        if (kind == kinds.end()) {
+            EXPECT_LT(templates[i].GetInt(104), 1) << i; // no template
+            continue;
+        }
+        EXPECT_EQ(templates[i].GetInt(104), int32_t(i));
+        EXPECT_EQ(templates[i].GetInt(108), kind->second) << i;
+        EXPECT_GT(templates[i].GetFloat(156), 0.0f) << i;
+    }
+    EXPECT_FLOAT_EQ(templates[10].GetFloat(164), 0.5f); // the weather's factor
+    const auto calamities = Records(files, 21);
+    ASSERT_GT(calamities.size(), 42u);
+    EXPECT_EQ(calamities[42].GetInt(192), 10);
+    // Camouflage (50), the shared spirit (68) and capture (70).
+    const auto powers = Records(files, 34);
+    const ZVTableRecord& camouflage = powers[50 - 38];
+    EXPECT_EQ(camouflage.GetInt(24), 10000);
+    EXPECT_FLOAT_EQ(camouflage.GetFloat(36), 4.0f);
+    EXPECT_GT(camouflage.GetInt(12), 0);
+    const ZVTableRecord& spirit = powers[68 - 38];
+    EXPECT_EQ(spirit.GetByte(52), 1);
+    EXPECT_EQ(spirit.GetInt(24), 1);
+    EXPECT_EQ(spirit.GetInt(32), 20000);
+    EXPECT_FLOAT_EQ(spirit.GetFloat(36), 1.0f);
+    const ZVTableRecord& capture = powers[70 - 38];
+    EXPECT_FLOAT_EQ(capture.GetFloat(36), 3.0f);
+    for (const ZVTableRecord* power : {&camouflage, &spirit, &capture}) EXPECT_NE(power->GetInt(8), 0);
+}
+
 TEST_F(DataKitTest, RowsAndReferencesBecomeFields)
 {
     Append("db/dbgfxeffects.toml", R"([[row]]
@@ -296,6 +341,9 @@ TEST_F(DataKitTest, FaultsAreRefusedNamingTheFileAndTheRow)
          "'dragon', which is not a row of db/dbobjects.toml"},
         {"db/dbobjects.toml", "[[row]]\nname = \"ghost\"\nindex = 61\n[[row]]\nname = \"shot\"\nindex = 60\nremains = \"ghost\"",
          "links to class 61, which is no row in use"},
+        // An area-effect template whose id is not its position.
+        {"db/dbareaeffect.toml", "[[row]]\nname = \"astray\"\nindex = 11\nid = 12\nkind = 12",
+         "row 'astray' has id 12 at position 11"},
         {"units/bad.toml", "name = \"..\\\\up\"", "would leave the data folders"},
         {"units/bad.toml", "name = \"bad\"\n[[animation]]\nindex = 34", "index takes a whole number from 0 to 33"},
         {"units/bad.toml", "name = \"bad\"\nspeed = 3", "unknown key 'speed'"},
