@@ -45,6 +45,7 @@ bool ZVCivPowersManager::GetPower(int32_t powerId, ZVCivPowerRecord& out)
     out.mFactor2 = entry->GetFloat(40);
     out.mFactor3 = entry->GetFloat(44);
     out.mEnabled = entry->GetByte(52);
+    out.mEditorFlag = entry->GetByte(53);
     return true;
 }
 

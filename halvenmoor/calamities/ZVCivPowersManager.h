@@ -22,6 +22,8 @@ struct ZVCivPowerRecord {
     float mFactor3 = 0.0f;
     // Whether the power's own rule is switched on (byte 52).
     uint8_t mEnabled = 0;
+    // 1: the scenario editor offers the power to its triggers (byte 53).
+    uint8_t mEditorFlag = 0;
 };
 
 class ZVCivPowersManager {

@@ -153,10 +153,10 @@ Choices ZVEditorTechnologyChoices(uint32_t list)
 {
     Choices out;
     if (list == 0) {
-        // The powers the table holds, by table index.
+        // The powers the table holds and marks for the editor, by table index.
         for (int32_t id = ZVCivPowersManager::kFirstPower; id <= ZVCivPowersManager::kLastPower; ++id) {
             ZVCivPowerRecord record;
-            if (ZVCivPowersManager::GetPower(id, record))
+            if (ZVCivPowersManager::GetPower(id, record) && record.mEditorFlag == 1)
                 out.emplace_back(uint32_t(id - ZVCivPowersManager::kFirstPower),
                                  Text(record.mNameStringID, gResource, gDBResource));
         }

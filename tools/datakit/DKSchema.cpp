@@ -498,7 +498,8 @@ std::vector<DKSchema> Make()
                          {"technology", 20, T::Int},
                          {"values", 24, T::Ints, 3},
                          {"factors", 36, T::Floats, 2, 1.0},
-                         {"enabled", 52, T::Byte}}));
+                         {"enabled", 52, T::Byte},
+                         {"editor", 53, T::Byte}}));
     // Record i is power 38 + i, powers 38 to 97.
     all.back().mPositionField = 4;
     all.back().mPositionBase = 38;

@@ -178,13 +178,22 @@ TEST(EditorBehaviorListTest, OffersTheRecordsMarkedForTheEditorWithTheirRanges)
 
 } // namespace
 
+#include "corvane/util/UResourceFile.h"
+#include "halvenmoor/scenario/ZVSMArea.h"
+#include "halvenmoor/scenario/ZVSMCameraPath.h"
+#include "halvenmoor/scenario/ZVSMCondition.h"
+#include "halvenmoor/scenario/ZVSMEffect.h"
+#include "halvenmoor/scenario/ZVSMObject.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "platform/strings/StringTable.h"
+
+extern UResourceFile* gResource;
 
 namespace {
 
 // Every text the editor's unit and player pages, the camera tab and the
-// copies' names ask for is in the built string table (a missing one shows
-// its number: copies were named "..._13002").
+// names the scenario gives ask for is in the built string table (a missing
+// one shows its number: copies were named "..._13002").
 TEST(EditorTexts, ThePagesTextsAreInTheBuiltStringTable)
 {
     const char* dir = std::getenv("CORVANE_GAME_DIR");
@@ -192,15 +201,46 @@ TEST(EditorTexts, ThePagesTextsAreInTheBuiltStringTable)
     platform::strings::StringTable table;
     std::string why;
     ASSERT_EQ(table.Load(std::string(dir) + "/Language.str", &why), 0) << why;
-    const uint32_t ids[] = {13002, 13018, 13031, 20518, 20519, 20536, 20537, 20538, 20541, 20546, 20553,
-                            30675, 8500,  8501,  8502,  8503,  8504,  8505,  8600,  8601,  10014, 30288,
-                            30289, 30225};
+    const uint32_t ids[] = {13002, 13003, 13004, 13005, 13006, 13007, 13010, 13018, 13031, 20518, 20519, 20536,
+                            20537, 20538, 20541, 20546, 20553, 30675, 8500,  8501,  8502,  8503,  8504,  8505,
+                            8600,  8601,  10014, 30288, 30289, 30225};
     for (uint32_t id : ids) {
         const std::string* text = table.Find(id);
         ASSERT_NE(text, nullptr) << id;
         EXPECT_FALSE(text->empty()) << id;
     }
     EXPECT_EQ(table.Find(13002)->find_first_of("0123456789"), std::string::npos);
+}
+
+// Under the built strings the scenario's built-in entries and the names it
+// makes read as words, not as string numbers ("13004", "<... 13003>",
+// "<130101>").
+TEST(EditorTexts, TheScenarioNamesItsEntriesInWords)
+{
+    const char* dir = std::getenv("CORVANE_GAME_DIR");
+    ASSERT_NE(dir, nullptr);
+    UResourceFile strings(FSFileSpec(UWideString((std::string(dir) + "/Language.str").c_str())));
+    UResourceFile* const previous = gResource;
+    gResource = &strings;
+    {
+        ZVScenarioManager manager;
+        const auto text = [](const UWideString& name) { return std::string(static_cast<const char*>(name)); };
+        EXPECT_EQ(text(manager.GetCondition(0)->mName), "Always true");
+        EXPECT_EQ(text(manager.GetEffect(0)->mName), "No effect");
+        EXPECT_EQ(text(manager.GetObject(0)->mName), "(none)");
+        EXPECT_EQ(text(manager.GetArea(0)->mName), "Not on the map");
+        EXPECT_EQ(text(manager.GetArea(1)->mName), "Anywhere on the map");
+        ZVSMObject* object = manager.NewObject(1);
+        ASSERT_NE(object, nullptr);
+        object->SetName(manager, UWideString("Ford"));
+        std::vector<std::string> conditions;
+        for (uint32_t i = 0; manager.GetCondition(i) != nullptr; ++i)
+            if (manager.GetCondition(i)->mKind == ZVSMCondition::kObject) conditions.push_back(text(manager.GetCondition(i)->mName));
+        EXPECT_EQ(conditions, (std::vector<std::string>{"<Ford present>"}));
+        EXPECT_EQ(text(manager.NewCameraPath(0)->mName), "<Path 1>");
+        EXPECT_EQ(text(manager.NewCameraPath(1)->mName), "<Path 2>");
+    }
+    gResource = previous;
 }
 
 } // namespace

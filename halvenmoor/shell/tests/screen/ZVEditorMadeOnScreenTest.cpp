@@ -59,6 +59,7 @@
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
+#include "platform/strings/StringTable.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/tests/HeadlessSampleWorld.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
@@ -1134,8 +1135,17 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     EXPECT_EQ(fordTrigger.conditions, 1u);
     EXPECT_EQ(fordTrigger.effects, 2u);
     EXPECT_EQ(fordTrigger.conditionKind, uint32_t(ZVSMCondition::kObject));
-    EXPECT_EQ(fordTrigger.conditionName,
-              static_cast<const char*>(ZVScenarioManager::ObjectConditionName(UWideString(kFordObjectName))));
+    // Named under the program's own strings: "<", the object's name, a
+    // blank, the word of text 13003 and ">".
+    {
+        const char* dir = std::getenv("CORVANE_GAME_DIR");
+        ASSERT_NE(dir, nullptr);
+        platform::strings::StringTable strings;
+        std::string why;
+        ASSERT_EQ(strings.Load(std::string(dir) + "/Language.str", &why), 0) << why;
+        ASSERT_NE(strings.Find(13003), nullptr);
+        EXPECT_EQ(fordTrigger.conditionName, "<" + std::string(kFordObjectName) + " " + *strings.Find(13003) + ">");
+    }
     EXPECT_EQ(fordTrigger.objectName, kFordObjectName);
     EXPECT_EQ(fordTrigger.owners, kPlayerOne);
     EXPECT_EQ(fordTrigger.areaTest, uint32_t(ZVSMObject::kInside));
