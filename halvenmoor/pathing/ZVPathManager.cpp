@@ -351,18 +351,21 @@ bool ZVPathManager::CollectRoadSearch(const Node& node, ZVAIQueuedSearch& search
 void ZVPathManager::CollectQueuedSearches(std::vector<ZVAIQueuedSearch>& searches) const
 {
     searches.clear();
+    // What every kept search carries of its queue entry.
+    const auto keep = [&searches](const Node& node, ZVAIQueuedSearch& search) {
+        search.mUnitID = node.mUnit->GetID();
+        search.mDestinationX = static_cast<std::int32_t>(node.mDestination.x);
+        search.mDestinationY = static_cast<std::int32_t>(node.mDestination.y);
+        search.mModifierTag = node.mModifierTag;
+        search.mQueuedCount = node.mQueuedCount;
+        searches.push_back(std::move(search));
+    };
     for (const Node& node : mTileQueue) {
         if (node.mUnit == nullptr || node.mAutoRequest != nullptr || node.mMachine == nullptr) continue;
         if (node.mRequest != nullptr) {
             // Of the searches with a request only a town's road is kept.
             ZVAIQueuedSearch search;
-            if (!CollectRoadSearch(node, search)) continue;
-            search.mUnitID = node.mUnit->GetID();
-            search.mDestinationX = static_cast<std::int32_t>(node.mDestination.x);
-            search.mDestinationY = static_cast<std::int32_t>(node.mDestination.y);
-            search.mModifierTag = node.mModifierTag;
-            search.mQueuedCount = node.mQueuedCount;
-            searches.push_back(std::move(search));
+            if (CollectRoadSearch(node, search)) keep(node, search);
             continue;
         }
         // Of the modifiers only a water unit's sea rules are kept.
@@ -375,12 +378,7 @@ void ZVPathManager::CollectQueuedSearches(std::vector<ZVAIQueuedSearch>& searche
             search.mModifier = ZVAIQueuedSearch::kSeaModifier;
             search.mProbeRadius = sea->GetProbeRadius();
         }
-        search.mUnitID = node.mUnit->GetID();
-        search.mDestinationX = static_cast<std::int32_t>(node.mDestination.x);
-        search.mDestinationY = static_cast<std::int32_t>(node.mDestination.y);
-        search.mModifierTag = node.mModifierTag;
-        search.mQueuedCount = node.mQueuedCount;
-        searches.push_back(std::move(search));
+        keep(node, search);
     }
 }
 
