@@ -3,6 +3,7 @@
 // shows read-only.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "halvenmoor/editor/ZVSETSCondition.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/editor/ZVSETSUICBPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/scenario/tests/ZVScenarioFixture.h"
 
 namespace {
 
@@ -46,12 +49,18 @@ public:
     ZVSETSCondition* tab = nullptr;
 };
 
+// Sets the fixture world so that the stored condition holds (or not).
+using Arrange = std::function<void(ZVScenarioManager&, ZVWorld&, bool holds)>;
+
 struct KindCase {
     uint32_t kind;
     std::function<void(ConditionTabTest&)> edit;
     std::function<void(const ZVSMCondition&)> check;
-    int truth;  // -1: not tested on the manager
+    int truth;  // -1: tested on the fixture world instead
+    Arrange arrange = nullptr;
 };
+
+ZVPlayer& PlayerIn(ZVWorld& world, uint32_t n) { return *static_cast<ZVPlayer*>(world.GetPlayer(n)); }
 
 TEST_F(ConditionTabTest, EachKindSetThroughItsEditor)
 {
@@ -74,7 +83,8 @@ TEST_F(ConditionTabTest, EachKindSetThroughItsEditor)
              EXPECT_EQ(c.mAmount, 25u);
              EXPECT_EQ(c.mCompareWithPlayers, 0);
          },
-         -1},
+         -1,
+         [](ZVScenarioManager&, ZVWorld& w, bool holds) { PlayerIn(w, 1).SetResource(3, holds ? 25 : 24); }},
         {ZVSMCondition::kResearch,
          [](ConditionTabTest& f) {
              f.Pick(f.pool().mPlayerCombos[0], 6);
@@ -84,9 +94,20 @@ TEST_F(ConditionTabTest, EachKindSetThroughItsEditor)
              EXPECT_EQ(c.mPlayersA, 8u);
              EXPECT_EQ(c.mTechnology, 5u);
          },
-         -1},
+         -1,
+         [](ZVScenarioManager&, ZVWorld& w, bool holds) {
+             ZVPlayer& p = PlayerIn(w, 2);
+             p.mTechTree = std::make_unique<ZVTechTree>();
+             p.mTechTree->mCurrentEpoch = holds ? 5 : 4;
+         }},
         {ZVSMCondition::kDefeated, [](ConditionTabTest& f) { f.Pick(f.pool().mPlayerCombos[0], 0); },
-         [](const ZVSMCondition& c) { EXPECT_EQ(c.mPlayersA, 1u); }, -1},
+         [](const ZVSMCondition& c) { EXPECT_EQ(c.mPlayersA, 1u); },
+         -1,
+         [](ZVScenarioManager&, ZVWorld& w, bool holds) {
+             if (!holds) return;
+             PlayerIn(w, 1).SetQuitState(2);
+             PlayerIn(w, 3).SetQuitState(2);
+         }},
         {ZVSMCondition::kTriggerAttribute,
          [](ConditionTabTest& f) {
              f.Pick(f.pool().mScenarioCombos[0], 1);
@@ -109,7 +130,10 @@ TEST_F(ConditionTabTest, EachKindSetThroughItsEditor)
              EXPECT_EQ(c.mPlayersB, 7u);
              EXPECT_EQ(c.mStance, 1u);
          },
-         -1},
+         -1,
+         [](ZVScenarioManager&, ZVWorld& w, bool holds) {
+             if (!holds) PlayerIn(w, 2).SetDiplomaticStance(1, 0);
+         }},
         {ZVSMCondition::kGame,
          [](ConditionTabTest& f) {
              f.pool().mCheckBoxes[1]->SetChecked(true);
@@ -145,11 +169,21 @@ TEST_F(ConditionTabTest, EachKindSetThroughItsEditor)
              EXPECT_EQ(c.mPlayersA, 7u);
              EXPECT_STREQ(static_cast<const char*>(c.mChatText), "hello");
          },
-         -1},
+         -1,
+         [](ZVScenarioManager& m, ZVWorld&, bool holds) {
+             m.mChatLines[1].push_back(UWideString(holds ? "Well, HeLLo all" : "goodbye"));
+             // Another player's line does not count.
+             m.mChatLines[2].push_back(UWideString("hello"));
+         }},
     };
+    std::vector<std::pair<const KindCase*, uint32_t>> onTheWorld;
     for (const KindCase& c : cases) {
         SCOPED_TRACE(c.kind);
         ZVSMCondition& record = OpenCondition();
+        if (c.arrange) {
+            for (uint32_t i = 0; i < scenario->mConditions.size(); ++i)
+                if (scenario->mConditions[i].get() == &record) onTheWorld.emplace_back(&c, i);
+        }
         Pick(tab->GetKindCombo(), c.kind - 2);
         EXPECT_EQ(tab->GetCurrentKind(), c.kind);
         // The record keeps its kind until the entry is applied.
@@ -169,6 +203,23 @@ TEST_F(ConditionTabTest, EachKindSetThroughItsEditor)
         screen->ApplyChanges();
         c.check(record);
     }
+    // The stored conditions tested by a manager read back from the
+    // scenario, on a world of its own: a fresh world each time, arranged so
+    // that the condition holds and then so that it does not.
+    ASSERT_EQ(onTheWorld.size(), 5u);
+    for (const auto& [c, index] : onTheWorld)
+        for (const bool holds : {true, false}) {
+            SCOPED_TRACE(std::to_string(c->kind) + (holds ? " holds" : " fails"));
+            const std::unique_ptr<ZVScenarioManager> run = Reloaded(*scenario);
+            ZVSMTestWorld world;
+            ZVSMAddFixturePlayers(world);
+            run->SetWorld(&world);
+            c->arrange(*run, world, holds);
+            ASSERT_NE(run->GetCondition(index), nullptr);
+            EXPECT_EQ(run->GetCondition(index)->mKind, c->kind);
+            EXPECT_EQ(run->GetCondition(index)->Evaluate(*run), holds);
+            run->SetWorld(nullptr);
+        }
 }
 
 TEST_F(ConditionTabTest, DefaultNamesFollowTheSettingsAndAnAuthorsNameStays)
