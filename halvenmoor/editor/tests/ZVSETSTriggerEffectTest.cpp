@@ -9,6 +9,7 @@
 #include "EffectTabFixture.h"
 #include "corvane/ui/UISlider.h"
 #include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/editor/ZVSETSUICBPlayer.h"
 #include "halvenmoor/scenario/ZVSMTrigger.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -150,6 +151,81 @@ TEST_F(TriggerEffectTest, ABehaviourPastTheListIsKept)
     EXPECT_TRUE(panel().mRadioButtons[0]->GetIsChecked());
     screen->ApplyChanges();
     EXPECT_EQ(SavedBytes(*scenario), before);
+}
+
+TEST_F(TriggerEffectTest, ComposedNamesOfTriggerAndComputerPlayerEffects)
+{
+    struct Case {
+        bool ai;
+        std::function<void(TriggerEffectTest&)> edit;
+        const char* name;
+    };
+    const Case cases[] = {
+        {false, [](TriggerEffectTest& f) { f.Pick(f.panel().mScenarioCombos[0], 0); }, "<opening 29650>"},
+        {false,
+         [](TriggerEffectTest& f) {
+             f.Pick(f.panel().mScenarioCombos[0], 2);
+             f.Pick(f.panel().mRefreshCombos[1], 1);
+         },
+         "<finale 29651>"},
+        // A trigger past the list is named by the missing subject's text.
+        {false,
+         [](TriggerEffectTest& f) {
+             f.screen->ApplyChanges();
+             f.tab->GetRecord()->mTrigger = 9;
+             f.Reshow();
+             f.Pick(f.panel().mRefreshCombos[1], 2);
+         },
+         "<13001 29652>"},
+        // An action no line shows adds nothing.
+        {false,
+         [](TriggerEffectTest& f) {
+             f.Pick(f.panel().mScenarioCombos[0], 1);
+             f.screen->ApplyChanges();
+             f.tab->GetRecord()->mTriggerAction = 7;
+             f.Reshow();
+         },
+         "<ambush>"},
+        // A computer player's effect is named by its kind alone, whatever
+        // player or detail is chosen.
+        {true, [](TriggerEffectTest& f) { f.Pick(f.panel().mCombos[0], 0); }, "<29690>"},
+        {true, [](TriggerEffectTest& f) { f.Pick(f.panel().mCombos[0], 3); }, "<29693>"},
+        {true,
+         [](TriggerEffectTest& f) {
+             f.Pick(f.panel().mCombos[0], 4);
+             f.Pick(f.panel().mCombos[1], 2);
+             f.Pick(f.panel().mPlayerCombos[0], 1);
+         },
+         "<29694>"},
+        {true, [](TriggerEffectTest& f) { f.Pick(f.panel().mCombos[0], 6); }, "<29696>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.ai) {
+            OpenEffect();
+            Pick(tab->GetFamilyCombo(), ZVSMEffect::kAI - 1);
+        } else {
+            OpenTriggerEffect();
+        }
+        c.edit(*this);
+        ExpectComposedName(c.name);
+    }
+    // An author's name follows neither family's settings.
+    for (const bool ai : {false, true}) {
+        SCOPED_TRACE(ai);
+        ZVSMEffect& e = ai ? OpenToggle() : OpenTriggerEffect();
+        Type(screen->GetNameEditBox(), "Mine");
+        screen->ApplyChanges();
+        if (ai) {
+            Pick(panel().mCombos[1], 1);
+            Pick(panel().mCombos[0], 5);
+        } else {
+            Pick(panel().mScenarioCombos[0], 2);
+            Pick(panel().mRefreshCombos[1], 1);
+        }
+        screen->ApplyChanges();
+        EXPECT_STREQ(static_cast<const char*>(e.mName), "Mine");
+    }
 }
 
 } // namespace
