@@ -1,0 +1,173 @@
+// Object effects authored through the effect tab's panel, saved and read
+// back, then executed on a small world of two players with six units each:
+// the object's units take a name, a stance and hit points, or are replaced
+// by the chosen class; the other player's units are left alone.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EditorUnitsFixture.h"
+#include "corvane/file/FSMemoryFile.h"
+#include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UIEditBox.h"
+#include "halvenmoor/editor/ZVSETSEffect.h"
+#include "halvenmoor/editor/ZVSETSUICBPlayer.h"
+#include "halvenmoor/editor/ZVSETriggerScreen.h"
+#include "halvenmoor/scenario/ZVSMObject.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+
+namespace {
+
+class ObjectEffectRunTest : public EditorUnitsFixture {
+protected:
+    void SetUp() override
+    {
+        EditorUnitsFixture::SetUp();
+        scenario = new ZVScenarioManager;
+        gWorld.SetScenarioManager(scenario);
+        ZVSETSEffect::sPlayerCount = [] { return 3u; };
+        ZVSETSEffect::sCalamityChoices = [] { return std::vector<std::pair<uint32_t, UWideString>>{}; };
+        ZVSETSEffect::sFileChoices = [](const char*, const char*) { return std::vector<UWideString>{}; };
+        ZVUnitClass* soldier = Listed(40, 5, 2);
+        soldier->mName = "Soldier";
+        soldier->mHasMovementModel = 1;
+        ZVUnitClass* knight = Listed(41, 5, 2);
+        knight->mName = "Knight";
+        knight->mHasMovementModel = 1;
+        knightClass = knight;
+        for (uint32_t player = 1; player <= 2; ++player)
+            for (int i = 0; i < 6; ++i) {
+                ZVUnit* u = Place(soldier, player, 4.0f + 2.0f * float(i), player == 1 ? 4.0f : 12.0f);
+                ASSERT_NE(u, nullptr);
+                units[player].push_back(u->GetID());
+            }
+        gWorld.ProcessNewUnits();
+        for (auto& p : mPlayers) p->AddPendingUnits(false, true);
+        ASSERT_EQ(Count(1), 6u);
+        ASSERT_EQ(Count(2), 6u);
+        // Object 1 holds player 1's band, object 2 player 2's.
+        scenario->NewObject(1)->mName = UWideString("first band");
+        scenario->GetObject(1)->SetUnits(units[1]);
+        scenario->NewObject(2)->mName = UWideString("second band");
+        scenario->GetObject(2)->SetUnits(units[2]);
+        screen = ZVSEGetTriggerScreen(editor);
+        ASSERT_NE(screen, nullptr);
+        tab = dynamic_cast<ZVSETSEffect*>(screen->GetTab(kzvTSEffect));
+        ASSERT_NE(tab, nullptr);
+        editor->SwitchPage(kzvTSPageGroup, kzvTSPage);
+        Pump();
+        screen->ShowTab(kzvTSFirstTabButton + kzvTSEffect, true);
+    }
+    void TearDown() override
+    {
+        ZVSETSEffect::sPlayerCount = nullptr;
+        ZVSETSEffect::sCalamityChoices = nullptr;
+        ZVSETSEffect::sFileChoices = nullptr;
+        EditorUnitsFixture::TearDown();
+        gWorld.SetScenarioManager(nullptr);
+    }
+    void Pump() { manager->ProcessAllEventsForForm(editor); }
+    void Pick(UIComboBox* combo, unsigned long line)
+    {
+        combo->SetCurrentSelection(line);
+        Pump();
+    }
+    ZVSETSEffectControls& panel() { return tab->GetControls(); }
+    // A new object effect of the kind on the object, authored and applied.
+    uint32_t Author(uint32_t kind, uint32_t object, const std::function<void()>& edit)
+    {
+        screen->GetControl(kzvTSNewButton)->FireTriggerEvent(1008);
+        Pump();
+        ZVSMEffect* e = tab->GetRecord();
+        EXPECT_NE(e, nullptr);
+        Pick(tab->GetFamilyCombo(), ZVSMEffect::kObject - 1);
+        Pick(panel().mCombos[0], kind);
+        Pick(panel().mScenarioCombos[1], object);
+        edit();
+        Pump();
+        screen->ApplyChanges();
+        EXPECT_EQ(e->mObjectKind, kind);
+        EXPECT_EQ(e->mTargetObject, object);
+        return scenario->GetEffectIndex(e);
+    }
+    ZVComplexUnit* UnitOf(uint32_t id) const { return dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id)); }
+
+    ZVScenarioManager* scenario = nullptr;
+    ZVSETriggerScreen* screen = nullptr;
+    ZVSETSEffect* tab = nullptr;
+    ZVUnitClass* knightClass = nullptr;
+    std::vector<uint32_t> units[3];
+};
+
+TEST_F(ObjectEffectRunTest, AuthoredObjectEffectsChangeTheObjectsUnitsAlone)
+{
+    const uint32_t rename = Author(ZVSMEffect::kSetObjectUnitName, 1, [this] {
+        panel().mTextBox->SetText(UWideString("Sentry"));
+        panel().mCheckBoxes[0]->SetChecked(true);
+    });
+    // Stance codes 5 to 10 are the behaviours 0 to 5.
+    const uint32_t stance = Author(ZVSMEffect::kSetObjectStance, 1, [this] { Pick(panel().mRefreshCombos[1], 7); });
+    // Hit points (attribute 3) set to 12.
+    const uint32_t hurt = Author(ZVSMEffect::kSetObjectAttribute, 1, [this] {
+        Pick(panel().mRefreshCombos[0], 3);
+        Pick(panel().mRefreshCombos[1], 2);
+        panel().mNumberBoxes[0]->SetText(UWideString("12"));
+        panel().mCheckBoxes[0]->SetChecked(false);
+    });
+    // The movable classes in name order: the knight first.
+    const uint32_t replace = Author(ZVSMEffect::kReplaceObject, 2, [this] { Pick(panel().mRefreshCombos[1], 0); });
+
+    // The scenario as a saved game holds it, read back and run.
+    FSMemoryFile file;
+    ASSERT_EQ(scenario->Save(2, 49, file), 0);
+    file.SetPosition(0, 0, false);
+    ZVScenarioManager run;
+    ASSERT_EQ(run.Load(2, 49, file), 0);
+    const auto execute = [&](uint32_t index) {
+        ZVSMEffect* e = run.GetEffect(index);
+        ASSERT_NE(e, nullptr);
+        e->Execute(0, run);
+        gWorld.ProcessNewUnits();
+        for (auto& p : mPlayers) p->AddPendingUnits(false, true);
+    };
+
+    execute(rename);
+    for (uint32_t id : units[1]) {
+        ZVComplexUnit* u = UnitOf(id);
+        ASSERT_NE(u, nullptr);
+        ASSERT_NE(u->mCustomName, nullptr);
+        EXPECT_EQ(*u->mCustomName, UWideString("Sentry"));
+    }
+    for (uint32_t id : units[2]) EXPECT_EQ(UnitOf(id)->mCustomName, nullptr);
+
+    execute(stance);
+    for (uint32_t id : units[1]) EXPECT_EQ(UnitOf(id)->mBehaviorIndex, 2);
+    for (uint32_t id : units[2]) EXPECT_NE(UnitOf(id)->mBehaviorIndex, 2);
+
+    execute(hurt);
+    for (uint32_t id : units[1]) EXPECT_EQ(UnitOf(id)->mHitPoints, 12);
+    for (uint32_t id : units[2]) EXPECT_EQ(UnitOf(id)->mHitPoints, 100);
+
+    execute(replace);
+    size_t knights = 0;
+    for (RTSUnit* u = mPlayers[2]->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+        if (auto* z = dynamic_cast<ZVComplexUnit*>(u); z != nullptr && z->GetClass() == knightClass) ++knights;
+    EXPECT_EQ(knights, 6u);
+    for (uint32_t id : units[2]) {
+        const ZVComplexUnit* u = UnitOf(id);
+        EXPECT_TRUE(u == nullptr || u->GetIsQueuedForRemoval());
+    }
+    // The other band is left as it was.
+    for (uint32_t id : units[1]) {
+        ZVComplexUnit* u = UnitOf(id);
+        ASSERT_NE(u, nullptr);
+        EXPECT_FALSE(u->GetIsQueuedForRemoval());
+        EXPECT_NE(u->GetClass(), knightClass);
+    }
+}
+
+} // namespace
