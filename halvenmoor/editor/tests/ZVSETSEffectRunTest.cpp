@@ -14,6 +14,7 @@
 #include "corvane/ui/UISlider.h"
 #include "halvenmoor/editor/ZVSETSUICBPlayer.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/scenario/ZVSMCounter.h"
 #include "halvenmoor/scenario/ZVSMDisplay.h"
 #include "halvenmoor/scenario/ZVSMServices.h"
@@ -33,6 +34,10 @@ public:
         scenario->NewArea(2);
         for (const char* name : {"opening", "ambush"})
             scenario->NewTrigger(uint32_t(scenario->mTriggers.size()))->mName = UWideString(name);
+        // Research items: an epoch and a technology.
+        ZVSETSEffect::sTechnologyChoices = [](uint32_t) {
+            return std::vector<std::pair<uint32_t, UWideString>>{{9, UWideString("Ninth epoch")}, {44, UWideString("Iron")}};
+        };
         ZVSMGameServices& g = ZVGetScenarioGameServices();
         g.setCycleTime = [this](bool on, float ms) { Ask("cycle " + std::to_string(on) + " " + std::to_string(int(ms))); };
         g.setPrecipitation = [this](uint8_t on) { Ask("rain " + std::to_string(on)); };
@@ -54,6 +59,7 @@ public:
     }
     void TearDown() override
     {
+        ZVSETSEffect::sTechnologyChoices = nullptr;
         ZVGetScenarioGameServices() = ZVSMGameServices();
         ZVGetScenarioDisplay() = ZVSMDisplay();
         EffectTabTest::TearDown();
@@ -206,6 +212,49 @@ TEST_F(EffectRunTest, AuthoredEffectsDoWhatTheirKindSaysOnAWorld)
          [](ZVScenarioManager&, ZVWorld& w) {
              EXPECT_EQ(PlayerIn(w, 2).mVisionSharers, std::vector<ZVPlayer*>{&PlayerIn(w, 1)});
              EXPECT_TRUE(PlayerIn(w, 1).mVisionSharers.empty());
+         }},
+        // Research (action 2) of an epoch opens the tree up to it, for
+        // player 2 alone, once the game runs.
+        {"an epoch researched", ZVSMEffect::kPlayer, ZVSMEffect::kTechnology,
+         [](EffectRunTest& f) {
+             f.Pick(f.panel().mPlayerCombos[0], 3);
+             f.Pick(f.panel().mCombos[1], 2);
+             f.Pick(f.panel().mRefreshCombos[1], 0);
+         },
+         {},
+         [](ZVScenarioManager&, ZVWorld& w) {
+             EXPECT_EQ(PlayerIn(w, 2).mTechTree->mEndEpoch, 9);
+             EXPECT_EQ(PlayerIn(w, 1).mTechTree->mEndEpoch, 5);
+         },
+         [](ZVScenarioManager& m, ZVWorld& w) {
+             m.mBeforeStart = 0;
+             for (uint32_t p : {1u, 2u}) {
+                 PlayerIn(w, p).mTechTree = std::make_unique<ZVTechTree>();
+                 PlayerIn(w, p).mTechTree->mEndEpoch = 5;
+             }
+         }},
+        // A kept flare taken away: the local player's flares go, its other
+        // marks stay.
+        {"the flares taken away", ZVSMEffect::kPlayer, ZVSMEffect::kMiniMapFlare,
+         [](EffectRunTest& f) {
+             f.Pick(f.panel().mPlayerCombos[0], 1);
+             f.Fire(f.panel().mRadioButtons[0], 1001);
+             f.Pick(f.panel().mScenarioCombos[1], 2);
+             f.panel().mCheckBoxes[0]->SetChecked(true);
+             f.panel().mCheckBoxes[1]->SetChecked(true);
+             f.Pump();
+             f.Fire(f.panel().mRadioButtons[3], 1001);
+         },
+         {},
+         [](ZVScenarioManager&, ZVWorld& w) {
+             const auto& events = PlayerIn(w, 1).mEvents.mLocatedEvents;
+             ASSERT_EQ(events.size(), 1u);
+             EXPECT_EQ(events.front()->mType, 3);
+         },
+         [](ZVScenarioManager&, ZVWorld& w) {
+             ZVPPlayerEventList& events = PlayerIn(w, 1).mEvents;
+             for (int32_t type : {16, 3, 16})
+                 ASSERT_TRUE(events.AddLocatedEvent({2, 2}, {2, 2}, type, UWideString("x"), true, 0));
          }},
         {"a fade in for the local player", ZVSMEffect::kPlayer, ZVSMEffect::kFadeIn,
          [](EffectRunTest& f) {
