@@ -226,12 +226,10 @@ TEST_F(AnalysisOverlayOnScreen, ChokePointsAndHillsAreMarkedOnTheirTilesAndUnmar
             for (const RTSColoredRectangle& r : map->GetColoredRectangles())
                 for (int c = 0; c < 4; ++c)
                     seen.chokeMarkColour &= r.mColor[c] == ZVAIContinentManager::kOverlayColour[c];
-        {
-            TSReadWriteLock* lock = gWorld.GetLock();
-            lock->WriteLock();
-            gAIContinentManager.BuildTerrainDebugOverlay();
-            lock->WriteUnlock();
-        }
+        // Built again in the same mode: a frame's label pass sets a mode
+        // it draws no label for back to 0, so the mode is set again with
+        // the build, under the one lock, as the key's step does.
+        if (!step(SetMode(6), "mode 6 again")) return;
         seen.chokeMarksAgain = Marks();
         // The camera has settled when the point it looks at stays.
         SteadyCamera();
