@@ -97,7 +97,7 @@ TEST_F(DataKitEditorChoices, TheTriggersOfferTheCalamitiesOfNatureByName)
     EXPECT_EQ(Names(calamities), (std::vector<std::string>{"Earthquake", "Hurricane", "Plague", "Volcano", "Fire",
                                                            "Night Fall", "Ecology", "Leprosy"}));
     // The seers' own stay out: conversion, teleport, charge.
-    for (const uint32_t seers : {6u, 17u, 65u}) ASSERT_NE(ZVCalamityManager::GetSingleton().GetCalamityClass(seers), nullptr);
+    for (const uint32_t seers : {6u, 16u, 65u}) ASSERT_NE(ZVCalamityManager::GetSingleton().GetCalamityClass(seers), nullptr);
 }
 
 // The powers the sample gives, by table index (power - 38), in name order;
