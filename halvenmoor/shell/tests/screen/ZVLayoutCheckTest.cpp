@@ -663,21 +663,25 @@ TEST_P(LayoutCheck, EveryFrontEndFormFitsItsScreenAndIsKeptAsAPicture)
 }
 
 // The game's own screen (the HUD) and the forms a player opens over it, at
-// the smallest mode (where the scaled HUD is narrowest): each checked as the front end's forms are, and none
+// each display mode: each checked as the front end's forms are, and none
 // lying over the game's figures.
-TEST(LayoutCheckInGame, TheHudAndTheFormsOverItFitAndLeaveTheGamesFiguresShown)
+class LayoutCheckInGame : public testing::TestWithParam<Mode> {};
+
+TEST_P(LayoutCheckInGame, TheHudAndTheFormsOverItFitAndLeaveTheGamesFiguresShown)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     const char* game = StagedProgramFolder();
     if (game == nullptr) GTEST_SKIP() << "the program folder is not staged whole";
+    const Mode mode = GetParam();
     const std::string profile = FreshProfile("layout-check-game");
     ASSERT_NE(profile, "");
-    gIntroMovieSkipPressed = [] {
-        gRegistrySettings.mGameWindowWidth = 800;
-        gRegistrySettings.mGameWindowHeight = 600;
+    gIntroMovieSkipPressed = [mode] {
+        gRegistrySettings.mGameWindowWidth = static_cast<int32_t>(mode.width);
+        gRegistrySettings.mGameWindowHeight = static_cast<int32_t>(mode.height);
         return true;
     };
-    const std::filesystem::path folder = std::filesystem::current_path() / "layout-check" / "in-game-800x600";
+    const std::filesystem::path folder = std::filesystem::current_path() / "layout-check" /
+                                         ("in-game-" + std::to_string(mode.width) + "x" + std::to_string(mode.height));
     std::filesystem::create_directories(folder);
 
     std::vector<std::string> faults, missing;
@@ -910,6 +914,9 @@ TEST(LayoutCheckInScenario, TheDecisionAlliancesBriefingAndPostGameFormsFit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LayoutCheck,
+                         testing::Values(Mode{800, 600}, Mode{1024, 768}, Mode{1280, 1024}), ModeName);
+
+INSTANTIATE_TEST_SUITE_P(Modes, LayoutCheckInGame,
                          testing::Values(Mode{800, 600}, Mode{1024, 768}, Mode{1280, 1024}), ModeName);
 
 }  // namespace
