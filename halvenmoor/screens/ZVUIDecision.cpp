@@ -7,6 +7,7 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITextLabel.h"
+#include "corvane/ui/UITextObject.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIScenarioLoad.h"
@@ -77,13 +78,21 @@ long ZVUIEMGOpenDesicionTree::ProcessEvent(UIForm* form, UIEntity*)
         text->SetDisplayMode(1);
         MoveBy(text, text->GetRectangle().GetLeft(), text->GetRectangle().GetTop() + shift);
     }
+    // An answer is written in its button's own style, or, for a button made
+    // without a text of its own, in the question's: a text set without a
+    // style is kept but never drawn.
+    const UIStyledText* answerStyle = nullptr;
+    if (auto* question = dynamic_cast<UITextLabel*>(form->GetControl(kzvDecisionText)))
+        if (const UITextObject* object = question->GetTextObject()) answerStyle = object->GetDefaultText();
     const float firstTop = first != nullptr ? std::floor(first->GetRectangle().GetTop()) : 0.0f;
     size_t row = 0;
     for (size_t i = 0; i < decision.mOptions.size() && i < kMostOptions; ++i) {
         const ZVSMEAnswer& option = decision.mOptions[i];
         auto* button = dynamic_cast<UIButton*>(form->GetControl(kzvDecisionFirstOption + i));
         if (option.mText.GetLength() == 0 || button == nullptr) continue;
-        button->SetText(option.mText, nullptr);
+        const UITextObject* own = button->GetTextObject();
+        const UIStyledText* ownStyle = own != nullptr ? own->GetDefaultText() : nullptr;
+        button->SetText(option.mText, ownStyle != nullptr ? ownStyle : answerStyle);
         button->SetDisplayMode(1);
         MoveBy(button, button->GetRectangle().GetLeft(), firstTop + float(row) * spacing + shift);
         ++row;

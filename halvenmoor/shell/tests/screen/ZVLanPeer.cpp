@@ -76,7 +76,8 @@
 // With ZV_LAN_ROWS naming a folder as well as ZV_LAN_CANCEL=host, each
 // machine waits at most a second after it knows of the join for its lobby's
 // rows to show both players, and writes the rows as they are drawn
-// ("<role>.rows": a row a line, its player or type, a tab and its ping), its
+// ("<role>.rows": a row a line, its player or type, a tab and its ping),
+// where each row's player or type is drawn ("<role>.cells"), its
 // starting and ending epochs and unit limit as drawn ("<role>.set-up") and
 // a picture of its window ("<role>.bmp"); the client then says two chat
 // lines, and once the host has them each writes its chat box's lines as they
@@ -486,6 +487,32 @@ std::vector<std::string> DrawnRows()
     return rows;
 }
 
+// Where each slot's player or type is drawn, a line each: the rectangle
+// (left, top, right, bottom) of the type list, or of the label that shows
+// it instead.
+std::vector<std::string> DrawnRowCells()
+{
+    std::vector<std::string> cells;
+    UIManager* manager = gUIManager;
+    if (manager == nullptr) return cells;
+    manager->LockUIForCopyData();
+    UIForm* form = manager->GetCurrentForm();
+    if (form != nullptr && form->GetFormID() == kLobby)
+        for (unsigned long slot = 0; slot < 8; ++slot) {
+            UIControl* cell = form->GetControl(kzvLobbyFirstTypeList + slot);
+            if (Joined(DrawnLines(cell)).empty()) cell = form->GetControl(kzvLobbyFirstTypeLabel + slot);
+            if (cell == nullptr) {
+                cells.emplace_back();
+                continue;
+            }
+            const GERectangle& r = cell->GetRectangle();
+            cells.push_back(std::to_string(int(r.GetLeft())) + " " + std::to_string(int(r.GetTop())) + " " +
+                            std::to_string(int(r.GetRight())) + " " + std::to_string(int(r.GetBottom())));
+        }
+    manager->UnlockUIForCopyData();
+    return cells;
+}
+
 // The set-up's starting and ending epochs and unit limit as they are
 // drawn, a line each: the host's lists, the joined machine's labels.
 std::vector<std::string> DrawnSetUp()
@@ -587,6 +614,7 @@ bool RowsWithinASecond(const std::string& folder, const std::string& role)
     }
     WriteLines(folder + "/" + role + ".rows", rows);
     WriteLines(folder + "/" + role + ".set-up", DrawnSetUp());
+    WriteLines(folder + "/" + role + ".cells", DrawnRowCells());
     SaveWindowPicture(folder + "/" + role + "-picture", folder + "/" + role + ".bmp");
     return shown;
 }

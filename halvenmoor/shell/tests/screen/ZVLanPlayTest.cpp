@@ -515,6 +515,51 @@ TEST(LanPlay, AClientLeavingTheLobbyFreesItsRowOnTheHost) { PlayLobbyCancel("cli
 // colour), the same set-up from the settings' defaults (Iron Age to
 // Industrial Age, 500 units), and the joined machine's two chat lines as two
 // lines on both, its name without mark-up. The host then leaves its lobby.
+// The light pixels (any channel above 150) of a 24- or 32-bit bottom-up
+// picture inside each cell's text room (its rectangle, "left top right
+// bottom" a line, less its frame and arrow); empty when the picture is not
+// one or a rectangle leaves it.
+std::vector<size_t> LightPixelsPerCell(const std::vector<char>& bmp, const std::string& cells)
+{
+    auto word = [&](size_t at, int bytes) {
+        uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bmp[at + size_t(i)]);
+        return v;
+    };
+    if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M') return {};
+    const uint32_t offset = word(10, 4), width = word(18, 4), height = word(22, 4), bits = word(28, 2);
+    if (bits != 24 && bits != 32) return {};
+    const size_t pixel = bits / 8, stride = (size_t(width) * pixel + 3) / 4 * 4;
+    std::vector<size_t> counts;
+    std::istringstream lines(cells);
+    for (std::string line; std::getline(lines, line);) {
+        int left = 0, top = 0, right = -1, bottom = -1;
+        std::istringstream(line) >> left >> top >> right >> bottom;
+        // The text inside: a list's frame and its arrow at the right end
+        // (as wide as the cell is high) are no part of it.
+        const int high = bottom - top;
+        left += 3;
+        top += 3;
+        right -= high + 1;
+        bottom -= 3;
+        if (left < 0 || top < 0 || right >= int(width) || bottom >= int(height) || left > right || top > bottom)
+            return {};
+        size_t light = 0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x) {
+                const size_t at = offset + size_t(int(height) - 1 - y) * stride + size_t(x) * pixel;
+                if (at + 2 >= bmp.size()) return {};
+                for (int c = 0; c < 3; ++c)
+                    if (static_cast<unsigned char>(bmp[at + size_t(c)]) > 150) {
+                        ++light;
+                        break;
+                    }
+            }
+        counts.push_back(light);
+    }
+    return counts;
+}
+
 TEST(LanPlay, BothLobbiesListBothPlayersWithinASecondAndDrawTheChatWithoutMarkUp)
 {
     std::string why;
@@ -591,11 +636,25 @@ TEST(LanPlay, BothLobbiesListBothPlayersWithinASecondAndDrawTheChatWithoutMarkUp
         EXPECT_EQ(shown.find("/r"), std::string::npos) << role << ":\n" << shown;
         EXPECT_EQ(lines.back().rfind("Brisk", 0), 0u) << role << ":\n" << shown;
     }
-    // Pictures of both lobbies, for a person to compare.
-    for (const char* role : {"host", "client"})
-        EXPECT_GT(fs::exists(folder / (std::string(role) + ".bmp")) ? fs::file_size(folder / (std::string(role) + ".bmp")) : 0u,
-                  54u)
-            << role;
+    // The pictures of both lobbies: each row's player or type is drawn in
+    // the same place on both machines, and its text's light pixels are as
+    // many on both (a name missing, cut or different on one shows).
+    std::vector<std::vector<size_t>> ink;
+    std::vector<std::string> cells;
+    for (const char* role : {"host", "client"}) {
+        const std::string picture = ReadAll(folder / (std::string(role) + ".bmp"));
+        cells.push_back(ReadAll(folder / (std::string(role) + ".cells")));
+        ink.push_back(LightPixelsPerCell(std::vector<char>(picture.begin(), picture.end()), cells.back()));
+        EXPECT_EQ(ink.back().size(), 8u) << role << " cells:\n" << cells.back();
+    }
+    EXPECT_EQ(cells[0], cells[1]);
+    for (size_t row = 0; row < ink[0].size() && row < ink[1].size(); ++row) {
+        const size_t host = ink[0][row], client = ink[1][row];
+        EXPECT_GT(host, 0u) << "row " << row;
+        EXPECT_GT(client, 0u) << "row " << row;
+        EXPECT_LE(host > client ? host - client : client - host, std::max(host, client) / 5 + 4)
+            << "row " << row << ": " << host << " light pixels on the host, " << client << " on the other machine";
+    }
     EXPECT_EQ(hostStatus, 0);
     EXPECT_EQ(clientStatus, 0);
     ExpectNothingReported(folder);

@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "MadeScenario.h"
+#include "PlayHands.h"
 #include "ScreenHands.h"
 #include "corvane/ui/UIBackground.h"
 #include "corvane/ui/UIButton.h"
@@ -42,6 +44,12 @@
 #include "corvane/ui/UITextLabel.h"
 #include "corvane/ui/UITextObject.h"
 #include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/scenario/ZVSMEffect.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIDecision.h"
+#include "halvenmoor/screens/ZVUIInGameMenu.h"
+#include "halvenmoor/screens/ZVUIScenarioLoad.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVCustomHotKeys.h"
@@ -323,12 +331,31 @@ constexpr const char* kMissingText = "Bad String";
 
 // A shown check box's or radio button's label: "" when it reads something,
 // else what is wrong.
-std::string MissingLabel(UIControl* c)
+// A box without text of its own in a table's row is labelled by the
+// column's title: a shown label of the form above it whose width spans the
+// box's middle.
+bool UnderAColumnTitle(UIForm* form, UIControl* c)
+{
+    const GERectangle& box = c->GetRectangle();
+    const float middle = (box.GetLeft() + box.GetRight()) * 0.5f;
+    for (unsigned long i = 0; i < form->GetControlCount(); ++i) {
+        auto* title = dynamic_cast<UITextLabel*>(form->GetControl(i));
+        if (title == nullptr || title == c || title->GetDisplayMode() == 0) continue;
+        const GERectangle& r = title->GetRectangle();
+        if (r.GetBottom() > box.GetTop() || r.GetLeft() > middle || r.GetRight() < middle) continue;
+        const std::string text = Text(title->GetTextObject());
+        if (text.find_first_not_of(" ") != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::string MissingLabel(UIForm* form, UIControl* c)
 {
     auto* choice = dynamic_cast<UISelectionButton*>(c);
     if (choice == nullptr) return "";
     const std::string text = ChoiceText(*choice);
-    if (text.find_first_not_of(" ") == std::string::npos) return "has no label";
+    if (text.find_first_not_of(" ") == std::string::npos)
+        return UnderAColumnTitle(form, c) ? "" : "has no label";
     // A "%s" or "%d" left in the text: the form never filled it in.
     for (const char* hole : {"%s", "%d", "%ld", "%u"})
         if (text.find(hole) != std::string::npos) return "reads \"" + text + "\", a text never filled in";
@@ -367,7 +394,7 @@ std::vector<std::string> LayoutFaults(const char* picture)
             if (text.find(kMissingText) != std::string::npos)
                 faults.push_back(where + "control " + std::to_string(i) + " " + Rect(r) + " shows \"" + text +
                                  "\": a text the string tables do not have");
-        if (const std::string label = MissingLabel(c); !label.empty())
+        if (const std::string label = MissingLabel(form, c); !label.empty())
             faults.push_back(where + "control " + std::to_string(i) + " " + Rect(r) + " " + label);
         for (const FilledList& list : kFilledLists)
             if (list.form == form->GetFormID() && list.index == i && LineCount(c) == 0)
@@ -636,21 +663,25 @@ TEST_P(LayoutCheck, EveryFrontEndFormFitsItsScreenAndIsKeptAsAPicture)
 }
 
 // The game's own screen (the HUD) and the forms a player opens over it, at
-// the smallest mode (where the scaled HUD is narrowest): each checked as the front end's forms are, and none
+// each display mode: each checked as the front end's forms are, and none
 // lying over the game's figures.
-TEST(LayoutCheckInGame, TheHudAndTheFormsOverItFitAndLeaveTheGamesFiguresShown)
+class LayoutCheckInGame : public testing::TestWithParam<Mode> {};
+
+TEST_P(LayoutCheckInGame, TheHudAndTheFormsOverItFitAndLeaveTheGamesFiguresShown)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     const char* game = StagedProgramFolder();
     if (game == nullptr) GTEST_SKIP() << "the program folder is not staged whole";
+    const Mode mode = GetParam();
     const std::string profile = FreshProfile("layout-check-game");
     ASSERT_NE(profile, "");
-    gIntroMovieSkipPressed = [] {
-        gRegistrySettings.mGameWindowWidth = 800;
-        gRegistrySettings.mGameWindowHeight = 600;
+    gIntroMovieSkipPressed = [mode] {
+        gRegistrySettings.mGameWindowWidth = static_cast<int32_t>(mode.width);
+        gRegistrySettings.mGameWindowHeight = static_cast<int32_t>(mode.height);
         return true;
     };
-    const std::filesystem::path folder = std::filesystem::current_path() / "layout-check" / "in-game-800x600";
+    const std::filesystem::path folder = std::filesystem::current_path() / "layout-check" /
+                                         ("in-game-" + std::to_string(mode.width) + "x" + std::to_string(mode.height));
     std::filesystem::create_directories(folder);
 
     std::vector<std::string> faults, missing;
@@ -730,7 +761,162 @@ TEST(LayoutCheckInGame, TheHudAndTheFormsOverItFitAndLeaveTheGamesFiguresShown)
     std::filesystem::remove_all(profile);
 }
 
+// The briefing's way back into a running game.
+constexpr unsigned long kBriefingBack = 6;
+
+// Clicks the line of the scenario list that reads name; true once it is the selected line.
+bool PickScenarioLine(const Player& hands, const char* name)
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    auto* list = form != nullptr ? dynamic_cast<UILBString*>(form->GetControl(kzvScenarioList)) : nullptr;
+    if (list == nullptr) return false;
+    unsigned long n = 0;
+    for (; n < list->GetLineCount(); ++n) {
+        UWideString text;
+        list->GetData(text, n);
+        if (std::string(static_cast<const char*>(text)) == name) break;
+    }
+    if (n == list->GetLineCount()) return false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const GERectangle& r = list->GetTextRectangle();
+        const float y = r.GetTop() + (static_cast<float>(n) + 0.5f) * static_cast<float>(list->GetLineHeight());
+        hands.Click((r.GetLeft() + r.GetRight()) * 0.5f, y);
+        unsigned long line = 0;
+        if (WaitFor(3, [&] { return list->GetCurrentSelection(line) == 0 && line == n; })) return true;
+    }
+    return false;
+}
+
+// The scenario puts a question to this machine's player, as its effect
+// does: the in-game form opens the decision dialog at its next frame.
+bool AskQuestion()
+{
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->WriteLock();
+    bool asked = false;
+    if (ZVScenarioManager* scenario = gWorld.GetScenarioManager()) {
+        ZVSMEffect* question = scenario->NewEffect(uint32_t(scenario->mEffects.size()));
+        if (question != nullptr) {
+            question->mText = "Shall the ford be held?";
+            question->mAnswers = {{UWideString("Hold it"), 0}, {UWideString("Let it go"), 0}};
+            scenario->AddQuestion(question->mSerialNumber);
+            asked = true;
+        }
+    }
+    if (lock != nullptr) lock->WriteUnlock();
+    return asked;
+}
+
+// The forms a player reaches only inside a scenario or at a game's end, at
+// the smallest mode: the scenario's question (the decision dialog, opened
+// by the game as the question is put), the alliances and tribute screen
+// (as its hot key pushes it), the briefing from the in-game menu, and the
+// post-game summary after leaving.
+TEST(LayoutCheckInScenario, TheDecisionAlliancesBriefingAndPostGameFormsFit)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const char* game = StagedProgramFolder();
+    if (game == nullptr) GTEST_SKIP() << "the program folder is not staged whole";
+    const std::string profile = FreshProfile("layout-check-scenario");
+    ASSERT_NE(profile, "");
+    std::string why;
+    const std::string program = ProgramFolderWithMadeScenario(game, profile, why);
+    ASSERT_NE(program, "") << why;
+    gIntroMovieSkipPressed = [] {
+        gRegistrySettings.mGameWindowWidth = 800;
+        gRegistrySettings.mGameWindowHeight = 600;
+        return true;
+    };
+    const std::filesystem::path folder = std::filesystem::current_path() / "layout-check" / "scenario-800x600";
+    std::filesystem::create_directories(folder);
+
+    std::vector<std::string> faults, missing, postGame;
+    std::string failure;
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        Player hands;
+        const StepLog step{failure};
+        const QuitWhenDone quit;
+        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
+        ZVGraphics::sScreenshotFolder = UWideString((folder.string() + "/").c_str());
+        gRegistrySettings.mAllowScreenshots = true;
+        gRegistrySettings.mTakeJPGScreenshots = false;
+        hands.Focus();
+        auto look = [&](const char* picture) {
+            for (const std::string& fault : LayoutFaults(picture)) faults.push_back(fault);
+            if (!KeepPicture(folder, picture)) missing.push_back(std::string(picture) + ": no picture");
+        };
+        if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
+        if (!step(ClickControl(hands, 4) && WaitForForm(kzvFormScenarioLoad, 30), "scenario list")) return;
+        if (!step(PickScenarioLine(hands, kzvMadeScenarioFile), "made scenario picked")) return;
+        if (!step(ClickControl(hands, 1) && WaitForForm(kInGame, 120), "in game")) return;
+        Sleep(1000);
+        if (!step(AskQuestion() && WaitForForm(kzvFormDecision, 30), "decision")) return;
+        look("decision");
+        // Each answer the question offers reads on its button.
+        if (UIForm* decision = gUIManager->GetFormByID(kzvFormDecision))
+            for (unsigned long i = 0; i < 2; ++i) {
+                auto* answer = dynamic_cast<UIButton*>(decision->GetControl(kzvDecisionFirstOption + i));
+                const std::string reads = answer != nullptr ? Text(answer->GetTextObject()) : "";
+                const char* expected = i == 0 ? "Hold it" : "Let it go";
+                if (answer == nullptr || answer->GetDisplayMode() == 0 || reads != expected)
+                    faults.push_back("decision: answer " + std::to_string(i + 1) + " reads \"" + reads + "\", not \"" +
+                                     expected + "\"");
+            }
+        if (!step(ClickControl(hands, kzvDecisionFirstOption) && WaitForForm(kInGame, 30), "decision answered"))
+            return;
+        UIForm* alliances = gUIManager != nullptr ? gUIManager->GetFormByID(kzvFormDiplomacy) : nullptr;
+        if (!step(alliances != nullptr, "alliances form")) return;
+        gUserInterface->PostPushForm(alliances, true);
+        if (!step(WaitForForm(kzvFormDiplomacy, 30), "alliances")) return;
+        look("alliances");
+        gUserInterface->PostPopForm(nullptr, true);
+        if (!step(WaitForForm(kInGame, 30), "alliances closed")) return;
+        if (!step(OpenInGameMenu(hands), "in-game menu")) return;
+        if (!step(ClickControl(hands, kzvMenuBriefing) && WaitForForm(kzvFormBriefing, 30), "briefing")) return;
+        look("briefing");
+        // Its Back goes into the game again.
+        if (!step(ClickControl(hands, kBriefingBack) && WaitForForm(kInGame, 30), "briefing closed")) return;
+        // A game decided for this machine ends on its summary: the player
+        // resigns, then leaves.
+        if (!step(OpenInGameMenu(hands), "in-game menu again")) return;
+        if (!step(ClickControl(hands, kzvMenuResign) && WaitForForm(kMessageBox, 30), "resign question")) return;
+        if (!step(ClickControl(hands, 1) && WaitFor(60, [] {
+                      return CurrentForm() == kInGame || CurrentForm() == kzvFormPostGame;
+                  }), "resigned"))
+            return;
+        Sleep(1000);
+        if (CurrentForm() == kMessageBox) ClickControl(hands, 1);
+        if (CurrentForm() != kzvFormPostGame) {
+            if (!step(OpenInGameMenu(hands), "in-game menu after resigning")) return;
+            if (!step(ClickControl(hands, kzvMenuLeave) && WaitForForm(kMessageBox, 30), "leave question")) return;
+            if (!step(ClickControl(hands, 1) && WaitForForm(kzvFormPostGame, 60), "post-game summary")) return;
+        }
+        Sleep(500);
+        // The summary's pages are still drawn over one another (the gap
+        // list of the README): its faults are told, not yet failed on.
+        for (const std::string& fault : LayoutFaults("post-game")) postGame.push_back(fault);
+        if (!KeepPicture(folder, "post-game")) missing.push_back("post-game: no picture");
+    });
+    const int result = RunStagedProgram(program.c_str(), (folder / "program.log").string(), 240, stop, driver);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(failure, "");
+    std::string all;
+    for (const std::string& m : missing) all += m + "\n";
+    EXPECT_TRUE(missing.empty()) << all;
+    all.clear();
+    for (const std::string& fault : faults) all += fault + "\n";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " layout faults:\n" << all;
+    if (!postGame.empty())
+        std::fprintf(stderr, "! the post-game summary has %zu layout faults still, the first: %s\n", postGame.size(),
+                     postGame.front().c_str());
+    std::filesystem::remove_all(profile);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, LayoutCheck,
+                         testing::Values(Mode{800, 600}, Mode{1024, 768}, Mode{1280, 1024}), ModeName);
+
+INSTANTIATE_TEST_SUITE_P(Modes, LayoutCheckInGame,
                          testing::Values(Mode{800, 600}, Mode{1024, 768}, Mode{1280, 1024}), ModeName);
 
 }  // namespace
