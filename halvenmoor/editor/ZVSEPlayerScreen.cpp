@@ -80,10 +80,13 @@ void ZVSEUIBDiplomacy::ButtonUp()
 
 ZVSECBMaxPlayer::ZVSECBMaxPlayer(ZVSEPlayerScreen* page, const GERectangle& rectangle, UIForm* form,
                                  unsigned long index)
-    : UIComboBox(kzvSEPPlayerCount, 1, NoLines(), nullptr, rectangle, 400, form,
-                 index, 0, 0, 0, 0),
+    : UIComboBox(kzvSEPPlayerCount, 1, NoLines(), page != nullptr ? page->GetTextStyle() : nullptr, rectangle, 400,
+                 form, index, 0, 0, 0, 0),
       mPage(page)
 {
+    // Its line is drawn in the page's text style (without one the box
+    // shows no number).
+    SetListBoxSelectedBgColor(GEColor(0.0f, 0.0f, 1.0f));
     const UWideString players = ZVScreenText(20518);
     for (uint32_t n = 2; n <= kzvSEMaxPlayers; ++n) {
         UWideString line;

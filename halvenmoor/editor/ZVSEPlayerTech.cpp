@@ -320,8 +320,9 @@ ZVSEPSTechSection::ZVSEPSTechSection(ZVSEPlayerScreen* page, unsigned long& coun
     mDisabled = Own(new ZVSEUITechListBox(page, kzvSEPTDisabled, style, GERectangle(545L, 74L, 794L, 523L), form, counter++));
     mShowEpochs = Own(new UICheckBox(kzvSEPTShowEpochs, GERectangle(5L, 370L, 153L, 388L), form, counter++, 0, 0, true, 0));
     mShowEpochs->SetText(ZVScreenText(20547), style);
+    // The section's group alone shows and hides it: enabled on its tab
+    // only, it shows every control made here.
     mCivilization = Own(new ZVSEPCivCombo(page, style, GERectangle(5L, 96L, 143L, 114L), form, counter++));
-    for (UIControl* control : mControls) control->SetDisplayMode(0);
 }
 
 ZVSEPSTechSection::~ZVSEPSTechSection()

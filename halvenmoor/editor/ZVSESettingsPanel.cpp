@@ -193,7 +193,8 @@ ZVSEPSSettingsPanel::ZVSEPSSettingsPanel(ZVSEPlayerScreen* page, unsigned long& 
         mBoxes.emplace_back(field.id, box);
         y += 19 + 1;
     }
-    for (UIControl* control : mControls) control->SetDisplayMode(0);
+    // The panel's group alone shows and hides it (enabled on its tab only);
+    // the grid's cells follow the player count.
 }
 
 ZVSEPSSettingsPanel::~ZVSEPSSettingsPanel()

@@ -24,8 +24,16 @@
 #include "halvenmoor/shell/tests/SavedChunks.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "corvane/ui/UIButton.h"
+#include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UIEntityGroup.h"
+#include "corvane/ui/UIStyledText.h"
+#include "corvane/ui/UITextLabel.h"
+#include "corvane/ui/UITextObject.h"
 #include "halvenmoor/editor/ZVSEEvents.h"
 #include "halvenmoor/editor/ZVSEPlayerScreen.h"
+#include "halvenmoor/editor/ZVSEPlayerTech.h"
+#include "halvenmoor/editor/ZVSESettingsPanel.h"
 #include "halvenmoor/editor/ZVSEUnit.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
@@ -487,6 +495,331 @@ TEST(EditorOnScreen, TheTestPlayRunsTheScenarioTriggerWhenAVillagerEntersItsArea
     EXPECT_EQ(other, 2);
     unsetenv("HALVENMOOR_PLAY_TRACE");
     if (!::testing::Test::HasFailure()) std::filesystem::remove_all(profile);
+}
+
+}  // namespace
+
+namespace {
+
+// The player page's tabs, in their order, and the editor's page row of it.
+constexpr std::array<unsigned long, 5> kPlayerTabs = {kzvSEPTabPlayers, kzvSEPTabCivilizations, kzvSEPTabBehaviour,
+                                                      kzvSEPTabTechnologies, kzvSEPTabSettings};
+constexpr uint32_t kPlayerPageRow = 5;
+
+// What one control of the editor showed on a tab: whether the form draws
+// it (shown, in an enabled group of the form, held at its index, its
+// rectangle inside the form's) and the text it draws.
+struct ShownControl {
+    unsigned long id = 0;
+    bool found = false, drawn = false, inside = false, font = true;
+    std::string text;
+};
+
+std::string LabelText(const UITextLabel* label)
+{
+    if (label == nullptr || label->GetLineCount() == 0) return {};
+    UWideString text;
+    label->GetText(text, 0);
+    return static_cast<const char*>(text);
+}
+
+ShownControl ShownOf(UIForm* form, UIControl* control)
+{
+    ShownControl shown;
+    if (form == nullptr || control == nullptr) return shown;
+    shown.found = true;
+    shown.id = control->GetId();
+    bool inEnabledGroup = false;
+    for (unsigned long g = 0; g < form->GetControlGroupCount() && !inEnabledGroup; ++g) {
+        const UIEntityGroup* group = form->GetEntityGroup(g);
+        if (group == nullptr || !group->GetIsEnabled()) continue;
+        for (unsigned long e = 0; e < group->GetEntityCount(); ++e)
+            if (group->GetEntity(e) == control) inEnabledGroup = true;
+    }
+    shown.drawn = control->GetDisplayMode() == 1 && inEnabledGroup && form->GetControl(control->GetIndex()) == control;
+    const GERectangle& r = control->GetRectangle();
+    const GERectangle& f = form->GetRectangle();
+    shown.inside = r.GetLeft() >= f.GetLeft() && r.GetTop() >= f.GetTop() && r.GetRight() <= f.GetRight() &&
+                   r.GetBottom() <= f.GetBottom() && r.GetRight() > r.GetLeft() && r.GetBottom() > r.GetTop();
+    // A label draws its text only with a font.
+    const auto hasFont = [](const UITextLabel* label) {
+        return label != nullptr && label->GetGEText() != nullptr && label->GetGEText()->GetFont() != nullptr;
+    };
+    if (auto* label = dynamic_cast<UITextLabel*>(control)) {
+        shown.text = LabelText(label);
+        shown.font = hasFont(label);
+    } else if (auto* selection = dynamic_cast<UISelectionButton*>(control)) {
+        // A radio button or box draws its text in a label of its own.
+        shown.text = LabelText(selection->GetLabel());
+        shown.font = selection->GetLabel() == nullptr || hasFont(selection->GetLabel());
+    } else if (auto* combo = dynamic_cast<UIComboBox*>(control)) {
+        shown.text = static_cast<const char*>(combo->GetShownText());
+        // A combo box draws its line with its label's font.
+        shown.font = combo->GetTextLabel() == nullptr || hasFont(combo->GetTextLabel());
+    } else if (auto* button = dynamic_cast<UIButton*>(control)) {
+        if (UITextObject* t = button->GetTextObject(); t != nullptr && t->GetLineCount() > 0) {
+            UWideString text;
+            t->GetText(text, 0);
+            shown.text = static_cast<const char*>(text);
+        }
+    }
+    return shown;
+}
+
+// The controls the page puts on a tab, by their ids, and those of other
+// tabs it must not show there.
+struct TabControls {
+    std::vector<unsigned long> shown;   // drawn inside the form
+    std::vector<unsigned long> texts;   // of those, drawing a text
+    std::vector<unsigned long> hidden;  // not drawn
+};
+
+TabControls ControlsOfTab(uint32_t tab)
+{
+    // Every tab: the five tabs with their texts.
+    TabControls c;
+    c.shown.assign(kPlayerTabs.begin(), kPlayerTabs.end());
+    c.texts.assign(kPlayerTabs.begin(), kPlayerTabs.end());
+    const unsigned long firstName = kzvSEPFirstName + 1, secondName = kzvSEPFirstName + 2;
+    const std::vector<unsigned long> rows = {kzvSEPPlayerCount, kzvSEPSetPlayers, 347, 323};
+    const std::vector<unsigned long> tech = {325,
+                                             326,
+                                             327,
+                                             328,
+                                             kzvSEPTFirstCategory,
+                                             kzvSEPTFirstCategory + 1,
+                                             kzvSEPTFirstCategory + 2,
+                                             kzvSEPTFirstCategory + 3,
+                                             kzvSEPTAvailable,
+                                             kzvSEPTDisabled,
+                                             kzvSEPTDisableOne,
+                                             kzvSEPTEnableOne,
+                                             kzvSEPTDisableAll,
+                                             kzvSEPTEnableAll,
+                                             kzvSEPTShowEpochs,
+                                             kzvSEPTCivilization,
+                                             kzvSEPlayerComboBox};
+    const std::vector<unsigned long> settings = {
+        kzvSESPGridTitle,       kzvSESPSettingsTitle,   kzvSESPDifficultyCaption,    kzvSESPDifficultySlider,
+        kzvSESPSpeedCaption,    kzvSESPSpeedCombo,      kzvSESPVariantCaption,       kzvSESPVariantCombo,
+        kzvSESPUnitLimitCaption, kzvSESPUnitLimitSlider, kzvSESPUnitLimit,           kzvSESPUnitsPerPlayerCaption,
+        kzvSESPUnitsPerPlayer,  kzvSESPWondersCaption,  kzvSESPWondersSlider,        kzvSESPWonders,
+        kzvSESPVictory,         kzvSESPLockTeams,       kzvSESPCheatCodes,           kzvSESPUpgradeButtons,
+        kzvSESPMapFlag,         kzvSESPExitConfirmation, kzvSESPDiplomacyScreen,     kzvSEPFirstCell};
+    const auto add = [](std::vector<unsigned long>& to, const std::vector<unsigned long>& ids) {
+        to.insert(to.end(), ids.begin(), ids.end());
+    };
+    if (tab <= 2) {
+        add(c.shown, rows);
+        // The count box names the players; the button and the two labels
+        // have their texts.
+        add(c.texts, rows);
+        add(c.hidden, {kzvSEPTAvailable, kzvSEPTCivilization, kzvSESPSettingsTitle, kzvSESPVictory, kzvSEPFirstCell});
+    }
+    if (tab == 0) {
+        add(c.shown, {302, 303, 304, 305, 306, 319, firstName, secondName});
+        add(c.texts, {302, 303, 319});
+    }
+    if (tab == 1) {
+        add(c.shown, {315, 363, 318});
+        add(c.texts, {315, 363, 318});
+        add(c.hidden, {firstName});
+    }
+    if (tab == 2) {
+        add(c.shown, {369, 377});
+        add(c.texts, {369, 377});
+        add(c.hidden, {firstName});
+    }
+    if (tab == 3) {
+        add(c.shown, tech);
+        add(c.texts, {325, 326, 327, 328, kzvSEPTFirstCategory, kzvSEPTShowEpochs, kzvSEPlayerComboBox});
+        add(c.hidden, {kzvSEPPlayerCount, firstName, kzvSESPSettingsTitle, kzvSEPFirstCell});
+    }
+    if (tab == 4) {
+        add(c.shown, settings);
+        add(c.texts, {kzvSESPGridTitle, kzvSESPSettingsTitle, kzvSESPSpeedCaption, kzvSESPSpeedCombo,
+                      kzvSESPVariantCombo, kzvSESPUnitLimit, kzvSESPUnitsPerPlayer, kzvSESPWonders, kzvSESPVictory});
+        add(c.hidden, {kzvSEPPlayerCount, firstName, kzvSEPTAvailable, kzvSEPlayerComboBox});
+    }
+    return c;
+}
+
+// What each tab of the player page showed, read under the interface's lock.
+struct TabSeen {
+    uint32_t tab = 99;
+    std::vector<ShownControl> shown, hidden;
+    std::vector<unsigned long> texts;
+};
+
+TabSeen SeeTab(uint32_t tab)
+{
+    TabSeen seen;
+    ZVUIFScenarioEditor* editor = Editor();
+    if (editor == nullptr || gUIManager == nullptr) return seen;
+    auto* page = dynamic_cast<ZVSEPlayerScreen*>(editor->GetPage(kPlayerPageRow));
+    seen.tab = page != nullptr ? page->GetTab() : 99;
+    const TabControls controls = ControlsOfTab(tab);
+    gUIManager->LockUIForCopyData();
+    // The diplomacy cell of players 1 and 2 by the page, the rest by id.
+    const auto control = [&](unsigned long id) -> UIControl* {
+        if (id == kzvSEPFirstCell) return page != nullptr ? page->GetCell(1, 2) : nullptr;
+        return editor->GetControlById(id);
+    };
+    for (unsigned long id : controls.shown) {
+        ShownControl s = ShownOf(editor, control(id));
+        s.id = id;
+        seen.shown.push_back(s);
+    }
+    for (unsigned long id : controls.hidden) {
+        ShownControl s = ShownOf(editor, control(id));
+        s.id = id;
+        seen.hidden.push_back(s);
+    }
+    gUIManager->UnlockUIForCopyData();
+    seen.texts = controls.texts;
+    return seen;
+}
+
+// The share of the pixels of a rectangle (screen pixels, both corners
+// included) two screenshots of one size differ in by more than a few steps
+// in any channel; -1 when the pictures do not both hold it.
+double RegionDifferingShare(const std::vector<char>& a, const std::vector<char>& b, const GERectangle& r)
+{
+    auto word = [](const std::vector<char>& bmp, size_t at, int bytes) {
+        uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bmp[at + size_t(i)]);
+        return v;
+    };
+    if (a.size() != b.size() || a.size() < 54 || a[0] != 'B' || a[1] != 'M') return -1.0;
+    const uint32_t offset = word(a, 10, 4), width = word(a, 18, 4), height = word(a, 22, 4), bits = word(a, 28, 2);
+    if (bits != 24 && bits != 32) return -1.0;
+    const size_t pixel = bits / 8, row = (size_t(width) * pixel + 3) / 4 * 4;
+    const int left = int(r.GetLeft()), top = int(r.GetTop()), right = int(r.GetRight()), bottom = int(r.GetBottom());
+    if (left < 0 || top < 0 || right >= int(width) || bottom >= int(height) || left > right || top > bottom)
+        return -1.0;
+    size_t differing = 0, n = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const size_t at = offset + size_t(int(height) - 1 - y) * row + size_t(x) * pixel;
+            if (at + 2 >= a.size()) return -1.0;
+            bool differs = false;
+            for (size_t c = 0; c < 3; ++c)
+                differs |= std::abs(int(static_cast<unsigned char>(a[at + c])) - int(static_cast<unsigned char>(b[at + c]))) > 24;
+            differing += differs;
+            ++n;
+        }
+    return double(differing) / double(n);
+}
+
+// The rectangle of a control of the editor; empty without one.
+GERectangle RectangleOf(unsigned long id)
+{
+    ZVUIFScenarioEditor* editor = Editor();
+    UIControl* control = editor != nullptr ? editor->GetControlById(id) : nullptr;
+    return control != nullptr ? control->GetRectangle() : GERectangle();
+}
+
+// The player page's five tabs, each chosen with the mouse: every control
+// the tab has is drawn inside the form, with its text where it has one,
+// and the other tabs' controls are not.
+TEST(EditorOnScreen, EachTabOfThePlayerPageDrawsItsControls)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const char* game = StagedProgramFolder();
+    if (game == nullptr) GTEST_SKIP() << "the program folder is not staged whole";
+    const std::string profile = FreshProfile("editor-player-tabs");
+    ASSERT_NE(profile, "");
+    gIntroMovieSkipPressed = [] { return true; };
+
+    std::string failure;
+    std::vector<std::string> reached;
+    std::vector<TabSeen> tabs;
+    // The screenshots of tabs 0, 3 and 4, and where tab 3's list of the
+    // player's entries and tab 4's settings stand.
+    std::array<std::vector<char>, 5> shots;
+    GERectangle entries, settings;
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        Player hands;
+        const StepLog step{failure, &reached};
+        const QuitWhenDone quit;
+        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
+        hands.Focus();
+        if (!step(ClickControl(hands, kMainEditorsButton) && WaitForForm(kEditorsMenu, 30), "editors menu")) return;
+        if (!step(ChooseEditor(hands, kScenarioEditorChoice, kEditorsMenu, kzvSEFormID, 90), "scenario editor"))
+            return;
+        if (!step(WaitUntilUnblocked(60) && ClickId(hands, kzvSEFirstPageButton + kPlayerPageRow) &&
+                      WaitFor(20, [] { return Editor() != nullptr && Editor()->GetCurrentRow() == kPlayerPageRow; }),
+                  "player page"))
+            return;
+        Sleep(800);
+        // The program numbers its screenshots in the order taken.
+        ShotsInto(profile);
+        for (uint32_t t = 0; t < kPlayerTabs.size(); ++t) {
+            // The first tab is the page's own at its opening; it is
+            // chosen again after the others below.
+            const uint32_t tab = (t + 1) % uint32_t(kPlayerTabs.size());
+            if (!step(ClickId(hands, kPlayerTabs[tab]) && WaitFor(10, [tab] {
+                          auto* page = Editor() != nullptr ? dynamic_cast<ZVSEPlayerScreen*>(Editor()->GetPage(kPlayerPageRow)) : nullptr;
+                          return page != nullptr && page->GetTab() == tab;
+                      }),
+                      ("tab " + std::to_string(tab)).c_str()))
+                return;
+            Sleep(600);
+            tabs.push_back(SeeTab(tab));
+            shots[tab] = Screenshot(profile, int(t));
+            if (!step(!shots[tab].empty(), ("tab " + std::to_string(tab) + " picture").c_str())) return;
+        }
+        // The lists span tab 3 below its labels; the settings panel's
+        // controls run down from its difficulty caption to its last box.
+        const GERectangle available = RectangleOf(kzvSEPTAvailable);
+        entries = GERectangle(available.GetLeft(), available.GetTop(), available.GetRight(), available.GetBottom());
+        settings = GERectangle(RectangleOf(kzvSESPDifficultyCaption).GetLeft(),
+                               RectangleOf(kzvSESPDifficultyCaption).GetTop(),
+                               RectangleOf(kzvSESPDiplomacyScreen).GetRight(),
+                               RectangleOf(kzvSESPDiplomacyScreen).GetBottom());
+        if (!step(ClickId(hands, kzvSEExitButton) && WaitForForm(kMessageBox, 30), "exit question")) return;
+        step(ClickControl(hands, kBoxNo) && WaitForForm(kEditorsMenu, 90), "back to the editors menu");
+    });
+    const int result = RunStagedProgram(game, "", kzvEditorPathSeconds, stop, driver);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(failure, "");
+    for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
+    ASSERT_EQ(tabs.size(), kPlayerTabs.size());
+    for (const TabSeen& seen : tabs) {
+        SCOPED_TRACE("tab " + std::to_string(seen.tab));
+        for (const ShownControl& s : seen.shown) {
+            SCOPED_TRACE("control " + std::to_string(s.id));
+            EXPECT_TRUE(s.found);
+            EXPECT_TRUE(s.drawn) << "the form draws it";
+            EXPECT_TRUE(s.inside) << "inside the form";
+            if (std::find(seen.texts.begin(), seen.texts.end(), s.id) != seen.texts.end()) {
+                EXPECT_NE(s.text, "") << "its text";
+                EXPECT_TRUE(s.font) << "a font to draw its text";
+            }
+        }
+        for (const ShownControl& s : seen.hidden) {
+            SCOPED_TRACE("control " + std::to_string(s.id) + " of another tab");
+            EXPECT_TRUE(s.found);
+            EXPECT_FALSE(s.drawn);
+        }
+    }
+    // On the screen: where tab 3 shows its list of entries, tab 4 (with
+    // two players, nothing there but the background) looks otherwise; where
+    // tab 4 shows its settings, tab 0 (the rows end left of them) looks
+    // otherwise.
+    const double listShown = RegionDifferingShare(shots[3], shots[4], entries);
+    const double settingsShown = RegionDifferingShare(shots[4], shots[0], settings);
+    std::fprintf(stderr, "tab 3 list differs in %.3f, tab 4 settings in %.3f\n", listShown, settingsShown);
+    // The pictures kept, to be seen by eye, in the folder ZV_PLAYER_TAB_SHOTS
+    // names.
+    if (const char* keep = std::getenv("ZV_PLAYER_TAB_SHOTS"))
+        for (size_t tab = 0; tab < shots.size(); ++tab)
+            std::ofstream(std::filesystem::path(keep) / ("player-tab-" + std::to_string(tab) + ".bmp"), std::ios::binary)
+                .write(shots[tab].data(), std::streamsize(shots[tab].size()));
+    EXPECT_GT(listShown, 0.02) << "tab 3 draws its list";
+    EXPECT_GT(settingsShown, 0.02) << "tab 4 draws its settings";
+    std::filesystem::remove_all(profile);
 }
 
 }  // namespace
