@@ -12,6 +12,7 @@
 #include "halvenmoor/editor/ZVSEPlayerTech.h"
 #include "halvenmoor/editor/ZVSESettingsPanel.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
+#include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
@@ -225,6 +226,28 @@ ZVSEPlayerScreen::ZVSEPlayerScreen(const ZVSEPageContext& context) : ZVUIFSEMain
     }
     mTech = std::make_unique<ZVSEPSTechSection>(this, counter, context.mFont, kTechGroup);
     mSettings = std::make_unique<ZVSEPSSettingsPanel>(this, counter, context.mFont, kSettingsGroup);
+    // The grid's labels take the ids before the cells': the numbers over
+    // the columns 2 to 16, then for rows 1 to 15 a number and a name (the
+    // number until a refresh reads the player's name).
+    unsigned long gridId = kzvSEPFirstCell - 3 * (kzvSEMaxPlayers - 1);
+    const auto gridLabel = [&](long left, long top, long right, uint32_t number, unsigned long alignment) {
+        auto* label = Own(new UITextLabel(context.mFont, gridId++, GERectangle(left, top, right, top + 22), form, 0,
+                                          counter++, 0, 0, 0),
+                          kSettingsGroup);
+        label->SetAlignment(alignment);
+        label->SetBgOpacity(0.4f);
+        label->SetText(static_cast<long>(number));
+        return label;
+    };
+    for (uint32_t j = 2; j <= kzvSEMaxPlayers; ++j) {
+        const long left = 25 * static_cast<long>(j - 1) + 162;
+        mGridColumns[j] = gridLabel(left, 100, left + 22, j, 2);
+    }
+    for (uint32_t i = 1; i < kzvSEMaxPlayers; ++i) {
+        const long top = 25 * static_cast<long>(i - 1) + 125;
+        mGridRowNumbers[i] = gridLabel(137, top, 159, i, 2);
+        mGridRowNames[i] = gridLabel(7, top, 131, i, 1);
+    }
     unsigned long cellId = kzvSEPFirstCell;
     // The cells' pictures, 23 x 23 from the editor's button texture: a
     // state's cell, then pressed beside it.
@@ -277,6 +300,13 @@ void ZVSEPlayerScreen::ShowRows()
     }
     for (uint32_t i = 1; i < kzvSEMaxPlayers; ++i)
         for (uint32_t j = i + 1; j <= kzvSEMaxPlayers; ++j) GetCell(i, j)->SetDisplayMode(j <= mPlayerCount ? 1 : 0);
+    // A column for every player but the first, a row for every player but
+    // the last.
+    for (uint32_t j = 2; j <= kzvSEMaxPlayers; ++j) mGridColumns[j]->SetDisplayMode(j <= mPlayerCount ? 1 : 0);
+    for (uint32_t i = 1; i < kzvSEMaxPlayers; ++i) {
+        mGridRowNumbers[i]->SetDisplayMode(i < mPlayerCount ? 1 : 0);
+        mGridRowNames[i]->SetDisplayMode(i < mPlayerCount ? 1 : 0);
+    }
 }
 
 void ZVSEPlayerScreen::SetPlayerCount(uint32_t n)
@@ -390,6 +420,15 @@ void ZVSEPlayerScreen::Reload()
     for (uint32_t p = 0; p <= kzvSEMaxPlayers; ++p) {
         if (p >= 1) GetNameBox(p)->SetText(UWideString());
         if (p == 0 || gWorld.GetPlayer(p) != nullptr) mRows[p]->Refresh(p);
+    }
+    // The grid's rows are named by the players (by their numbers where a
+    // slot is empty or a name is).
+    for (uint32_t i = 1; i < kzvSEMaxPlayers; ++i) {
+        const RTSPlayer* player = gWorld.GetPlayer(i);
+        if (player != nullptr && player->GetName().GetLength() != 0)
+            mGridRowNames[i]->SetText(player->GetName());
+        else
+            mGridRowNames[i]->SetText(static_cast<long>(i));
     }
     // The rows' views depend on the players read (a human has no behaviour).
     ShowRows();

@@ -152,6 +152,11 @@ public:
 
     // The cell of players i < j (1 to 16), null otherwise.
     ZVSEUIBDiplomacy* GetCell(uint32_t i, uint32_t j) const;
+    // The grid's labels: the number over column j (2 to 16), and the
+    // number and the player's name before row i (1 to 15); null otherwise.
+    UITextLabel* GetGridColumnLabel(uint32_t j) const { return j >= 2 && j <= kzvSEMaxPlayers ? mGridColumns[j] : nullptr; }
+    UITextLabel* GetGridRowNumber(uint32_t i) const { return i >= 1 && i < kzvSEMaxPlayers ? mGridRowNumbers[i] : nullptr; }
+    UITextLabel* GetGridRowName(uint32_t i) const { return i >= 1 && i < kzvSEMaxPlayers ? mGridRowNames[i] : nullptr; }
     static int32_t PairIndex(uint32_t i, uint32_t j);
     UIEditBox* GetNameBox(uint32_t player) const;
     void RestoreEntry() override;
@@ -176,6 +181,7 @@ private:
     GERectangle mPlayerBoxPlace;
     unsigned long mPlayerBoxShown = 0;
     std::array<ZVSEUIBDiplomacy*, kzvSEPairCount> mCells{};
+    std::array<UITextLabel*, kzvSEMaxPlayers + 1> mGridColumns{}, mGridRowNumbers{}, mGridRowNames{};
     ZVSEUIBDiplomacy::Pictures mDiplomacyPictures{};
     ZVSECBMaxPlayer* mCountBox = nullptr;
     std::array<ZVSETab*, 5> mTabs{};

@@ -454,3 +454,63 @@ TEST(MoveRepeatTest, AHeldMoveButtonMovesAtOnceThenAfterTheDelayThenInItsRhythm)
 }
 
 } // namespace
+
+namespace {
+
+std::string LabelText(const UITextLabel* label)
+{
+    if (label == nullptr || label->GetLineCount() == 0) return {};
+    UWideString text;
+    label->GetText(text, 0);
+    return static_cast<const char*>(text);
+}
+
+// The diplomacy grid's labels: a numbered column for each player but the
+// first, a numbered and named row for each player but the last, the rest
+// hidden; every label and cell is held by the form at its index (the form
+// draws only those).
+TEST_F(PlayerScreenTest, TheGridNamesItsRowsAndNumbersItsColumnsForThePlayers)
+{
+    page->Refresh();
+    struct Case {
+        uint32_t players;
+    };
+    const Case cases[] = {{2}, {5}, {16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.players) + " players");
+        page->SetPlayerCount(c.players);
+        for (uint32_t j = 2; j <= kzvSEMaxPlayers; ++j) {
+            UITextLabel* column = page->GetGridColumnLabel(j);
+            ASSERT_NE(column, nullptr);
+            EXPECT_EQ(column->GetDisplayMode(), j <= c.players ? 1ul : 0ul) << "column " << j;
+            EXPECT_EQ(LabelText(column), std::to_string(j));
+            EXPECT_EQ(editor->GetControl(column->GetIndex()), column);
+        }
+        for (uint32_t i = 1; i < kzvSEMaxPlayers; ++i) {
+            UITextLabel* number = page->GetGridRowNumber(i);
+            UITextLabel* name = page->GetGridRowName(i);
+            ASSERT_NE(number, nullptr);
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(number->GetDisplayMode(), i < c.players ? 1ul : 0ul) << "row " << i;
+            EXPECT_EQ(name->GetDisplayMode(), i < c.players ? 1ul : 0ul) << "row " << i;
+            EXPECT_EQ(LabelText(number), std::to_string(i));
+            // The fixture's players 1 to 5 have names, the slots above none.
+            EXPECT_EQ(LabelText(name), i <= 5 ? "P" + std::to_string(i) : std::to_string(i));
+            EXPECT_EQ(editor->GetControl(name->GetIndex()), name);
+        }
+    }
+    EXPECT_EQ(page->GetGridColumnLabel(1), nullptr);
+    EXPECT_EQ(page->GetGridRowName(16), nullptr);
+    EXPECT_EQ(page->GetGridColumnLabel(2)->GetId(), 1200ul);
+    EXPECT_EQ(page->GetGridRowName(15)->GetId(), 1244ul);
+    ZVSEUIBDiplomacy* last = page->GetCell(15, 16);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->GetId(), 1364ul);
+    EXPECT_EQ(editor->GetControl(last->GetIndex()), last);
+    // A name changed in the world is the row's after the next refresh.
+    Player(2)->SetName(UWideString("Bert"));
+    page->Refresh();
+    EXPECT_EQ(LabelText(page->GetGridRowName(2)), "Bert");
+}
+
+}  // namespace

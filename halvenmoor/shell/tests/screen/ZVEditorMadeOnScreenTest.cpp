@@ -184,6 +184,8 @@ struct Made {
     int32_t civilisationBefore = -1, civilisationAfter = -1;
     uint32_t townCentresAfterCiv = 0, villagersAfterCiv = 0;
     std::string playerName;
+    uint32_t scenarioSlots = 0;          // the world's scenario players (with player 0) after the count box
+    std::vector<uint32_t> cellStates;    // the cell of players 1 and 2: before, after one click, after two
     bool saved = false;
     std::string savedBytes;
     float ford[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // left, bottom, right, top
@@ -615,6 +617,8 @@ struct PlayedMade {
     uint32_t townCentres = 0, villagers = 0;
     std::string playerName;
     int32_t civilisation = -1;
+    bool firstHuman = false;
+    uint32_t scenarioSlots = 0;
     Made::Area ford;
     std::vector<uint32_t> sums;
 };
@@ -660,6 +664,9 @@ PlayedMade PlayMadeScenario(const std::string& program, const Made& made, uint32
         }
         played.playerName = PlayerName(1);
         played.civilisation = CivilisationOf(1);
+        auto* first = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+        played.firstHuman = first != nullptr && first->IsHuman() && first->GetComputerPlayer() == nullptr;
+        played.scenarioSlots = gWorld.mScenarioPlayerCount;
         played.ford = AreaOf(kFordName);
     }
     world.Stop();
@@ -965,11 +972,39 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         made.townCentresAfterCiv = UnitsOfClass(1, kTownCentreClass);
         made.villagersAfterCiv = UnitsOfClass(1, kVillagerClass);
 
-        // The players page: player 1's name typed into its row, taken by
-        // the world when the page is left.
+        // The players page: three players and back to two in the count box
+        // with the mouse (the world's count follows), player 1's name typed
+        // into its row, and on the diplomacy tab the cell of players 1 and
+        // 2 clicked to allies and back to enemies; the world takes them
+        // when the page is left.
         if (!step(ShowEditorPage(hands, kPlayerPage), "players page")) return;
         Sleep(800);
+        {
+            auto* count = dynamic_cast<UIComboBox*>(EditorControl(kzvSEPPlayerCount));
+            if (!step(PickComboLineAt(hands, count, 1) && WaitFor(10, [] { return gWorld.mScenarioPlayerCount == 4; }) &&
+                          PickComboLineAt(hands, count, 0) && WaitFor(10, [] { return gWorld.mScenarioPlayerCount == 3; }),
+                      "two players"))
+                return;
+            made.scenarioSlots = gWorld.mScenarioPlayerCount;
+        }
         if (!step(EditorTypeInto(hands, kzvSEPFirstName + 1, kPlayerName), "player name typed")) return;
+        {
+            auto* players = dynamic_cast<ZVSEPlayerScreen*>(TheEditor()->GetPage(kPlayerPage));
+            ZVSEUIBDiplomacy* cell = players != nullptr ? players->GetCell(1, 2) : nullptr;
+            if (!step(cell != nullptr && EditorClick(hands, kzvSEPTabSettings) &&
+                          WaitFor(10, [players] { return players->GetTab() == 4; }),
+                      "diplomacy tab"))
+                return;
+            Sleep(500);
+            made.cellStates.push_back(cell->GetState());
+            for (uint32_t click = 0; click < 2; ++click) {
+                const uint32_t before = cell->GetState();
+                if (!step(ClickControl(hands, cell->GetIndex()) && WaitFor(5, [&] { return cell->GetState() != before; }),
+                          "diplomacy cell clicked"))
+                    return;
+                made.cellStates.push_back(cell->GetState());
+            }
+        }
         if (!step(ShowEditorPage(hands, kUnitPage), "units page again")) return;
         WaitFor(5, [] { return PlayerName(1) == kPlayerName; });
         made.playerName = PlayerName(1);
@@ -1118,6 +1153,10 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     EXPECT_EQ(made.townCentresAfterCiv, 1u);
     EXPECT_EQ(made.villagersAfterCiv, 3u);
     EXPECT_EQ(made.playerName, kPlayerName);
+    // Two players (with player 0, three slots); the cell of players 1 and 2
+    // went from enemies to allies and back.
+    EXPECT_EQ(made.scenarioSlots, 3u);
+    EXPECT_EQ(made.cellStates, (std::vector<uint32_t>{1, 0, 1}));
     // Ford holds the rectangle painted, both corners' tiles included.
     EXPECT_TRUE(made.area.found);
     EXPECT_NEAR(made.area.left, made.ford[0], 1.0f);
@@ -1173,6 +1212,8 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         EXPECT_EQ(first.townCentres, 1u);
         EXPECT_EQ(first.villagers, 3u);
         EXPECT_EQ(first.playerName, kPlayerName);
+        EXPECT_TRUE(first.firstHuman) << "player 1 is played by a person";
+        EXPECT_EQ(first.scenarioSlots, 3u) << "the scenario's two players";
         EXPECT_EQ(first.civilisation, made.civilisationAfter);
         EXPECT_TRUE(first.ford.found);
         EXPECT_EQ(first.ford.left, made.area.left);

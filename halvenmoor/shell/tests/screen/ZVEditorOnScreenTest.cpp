@@ -505,6 +505,9 @@ namespace {
 constexpr std::array<unsigned long, 5> kPlayerTabs = {kzvSEPTabPlayers, kzvSEPTabCivilizations, kzvSEPTabBehaviour,
                                                       kzvSEPTabTechnologies, kzvSEPTabSettings};
 constexpr uint32_t kPlayerPageRow = 5;
+// The diplomacy grid's labels over column 2 and before row 1 (its number
+// and its player's name).
+constexpr unsigned long kGridColumnTwo = 1200, kGridRowOneNumber = 1215, kGridRowOneName = 1216;
 
 // What one control of the editor showed on a tab: whether the form draws
 // it (shown, in an enabled group of the form, held at its index, its
@@ -605,7 +608,8 @@ TabControls ControlsOfTab(uint32_t tab)
         kzvSESPUnitLimitCaption, kzvSESPUnitLimitSlider, kzvSESPUnitLimit,           kzvSESPUnitsPerPlayerCaption,
         kzvSESPUnitsPerPlayer,  kzvSESPWondersCaption,  kzvSESPWondersSlider,        kzvSESPWonders,
         kzvSESPVictory,         kzvSESPLockTeams,       kzvSESPCheatCodes,           kzvSESPUpgradeButtons,
-        kzvSESPMapFlag,         kzvSESPExitConfirmation, kzvSESPDiplomacyScreen,     kzvSEPFirstCell};
+        kzvSESPMapFlag,         kzvSESPExitConfirmation, kzvSESPDiplomacyScreen,     kzvSEPFirstCell,
+        kGridColumnTwo,         kGridRowOneNumber,      kGridRowOneName};
     const auto add = [](std::vector<unsigned long>& to, const std::vector<unsigned long>& ids) {
         to.insert(to.end(), ids.begin(), ids.end());
     };
@@ -637,7 +641,7 @@ TabControls ControlsOfTab(uint32_t tab)
     }
     if (tab == 4) {
         add(c.shown, settings);
-        add(c.texts, {kzvSESPGridTitle, kzvSESPSettingsTitle, kzvSESPSpeedCaption, kzvSESPSpeedCombo,
+        add(c.texts, {kGridColumnTwo, kGridRowOneNumber, kGridRowOneName, kzvSESPGridTitle, kzvSESPSettingsTitle, kzvSESPSpeedCaption, kzvSESPSpeedCombo,
                       kzvSESPVariantCombo, kzvSESPUnitLimit, kzvSESPUnitsPerPlayer, kzvSESPWonders, kzvSESPVictory});
         add(c.hidden, {kzvSEPPlayerCount, firstName, kzvSEPTAvailable, kzvSEPlayerComboBox});
     }
