@@ -85,8 +85,8 @@ ZVSECBMaxPlayer::ZVSECBMaxPlayer(ZVSEPlayerScreen* page, const GERectangle& rect
                  form, index, 0, 0, 0, 0),
       mPage(page)
 {
-    // Its line is drawn in the page's text style (without one the box
-    // shows no number).
+    // The page's text style draws the box's line (a box made without one
+    // shows no number); the chosen line of its list is blue.
     SetListBoxSelectedBgColor(GEColor(0.0f, 0.0f, 1.0f));
     const UWideString players = ZVScreenText(20518);
     for (uint32_t n = 2; n <= kzvSEMaxPlayers; ++n) {
