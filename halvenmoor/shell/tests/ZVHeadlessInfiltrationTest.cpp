@@ -324,6 +324,7 @@ struct SavedCase {
     float saveAtMs; // the phase's time (growing) or the time held
     bool held;
     uint32_t ticks; // compared after the save
+    bool markerKilled = false; // killed by an enemy at the start
 };
 
 void PrintTo(const SavedCase& c, std::ostream* out) { *out << c.what; }
@@ -333,7 +334,8 @@ class HeadlessInfiltrationSaved : public HeadlessInfiltration, public ::testing:
 } // namespace
 
 // Cast through the manager as a power without caster, saved mid-way (the
-// infiltration while it holds, the blackout as it grows): the loaded game
+// infiltration while it holds, also once its marker was killed and let
+// go; the blackout as it grows): the loaded game
 // goes on checksum by checksum as the unbroken one, with the same sight,
 // and at the end no calamity, marker or sight of it is left.
 TEST_P(HeadlessInfiltrationSaved, ASaveMidwayGoesOnAsTheUnbrokenGameAndLeavesNothing)
@@ -353,12 +355,21 @@ TEST_P(HeadlessInfiltrationSaved, ASaveMidwayGoesOnAsTheUnbrokenGameAndLeavesNot
     const ZVCalamity* running = Manager().GetActiveCalamityAt(0);
     ASSERT_NE(running, nullptr);
     EXPECT_EQ(StandingMarkers(), 1u);
+    if (c.markerKilled) {
+        ZVComplexUnit* marker = running->GetTargetUnit();
+        ASSERT_NE(marker, nullptr);
+        marker->TakeDamage(nullptr, 10 * marker->GetMaxHitPoints(), 0, false, false);
+    }
     RunUntil(
         [&] {
             return c.held ? running->mElapsedTime >= c.saveAtMs : running->mFloatPlaceHolder1 >= c.saveAtMs;
         },
         400);
     ASSERT_EQ(Manager().GetActiveCalamityCount(), 1u);
+    if (c.markerKilled) {
+        EXPECT_EQ(StandingMarkers(), 0u);
+        EXPECT_EQ(running->mTargetUnitID, kNone) << "the dead marker is let go";
+    }
     ASSERT_EQ(ZVSaveGame(UWideString("infiltration.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     const std::vector<uint16_t> ownAtSave = Counts(mPlayer), enemyAtSave = Counts(mEnemy);
@@ -396,5 +407,7 @@ TEST_P(HeadlessInfiltrationSaved, ASaveMidwayGoesOnAsTheUnbrokenGameAndLeavesNot
 
 INSTANTIATE_TEST_SUITE_P(Kinds, HeadlessInfiltrationSaved,
                          ::testing::Values(SavedCase{"infiltration", kInfiltration, 11000.0f, true, 40},
-                                           SavedCase{"blackout", kBlackout, 1000.0f, false, 10}),
+                                           SavedCase{"blackout", kBlackout, 1000.0f, false, 10},
+                                           SavedCase{"infiltration_without_its_marker", kInfiltration, 11000.0f,
+                                                     true, 40, true}),
                          [](const auto& info) { return std::string(info.param.what); });
