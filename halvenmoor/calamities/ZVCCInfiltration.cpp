@@ -69,15 +69,16 @@ void ZVCCInfiltration::LoadFromRecord(const ZVCalamityTableRecord& record)
 {
     ZVLocationCalamityClass::LoadFromRecord(record);
     mRevealRadius = record.ParameterFloat(0);
-    mSpreadTime = record.ParameterFloat(1);
+    // Without a spread time (none, below 0, no number) the circle comes and
+    // goes at once.
+    const float spread = record.ParameterFloat(1);
+    mSpreadTime = spread > 0.0f && std::isfinite(spread) ? spread : 0.0f;
     mHoldTime = float(record.mDuration);
     mUnitClassId = record.mUnitClass;
 }
 
 const char* ZVCCInfiltration::RefuseRecord(const ZVCalamityTableRecord& record) const
 {
-    const float spread = record.ParameterFloat(1);
-    if (!(spread > 0.0f) || !std::isfinite(spread)) return "its spread time (104) is not above 0";
     const float r = record.ParameterFloat(0);
     if (!(r >= 0.0f && r <= kMostRadius)) return "its radius (100) is not from 0 to 127 tiles";
     return nullptr;
@@ -97,7 +98,8 @@ bool ZVCCInfiltration::IsShownToDisplay(const ZVPlayer& player)
 
 float ZVCCInfiltration::RadiusAt(float phaseTime, bool shrinking) const
 {
-    if (!(mSpreadTime > 0.0f)) return shrinking ? 0.0f : mRevealRadius;
+    // Without a spread time: full size until the shrinking's first step.
+    if (!(mSpreadTime > 0.0f)) return shrinking && phaseTime > 0.0f ? 0.0f : mRevealRadius;
     const float grown = phaseTime / mSpreadTime * mRevealRadius;
     return shrinking ? mRevealRadius - grown : grown;
 }
@@ -106,14 +108,15 @@ bool ZVCCInfiltration::HoldsCircle(const ZVCalamity& calamity) const
 {
     if (!GivesCircleSight()) return false;
     const float phase = calamity.mFloatPlaceHolder1;
-    if (calamity.mBoolPlaceHolder1 == 0) return phase > 0.0f;
+    // Without a spread time the circle is at full size from the start.
+    if (calamity.mBoolPlaceHolder1 == 0) return phase > 0.0f || !(mSpreadTime > 0.0f);
     // Shrinking: the full circle is still held on the step the shrinking
     // begins; after that while the radius is above 0.
     return phase == 0.0f || RadiusAt(phase, true) > 0.0f;
 }
 
-void ZVCCInfiltration::ApplyCircle(const ZVCalamity& calamity, ZVPlayer& player, float r, bool give,
-                                   bool display) const
+void ZVCCInfiltration::ApplyCircle(const ZVCalamity& calamity, ZVPlayer& player, float r, bool give, bool display,
+                                   bool sight) const
 {
     ZVTileList tiles;
     const GE3DPoint& at = calamity.mTargetLocation;
@@ -122,10 +125,10 @@ void ZVCCInfiltration::ApplyCircle(const ZVCalamity& calamity, ZVPlayer& player,
         RTSTile* tile = ValidTileAt(t.x, t.y);
         if (tile == nullptr) continue;
         if (give) {
-            player.AddVisionAtTile(tile, t.x, t.y);
+            if (sight) player.AddVisionAtTile(tile, t.x, t.y);
             if (display) ShowTileOnDisplay(t.x, t.y);
         } else {
-            player.RemoveVisionAtTile(tile, t.x, t.y);
+            if (sight) player.RemoveVisionAtTile(tile, t.x, t.y);
             if (display) HideTileOnDisplay(t.x, t.y);
         }
     }
@@ -162,8 +165,13 @@ void ZVCCInfiltration::HideArea(ZVCalamity& calamity)
 
 bool ZVCCInfiltration::Start(ZVCalamity& calamity)
 {
-    // The target tile's sight came with RevealArea, just before.
-    if (PlayerOf(calamity) == nullptr) return true;
+    // The target tile's sight came with RevealArea, just before (and so
+    // did the circle's, when it is at full size from the start: the
+    // display hears of that one now).
+    ZVPlayer* player = PlayerOf(calamity);
+    if (player == nullptr) return true;
+    if (HoldsCircle(calamity) && IsShownToDisplay(*player))
+        ApplyCircle(calamity, *player, mRevealRadius, true, true, false);
     // Heard by the casting player alone.
     ZVCalamity::PlaySoundOnce(SoundObject(0), nullptr, ZVCalamity::PlayerBit(calamity.mPlayerNumber));
     CreateCalamityUnit(calamity);
@@ -194,7 +202,8 @@ int32_t ZVCCInfiltration::Update(ZVCalamity& calamity, float dt)
         unit != nullptr && (unit->mHitPoints <= 0 || unit->mFlags.Test(kDyingBit)))
         calamity.SetTargetUnit(nullptr);
     int32_t result = 0;
-    if (mSpreadTime <= calamity.mFloatPlaceHolder1) {
+    // Only the infiltration holds at full size: the blackout ends there.
+    if (GivesCircleSight() && mSpreadTime <= calamity.mFloatPlaceHolder1) {
         // At full size.
         if (calamity.mElapsedTime == 0.0f) calamity.StopFirstSound();
         calamity.mElapsedTime += dt;

@@ -25,8 +25,11 @@
 // refreshed) and taken by HideArea, so a calamity removed early leaves no
 // sight behind. The unit is killed at the end.
 //
-// A row whose spread time (float 104) is not above 0 or whose radius
-// (float 100) is not a number from 0 up to 127 tiles builds no class.
+// Without a spread time (float 104 not above 0) the infiltration's circle
+// is at full size from the start and goes at once when its hold is over,
+// and the blackout forgets its whole circle on its first step. A row whose
+// radius (float 100) is not a number from 0 up to 127 tiles builds no
+// class.
 
 #include <cstdint>
 
@@ -82,16 +85,18 @@ public:
     float mHoldTime = 0.0f;
 
 protected:
-    // Whether the calamity's circle gives its player sight (the blackout's
-    // never does).
+    // Whether the calamity's circle gives its player sight and holds at
+    // full size (the blackout's does neither).
     virtual bool GivesCircleSight() const { return true; }
     // Whether the circle of the calamity's current state is in its
     // player's sight: once it has grown, and while shrinking until its
     // radius reaches 0.
     bool HoldsCircle(const ZVCalamity& calamity) const;
     // The valid tiles of the circle of radius r around the target, given or
-    // taken away; the display hears of it when it shows the player's view.
-    void ApplyCircle(const ZVCalamity& calamity, ZVPlayer& player, float r, bool give, bool display) const;
+    // taken away (without sight: the display alone hears of it); the display
+    // hears of it when it shows the player's view.
+    void ApplyCircle(const ZVCalamity& calamity, ZVPlayer& player, float r, bool give, bool display,
+                     bool sight = true) const;
     static ZVPlayer* PlayerOf(const ZVCalamity& calamity);
     // The local player is the player or one of its allies.
     static bool IsShownToDisplay(const ZVPlayer& player);

@@ -34,7 +34,7 @@ namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kInfiltration = 24, kBlackout = 29;
-constexpr int32_t kMarkerClass = 60;
+constexpr int32_t kMarkerClass = 64;
 // The window of tiles the tests compare (wider than every circle).
 constexpr int32_t kWindow = 11;
 
@@ -125,32 +125,37 @@ ZVCalamityTableRecord RecordOf(int32_t kind, float radius, float spread)
 
 } // namespace
 
-// A row the circle could not be grown from builds no class: no spread
-// time (it would never shrink), a radius below 0, beyond 127 tiles or no
-// number.
-TEST(InfiltrationRows, RowsWithoutASpreadTimeOrWithAnUnboundedRadiusBuildNoClass)
+// A row whose radius is below 0, beyond 127 tiles or no number builds no
+// class; one without a spread time (none, below 0, no number) builds one
+// whose circle comes at once.
+TEST(InfiltrationRows, RowsWithAnUnboundedRadiusBuildNoClassAndNoSpreadTimeComesAtOnce)
 {
     struct Case {
         const char* what;
         float radius, spread;
         bool built;
+        float spreadRead;
     };
     const Case cases[] = {
-        {"the sample's", 8.0f, 2000.0f, true},
-        {"a radius of 0", 0.0f, 2000.0f, true},
-        {"the widest", 127.0f, 1.0f, true},
-        {"no spread time", 8.0f, 0.0f, false},
-        {"a negative spread time", 8.0f, -500.0f, false},
-        {"a spread time of no number", 8.0f, std::nanf(""), false},
-        {"a negative radius", -1.0f, 2000.0f, false},
-        {"a radius beyond 127", 128.0f, 2000.0f, false},
-        {"a radius of no number", std::nanf(""), 2000.0f, false},
+        {"the sample's", 8.0f, 2000.0f, true, 2000.0f},
+        {"a radius of 0", 0.0f, 2000.0f, true, 2000.0f},
+        {"the widest", 127.0f, 1.0f, true, 1.0f},
+        {"no spread time", 8.0f, 0.0f, true, 0.0f},
+        {"a negative spread time", 8.0f, -500.0f, true, 0.0f},
+        {"a spread time of no number", 8.0f, std::nanf(""), true, 0.0f},
+        {"an endless spread time", 8.0f, INFINITY, true, 0.0f},
+        {"a negative radius", -1.0f, 2000.0f, false, 0.0f},
+        {"a radius beyond 127", 128.0f, 2000.0f, false, 0.0f},
+        {"a radius of no number", std::nanf(""), 2000.0f, false, 0.0f},
     };
-    const ZVCCInfiltration infiltration;
-    const ZVCCBlackout blackout;
     for (const Case& c : cases) {
+        ZVCCInfiltration infiltration;
+        ZVCCBlackout blackout;
         EXPECT_EQ(infiltration.RefuseRecord(RecordOf(20, c.radius, c.spread)) == nullptr, c.built) << c.what;
         EXPECT_EQ(blackout.RefuseRecord(RecordOf(29, c.radius, c.spread)) == nullptr, c.built) << c.what;
+        if (!c.built) continue;
+        infiltration.LoadFromRecord(RecordOf(20, c.radius, c.spread));
+        EXPECT_EQ(infiltration.mSpreadTime, c.spreadRead) << c.what;
     }
 }
 
@@ -313,6 +318,44 @@ TEST_F(HeadlessInfiltration, TheBlackoutForgetsOnlyExploredUnseenTilesAndEndsAtF
     RunUntil([] { return false; }, 2);
     EXPECT_FALSE(Standing(markerId)) << "the marker dies with it";
     for (size_t i = 0; i < std::size(cases); ++i) TileAt(cases[i].x, cases[i].y)->SetVisibilityCount(kept[i], cases[i].slot);
+    Manager().LoadCalamityClasses();
+}
+
+// Without a spread time the infiltration's whole circle is seen from the
+// cast, for the hold, and goes on the step after it; the blackout forgets
+// its whole circle on its first step and ends.
+TEST_F(HeadlessInfiltration, WithoutASpreadTimeTheCircleComesAndGoesAtOnce)
+{
+    BeginGame();
+    ZVCCInfiltration infiltration(ClassOf<ZVCCInfiltration>(kInfiltration));
+    infiltration.mSpreadTime = 0.0f;
+    infiltration.mHoldTime = 1000.0f;
+    infiltration.mUnitClassId = 0;
+    Manager().SetCalamityClass(infiltration);
+    ZVCCInfiltration& kind = ClassOf<ZVCCInfiltration>(kInfiltration);
+    ASSERT_TRUE(Manager().CastLocationCalamityAtTile(kInfiltration, kNone, mX, mY, 1));
+    ZVCalamity* running = Manager().GetActiveCalamityAt(0);
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(Seen(mPlayer), Circle(kind.mRevealRadius));
+    std::vector<int32_t> results;
+    for (int tick = 0; tick < 6 && (results.empty() || results.back() == 0); ++tick)
+        results.push_back(kind.Update(*running, 500.0f));
+    EXPECT_EQ(results, (std::vector<int32_t>{0, 0, kzvCalamityFinished}));
+    ASSERT_TRUE(Manager().RemoveActiveCalamity(running));
+    EXPECT_TRUE(Seen(mPlayer).empty());
+
+    ZVCCBlackout blackout(ClassOf<ZVCCBlackout>(kBlackout));
+    blackout.mSpreadTime = 0.0f;
+    Manager().SetCalamityClass(blackout);
+    ZVCCBlackout& dark = ClassOf<ZVCCBlackout>(kBlackout);
+    const int32_t rim = mX + int32_t(std::floor(dark.mRevealRadius)) - 1;
+    TileAt(rim, mY)->SetVisibilityCount(1, RTSPlayerSlot(mEnemy));
+    ASSERT_TRUE(Manager().CastLocationCalamityAtTile(kBlackout, kNone, mX, mY, 1));
+    running = Manager().GetActiveCalamityAt(0);
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(dark.Update(*running, 500.0f), kzvCalamityFinished);
+    EXPECT_EQ(Count(mEnemy, rim, mY), 0);
+    ASSERT_TRUE(Manager().RemoveActiveCalamity(running));
     Manager().LoadCalamityClasses();
 }
 
