@@ -197,7 +197,7 @@ int32_t ZVCCInfiltration::Update(ZVCalamity& calamity, float dt)
     // Without a spread time the circle has nothing to shrink over.
     if (!(mSpreadTime > 0.0f) && calamity.mBoolPlaceHolder1 != 0) return kzvCalamityFinished;
     // A marker killed by others is let go: the calamity runs on without it
-    // (and a game saved after its body has gone still holds the calamity).
+    // and holds no dead unit.
     if (const ZVComplexUnit* unit = calamity.GetTargetUnit();
         unit != nullptr && (unit->mHitPoints <= 0 || unit->mFlags.Test(kDyingBit)))
         calamity.SetTargetUnit(nullptr);
