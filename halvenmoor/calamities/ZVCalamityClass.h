@@ -142,7 +142,7 @@ public:
     }
     // A computer player may aim anywhere; a human at tiles it sees, or has
     // explored when the record allows it.
-    bool IsCasterAllowedOnTile(const RTSTile& tile, const ZVPlayer& player) const;
+    virtual bool IsCasterAllowedOnTile(const RTSTile& tile, const ZVPlayer& player) const;
     // The cast order tests whether the caster touches the target instead of
     // comparing the distance with the cast range.
     bool UsesContactRange() const { return mType == 1 || mType == 5 || mType == 11 || mType == 25; }

@@ -17,6 +17,7 @@
 #include "halvenmoor/calamities/ZVCCEarthquake.h"
 #include "halvenmoor/calamities/ZVCCFire.h"
 #include "halvenmoor/calamities/ZVCCHurricane.h"
+#include "halvenmoor/calamities/ZVCCInfiltration.h"
 #include "halvenmoor/calamities/ZVCCLeprosy.h"
 #include "halvenmoor/calamities/ZVCCMorale.h"
 #include "halvenmoor/calamities/ZVCCNightFall.h"
@@ -87,6 +88,8 @@ std::unique_ptr<ZVCalamityClass> MakeClassOfKind(int32_t kind)
     if (kind == ZVCCBoilingOil::kKind) return std::make_unique<ZVCCBoilingOil>();
     if (kind == ZVCCRaiseDead::kKind) return std::make_unique<ZVCCRaiseDead>();
     if (kind == ZVCCEcology::kKind) return std::make_unique<ZVCCEcology>();
+    if (kind == ZVCCInfiltration::kKind) return std::make_unique<ZVCCInfiltration>();
+    if (kind == ZVCCBlackout::kKind) return std::make_unique<ZVCCBlackout>();
     switch (TargetOfKind(kind)) {
     case kzvCalamityTargetGlobal: return std::make_unique<ZVGlobalCalamityClass>();
     case kzvCalamityTargetLocation: return std::make_unique<ZVLocationCalamityClass>();
