@@ -23,6 +23,8 @@
 #include "halvenmoor/calamities/ZVCCPlague.h"
 #include "halvenmoor/calamities/ZVCCPlayerEffect.h"
 #include "halvenmoor/calamities/ZVCCRaiseDead.h"
+#include "halvenmoor/calamities/ZVCCTeleport.h"
+#include "halvenmoor/calamities/ZVCCTimeWarp.h"
 #include "halvenmoor/calamities/ZVCCUnitGoalAtLocation.h"
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
@@ -87,6 +89,8 @@ std::unique_ptr<ZVCalamityClass> MakeClassOfKind(int32_t kind)
     if (kind == ZVCCBoilingOil::kKind) return std::make_unique<ZVCCBoilingOil>();
     if (kind == ZVCCRaiseDead::kKind) return std::make_unique<ZVCCRaiseDead>();
     if (kind == ZVCCEcology::kKind) return std::make_unique<ZVCCEcology>();
+    if (kind == ZVCCTeleport::kKind) return std::make_unique<ZVCCTeleport>();
+    if (kind == ZVCCTimeWarp::kKind) return std::make_unique<ZVCCTimeWarp>();
     switch (TargetOfKind(kind)) {
     case kzvCalamityTargetGlobal: return std::make_unique<ZVGlobalCalamityClass>();
     case kzvCalamityTargetLocation: return std::make_unique<ZVLocationCalamityClass>();
