@@ -104,6 +104,12 @@ protected:
         EXPECT_TRUE(unit.mSpellIcons.empty()) << what;
         EXPECT_EQ(mPlayer->FindUnitEntry(&unit), nullptr) << what << ": no off-map record";
     }
+    static bool HasChecksumPart(const ZVComplexUnit& unit, const std::string& name)
+    {
+        for (const auto& part : unit.GetStateChecksumParts())
+            if (name == part.first) return true;
+        return false;
+    }
     static int32_t Apart(const ZVComplexUnit& unit, int32_t x, int32_t y)
     {
         return std::max(std::abs(unit.GetTileX() - x), std::abs(unit.GetTileY() - y));
@@ -160,6 +166,9 @@ TEST_P(HeadlessJourneyRows, TheCastDoesWhatItsKindDoesRunsToItsEndAndLeavesNothi
         EXPECT_TRUE(unit->mColor == ZVCCTimeWarp::kWarpTint);
         RunUntil([unit] { return unit->mColor == ZVCCTimeWarp::kPlainTint; }, 10);
         EXPECT_TRUE(unit->mColor == ZVCCTimeWarp::kPlainTint);
+        // The blinking is the peers' to compare: warped, the unit sums its
+        // tint too.
+        EXPECT_TRUE(HasChecksumPart(*unit, "warp"));
         // Lifted 12.0 above the ground just before it goes.
         RunUntil([running, phase] { return running->mElapsedTime + 150.0f >= phase; }, 100);
         GETransformation lifted = unit->mLocation;
@@ -192,6 +201,7 @@ TEST_P(HeadlessJourneyRows, TheCastDoesWhatItsKindDoesRunsToItsEndAndLeavesNothi
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_GT(unit->mHitPoints, 0);
     ExpectNothingLeftOn(*unit, GetParam().what);
+    EXPECT_FALSE(HasChecksumPart(*unit, "warp"));
     if (kind == Kind::TimeWarp) {
         EXPECT_EQ(unit->GetStateCode(), int32_t(kzvStateIdle));
     }
