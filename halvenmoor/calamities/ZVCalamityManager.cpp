@@ -24,6 +24,8 @@
 #include "halvenmoor/calamities/ZVCCPlague.h"
 #include "halvenmoor/calamities/ZVCCPlayerEffect.h"
 #include "halvenmoor/calamities/ZVCCRaiseDead.h"
+#include "halvenmoor/calamities/ZVCCTeleport.h"
+#include "halvenmoor/calamities/ZVCCTimeWarp.h"
 #include "halvenmoor/calamities/ZVCCUnitGoalAtLocation.h"
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
@@ -90,6 +92,8 @@ std::unique_ptr<ZVCalamityClass> MakeClassOfKind(int32_t kind)
     if (kind == ZVCCEcology::kKind) return std::make_unique<ZVCCEcology>();
     if (kind == ZVCCInfiltration::kKind) return std::make_unique<ZVCCInfiltration>();
     if (kind == ZVCCBlackout::kKind) return std::make_unique<ZVCCBlackout>();
+    if (kind == ZVCCTeleport::kKind) return std::make_unique<ZVCCTeleport>();
+    if (kind == ZVCCTimeWarp::kKind) return std::make_unique<ZVCCTimeWarp>();
     switch (TargetOfKind(kind)) {
     case kzvCalamityTargetGlobal: return std::make_unique<ZVGlobalCalamityClass>();
     case kzvCalamityTargetLocation: return std::make_unique<ZVLocationCalamityClass>();

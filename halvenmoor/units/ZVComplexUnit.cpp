@@ -586,7 +586,7 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mAttackFlag = mDisguised = mImmobilised = mIsCitizen = 0;
     mEventEffectOn = mCivPowerBonus = mPowerModeC = mBlinded = mDeployed = 0;
     mUpdateZonesInTile = 1;
-    mPackedState = mHaltA = mFlagM = mHaltB = mAlternateAnimations = mFlagO = mPromoted = mTownBellRung = 0;
+    mPackedState = mHaltA = mFlagM = mHaltB = mAlternateAnimations = mWarped = mPromoted = mTownBellRung = 0;
     mAwaitingGatherOrder = 1;
     mSpeedBoost = mFlagR = 0;
     mStateEvaluationOn = 1;
@@ -1150,7 +1150,7 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
     a.F32("Attack Factor", mAttackFactor);                             // 80
     VisitId(a, "Speed Limit Unit", mSpeedLimitUnit, saved.mSpeedLimitUnit);
     a.F32("Speed Factor D", mSpeedFactorD, kSpeedFactorRange);
-    a.Bool("Flag O", mFlagO);
+    a.Bool("Flag O", mWarped);
     VisitWords(a, "Production Costs", mProductionCosts);               // 81
     if (reading && mProductionCosts.size() > 5) mProductionCosts.resize(5);
     a.U32("Word J", mWordJ);                                           // 82
@@ -1670,6 +1670,9 @@ std::vector<std::pair<const char*, uint32_t>> ZVComplexUnit::GetStateChecksumPar
     if (r.mIsActive == 0) parts.emplace_back("inactive", 1u);
     // And only for a unit mounted on another.
     if (r.mMounted != 0) parts.emplace_back("mounted", 1u);
+    // And only while a time warp makes it blink.
+    if (r.mWarped != 0)
+        parts.emplace_back("warp", 1u + Bits(r.mColor.GetRed()) + Bits(r.mColor.GetGreen()) + Bits(r.mColor.GetBlue()));
     // And only for a unit a one-time area calamity marked.
     if (r.HasCalamityMarks()) visited("calamity marks", [&](ZVArchive& a) { w.mCalamityMarks.Visit(a); });
     return parts;

@@ -1067,7 +1067,10 @@ public:
     // and the third mode (civilisation power 81's; its revoke clears it).
     uint8_t mEventEffectOn = 0, mCivPowerBonus = 0, mPowerModeC = 0, mBlinded = 0, mDeployed = 0;
     uint8_t mUpdateZonesInTile = 1, mPackedState = 0, mHaltA = 0, mFlagM = 0, mHaltB = 0;
-    uint8_t mAlternateAnimations = 0, mFlagO = 0, mPromoted = 0, mTownBellRung = 0;
+    uint8_t mAlternateAnimations = 0, mPromoted = 0, mTownBellRung = 0;
+    // Set while a time warp makes the unit blink (saved as "Flag O";
+    // checksummed, with the tint, while set).
+    uint8_t mWarped = 0;
     uint8_t mAwaitingGatherOrder = 1, mSpeedBoost = 0, mSkipClassUpdate = 1, mFlagR = 0;
     uint8_t mStateEvaluationOn = 1, mAffectedByForces = 0, mHasNodeArrays = 0, mTransformChanged = 0;
     uint8_t mUpdateZonesOnMove = 1;

@@ -198,6 +198,8 @@ void ZVComplexUnit::TakeOverUnit(RTSUnit* oldUnit, uint8_t flag)
     mWordBJ = old->mWordBJ;
     mWordQ = old->mWordQ;
     mFlagH = old->mFlagH;
+    // A warped unit's replacement blinks on (the tint came with the copy).
+    mWarped = old->mWarped;
 
     // References: the holder now carries the new unit.
     mRefC.Set(old->mRefC.Get());

@@ -87,7 +87,7 @@ constexpr const char* kNoBehaviour = "its kind has no behaviour yet: the cast is
 
 const PowerRow kPowers[] = {
     {3, nullptr},   {4, nullptr},   {5, nullptr},   {6, nullptr},   {7, nullptr},   {9, kNoBehaviour},
-    {10, nullptr},  {11, nullptr},  {14, nullptr},  {15, kNoBehaviour}, {16, kNoBehaviour}, {24, nullptr},
+    {10, nullptr},  {11, nullptr},  {14, nullptr},  {15, nullptr},  {16, nullptr},  {24, nullptr},
     {25, nullptr},  {26, nullptr},  {27, nullptr},  {28, nullptr},  {29, nullptr},  {30, nullptr},
     {31, nullptr},  {35, nullptr},  {36, nullptr},  {37, nullptr},  {38, kNoBehaviour}, {40, nullptr},
     {42, nullptr},  {44, nullptr},  {46, nullptr},  {49, nullptr},  {51, nullptr},  {56, nullptr},
