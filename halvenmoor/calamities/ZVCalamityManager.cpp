@@ -23,7 +23,9 @@
 #include "halvenmoor/calamities/ZVCCPlague.h"
 #include "halvenmoor/calamities/ZVCCPlayerEffect.h"
 #include "halvenmoor/calamities/ZVCCRaiseDead.h"
+#include "halvenmoor/calamities/ZVCCResourceRubble.h"
 #include "halvenmoor/calamities/ZVCCUnitGoalAtLocation.h"
+#include "halvenmoor/calamities/ZVCCVolcano.h"
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -87,6 +89,8 @@ std::unique_ptr<ZVCalamityClass> MakeClassOfKind(int32_t kind)
     if (kind == ZVCCBoilingOil::kKind) return std::make_unique<ZVCCBoilingOil>();
     if (kind == ZVCCRaiseDead::kKind) return std::make_unique<ZVCCRaiseDead>();
     if (kind == ZVCCEcology::kKind) return std::make_unique<ZVCCEcology>();
+    if (kind == ZVCCVolcano::kKind) return std::make_unique<ZVCCVolcano>();
+    if (kind == ZVCCResourceRubble::kKind) return std::make_unique<ZVCCResourceRubble>();
     switch (TargetOfKind(kind)) {
     case kzvCalamityTargetGlobal: return std::make_unique<ZVGlobalCalamityClass>();
     case kzvCalamityTargetLocation: return std::make_unique<ZVLocationCalamityClass>();
