@@ -35,7 +35,7 @@ namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kVolcano = 9, kRubble = 38;
-constexpr int32_t kVillager = 2, kWall = 5, kGoldMine = 16, kVolcanoClass = 60, kMineWorks = 264;
+constexpr int32_t kVillager = 2, kWall = 5, kGoldMine = 16, kVolcanoClass = 62, kMineWorks = 264;
 
 class HeadlessVolcanoAndRubble : public HeadlessCalamityGame {
 protected:
@@ -75,6 +75,13 @@ protected:
         Manager().SetCalamityClass(shorter);
     }
     std::unique_ptr<HeadlessDescriptors> mDescriptors;
+    // Rubble of the sample's row falling after the time given.
+    static void UseRubbleAfter(float ms)
+    {
+        ZVCCResourceRubble sooner(ClassOf<ZVCCResourceRubble>(kRubble));
+        sooner.mDurationMs = ms;
+        Manager().SetCalamityClass(sooner);
+    }
     // The sample's gold mine worked by a mine built on it, at (x, y).
     std::pair<ZVComplexUnit*, ZVComplexUnit*> WorkedMine(int32_t x, int32_t y)
     {
@@ -266,14 +273,15 @@ TEST_F(HeadlessVolcanoAndRubble, AVolcanoNeedsItsWholeFootprintFree)
     }
 }
 
-// The rubble falls after the row's five seconds: the deposit's count is 3,
+// The rubble falls after its time (five seconds here): the deposit's count is 3,
 // and the works' next three work cycles take nothing from the deposit; the
 // calamity ends in the first update that finds the count at 0 and leaves
 // no count, no status and no icon.
 TEST_F(HeadlessVolcanoAndRubble, RubbleBuriesTheDepositForThreeWorkCycles)
 {
     BeginGame();
-    const auto [deposit, works] = WorkedMine(70, 70);
+    UseRubbleAfter(5000.0f);
+    ZVComplexUnit* deposit = WorkedMine(70, 70).first;
     ASSERT_NE(deposit, nullptr);
     RunUntil([] { return false; }, 3);
     const int32_t before = deposit->mResourceAmount;
@@ -326,12 +334,12 @@ TEST_F(HeadlessVolcanoAndRubble, TwoRubblesShareTheCountAndAFlyingCasterSkipsThe
     ASSERT_NE(deposit, nullptr);
     ASSERT_TRUE(Manager().CastUnitCalamity(kRubble, kNone, deposit->GetID(), 1));
     ZVCalamity* first = Manager().GetActiveCalamityAt(0);
-    EXPECT_EQ(rubble.Update(*first, 5000.0f), ZVCCResourceRubble::kRunning);
+    EXPECT_EQ(rubble.Update(*first, rubble.mDurationMs), ZVCCResourceRubble::kRunning);
     ASSERT_EQ(gWorld.GetRubbleAmount(deposit), 3);
     gWorld.SetRubbleAmount(deposit, 1);
     ASSERT_TRUE(Manager().CastUnitCalamity(kRubble, kNone, deposit->GetID(), 1));
     ZVCalamity* second = Manager().GetActiveCalamityAt(1);
-    EXPECT_EQ(rubble.Update(*second, 5000.0f), ZVCCResourceRubble::kRunning);
+    EXPECT_EQ(rubble.Update(*second, rubble.mDurationMs), ZVCCResourceRubble::kRunning);
     EXPECT_EQ(gWorld.GetRubbleAmount(deposit), 3) << "reset to the new calamity's count";
     EXPECT_EQ(rubble.Update(*first, 100.0f), ZVCCResourceRubble::kRunning);
     gWorld.SetRubbleAmount(deposit, 0);
@@ -357,7 +365,7 @@ TEST_F(HeadlessVolcanoAndRubble, TwoRubblesShareTheCountAndAFlyingCasterSkipsThe
     none.mRubbleCount = 0;
     gWorld.SetRubbleAmount(deposit, 0);
     quick->mElapsedTime = 0.0f;
-    EXPECT_EQ(none.Update(*quick, 5000.0f), kzvCalamityFinished);
+    EXPECT_EQ(none.Update(*quick, none.mDurationMs), kzvCalamityFinished);
 }
 
 namespace {
@@ -387,7 +395,8 @@ TEST_P(HeadlessVolcanoAndRubbleSaved, ASaveMidwayGoesOnAsTheUnbrokenGame)
     ASSERT_TRUE(ZVRegisterPersistentClasses());
     BeginGame();
     UseVolcanoLasting(6000.0f);
-    const auto [deposit, works] = WorkedMine(60, 68);
+    UseRubbleAfter(5000.0f);
+    ZVComplexUnit* deposit = WorkedMine(60, 68).first;
     ASSERT_NE(deposit, nullptr);
     ZVComplexUnit* pushed = Place(mPlayer, kVillager, 65, 66);
     ASSERT_NE(pushed, nullptr);
