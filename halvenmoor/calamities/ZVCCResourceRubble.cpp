@@ -12,7 +12,7 @@ namespace {
 bool SkipsDelay(const ZVComplexUnit* caster)
 {
     const ZVUnitClass* c = caster != nullptr ? caster->GetClass() : nullptr;
-    return c != nullptr && (c->mMovementDomain & 1u) != 0;
+    return c != nullptr && (c->mMovementDomain & kzvDomainAir) != 0;
 }
 
 } // namespace

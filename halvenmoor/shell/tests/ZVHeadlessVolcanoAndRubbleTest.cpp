@@ -352,7 +352,7 @@ TEST_F(HeadlessVolcanoAndRubble, TwoRubblesShareTheCountAndAFlyingCasterSkipsThe
     ASSERT_NE(caster, nullptr);
     ZVUnitClass* casterClass = caster->GetClass();
     const uint8_t domain = casterClass->mMovementDomain;
-    casterClass->mMovementDomain = uint8_t(domain | 1u);
+    casterClass->mMovementDomain = uint8_t(domain | kzvDomainAir);
     ASSERT_TRUE(Manager().CastUnitCalamity(kRubble, caster->GetID(), deposit->GetID(), 1));
     casterClass->mMovementDomain = domain;
     ZVCalamity* quick = Manager().GetActiveCalamityAt(0);
