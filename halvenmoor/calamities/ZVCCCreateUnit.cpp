@@ -17,20 +17,6 @@
 
 namespace {
 
-// Alive, and of a kind that may be pushed aside (a kind-1 class only when
-// it moves).
-bool IsPushable(const ZVComplexUnit& unit)
-{
-    const ZVUnitClass* c = unit.GetClass();
-    if (unit.mHitPoints <= 0 || c == nullptr) return false;
-    switch (c->mKind) {
-    case 0: case 2: case 3: case 9: case 10: case 11: case 12: case 19: case 20: case 24: case 25: case 29: case 30:
-        return false;
-    case 1: return c->mMaxVelocity != 0.0f;
-    default: return true;
-    }
-}
-
 const RTSTile* TileAt(int32_t x, int32_t y)
 {
     const RTSMap* map = gWorld.GetMap();
@@ -47,6 +33,18 @@ void MoveUnitTo(ZVComplexUnit& unit, float x, float y, float z)
 }
 
 } // namespace
+
+bool ZVCCCreateUnit::IsPushable(const ZVComplexUnit& unit)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    if (unit.mHitPoints <= 0 || c == nullptr) return false;
+    switch (c->mKind) {
+    case 0: case 2: case 3: case 9: case 10: case 11: case 12: case 19: case 20: case 24: case 25: case 29: case 30:
+        return false;
+    case 1: return c->mMaxVelocity != 0.0f;
+    default: return true;
+    }
+}
 
 void ZVCCCreateUnit::LoadFromRecord(const ZVCalamityTableRecord& record)
 {

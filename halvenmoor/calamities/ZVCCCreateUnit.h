@@ -23,6 +23,9 @@ public:
     void ReplaceUnit(ZVCalamity&, ZVComplexUnit*, ZVComplexUnit*) override {}
     int32_t Update(ZVCalamity& calamity, float dt) override;
     bool CreateCalamityUnit(ZVCalamity& calamity) const;
+    // Alive, and of a kind that may be pushed aside (a kind-1 class only
+    // when it moves).
+    static bool IsPushable(const ZVComplexUnit& unit);
     static void PushUnitsOffSite(const ZVUnitClass& unitClass, int32_t x, int32_t y, const ZVComplexUnit* made);
 
     int32_t mUnitClassId = 0;

@@ -26,7 +26,9 @@
 #include "halvenmoor/calamities/ZVCCRaiseDead.h"
 #include "halvenmoor/calamities/ZVCCTeleport.h"
 #include "halvenmoor/calamities/ZVCCTimeWarp.h"
+#include "halvenmoor/calamities/ZVCCResourceRubble.h"
 #include "halvenmoor/calamities/ZVCCUnitGoalAtLocation.h"
+#include "halvenmoor/calamities/ZVCCVolcano.h"
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -94,6 +96,8 @@ std::unique_ptr<ZVCalamityClass> MakeClassOfKind(int32_t kind)
     if (kind == ZVCCBlackout::kKind) return std::make_unique<ZVCCBlackout>();
     if (kind == ZVCCTeleport::kKind) return std::make_unique<ZVCCTeleport>();
     if (kind == ZVCCTimeWarp::kKind) return std::make_unique<ZVCCTimeWarp>();
+    if (kind == ZVCCVolcano::kKind) return std::make_unique<ZVCCVolcano>();
+    if (kind == ZVCCResourceRubble::kKind) return std::make_unique<ZVCCResourceRubble>();
     switch (TargetOfKind(kind)) {
     case kzvCalamityTargetGlobal: return std::make_unique<ZVGlobalCalamityClass>();
     case kzvCalamityTargetLocation: return std::make_unique<ZVLocationCalamityClass>();

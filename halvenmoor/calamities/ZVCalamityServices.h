@@ -19,11 +19,22 @@
 // without a screen.
 
 #include <cstdint>
+#include <string>
 
 #include "corvane/graphics/GE3DPoint.h"
 
 class ZVComplexUnit;
 class ZVPlayer;
+
+// The first entry of a unit class's model data for a key (the effects its
+// look attaches to that event): the effect class's name, the entry's scale
+// and first value, and how long the effect class runs (ms).
+struct ZVModelDataEntry {
+    std::string mEffect;
+    float mScale = 1.0f;
+    uint32_t mValue = 0;
+    uint32_t mDurationMs = 0;
+};
 
 struct ZVCalamityServices {
     void (*mRecountSubGroupOfUnit)(ZVComplexUnit& unit) = nullptr;
@@ -48,6 +59,14 @@ struct ZVCalamityServices {
                         float rangeFactor) = nullptr;
     // A sound stops: a looping one at once, a one-shot when it is done.
     void (*mStopSound)(uint32_t sound) = nullptr;
+
+    // A class's model data for a key (false: none). It is read from the
+    // game's data on every machine alike, screen or none, for the volcano's
+    // eruption lasts as long as its effect.
+    bool (*mGetModelData)(int32_t unitClass, uint32_t key, ZVModelDataEntry& out) = nullptr;
+    // The entry's effect shown at a point, at a scale, with an option.
+    void (*mShowModelEffect)(const ZVModelDataEntry& entry, const GE3DPoint& at, float scale,
+                             uint32_t option) = nullptr;
 };
 
 ZVCalamityServices& ZVGetCalamityServices();

@@ -1,6 +1,8 @@
 #include "halvenmoor/shell/ZVCalamityWiring.h"
 
 #include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/calamities/ZVCalamityServices.h"
+#include "halvenmoor/shell/ZVCalamityModelData.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/orders/ZVAutoCastHandler.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -61,6 +63,7 @@ void ZVInstallCalamityHooks(ZVWorldExecution& execution)
     ZVGetAutoCastServices().mCanCastAt = &CanCastAt;
     ZVGetMiningServices().mGetUnitEntry = &RubbleOf;
     ZVGetMiningServices().mSetUnitEntry = &SetRubbleOf;
+    ZVGetCalamityServices().mGetModelData = &ZVGetCalamityModelData;
     execution.mNodeCalamityType = [](const ZVPlayer& player, int32_t nodeId, uint32_t& type) {
         return NodeCalamity(&player, nodeId, type);
     };
@@ -73,4 +76,6 @@ void ZVRemoveCalamityHooks()
     ZVGetAutoCastServices().mCanCastAt = nullptr;
     ZVGetMiningServices().mGetUnitEntry = nullptr;
     ZVGetMiningServices().mSetUnitEntry = nullptr;
+    ZVGetCalamityServices().mGetModelData = nullptr;
+    ZVForgetCalamityModelData();
 }

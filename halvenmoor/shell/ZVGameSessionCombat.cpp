@@ -73,13 +73,10 @@ RTSUnitDescriptor* LookUp(RTSUnitManager& cache, int32_t effect)
 
 } // namespace
 
-const RTSUnitDescriptor* ZVGetSimulationDescriptor(const ZVComplexUnit& unit)
+namespace {
+
+const RTSUnitDescriptor* SimulationDescriptorOf(int32_t effect)
 {
-    int32_t effect = -1;
-    if (const ZVUnitClassUpgrade* stats = unit.GetStats())
-        effect = stats->mGraphicEffect;
-    else if (const ZVUnitClass* c = unit.GetClass())
-        effect = c->mGraphicEffect;
     if (effect < 0 || effect >= kMostGraphicEffects) return nullptr;
     std::atomic<uintptr_t>& slot = gDescriptors[size_t(effect)];
     if (RTSUnitManager* cache = RTSUnitManager::GetCurrent();
@@ -105,6 +102,23 @@ const RTSUnitDescriptor* ZVGetSimulationDescriptor(const ZVComplexUnit& unit)
         slot.store(known, std::memory_order_release);
     }
     return DescriptorOf(known);
+}
+
+} // namespace
+
+const RTSUnitDescriptor* ZVGetSimulationDescriptor(const ZVComplexUnit& unit)
+{
+    int32_t effect = -1;
+    if (const ZVUnitClassUpgrade* stats = unit.GetStats())
+        effect = stats->mGraphicEffect;
+    else if (const ZVUnitClass* c = unit.GetClass())
+        effect = c->mGraphicEffect;
+    return SimulationDescriptorOf(effect);
+}
+
+const RTSUnitDescriptor* ZVGetSimulationClassDescriptor(const ZVUnitClass& unitClass)
+{
+    return SimulationDescriptorOf(unitClass.mGraphicEffect);
 }
 
 void ZVReleaseSimulationDescriptors()

@@ -11,6 +11,7 @@
 // references, when it ends.
 
 class RTSUnitDescriptor;
+class ZVUnitClass;
 class ZVComplexUnit;
 
 void ZVInstallCombatHooks();
@@ -21,5 +22,7 @@ void ZVRemoveCombatHooks();
 // The first lookup of an effect reads the cache; later ones answer from the
 // session's own table (a missing file is not asked for again).
 const RTSUnitDescriptor* ZVGetSimulationDescriptor(const ZVComplexUnit& unit);
+// The same for the class's own graphic effect.
+const RTSUnitDescriptor* ZVGetSimulationClassDescriptor(const ZVUnitClass& unitClass);
 // Gives back every descriptor reference the table holds and empties it.
 void ZVReleaseSimulationDescriptors();

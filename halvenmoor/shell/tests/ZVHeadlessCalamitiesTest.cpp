@@ -78,8 +78,13 @@ TEST_F(HeadlessCalamities, TheSessionAnswersFromTheSampleCalamities)
 {
     BeginGame();
     ZVCalamityManager& manager = ZVCalamityManager::GetSingleton();
-    ZVLocationCalamityClass* volcano = nullptr;
-    ASSERT_TRUE(manager.FindCalamityClass(9, volcano));
+    ZVLocationCalamityClass* sample = nullptr;
+    ASSERT_TRUE(manager.FindCalamityClass(9, sample));
+    // The volcano's row through the location base: the cast test every
+    // location calamity shares (the volcano's own footprint test is left
+    // out).
+    ZVLocationCalamityClass base(*sample);
+    ZVLocationCalamityClass* volcano = &base;
 
     int32_t kind = 0;
     const auto abilityKind = ZVGetProductionServices().mAbilityKind;

@@ -26,7 +26,7 @@ namespace {
 
 constexpr int32_t kSeerClass = 47, kSpearmanClass = 20, kGoldMineClass = 16;
 constexpr int32_t kTargetOwn = 1, kTargetResource = 5;
-constexpr int32_t kRaiseDeadKind = 5, kSharedManaKind = 24;
+constexpr int32_t kRaiseDeadKind = 5, kSharedManaKind = 24, kRubbleKind = 23;
 
 class HeadlessEveryPower : public HeadlessSampleGame {
 protected:
@@ -83,13 +83,12 @@ void PrintTo(const PowerRow& row, std::ostream* out) { *out << row.calamity; }
 
 class HeadlessEveryPowerRows : public HeadlessEveryPower, public ::testing::WithParamInterface<PowerRow> {};
 
-constexpr const char* kNoBehaviour = "its kind has no behaviour yet: the cast is refused at its start";
 
 const PowerRow kPowers[] = {
-    {3, nullptr},   {4, nullptr},   {5, nullptr},   {6, nullptr},   {7, nullptr},   {9, kNoBehaviour},
+    {3, nullptr},   {4, nullptr},   {5, nullptr},   {6, nullptr},   {7, nullptr},   {9, nullptr},
     {10, nullptr},  {11, nullptr},  {14, nullptr},  {15, nullptr},  {16, nullptr},  {24, nullptr},
     {25, nullptr},  {26, nullptr},  {27, nullptr},  {28, nullptr},  {29, nullptr},  {30, nullptr},
-    {31, nullptr},  {35, nullptr},  {36, nullptr},  {37, nullptr},  {38, kNoBehaviour}, {40, nullptr},
+    {31, nullptr},  {35, nullptr},  {36, nullptr},  {37, nullptr},  {38, nullptr},  {40, nullptr},
     {42, nullptr},  {44, nullptr},  {46, nullptr},  {49, nullptr},  {51, nullptr},  {56, nullptr},
     {58, nullptr},  {62, nullptr},  {65, nullptr},  {66, nullptr},  {75, nullptr},  {76, nullptr},
     {79, nullptr},  {101, nullptr},
@@ -109,7 +108,8 @@ TEST_F(HeadlessEveryPower, TheRowsBelowAreEveryPowerOfTheTable)
 }
 
 // The power cast once by a seer of full mana at a target of its kind a few
-// tiles off: an enemy spearman, an own one, a gold mine, an enemy corpse,
+// tiles off: an enemy spearman, an own one, a gold mine (of nature, for the
+// rubble), an enemy corpse,
 // or the ground at it. A power that starts is paid for; a refused one costs
 // nothing.
 TEST_P(HeadlessEveryPowerRows, CastByTheSeerItStartsOrIsRefusedForItsReason)
@@ -131,7 +131,7 @@ TEST_P(HeadlessEveryPowerRows, CastByTheSeerItStartsOrIsRefusedForItsReason)
         target = Place(mEnemy, kSpearmanClass, x + 3, y);
         ASSERT_NE(target, nullptr);
         target->SetHitPoints(0, true);
-    } else if (c->mTargetRelation == kTargetResource) {
+    } else if (c->mTargetRelation == kTargetResource || c->mKind == kRubbleKind) {
         target = Place(gWorld.GetPlayer(0), kGoldMineClass, x + 3, y + 2);
     } else if (c->GetTargetType() == kzvCalamityTargetUnit) {
         target = Place(c->mTargetRelation == kTargetOwn ? mPlayer : mEnemy, kSpearmanClass, x + 3, y);
