@@ -83,7 +83,6 @@ void PrintTo(const PowerRow& row, std::ostream* out) { *out << row.calamity; }
 
 class HeadlessEveryPowerRows : public HeadlessEveryPower, public ::testing::WithParamInterface<PowerRow> {};
 
-
 const PowerRow kPowers[] = {
     {3, nullptr},   {4, nullptr},   {5, nullptr},   {6, nullptr},   {7, nullptr},   {9, nullptr},
     {10, nullptr},  {11, nullptr},  {14, nullptr},  {15, nullptr},  {16, nullptr},  {24, nullptr},
