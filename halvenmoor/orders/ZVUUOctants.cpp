@@ -12,6 +12,7 @@
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/world/ZVMap.h"
 
 namespace {
@@ -53,7 +54,7 @@ GE3DPoint ZVUUStepPointByOctant(const GE3DPoint& point, int32_t octant, int32_t 
 
 ZVComplexUnit* ZVUUFindNearestThreat(ZVComplexUnit& unit)
 {
-    if (ZVComplexUnit* attacker = unit.mAttacker.Get(); attacker != nullptr && attacker->mHitPoints > 0) return attacker;
+    if (ZVComplexUnit* attacker = ZVLastAttacker(unit); attacker != nullptr && attacker->mHitPoints > 0) return attacker;
     ZVUnitList near;
     const GE3DPoint& at = unit.GetPosition3D();
     ZVUUCollectUnitsInRadiusByTiles(at.GetX(), at.GetY(), unit.GetLineOfSight(), near);

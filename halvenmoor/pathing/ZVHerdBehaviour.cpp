@@ -19,6 +19,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/world/ZVFormation.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -675,7 +676,7 @@ bool ZVHerd::CanRetaliateAgainst(const ZVComplexUnit& animal, const ZVComplexUni
 
 void ZVHerd::AnimalRetaliation(ZVComplexUnit& animal)
 {
-    ZVComplexUnit* a = animal.mAttacker.Get();
+    ZVComplexUnit* a = ZVLastAttacker(animal);
     ZVUnitClass* c = animal.GetClass();
     if (mAnimalRecord != nullptr && mAnimalRecord->mHunter != 0) {
         if (Generate() < 0.75) {
@@ -691,7 +692,7 @@ void ZVHerd::AnimalRetaliation(ZVComplexUnit& animal)
 
 void ZVHerd::AnimalParentalVengeance(ZVComplexUnit& animal, bool wholeHerd)
 {
-    ZVComplexUnit* a = animal.mAttacker.Get();
+    ZVComplexUnit* a = ZVLastAttacker(animal);
     if (a == nullptr || !CanRetaliateAgainst(animal, a)) return;
     if (wholeHerd)
         OrderAttack(a, mAnimals);

@@ -16,6 +16,7 @@
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 
@@ -61,7 +62,7 @@ float Distance3D2(const GE3DPoint& p, const GE3DPoint& q)
 // The attacker while it still attacks this unit.
 U* ActiveAttacker(const U& u)
 {
-    U* a = u.mAttacker.Get();
+    U* a = ZVLastAttacker(u);
     if (a == nullptr || a->mHitPoints <= 0) return nullptr;
     const G* goal = a->GetCurrentGoal();
     return goal != nullptr && goal->GetType() == kzvGoalAttackUnit && goal->GetWorkTarget() == &u ? a : nullptr;
@@ -253,7 +254,7 @@ bool CanFlee(U* u, G*)
     if (u->mCombat.mSubmerged != 0 && !c->IsInUnitSet(417)) return true;
     const auto computer = ZVGetCombatServices().mIsComputerPlayer;
     if (computer != nullptr && computer(u->GetOwner()) && c->mIsTransportKind != 0 && u->GetStateCode() == 2018) {
-        const U* a = u->mAttacker.Get();
+        const U* a = ZVLastAttacker(*u);
         return a != nullptr && (!a->IsTargetOf(*c) || !CanDamage(*u, *a));
     }
     return false;
@@ -294,18 +295,18 @@ ZVUnitClass::ConditionTest ZVUnitClass::GetConditionTest(int32_t code)
         return g != nullptr && g->GetType() == kzvGoalLocation && u->GetClass()->CanAttackMove() && !IsPassive(*g);
     };
     case 2035: return AimWithinMinimumRange;
-    case 2037: return [](U* u, G*) { return u->mAttacker.Get() != nullptr && ActiveAttacker(*u) != nullptr; };
+    case 2037: return [](U* u, G*) { return ZVLastAttacker(*u) != nullptr && ActiveAttacker(*u) != nullptr; };
     case 2039: return [](U* u, G*) {
-        const U* a = u->mAttacker.Get();
+        const U* a = ZVLastAttacker(*u);
         return a != nullptr && Distance2D2(*u, *a) < ZVGetCombatServices().mRetaliationRangeSquared;
     };
-    case 2040: return [](U* u, G*) { return u->mAttacker.Get() != nullptr && u->mAttacker->mStealthed == 0; };
+    case 2040: return [](U* u, G*) { return ZVLastAttacker(*u) != nullptr && ZVLastAttacker(*u)->mStealthed == 0; };
     case 2041: return [](U* u, G*) {
-        const U* a = u->mAttacker.Get();
+        const U* a = ZVLastAttacker(*u);
         return u->GetAttack() > 0.0f && a != nullptr && a->mHitPoints > 0 && a->IsTargetOf(*u->GetClass()) &&
                CanDamage(*u, *a);
     };
-    case 2043: return [](U* u, G*) { return u->mAttacker.Get() != nullptr && u->mAttacker->GetClass()->mUnitType != 3; };
+    case 2043: return [](U* u, G*) { return ZVLastAttacker(*u) != nullptr && ZVLastAttacker(*u)->GetClass()->mUnitType != 3; };
     case 2044: return [](U* u, G*) {
         if (u->GetClass()->mId == 507) return !u->mCargo.empty();
         return u->mCombat.mReloadTimer <= 0 && u->mCombat.mSecondReloadTimer <= 0;
@@ -389,7 +390,7 @@ ZVUnitClass::ConditionTest ZVUnitClass::GetConditionTest(int32_t code)
         return t != nullptr && ZVIsFriendly(u->GetOwner(), t->GetOwner());
     };
     case 15009: return [](U* u, G*) {
-        const U* a = u->mAttacker.Get();
+        const U* a = ZVLastAttacker(*u);
         bool busy = false;
         return a != nullptr && u->GetClass()->CanConvertUnit(*u, *a, busy);
     };

@@ -22,6 +22,7 @@
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 
@@ -348,7 +349,7 @@ ZVUnitGoal* MoveGoalTo(const GE3DPoint& p)
 
 void ZVUnitClass::RunFromAttacker(ZVComplexUnit& unit)
 {
-    ZVComplexUnit* threat = unit.mAttacker.Get();
+    ZVComplexUnit* threat = ZVLastAttacker(unit);
     if (threat == nullptr) threat = ZVUUFindNearestThreat(unit);
     if (threat == nullptr) {
         FleeDanger(unit);

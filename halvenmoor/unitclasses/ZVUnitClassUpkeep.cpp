@@ -13,6 +13,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/orders/ZVUUConvert.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
@@ -165,7 +166,7 @@ void ZVUnitClass::UpdateReduced(ZVComplexUnit& u, uint32_t tickMs)
 void ZVUnitClass::RetaliateAgainstAttacker(ZVComplexUnit& u)
 {
     ZVCombatServices& cs = ZVGetCombatServices();
-    ZVComplexUnit* attacker = u.mAttacker.Get();
+    ZVComplexUnit* attacker = ZVLastAttacker(u);
     if (attacker != nullptr && cs.mMakeAttackGoal != nullptr) {
         attacker->Reference();
         ZVComplexUnit* target = attacker->mHolder.Get() != nullptr ? attacker->mHolder.Get() : attacker;

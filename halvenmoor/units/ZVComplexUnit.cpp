@@ -30,6 +30,7 @@
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVLoopingSound.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/tables/RTSSound.h"
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
@@ -118,9 +119,11 @@ void VisitTransformation(ZVArchive& a, const char* name, GETransformation& t)
 }
 
 // A saved unit reference: written as the target's id, read into `saved`.
+// A unit taken out of the game is written as none: a loaded game would not
+// find it, and the unbroken game's record must read as the loaded one's.
 void VisitId(ZVArchive& a, const char* name, const ZVUnitRef& ref, uint32_t& saved)
 {
-    uint32_t id = a.IsReading() ? krtsNoUnitID : IdOf(ref.Get());
+    uint32_t id = a.IsReading() ? krtsNoUnitID : IdOf(ZVInGame(ref));
     a.U32(name, id);
     if (a.IsReading()) saved = id;
 }
@@ -202,6 +205,14 @@ void ZVUnitRef::Set(ZVComplexUnit* unit)
     mUnit = unit;
     if (old != nullptr) old->ReleaseReference();
 }
+
+ZVComplexUnit* ZVInGame(const ZVUnitRef& ref)
+{
+    ZVComplexUnit* unit = ref.Get();
+    return unit != nullptr && unit->GetIsValid() ? unit : nullptr;
+}
+
+ZVComplexUnit* ZVLastAttacker(const ZVComplexUnit& unit) { return ZVInGame(unit.mAttacker); }
 
 // ---- construction and pool ----
 
@@ -2228,7 +2239,7 @@ void ZVComplexUnit::DumpOutOfSyncInformation(std::FILE* out) const
     // The units this one names: who struck it last, who made it, what holds
     // it, and the targets it remembers as out of reach.
     auto id = [](const ZVUnitRef& ref) { return ref.Get() != nullptr ? ref.Get()->GetID() : krtsNoUnitID; };
-    std::fprintf(out, "OUT OF SYNCH DUMP:  Attacker:           %08x\n", id(mAttacker));
+    std::fprintf(out, "OUT OF SYNCH DUMP:  Attacker:           %08x\n", IdOf(ZVLastAttacker(*this)));
     std::fprintf(out, "OUT OF SYNCH DUMP:  Creator:            %08x\n", id(mCreator));
     std::fprintf(out, "OUT OF SYNCH DUMP:  Holder:             %08x\n", id(mHolder));
     for (const ZVUnreachableTarget& t : mUnreachableTargets)
@@ -3233,7 +3244,7 @@ bool ZVComplexUnit::IsInMeleeReach(const ZVComplexUnit& target) const
 
 ZVComplexUnit* ZVComplexUnit::GetValidAttacker()
 {
-    ZVComplexUnit* attacker = mAttacker.Get();
+    ZVComplexUnit* attacker = ZVLastAttacker(*this);
     if (attacker == nullptr) return nullptr;
     bool valid = false;
     const ZVUnitGoal* goal = attacker->GetCurrentGoal();

@@ -27,6 +27,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -1138,7 +1139,7 @@ bool ZVCPASGUProphetCalamityAnalyzerSonar::ShouldEvaluate()
     const ZVComplexUnit* me = GetCasterUnit();
     if (me == nullptr || me->IsAffectedByCalamity(75)) return false;
     if (Hurt(mCaster, 0.75f)) return true;
-    const auto* attacker = me->mAttacker.Get();
+    const auto* attacker = ZVLastAttacker(*me);
     return attacker != nullptr && attacker->GetClass() != nullptr &&
            (attacker->GetClass()->mMovementDomain & kzvDomainUnderWater) != 0;
 }

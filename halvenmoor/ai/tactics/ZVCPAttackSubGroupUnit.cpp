@@ -13,6 +13,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -369,7 +370,7 @@ bool ZVCPAttackSubGroupUnit::IsWoundedUnderAttack(float threshold) const
     const int32_t most = mUnit->GetMaxHitPoints();
     const float f = most != 0 ? float(mUnit->mHitPoints) / float(most) : 0.0f;
     if (f > threshold) return false;
-    if (mUnit->mAttacker.Get() != nullptr) return true;
+    if (ZVLastAttacker(*mUnit) != nullptr) return true;
     if (mSubGroup == nullptr) return false;
     const std::vector<ZVCPASTargetUnit>& targets = mSubGroup->mPrimaryTargets;
     for (size_t i = targets.size(); i-- > 0;) {

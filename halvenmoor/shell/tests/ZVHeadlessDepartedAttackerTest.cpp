@@ -1,0 +1,114 @@
+// A unit whose last attacker has left the game, saved in that state, in a
+// headless game on the sample data: one player's archer shoots at the other's
+// watch tower, then dies and its remains go (it leaves the game) while the
+// tower still names it. A loaded game cannot find the archer; the unbroken
+// game holds it by its count alone. Both must read the tower's record alike:
+// the attacker it names, the class conditions its behaviour asks of the
+// attacker, and the checksums, tick by tick.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+#include "halvenmoor/shell/tests/TestFiles.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
+
+namespace {
+
+constexpr int32_t kArcher = 21, kWatchTower = 4;
+constexpr uint32_t kAfter = 120;
+
+class HeadlessDepartedAttacker : public HeadlessSampleGame {
+protected:
+    static ZVComplexUnit* UnitOf(uint32_t id) { return dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id)); }
+    // What the tower shows of its last attacker at a tick: the one it names,
+    // and the conditions of its class's behaviour that ask about it (struck
+    // by a visible attacker, by one within retaliation range, by one not of
+    // unit type 3, by an attacker still on it).
+    static std::string Record(uint32_t id)
+    {
+        ZVComplexUnit* u = UnitOf(id);
+        if (u == nullptr) return "gone";
+        std::ostringstream out;
+        const ZVComplexUnit* attacker = ZVLastAttacker(*u);
+        out << "hp " << u->mHitPoints << " attacker " << std::hex
+            << (attacker != nullptr ? attacker->GetID() : 0xFFFFFFFFu) << std::dec << " state " << u->GetStateCode()
+            << " conditions";
+        for (int32_t code : {2037, 2039, 2040, 2043})
+            out << " " << (ZVUnitClass::GetConditionTest(code)(u, nullptr) ? 1 : 0);
+        return out.str();
+    }
+};
+
+} // namespace
+
+TEST_F(HeadlessDepartedAttacker, AnAttackerGoneFromTheGameReadsAsNoneInTheUnbrokenAndTheLoadedGame)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const HeadlessDescriptors descriptors(mPath);
+
+    BeginTwoTowns(4242, {{40.0f, 44.0f}, {60.0f, 60.0f}}, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    ZVComplexUnit* archer = Place(mPlayer, kArcher, 48, 40);
+    ZVComplexUnit* tower = Place(mEnemy, kWatchTower, 53, 40);
+    ASSERT_TRUE(archer != nullptr && tower != nullptr);
+    const uint32_t archerId = archer->GetID(), towerId = tower->GetID();
+    RunUntil([] { return false; }, 1);
+    OrderAttack(*archer, *tower);
+    RunUntil([&] { return tower->mAttacker.Get() == archer; }, 400);
+    ASSERT_EQ(tower->mAttacker.Get(), archer) << "the archer struck the tower: " << Record(towerId);
+    // The archer is killed and its remains go (it leaves the game) while the
+    // tower still holds it as its last attacker.
+    // (The tower first gives up its own attack on the fallen archer.)
+    archer->Die(true, false, false, false, 0);
+    RunUntil([&] { return tower->GetCurrentGoal() == nullptr; }, 400);
+    ASSERT_EQ(tower->GetCurrentGoal(), nullptr) << Record(towerId);
+    mPlayer->QueueUnitRemoval(*archer, false); // as the end of its remains does
+    RunUntil([&] { return UnitOf(archerId) == nullptr; }, 20);
+    ASSERT_EQ(UnitOf(archerId), nullptr) << "the archer is out of the game: state " << archer->GetStateCode() << " hp "
+                                         << archer->mHitPoints << " decay " << int(archer->mDecayState);
+    ASSERT_EQ(tower->mAttacker.Get(), archer) << "the record still holds it";
+    EXPECT_EQ(ZVLastAttacker(*tower), nullptr) << "an attacker out of the game is none";
+
+    ASSERT_EQ(ZVSaveGame(UWideString("departed.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    auto record = [&](std::vector<std::string>& records) {
+        return RunUntil(
+            [&] {
+                records.push_back(Record(towerId));
+                return false;
+            },
+            kAfter);
+    };
+    std::vector<std::string> unbrokenRecords;
+    const std::vector<uint32_t> unbroken = record(unbrokenRecords);
+    End();
+
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("departed.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    ASSERT_NE(UnitOf(towerId), nullptr);
+    EXPECT_EQ(UnitOf(towerId)->mAttacker.Get(), nullptr) << "the loaded game cannot find the archer";
+    std::vector<std::string> loadedRecords;
+    const std::vector<uint32_t> loaded = record(loadedRecords);
+    const auto split = std::mismatch(loadedRecords.begin(), loadedRecords.end(), unbrokenRecords.begin());
+    if (split.first != loadedRecords.end())
+        ADD_FAILURE() << "at tick " << split.first - loadedRecords.begin() << ": loaded " << *split.first
+                      << "\nunbroken " << *split.second;
+    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+    End();
+    gSaveLoadThreadManager.Stop();
+}

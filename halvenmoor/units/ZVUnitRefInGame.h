@@ -1,0 +1,14 @@
+#pragma once
+
+class ZVComplexUnit;
+class ZVUnitRef;
+
+// The unit a reference holds while that unit is still in the game. A unit
+// taken out of the game (removed from its owner's units) is held on by the
+// reference's count alone, and a game loaded from a save, which cannot find
+// it, holds none: the unbroken game reads it as none too.
+ZVComplexUnit* ZVInGame(const ZVUnitRef& ref);
+
+// The unit that struck this one last, while that unit is still in the game.
+// Every reader of the record asks through this.
+ZVComplexUnit* ZVLastAttacker(const ZVComplexUnit& unit);
