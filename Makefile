@@ -5,15 +5,16 @@
 # make check-builds - build everything as GCC Release and with Clang (warnings are errors);
 #                     the Clang build has the fuzz targets and runs each 30 s from its seeds;
 #                     the step trace of all three builds must match byte for byte;
-#                     a 10-game-minute match played in GCC Release and in Clang:
-#                     each build plays the other's recording of it back to the
-#                     other's checksums; three computer-player matches
+#                     a 10-game-minute match and a 10-game-minute game of two
+#                     computer players played in GCC Release and in Clang:
+#                     each build plays the other's recordings of them back to
+#                     the other's checksums; three computer-player matches
 #                     (check-ai-cases) on the Release build
 # make check-ai-saves - two humans beside two computer players, saved twice,
 #                     each save loaded by fresh machines, on the Release build
 #                     check-builds makes (check-builds does not run it, for
 #                     its time; ZV_MATCH_EARLY_SAVE=S adds a save at second S)
-# make check-match-builds - that match comparison alone, on builds check-builds made
+# make check-match-builds - those comparisons alone, on builds check-builds made
 # make check-late-saves - three games saved at ten steps each, every save
 #                     loaded by a fresh machine (check-builds runs it)
 # make check-scenario-saves - a scenario game saved every ten seconds for a
@@ -141,32 +142,35 @@ check-builds: deps
 	scripts/in-background --wait build/ai-cases
 	$(MAKE) --no-print-directory check-scenario-saves
 
-# The end of check-builds: a ten-game-minute two-machine match in the GCC
-# Release and the Clang build. Two live runs of one match need not be the
-# same game (the host may join a tick's inputs in the order they arrive), so
-# their logs are not compared with each other: the host records it (both
+# The end of check-builds: a ten-game-minute two-machine match, and a game of
+# two computer players watched by an observer as long, in the GCC Release
+# and the Clang build. Two live runs of one match need not be the same game
+# (the host may join a tick's inputs in the order they arrive), so their
+# logs are not compared with each other: the host records each game (both
 # builds under one version text, which otherwise carries a sum of each
-# build's own files), and each build plays the other's recording back to the
-# other's checksums. check-builds plays the Release
-# match beside the Clang build; the Clang build plays the Release recording
-# back while it plays its own match.
+# build's own files), and each build plays the other's recordings back to
+# the other's checksums. check-builds plays the Release games beside the
+# Clang build; the Clang build plays the Release recordings back while it
+# plays its own games.
 MATCH_ENV = ZV_MATCH_VERSION=v1.0.builds ZV_MATCH_SECONDS=600
 check-match-builds:
 	$(MAKE) --no-print-directory check-match-release
 	$(MAKE) --no-print-directory check-match-clang
+MATCH_RECORDED = ^Match\.(TwoMachinesPlayTheSameMatch|AComputerPlayersGameIsRecordedForAnotherBuild)$$
+MATCH_PLAYED = ^Match\.(AnotherBuildsRecordingPlaysBackToItsChecksums|TheComputerPlayersRecordingOfAnotherBuildPlaysBackToItsChecksums)$$
 check-match-release:
 	rm -rf build/match-logs-release
 	$(MATCH_ENV) ZV_MATCH_LOGS=$(CURDIR)/build/match-logs-release \
-	    ctest --test-dir build/release -R "Match.TwoMachinesPlayTheSameMatch" --output-on-failure
+	    ctest --test-dir build/release -R '$(MATCH_RECORDED)' -j 4 --no-tests=error --output-on-failure
 check-match-clang:
 	rm -rf build/match-logs-clang
 	scripts/in-background build/match-playback-clang env $(MATCH_ENV) \
 	    ZV_MATCH_PLAYBACK=$(CURDIR)/build/match-logs-release ZV_MATCH_BUILD=clang \
-	    ctest --test-dir build/clang -R "Match.AnotherBuildsRecordingPlaysBackToItsChecksums" --output-on-failure
+	    ctest --test-dir build/clang -R '$(MATCH_PLAYED)' -j 4 --no-tests=error --output-on-failure
 	$(MATCH_ENV) ZV_MATCH_LOGS=$(CURDIR)/build/match-logs-clang \
-	    ctest --test-dir build/clang -R "Match.TwoMachinesPlayTheSameMatch" --output-on-failure
+	    ctest --test-dir build/clang -R '$(MATCH_RECORDED)' -j 4 --no-tests=error --output-on-failure
 	$(MATCH_ENV) ZV_MATCH_PLAYBACK=$(CURDIR)/build/match-logs-clang ZV_MATCH_BUILD=release \
-	    ctest --test-dir build/release -R "Match.AnotherBuildsRecordingPlaysBackToItsChecksums" --output-on-failure
+	    ctest --test-dir build/release -R '$(MATCH_PLAYED)' -j 4 --no-tests=error --output-on-failure
 	scripts/in-background --wait build/match-playback-clang
 
 # Three games on the Release build, each saved at ten steps (among them

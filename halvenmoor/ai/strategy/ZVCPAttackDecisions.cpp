@@ -21,7 +21,6 @@ namespace {
 constexpr uint32_t kWonderFlag = 0;
 constexpr uint32_t kWallFlag = 26;
 constexpr uint32_t kChatDuration = 15000;
-constexpr uint32_t kSupportString = 12100;
 constexpr int32_t kTaskTargetPlayer = 0;
 constexpr int32_t kTaskWonder = 7;
 constexpr int32_t kTaskSupport = 11;
@@ -284,7 +283,7 @@ void ZVCPCombatManager::LaunchAttack(ZVComplexUnit& unit, bool support)
     if (mPeers.mCreateAttackGroup)
         for (int i = 0; i < requests; ++i) mPeers.mCreateAttackGroup(task, strategy, support ? 1 : 0);
     if (support && wonder && unit.GetOwner() != nullptr)
-        SendChat(unit.GetOwner()->GetPlayerIndex(), kSupportString, kChatDuration);
+        SendChat(unit.GetOwner()->GetPlayerIndex(), kzvcpSupportAttackString, kChatDuration);
 }
 
 void ZVCPCombatManager::AttackPlayerAnnounced(ZVPlayer* target)

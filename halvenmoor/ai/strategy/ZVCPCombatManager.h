@@ -131,7 +131,11 @@ struct ZVCPCombatPeers {
 // A cell's citizen losses fire a response once they exceed this.
 inline constexpr int32_t kzvcpThreatResponseCount = 20;
 
-// The code of a target search that found no unit.
+// The chat lines of attacks (each the id + the speaker's civilisation): an
+// all-out attack on a wonder, to the attacker's allies; a support attack on
+// another player's wonder, to its owner; an attack announced to its target.
+inline constexpr uint32_t kzvcpWonderAttackString = 12000;
+inline constexpr uint32_t kzvcpSupportAttackString = 12100;
 inline constexpr uint32_t kzvcpAnnouncedAttackString = 12500;
 inline constexpr uint32_t kzvcpAnnouncedAttackSound = 957;
 // The chat lines of a threat response: sea, air, land responders; none.

@@ -16,7 +16,11 @@ constexpr int32_t kAlarmEventType = 3;
 struct AlarmKind {
     uint32_t kind, category, base;
 };
-constexpr AlarmKind kAlarmKinds[] = {{0, 0, 0}, {1, 7, 12120}, {2, 8, 12140}, {3, 9, 12160}, {5, 10, 12180}};
+constexpr AlarmKind kAlarmKinds[] = {{0, 0, 0},
+                                     {1, 7, kzvcpAlarmStrings[0]},
+                                     {2, 8, kzvcpAlarmStrings[1]},
+                                     {3, 9, kzvcpAlarmStrings[2]},
+                                     {5, 10, kzvcpAlarmStrings[3]}};
 
 uint32_t Now() { return ZVGetComputerPlayerServices().GameTime(); }
 
@@ -145,8 +149,8 @@ ZVCPTextChoice ZVCPPlayerInteractionManager::ChooseTextVariant(ZVPlayer& recipie
     ZVCPInteractionRecord* rec = GetPlayerRecord(recipient.GetPlayerIndex());
     if (rec == nullptr || category == 0 || category >= rec->mLastVariants.size()) return choice;
     const int32_t last = rec->mLastVariants[category];
-    int32_t v = int32_t((Now() + mPersonalityType) % 10u);
-    if (last == v) v = (v + 1) % 10;
+    int32_t v = int32_t((Now() + mPersonalityType) % kzvcpAlarmWordings);
+    if (last == v) v = (v + 1) % int32_t(kzvcpAlarmWordings);
     choice.mText = Text(base + uint32_t(v));
     if (choice.mText.GetLength() != 0) {
         choice.mFound = true;
@@ -154,7 +158,7 @@ ZVCPTextChoice ZVCPPlayerInteractionManager::ChooseTextVariant(ZVPlayer& recipie
         return choice;
     }
     std::vector<std::pair<uint32_t, UWideString>> variants;
-    for (uint32_t id = base + 10; id-- > base;) {
+    for (uint32_t id = base + kzvcpAlarmWordings; id-- > base;) {
         UWideString text = Text(id);
         if (text.GetLength() != 0) variants.emplace_back(id, text);
     }

@@ -24,7 +24,11 @@ class ZVPlayer;
 
 inline constexpr uint32_t kzvcpChatRepeatDelay = 5000;
 inline constexpr uint32_t kzvcpChatPrefixString = 12399;
+// The place an alarm names: this + the map region's kind (none: 0).
 inline constexpr uint32_t kzvcpPlaceString = 12030;
+// The alarms' texts, ten wordings from each base: kinds 1, 2, 3 and 5.
+inline constexpr uint32_t kzvcpAlarmStrings[] = {12120, 12140, 12160, 12180};
+inline constexpr uint32_t kzvcpAlarmWordings = 10;
 inline constexpr std::size_t kzvcpMessageCategories = 11;
 
 // What the manager needs of the screen and the text tables. Unset, texts

@@ -23,6 +23,11 @@ struct ZVCPGameOptions {
     bool mHeaderRestored = false;   // the options came from a saved game's header
 };
 
+// The texts of the resignation question, formatted with the computer
+// player's name: the question, and the question to the only active one.
+inline constexpr int32_t kzvcpResignationQuestionString = 34821;
+inline constexpr int32_t kzvcpLastResignationQuestionString = 34822;
+
 // What a computer player asks of the user of this machine. Installed by the
 // program on screen; unset (a game without a screen), nobody is asked.
 struct ZVCPQuestions {
@@ -31,8 +36,8 @@ struct ZVCPQuestions {
     std::function<bool()> mMayAsk;
     // This machine's player (its number), or none.
     std::function<bool(uint32_t& number)> mLocalPlayer;
-    // Asks whether the computer player (its number) may resign: text 34821,
-    // or 34822 when it is the only active one, with its name. The answer
+    // Asks whether the computer player (its number) may resign: the text
+    // of the question (one of the two above), with its name. The answer
     // comes back through ZVComputerPlayer::AnswerResignation with the
     // player's number and the serial given here.
     std::function<void(uint32_t player, uint32_t serial, int32_t textId, const UWideString& name)> mAskResignation;

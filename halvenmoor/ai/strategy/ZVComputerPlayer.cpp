@@ -609,7 +609,8 @@ bool ZVComputerPlayer::CheckResignation(uint32_t killerId)
     static uint32_t sSerial = 0;
     mQuestionSerial = ++sSerial;
     const bool alone = gArtificialIntelligence != nullptr && gArtificialIntelligence->GetActiveComputerPlayerCount() == 1;
-    questions.mAskResignation(GetPlayerNumber(), mQuestionSerial, alone ? 34822 : 34821, GetName());
+    questions.mAskResignation(GetPlayerNumber(), mQuestionSerial, alone ? kzvcpLastResignationQuestionString : kzvcpResignationQuestionString,
+                               GetName());
     return true;
 }
 

@@ -768,13 +768,6 @@ TEST(Match, TwoMachinesPlayTheSameMatch)
     }
 }
 
-// The recording another build made of the plain match (ZV_MATCH_PLAYBACK
-// names the folder of its "plain.zvr" and "plain-host.log") plays back in
-// this build to that build's checksums at every step: the simulation gives
-// the same results from the same inputs whichever compiler built it. The
-// step log of the playback is kept there as "played-<build>.log", the build
-// named by ZV_MATCH_BUILD. Both builds run with one ZV_MATCH_VERSION (each
-// build's own version text would refuse the other's recording).
 // The sample scenario for two people, its north hold played on the host and
 // its south hold on the joining machine: the scenario runs its cinematic,
 // dialogue, camera path, music and question alike on both; the south hold's
@@ -799,41 +792,60 @@ TEST(Match, TheTwoHumanScenarioPlaysToItsEndInStepOnBothMachines)
     EXPECT_EQ(match.clientScenario, std::vector<std::string>{"answered 1 over 1 sent 3"});
 }
 
-TEST(Match, AnotherBuildsRecordingPlaysBackToItsChecksums)
+// A recording another build made plays back in this build to that build's
+// checksums at every step: the simulation gives the same results from the
+// same inputs whichever compiler built it. ZV_MATCH_PLAYBACK names the
+// folder of the recording "<name>.zvr" and of the recording build's step log
+// "<name>-host.log"; the step log of the playback is kept there as
+// "<played>-<build>.log", the build named by ZV_MATCH_BUILD. Both builds run
+// with one ZV_MATCH_VERSION (each build's own version text would refuse the
+// other's recording).
+void ExpectThePlaybackMatchesTheRecordingBuild(const std::string& name, const std::string& played)
 {
     const char* from = std::getenv("ZV_MATCH_PLAYBACK");
     if (from == nullptr || *from == 0) GTEST_SKIP() << "ZV_MATCH_PLAYBACK names no recording";
     const char* build = std::getenv("ZV_MATCH_BUILD");
     const fs::path folder = fs::path(from);
-    const auto recorded = ReadLog(folder / "plain-host.log");
-    ASSERT_FALSE(recorded.empty());
-    const std::string name = "playback-" + std::to_string(getpid()) + ".zvr";
+    const auto recorded = ReadLog(folder / (name + "-host.log"));
+    ASSERT_FALSE(recorded.empty()) << (folder / (name + "-host.log"));
+    ASSERT_TRUE(fs::exists(folder / (name + ".zvr"))) << (folder / (name + ".zvr"));
+    const std::string copy = "playback-" + name + "-" + std::to_string(getpid()) + ".zvr";
     const fs::path saves = fs::path(std::getenv("CORVANE_GAME_DIR")) / "data" / "Saved Games";
     fs::create_directories(saves);
-    fs::copy_file(folder / "plain.zvr", saves / name, fs::copy_options::overwrite_existing);
-    const fs::path work = MatchFolder("playback");
+    fs::copy_file(folder / (name + ".zvr"), saves / copy, fs::copy_options::overwrite_existing);
+    const fs::path work = MatchFolder("playback-" + name);
     fs::remove_all(work);
     fs::create_directories(work / "profile");
-    const fs::path log = folder / ("played-" + std::string(build != nullptr && *build != 0 ? build : "other") + ".log");
+    const fs::path log = folder / (played + "-" + std::string(build != nullptr && *build != 0 ? build : "other") + ".log");
     fs::remove(log);
-    const std::vector<std::string> args{PeerProgram().string(), "replay", "record=" + name, "log=" + log.string()};
+    const std::vector<std::string> args{PeerProgram().string(), "replay", "record=" + copy, "log=" + log.string()};
     EXPECT_EQ(ReapChildProcess(SpawnChildProcess(args, {{"CORVANE_REGISTRY_DIR", (work / "profile").string()}}, work / "replay.err"), 900), 0);
-    fs::remove(saves / name);
+    fs::remove(saves / copy);
     {
         std::ifstream in(work / "replay.err");
         const std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::fputs(errors.c_str(), stderr);
     }
-    const auto played = ReadLog(log);
-    uint32_t differing = 0, missing = 0;
+    const auto playedBack = ReadLog(log);
+    uint32_t differing = 0, missing = 0, first = 0;
     for (const auto& [step, line] : recorded) {
-        auto replayed = played.find(step);
-        if (replayed == played.end()) ++missing;
-        else if (replayed->second != line && ++differing <= 3) ADD_FAILURE() << "recorded " << line << ", played " << replayed->second;
+        auto replayed = playedBack.find(step);
+        if (replayed == playedBack.end()) {
+            ++missing;
+        } else if (replayed->second != line) {
+            if (differing++ == 0) first = step;
+            if (differing <= 3) ADD_FAILURE() << "recorded " << line << ", played " << replayed->second;
+        }
     }
-    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(differing, 0u) << "from step " << first;
     EXPECT_EQ(missing, 0u);
     if (std::getenv("ZV_MATCH_KEEP") == nullptr) fs::remove_all(work);
+}
+
+// The plain match ("plain.zvr"; its playback's log "played-<build>.log").
+TEST(Match, AnotherBuildsRecordingPlaysBackToItsChecksums)
+{
+    ExpectThePlaybackMatchesTheRecordingBuild("plain", "played");
 }
 
 // A whole game: each scripted player gathers every resource, trains
@@ -1773,6 +1785,53 @@ void PlayTheBuildsCase(const std::string& map, uint32_t firstSeed, int32_t slide
 TEST(Match, ComputerPlayersOnContinentalAtSlider2) { PlayTheBuildsCase("Continental", 100, 2); }
 TEST(Match, ComputerPlayersOnIslandsAtSlider6) { PlayTheBuildsCase("Islands", 200, 6); }
 TEST(Match, ComputerPlayersOnPlainsAtSlider10) { PlayTheBuildsCase("Plains", 300, 10); }
+
+// The computer players' game the builds compare (check-match-release and
+// check-match-clang, with ZV_MATCH_LOGS naming the folder): two computer
+// players at the hardest slider on the smallest continental map, watched by
+// an observer, for the length of the plain match (ZV_MATCH_SECONDS, ten
+// game minutes there). The host records it; the recording ("computers.zvr")
+// and the step log ("computers-host.log") are kept in that folder, and
+// another build plays the recording back to these checksums. Both computer
+// players gathered and trained, so that the game the builds compare is one
+// of computer players at work.
+TEST(Match, AComputerPlayersGameIsRecordedForAnotherBuild)
+{
+    const char* logs = std::getenv("ZV_MATCH_LOGS");
+    if (logs == nullptr || *logs == 0) GTEST_SKIP() << "ZV_MATCH_LOGS names no folder for the recording";
+    const AiCase c{"Continental", 10, 0, 17, Seconds(600)};
+    struct Setup setup = AiSetup(c, "computers");
+    const std::string recording = "computers-" + std::to_string(getpid()) + ".zvr";
+    setup.host.push_back("record=" + recording);
+    const Match match = Play(setup);
+    const fs::path saves = fs::path(std::getenv("CORVANE_GAME_DIR")) / "data" / "Saved Games";
+    std::error_code failed;
+    fs::copy_file(saves / recording, fs::path(logs) / "computers.zvr", fs::copy_options::overwrite_existing, failed);
+    EXPECT_FALSE(failed) << failed.message();
+    fs::remove(saves / recording, failed);
+    ASSERT_EQ(match.hostStatus, 0);
+    ASSERT_FALSE(match.host.empty());
+    for (const std::string& line : match.hostSummary) std::fprintf(stderr, "summary: %s\n", line.c_str());
+    // The game lasts its time unless the victory test ends it first (a
+    // longer game does, at some sixteen minutes).
+    const SummaryHead head = HeadOf(match.hostSummary);
+    const uint32_t played = head.over != 0 ? head.ms / 1000 : c.seconds;
+    EXPECT_GE(head.ms, played * 1000u);
+    EXPECT_GE(match.host.size(), played * 5u);
+    const auto players = ParseSummary(match.hostSummary);
+    for (const char* name : {"p2", "p3"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(players.count(name), 1u);
+        if (played >= 300) ExpectWhatEveryGameGives(players.at(name));
+    }
+}
+
+// That game's recording, made by another build ("computers.zvr"; its
+// playback's log "played-computers-<build>.log").
+TEST(Match, TheComputerPlayersRecordingOfAnotherBuildPlaysBackToItsChecksums)
+{
+    ExpectThePlaybackMatchesTheRecordingBuild("computers", "played-computers");
+}
 
 // Two machines, each playing its human as the whole-game scripted player,
 // and a computer player beside each in its team (players=4: players 1 and
