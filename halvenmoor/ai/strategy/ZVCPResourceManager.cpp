@@ -659,10 +659,9 @@ void ZVCPResourceManager::OnTransportIdle(ZVComplexUnit& transport)
         const auto* load = static_cast<const ZVUGLoadTransport*>(goal);
         // The citizens still to board find work on this side again.
         std::vector<ZVComplexUnit*> released;
-        const int32_t citizenClass = CitizenClass();
         for (ZVComplexUnit* u : load->GetLoadableUnits())
-            if (u != nullptr && u->GetClass() != nullptr && u->GetClass()->mId == citizenClass &&
-                u->GetOwner() == transport.GetOwner() && u->mHolder.Get() != &transport)
+            if (u != nullptr && IsCitizenKind(*u) && u->GetOwner() == transport.GetOwner() &&
+                u->mHolder.Get() != &transport)
                 released.push_back(u);
         for (ZVComplexUnit* u : released) u->Reference();
         for (ZVComplexUnit* u : released) {
@@ -1156,6 +1155,29 @@ void ZVCPResourceManager::RepairAfterLoad()
     mRecord.mFishIds.clear();
     mForests.assign(mRecord.mForestIds.begin(), mRecord.mForestIds.end());
     mRecord.mForestIds.clear();
+    MarkCitizenTransports();
+}
+
+void ZVCPResourceManager::MarkCitizenTransports()
+{
+    // The unit keeps no assignment code: a transport of the player's that
+    // carries its citizens, or is to take them aboard, is carrying them
+    // over water again.
+    const RTSPlayer* owner = &Player();
+    const auto citizen = [owner](const ZVComplexUnit* u) {
+        return u != nullptr && u->GetOwner() == owner && IsCitizenKind(*u);
+    };
+    for (RTSUnit* unit = Player().GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+        auto* t = dynamic_cast<ZVComplexUnit*>(unit);
+        if (t == nullptr || t->GetClass() == nullptr || t->GetClass()->mIsTransportKind == 0) continue;
+        bool carries = std::any_of(t->mCargo.begin(), t->mCargo.end(), citizen);
+        const ZVUnitGoal* goal = t->GetCurrentGoal();
+        if (!carries && goal != nullptr && goal->GetType() == kzvGoalLoadTransport) {
+            const auto& listed = static_cast<const ZVUGLoadTransport*>(goal)->GetLoadableUnits();
+            carries = std::any_of(listed.begin(), listed.end(), citizen);
+        }
+        if (carries) ZVCPPersonnel::SetCode(*t, kzvcpCodeTransportingGatherers);
+    }
 }
 
 uint32_t ZVCPResourceManager::GetChecksum() const

@@ -190,6 +190,9 @@ private:
     // The mine step's crossing: the citizens on the start's land (all the
     // type's gatherers when none is free) are sent over to a mine off it.
     void SendOverseas(int32_t type, std::deque<ZVComplexUnit*>& idle, bool late);
+    // After a load: the transports carrying the player's citizens are
+    // known by their assignment code again.
+    void MarkCitizenTransports();
     // The farm plots around the player's finished farm-growing buildings, in
     // the census group's order and each building's plot order: the finished
     // ones nobody works (idle) or the unfinished ones, at most k.

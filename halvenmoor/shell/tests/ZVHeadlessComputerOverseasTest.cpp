@@ -79,6 +79,7 @@ protected:
         mMine = Place(gWorld.GetPlayer(0), kGoldMineClass, kMineX, kMineY);
         EXPECT_NE(mMine, nullptr);
         if (mMine != nullptr) mMine->mResourceAmount = 1000;
+        if (mMine != nullptr) mMineId = mMine->GetID();
         for (int32_t y : {54, 56, 58}) {
             ZVComplexUnit* v = Place(cp, kVillagerClass, 34, y);
             EXPECT_NE(v, nullptr);
@@ -130,6 +131,13 @@ protected:
         }
         return true;
     }
+    // Every villager is ashore on the island.
+    bool Landed() const
+    {
+        for (uint32_t id : mVillagers)
+            if (const ZVComplexUnit* v = Unit(id); v == nullptr || !OnIsland(*v)) return false;
+        return true;
+    }
     size_t Aboard() const
     {
         const ZVComplexUnit* ship = Unit(mShip);
@@ -138,6 +146,7 @@ protected:
 
     std::function<bool(uint32_t, int32_t, int32_t&, int32_t&)> mTable;
     ZVComplexUnit* mMine = nullptr;
+    uint32_t mMineId = 0;
     std::vector<uint32_t> mVillagers;
     uint32_t mShip = 0;
 };
@@ -205,19 +214,28 @@ TEST_F(HeadlessComputerOverseas, AGameSavedWithTheVillagersAboardGoesOnAsTheUnbr
         << static_cast<const char*>(gLoadSaveErrorMessage);
     constexpr uint32_t kSteps = 1200;
     const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, kSteps);
-    const bool gathered = Gathering();
+    const ZVComplexUnit* mine = Unit(mMineId);
+    ASSERT_NE(mine, nullptr);
+    const int32_t left = mine->mResourceAmount;
+    EXPECT_LT(left, 1000) << "the villagers put down took gold from the mine";
+    EXPECT_TRUE(Landed());
     End();
 
     gAIContinentManager.Clear();
     AttachFreshSimulation();
     ASSERT_EQ(ZVLoadGame(UWideString("overseas.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
-    // The transport came after its passengers: they are aboard again.
+    // The transport was placed after its passengers, so it is listed after
+    // them: they are aboard again all the same.
     ASSERT_EQ(Aboard(), 3u);
+    // The transport is known as the citizens' again: it goes back to the
+    // personnel once they are ashore, as in the unbroken game.
+    EXPECT_EQ(Unit(mShip)->mWordBN, kzvcpCodeTransportingGatherers);
     const std::vector<uint32_t> resumed = RunUntil([] { return false; }, kSteps);
     EXPECT_EQ(resumed, unbroken) << Parting(resumed, unbroken);
-    EXPECT_EQ(Gathering(), gathered);
-    EXPECT_TRUE(Gathering()) << "the loaded game's villagers land and gather too";
+    ASSERT_NE(Unit(mMineId), nullptr);
+    EXPECT_EQ(Unit(mMineId)->mResourceAmount, left) << "the loaded game's villagers land and gather too";
+    EXPECT_TRUE(Landed());
     End();
     gSaveLoadThreadManager.Stop();
 }
