@@ -576,8 +576,9 @@ void ZVCPResourceManager::SendOverseas(int32_t type, std::deque<ZVComplexUnit*>&
 bool ZVCPResourceManager::SendGatherersOverseas(const std::vector<ZVComplexUnit*>& citizens, ZVUnit& mine)
 {
     ZVComputerPlayer& player = Player();
+    // A role the player's data fills with no class has no transport.
     const int32_t transportClass = player.GetCivSpecificUnitClassID(kDefineTransport);
-    if (transportClass <= 0) return false;
+    if (transportClass <= 0 || ZVGetUnitClass(transportClass) == nullptr) return false;
     ZVCPPersonnel& personnel = player.GetCombatManager().GetPersonnel();
     ZVCPPersonnelRequest* request = personnel.MakeRequest({uint32_t(transportClass)}, {}, 0);
     const uint32_t id = request->mRequestID;
@@ -589,6 +590,11 @@ bool ZVCPResourceManager::SendGatherersOverseas(const std::vector<ZVComplexUnit*
         ZVCPPersonnel::SetCode(*transport, kzvcpCodeTransportingGatherers);
         request->ReleaseFirstUnit();
         shipped = ShipGatherers(citizens, *transport, mine);
+        // One that cannot land there is free for other work.
+        if (!shipped) {
+            ZVCPPersonnel::SetCode(*transport, kzvcpCodeDefault);
+            personnel.ReturnUnit(*transport);
+        }
         player.AddUnitStateChange(ZVPUnitStateChange(ZVPUnitStateChange::kNotify, transport, 0));
         player.SetNextIslandExpansionTime();
         transport->ReleaseReference();
@@ -647,12 +653,14 @@ void ZVCPResourceManager::OnTransportIdle(ZVComplexUnit& transport)
     // the one that follows it.
     if (transport.mWordBN != kzvcpCodeTransportingGatherers) return;
     ZVUnitGoal* goal = transport.GetCurrentGoal();
-    if (goal == nullptr) {
-        // The crossing is over: the transport is the personnel's again.
-        if (transport.mCargo.empty()) {
-            ZVCPPersonnel::SetCode(transport, 0);
-            Player().GetCombatManager().GetPersonnel().ReturnUnit(transport);
-        }
+    // The crossing is over, or nobody came aboard (no crossing without
+    // passengers): the transport is the personnel's again.
+    const bool over = goal == nullptr || (goal->GetType() == kzvGoalUnloadTransport && transport.mCargo.empty());
+    if (over) {
+        if (!transport.mCargo.empty()) return;
+        if (goal != nullptr) transport.StopAllGoals();
+        ZVCPPersonnel::SetCode(transport, kzvcpCodeDefault);
+        Player().GetCombatManager().GetPersonnel().ReturnUnit(transport);
         return;
     }
     if (goal->GetType() == kzvGoalLoadTransport) {
@@ -670,11 +678,12 @@ void ZVCPResourceManager::OnTransportIdle(ZVComplexUnit& transport)
             u->RunStateHandler();
         }
         for (ZVComplexUnit* u : released) u->ReleaseReference();
-        if (!released.empty()) transport.StopAllGoals();
-        return;
+        if (!released.empty() && transport.mCargo.empty()) {
+            transport.StopAllGoals();
+            ZVCPPersonnel::SetCode(transport, kzvcpCodeDefault);
+            Player().GetCombatManager().GetPersonnel().ReturnUnit(transport);
+        }
     }
-    // Nobody came aboard: no crossing without passengers.
-    if (goal->GetType() == kzvGoalUnloadTransport && transport.mCargo.empty()) transport.StopAllGoals();
 }
 
 void ZVCPResourceManager::AssignForage(std::deque<ZVComplexUnit*>& idle, int32_t& w, bool buildingOnly,

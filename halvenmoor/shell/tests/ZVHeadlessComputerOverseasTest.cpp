@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "halvenmoor/ai/strategy/ZVCPCivilizationManager.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPPersonnel.h"
+#include "halvenmoor/ai/strategy/ZVCPResourceCenter.h"
 #include "halvenmoor/ai/strategy/ZVCPResourceManager.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
@@ -38,6 +40,8 @@ constexpr int32_t kVillagerClass = 2, kGoldMineClass = 16, kTransportClass = 25;
 constexpr uint32_t kDockClass = 28;
 constexpr int32_t kGold = 5;
 constexpr uint32_t kDefineTransport = 19;
+// The map type text of the islands maps.
+constexpr uint32_t kIslandsMapType = 27004;
 constexpr uint32_t kWaterKind = 1;
 // The water around the island, the island and the mine on it.
 constexpr int32_t kWaterX0 = 16, kWaterY0 = 48, kWaterX1 = 31, kWaterY1 = 63;
@@ -79,6 +83,7 @@ protected:
         mMine = Place(gWorld.GetPlayer(0), kGoldMineClass, kMineX, kMineY);
         EXPECT_NE(mMine, nullptr);
         if (mMine != nullptr) mMine->mResourceAmount = 1000;
+        if (mMine != nullptr) mMine->mResourceType = kGold;
         if (mMine != nullptr) mMineId = mMine->GetID();
         for (int32_t y : {54, 56, 58}) {
             ZVComplexUnit* v = Place(cp, kVillagerClass, 34, y);
@@ -179,6 +184,41 @@ TEST_F(HeadlessComputerOverseas, VillagersAreCarriedToAMineOverTheWaterAndGather
     RunUntil([&] { return Gathering(); }, 4000);
     EXPECT_TRUE(Gathering()) << "put down beside the mine, they gather its gold";
     EXPECT_EQ(Aboard(), 0u);
+    EXPECT_EQ(Unit(mShip)->mWordBN, kzvcpCodeHeld) << "the empty transport went back to the personnel";
+}
+
+// The gatherer check of an island map: the only gold the player knows lies
+// over the water, so the free villagers are sent over to it.
+TEST_F(HeadlessComputerOverseas, OnAnIslandMapTheGatherCheckSendsFreeVillagersOverToTheMine)
+{
+    ZVComputerPlayer* cp = Begin();
+    ASSERT_NE(cp, nullptr);
+    RunUntil([] { return false; }, 2);
+    cp->SetMapTypeStringID(kIslandsMapType);
+    ASSERT_TRUE(cp->IsIslandMapType());
+    auto& centres = cp->GetResourceCenters();
+    centres.push_back(std::make_unique<ZVCPResourceCenter>(*cp, mMine));
+    centres.back()->SetActive(true);
+    ZVCPResourceManager& resources = cp->GetCivilizationManager().GetResourceManager();
+    for (uint32_t id : mVillagers) resources.RegisterCitizen(*Unit(id));
+    // The player has seen the island (as a scout would have shown it).
+    RTSTile* seen = ZVGetUnitServices().mMap->GetGameTileAt(kMineX, kMineY);
+    ASSERT_NE(seen, nullptr);
+    const uint16_t sight = seen->GetVisibilityCount(RTSPlayerSlot(cp));
+    seen->SetVisibilityCount(uint16_t(sight + 1), cp);
+    ASSERT_EQ(resources.FindMineSite(kGold, nullptr, false, true), mMine) << "known, explored, safe";
+    ASSERT_EQ(resources.FindMineSite(kGold, Unit(mVillagers[0]), false, true), nullptr) << "not on their land";
+    resources.GetRecord().mGathererDistribution[kGold] = 3;
+    resources.CheckGatherers();
+    seen->SetVisibilityCount(sight, cp);
+    for (uint32_t id : mVillagers) {
+        const ZVUnitGoal* goal = Unit(id)->GetCurrentGoal();
+        ASSERT_NE(goal, nullptr);
+        EXPECT_EQ(goal->GetType(), kzvGoalLoadTransport) << "they board the transport";
+    }
+    EXPECT_EQ(Unit(mShip)->mWordBN, kzvcpCodeTransportingGatherers);
+    RunUntil([&] { return Gathering(); }, 4000);
+    EXPECT_TRUE(Gathering());
 }
 
 TEST_F(HeadlessComputerOverseas, WithoutATransportAtHandOneIsTrainedAndTheVillagersStay)
