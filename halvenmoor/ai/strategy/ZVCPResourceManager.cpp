@@ -1178,7 +1178,9 @@ void ZVCPResourceManager::MarkCitizenTransports()
     };
     for (RTSUnit* unit = Player().GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
         auto* t = dynamic_cast<ZVComplexUnit*>(unit);
-        if (t == nullptr || t->GetClass() == nullptr || t->GetClass()->mIsTransportKind == 0) continue;
+        // Buildings that shelter citizens are no transports.
+        if (t == nullptr || t->GetClass() == nullptr || t->GetClass()->mIsTransportKind == 0 || t->GetClass()->IsBuilding())
+            continue;
         bool carries = std::any_of(t->mCargo.begin(), t->mCargo.end(), citizen);
         const ZVUnitGoal* goal = t->GetCurrentGoal();
         if (!carries && goal != nullptr && goal->GetType() == kzvGoalLoadTransport) {
