@@ -1110,9 +1110,13 @@ long ZVPlayer::RepairPointers(uint32_t major, uint32_t minor)
     // before the units restore their hit points: a unit's saved share of
     // its maximum is a share of the maximum the slots gave its class.
     ReapplyUnitClassUpgrades();
+    // Every unit is repaired before any forgets what it read: a holder
+    // repaired after its cargo still finds the cargo's saved holder (a
+    // transport listed after the units aboard it keeps them).
+    for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+        if (auto* full = dynamic_cast<ZVComplexUnit*>(unit)) full->RepairUnitPointers(FindComplexUnit, nullptr);
     for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
         if (auto* full = dynamic_cast<ZVComplexUnit*>(unit)) {
-            full->RepairUnitPointers(FindComplexUnit, nullptr);
             full->FinishLoad();
             full->RestoreQueuedResearch();
         } else if (auto* simple = dynamic_cast<ZVUnit*>(unit)) {

@@ -31,6 +31,12 @@ void ZVArtificialIntelligence::RebuildPlayerList(const RTSWorld& world)
     SetPlayerList(std::move(players));
 }
 
+void ZVArtificialIntelligence::Clear()
+{
+    mComputerPlayers.clear();
+    ZVGetComputerPlayerScenarioControl() = ZVCPScenarioControl{};
+}
+
 void ZVArtificialIntelligence::SetPlayerList(std::vector<ZVComputerPlayer*> players)
 {
     mComputerPlayers.clear();

@@ -30,7 +30,9 @@ public:
     // after the listed player whose turn came last, with the player after
     // it. Nothing when no listed player has had a turn (a new game).
     void ResumeTurns();
-    void Clear() { mComputerPlayers.clear(); }
+    // Empties the list; a cleared world holds no scenario that controls
+    // the computer players.
+    void Clear();
     // The listed computer players that think on their turns (active ones).
     unsigned long CountActivePlayers() const;
     uint32_t GetActiveComputerPlayerCount() const { return uint32_t(CountActivePlayers()); }

@@ -6,18 +6,24 @@
 
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVCPCivilizationManager.h"
+#include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
+#include "halvenmoor/ai/strategy/ZVCPPersonnel.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUGLoadContainer.h"
+#include "halvenmoor/orders/ZVUGUnloadTransport.h"
 #include "halvenmoor/orders/ZVUUFarms.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/orders/ZVUUWorkHelpers.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVAIForest.h"
+#include "halvenmoor/players/ZVPUnitStateChange.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -33,12 +39,14 @@ constexpr int32_t kMaxClassId = 2048;
 constexpr int32_t kOffMap = -10000;
 // Defines of the player's classes.
 constexpr uint32_t kDefineCitizen = 0, kDefineTownCenter = 4, kDefineSettlement = 5, kDefineDock = 11,
-                   kDefineFishingBoat = 18, kDefineFarmPlot = 21, kDefineFarmBuilding = 39;
+                   kDefineFishingBoat = 18, kDefineTransport = 19, kDefineFarmPlot = 21, kDefineFarmBuilding = 39;
+// A player with this many transports trains no more for its citizens.
+constexpr uint32_t kEnoughTransports = 4;
 // A citizen class the queues never take.
 constexpr int32_t kNoQueueClass = 1364;
 // Behaviour states of the unit scripts.
 constexpr int32_t kStateMoveToWaitingArea = 4023, kStateNotifyWaitingCitizen = 4024, kStateTaskSmartCitizen = 4028,
-                  kStateIdle = 5000, kStateMoveToStorage = 8009;
+                  kStateIdle = 5000, kStatePrepareToMove = 8000, kStateMoveToStorage = 8009;
 // Class flags: stores resources (two kinds), a forage site whose gatherers
 // keep their task.
 constexpr uint32_t kFlagStorage = 39, kFlagStorageB = 40, kFlagKeepsTask = 53;
@@ -538,10 +546,144 @@ void ZVCPResourceManager::CheckGatherers()
                     --w;
                     --k;
                 }
+                // Still short on an island map: a mine over the water.
+                if (w > 0 && player.IsIslandMapType()) SendOverseas(t, idle, late);
             }
         }
     if (!idle.empty()) AssignLeftoverCitizens(idle);
     if (!boats.empty()) AssignFishingBoats(boats);
+}
+
+void ZVCPResourceManager::SendOverseas(int32_t type, std::deque<ZVComplexUnit*>& idle, bool late)
+{
+    const ZVCPTile start = StartingPosition();
+    const bool known = start.x != kOffMap && start.y != kOffMap;
+    const uint16_t home = known ? RegionOf(start.x, start.y) : 0;
+    ZVUnit* mine = FindMineSite(type, nullptr, late, true);
+    if (mine == nullptr) return;
+    // A mine the citizens can walk to is no crossing: the walking steps
+    // send them once it has room.
+    const uint32_t mask = uint32_t(Player().GetCitizenMovementFlags());
+    if (home != 0 && Connected(start.x, start.y, mine->GetTileX(), mine->GetTileY(), mask)) return;
+    if (idle.empty()) idle.assign(mGatherer[size_t(type)].begin(), mGatherer[size_t(type)].end());
+    std::vector<ZVComplexUnit*> citizens;
+    for (ZVComplexUnit* u : idle)
+        if (home == 0 || RegionOf(u->GetTileX(), u->GetTileY()) == home) citizens.push_back(u);
+    idle.clear();
+    if (!citizens.empty()) SendGatherersOverseas(citizens, *mine);
+}
+
+bool ZVCPResourceManager::SendGatherersOverseas(const std::vector<ZVComplexUnit*>& citizens, ZVUnit& mine)
+{
+    ZVComputerPlayer& player = Player();
+    // A role the player's data fills with no class has no transport.
+    const int32_t transportClass = player.GetCivSpecificUnitClassID(kDefineTransport);
+    if (transportClass <= 0 || ZVGetUnitClass(transportClass) == nullptr) return false;
+    ZVCPPersonnel& personnel = player.GetCombatManager().GetPersonnel();
+    ZVCPPersonnelRequest* request = personnel.MakeRequest({uint32_t(transportClass)}, {}, 0);
+    const uint32_t id = request->mRequestID;
+    ZVComplexUnit* transport = nullptr;
+    if (request->mFilledCount == 1 && !request->mEntries.empty()) transport = request->mEntries.front().mUnit;
+    bool shipped = false;
+    if (transport != nullptr) {
+        transport->Reference();
+        ZVCPPersonnel::SetCode(*transport, kzvcpCodeTransportingGatherers);
+        request->ReleaseFirstUnit();
+        shipped = ShipGatherers(citizens, *transport, mine);
+        // One that cannot land there is free for other work.
+        if (!shipped) {
+            ZVCPPersonnel::SetCode(*transport, kzvcpCodeDefault);
+            personnel.ReturnUnit(*transport);
+        }
+        player.AddUnitStateChange(ZVPUnitStateChange(ZVPUnitStateChange::kNotify, transport, 0));
+        player.SetNextIslandExpansionTime();
+        transport->ReleaseReference();
+    } else {
+        request->CancelOpenEntries();
+    }
+    personnel.RemoveRequest(id);
+    request->Dereference();
+    if (transport != nullptr) return shipped;
+    ZVCPUnitManager& census = player.GetUnitManager();
+    if (census.GetUnitCount(uint32_t(transportClass)) >= kEnoughTransports) return false;
+    if (!census.IsStorageUnitType(uint32_t(transportClass)) && !census.IsInProduction(uint32_t(transportClass)))
+        census.RequestUnits(uint32_t(transportClass), 1, 0, 0);
+    return false;
+}
+
+bool ZVCPResourceManager::ShipGatherers(const std::vector<ZVComplexUnit*>& citizens, ZVComplexUnit& transport,
+                                        ZVUnit& mine)
+{
+    const auto* c = dynamic_cast<const ZVUCTransport*>(transport.GetClass());
+    if (c == nullptr || citizens.empty() || !c->CanUnloadAtTile(transport, mine.GetTileX(), mine.GetTileY()))
+        return false;
+    transport.StopAllGoals();
+    transport.AssignGoal(new ZVUGUnloadTransport(&transport, mine.GetTileX(), mine.GetTileY(), true), false, 0);
+    const int32_t size = std::max(1, ZVComplexUnit::GetCargoSize(*citizens.front()));
+    const size_t room = size_t(std::max(0, c->mGarrisonCapacity / size));
+    const std::vector<ZVComplexUnit*> aboard(citizens.begin(),
+                                             citizens.begin() + std::ptrdiff_t(std::min(room, citizens.size())));
+    if (aboard.empty()) {
+        transport.StopAllGoals();
+        return false;
+    }
+    auto* load = new ZVUGLoadTransport(&transport, aboard, true);
+    ZVUnitGoal* forCitizens = load->Clone();
+    transport.AssignGoal(load, true, 0);
+    transport.SetState(kStatePrepareToMove);
+    transport.RunStateHandler();
+    const ZVUGGather gather(&mine, nullptr, false, false);
+    for (ZVComplexUnit* u : aboard) {
+        // Set for the mine, as a citizen sent to a resource is.
+        if (u->mResourceType != mine.mResourceType && u->mResourceAmount != 0) u->mResourceAmount = 0;
+        u->mResourceType = mine.mResourceType;
+        u->StopAllGoals();
+        u->AssignGoal(gather.Clone(), false, 0);
+        u->AssignGoal(forCitizens->Clone(), true, 0);
+        u->SetState(kStatePrepareToMove);
+        u->RunStateHandler();
+    }
+    delete forCitizens;
+    return true;
+}
+
+void ZVCPResourceManager::OnTransportIdle(ZVComplexUnit& transport)
+{
+    // Told once the finished goal has left the queue: the current goal is
+    // the one that follows it.
+    if (transport.mWordBN != kzvcpCodeTransportingGatherers) return;
+    ZVUnitGoal* goal = transport.GetCurrentGoal();
+    // The crossing is over, or nobody came aboard (no crossing without
+    // passengers): the transport is the personnel's again.
+    const bool over = goal == nullptr || (goal->GetType() == kzvGoalUnloadTransport && transport.mCargo.empty());
+    if (over) {
+        if (!transport.mCargo.empty()) return;
+        if (goal != nullptr) transport.StopAllGoals();
+        ZVCPPersonnel::SetCode(transport, kzvcpCodeDefault);
+        Player().GetCombatManager().GetPersonnel().ReturnUnit(transport);
+        return;
+    }
+    if (goal->GetType() == kzvGoalLoadTransport) {
+        const auto* load = static_cast<const ZVUGLoadTransport*>(goal);
+        // The citizens still to board find work on this side again.
+        std::vector<ZVComplexUnit*> released;
+        for (ZVComplexUnit* u : load->GetLoadableUnits())
+            if (u != nullptr && IsCitizenKind(*u) && u->GetOwner() == transport.GetOwner() &&
+                u->mHolder.Get() != &transport)
+                released.push_back(u);
+        for (ZVComplexUnit* u : released) u->Reference();
+        for (ZVComplexUnit* u : released) {
+            u->StopAllGoals();
+            u->SetState(kStateIdle);
+            u->RunStateHandler();
+        }
+        for (ZVComplexUnit* u : released) u->ReleaseReference();
+        if (!released.empty() && transport.mCargo.empty()) {
+            transport.StopAllGoals();
+            ZVCPPersonnel::SetCode(transport, kzvcpCodeDefault);
+            Player().GetCombatManager().GetPersonnel().ReturnUnit(transport);
+        }
+    }
 }
 
 void ZVCPResourceManager::AssignForage(std::deque<ZVComplexUnit*>& idle, int32_t& w, bool buildingOnly,
@@ -1022,6 +1164,31 @@ void ZVCPResourceManager::RepairAfterLoad()
     mRecord.mFishIds.clear();
     mForests.assign(mRecord.mForestIds.begin(), mRecord.mForestIds.end());
     mRecord.mForestIds.clear();
+    MarkCitizenTransports();
+}
+
+void ZVCPResourceManager::MarkCitizenTransports()
+{
+    // The unit keeps no assignment code: a transport of the player's that
+    // carries its citizens, or is to take them aboard, is carrying them
+    // over water again.
+    const RTSPlayer* owner = &Player();
+    const auto citizen = [owner](const ZVComplexUnit* u) {
+        return u != nullptr && u->GetOwner() == owner && IsCitizenKind(*u);
+    };
+    for (RTSUnit* unit = Player().GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+        auto* t = dynamic_cast<ZVComplexUnit*>(unit);
+        // Buildings that shelter citizens are no transports.
+        if (t == nullptr || t->GetClass() == nullptr || t->GetClass()->mIsTransportKind == 0 || t->GetClass()->IsBuilding())
+            continue;
+        bool carries = std::any_of(t->mCargo.begin(), t->mCargo.end(), citizen);
+        const ZVUnitGoal* goal = t->GetCurrentGoal();
+        if (!carries && goal != nullptr && goal->GetType() == kzvGoalLoadTransport) {
+            const auto& listed = static_cast<const ZVUGLoadTransport*>(goal)->GetLoadableUnits();
+            carries = std::any_of(listed.begin(), listed.end(), citizen);
+        }
+        if (carries) ZVCPPersonnel::SetCode(*t, kzvcpCodeTransportingGatherers);
+    }
 }
 
 uint32_t ZVCPResourceManager::GetChecksum() const

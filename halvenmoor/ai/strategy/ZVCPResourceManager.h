@@ -127,6 +127,20 @@ public:
     ZVUnit* FindForageSite(bool buildingOnly, bool nearStart, const ZVComplexUnit* near);
     ZVUnit* FindMineSite(int32_t type, const ZVComplexUnit* near, bool fromLast, bool byWorldCount);
     ZVUnit* FindTree(int32_t wanted, const ZVComplexUnit* near);
+    // ---- citizens carried over water ----
+    // A transport of the player's class asked of the personnel; given at
+    // once, it carries the citizens to the mine (ShipGatherers); else a
+    // transport is trained (while the player has fewer than four) and the
+    // citizens stay. Whether a transport took them.
+    bool SendGatherersOverseas(const std::vector<ZVComplexUnit*>& citizens, ZVUnit& mine);
+    // The transport loads as many of the citizens as it has room for, sails
+    // to the mine's tile and puts them down; they gather at the mine. False
+    // when the transport cannot unload there (nothing changes).
+    bool ShipGatherers(const std::vector<ZVComplexUnit*>& citizens, ZVComplexUnit& transport, ZVUnit& mine);
+    // The player's transport finished a goal: citizens a load goal still
+    // waits for are let go (the transport stops), and one that still
+    // carries its cargo after an unload goal tries the same landing again.
+    void OnTransportIdle(ZVComplexUnit& transport);
     std::vector<ZVComplexUnit*> CollectHuntableAnimals(int32_t count, bool nearStart);
     ZVComplexUnit* FindNearestFoodDropoff(const ZVUnit& unit) const;
     ZVComplexUnit* FindNearestDock(const ZVUnit& unit) const;
@@ -173,6 +187,12 @@ private:
     void AssignForage(std::deque<ZVComplexUnit*>& idle, int32_t& w, bool buildingOnly, bool nearStart,
                       bool skipFlag53);
     void AssignHunting(std::deque<ZVComplexUnit*>& idle, int32_t& w, bool nearStart);
+    // The mine step's crossing: the citizens on the start's land (all the
+    // type's gatherers when none is free) are sent over to a mine off it.
+    void SendOverseas(int32_t type, std::deque<ZVComplexUnit*>& idle, bool late);
+    // After a load: the transports carrying the player's citizens are
+    // known by their assignment code again.
+    void MarkCitizenTransports();
     // The farm plots around the player's finished farm-growing buildings, in
     // the census group's order and each building's plot order: the finished
     // ones nobody works (idle) or the unfinished ones, at most k.

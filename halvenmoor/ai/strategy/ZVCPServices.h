@@ -64,6 +64,18 @@ struct ZVCPServices {
 
 ZVCPServices& ZVGetComputerPlayerServices();
 
+// A scenario that takes the computer players over: while mControlled is set
+// their new epochs bring only the tech tree's refresh (no new favourites, no
+// epoch rush, no catch-up). mKeepControl is the scenario's wish that they
+// still look after the units they gain and lose. Game-wide bytes, clear
+// outside such a scenario and set by the scenario's own start.
+struct ZVCPScenarioControl {
+    uint8_t mControlled = 0;
+    uint8_t mKeepControl = 0;
+};
+
+ZVCPScenarioControl& ZVGetComputerPlayerScenarioControl();
+
 // The one-time powers a computer player uses at once: the immediate one-shot
 // message of a power node runs on this machine's simulation as its handler
 // runs a received one, after the message's own checks, and is never sent

@@ -27,6 +27,7 @@
 #include "halvenmoor/ai/strategy/ZVCPSpecialPowersManager.h"
 #include "halvenmoor/ai/strategy/ZVCPWallManager.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -46,6 +47,12 @@ ZVCPServices& ZVGetComputerPlayerServices()
 {
     static ZVCPServices services;
     return services;
+}
+
+ZVCPScenarioControl& ZVGetComputerPlayerScenarioControl()
+{
+    static ZVCPScenarioControl control;
+    return control;
 }
 
 ZVCPQuestions& ZVGetComputerPlayerQuestions()
@@ -520,6 +527,9 @@ void ZVComputerPlayer::MarkScenarioControlled(ZVComplexUnit& unit)
 void ZVComputerPlayer::OnUnitGoalsFinished(ZVComplexUnit& unit)
 {
     ZVPlayer::OnUnitGoalsFinished(unit);
+    // A transport that carried citizens over water, or was to.
+    if (const ZVUnitClass* c = unit.GetClass(); c != nullptr && c->mIsTransportKind != 0 && IsActive())
+        mCivilizationManager->GetResourceManager().OnTransportIdle(unit);
     const ZVGoalQueueContainer* queue = unit.GetGoalQueue(0);
     const size_t queued = queue != nullptr ? queue->GetSize() : 0;
     if (queued < 2 && mNewUnitIDs.erase(unit.GetID()) != 0) mCombatManager->OnUnitIdle(unit);
@@ -979,6 +989,10 @@ void ZVComputerPlayer::OnTechnologyResearched(int32_t id)
     // hold what followed.
     if (id < 0 || id > 13 || gWorld.mSaveLoadInProgress != 0 || IsReplayingLoadedTree()) return;
     mResearchManager->OnEpochAdvanced(id);
+    // The reached epoch's upgrades come with it.
+    if (ZVTechTree* tree = GetTechTree()) tree->GetEpoch(id).ResearchNodesOfKind(kzvTechKindUpgrade);
+    // A scenario that holds the player keeps its favourites and its plans.
+    if (ZVGetComputerPlayerScenarioControl().mControlled != 0) return;
     ChooseLandFavorite();
     ChooseSeaFavorite();
     ChooseAirFavorite();

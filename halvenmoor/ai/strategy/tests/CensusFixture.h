@@ -69,6 +69,7 @@ protected:
                             research(kDrillNode, 0, {kBarracks}, 30),
                             research(kAdvanceNode, kzvTechKindAdvance, {kTownCentre}, 0),
                             research(kCraftNode, 0, {kCitizen}, 0)};
+        AddTechnologies(epochs);
         DeriveDependents(epochs);
         ASSERT_EQ(mTemplate.LoadDatabase(epochs), 0);
 
@@ -126,6 +127,9 @@ protected:
         ZVGetComputerPlayerServices() = ZVCPServices{};
         ZVReleaseUnitClasses();
     }
+
+    // Further technologies a fixture wants in the table.
+    virtual void AddTechnologies(std::vector<ZVTechEpoch>& epochs) { (void)epochs; }
 
     ZVCPUnitManager& Units() { return mPlayer->GetUnitManager(); }
     ZVTechTreeNode* Node(int32_t id) { return mPlayer->GetTechTree()->GetNode(id); }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "halvenmoor/ai/strategy/ZVAIFunctionObjects.h"
+#include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
+#include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/tests/CensusFixture.h"
 #include "halvenmoor/players/ZVTechTree.h"
 
@@ -163,6 +165,81 @@ TEST_F(Favourite, AClassWhoseProducerIsNoLongerOfferedNeedsOneOfThePlayersProduc
     Add(kArcheryRange, 8.0f, 8.0f);
     EXPECT_TRUE(Screens(archer, 1));
     (void)kSoldierNode;
+}
+
+// Upgrades of the second and third epochs and a plain technology of the
+// second: reaching an epoch researches that epoch's upgrades alone.
+constexpr int32_t kSecondUpgrade = 2001, kSecondCraft = 2002, kThirdUpgrade = 3001;
+
+class EpochReached : public Favourite {
+protected:
+    void AddTechnologies(std::vector<ZVTechEpoch>& epochs) override
+    {
+        epochs[1].mNodes = {techtest::Tech(kSecondUpgrade, kzvTechKindUpgrade), techtest::Tech(kSecondCraft, 0)};
+        epochs[2].mNodes = {techtest::Tech(kThirdUpgrade, kzvTechKindUpgrade)};
+    }
+    void SetUp() override
+    {
+        Favourite::SetUp();
+        if (HasFatalFailure()) return;
+        // Upgrades are open to the civilisations, not to a player of none.
+        mPlayer->GetTechTree()->mCivilisation = 1;
+        for (int32_t id : {kSecondUpgrade, kSecondCraft, kThirdUpgrade}) {
+            ASSERT_NE(Node(id), nullptr);
+            Node(id)->SetAvailable(true);
+        }
+    }
+    void TearDown() override
+    {
+        ZVGetComputerPlayerScenarioControl() = ZVCPScenarioControl{};
+        Favourite::TearDown();
+    }
+    void Reach(int32_t epoch)
+    {
+        mPlayer->GetTechTree()->mCurrentEpoch = epoch;
+        mPlayer->OnTechnologyResearched(epoch);
+    }
+    std::vector<int> Researched()
+    {
+        std::vector<int> r;
+        for (int32_t id : {kSecondUpgrade, kSecondCraft, kThirdUpgrade}) r.push_back(Node(id)->mResearched);
+        return r;
+    }
+};
+
+TEST_F(EpochReached, AReachedEpochResearchesItsUpgradesAndChoosesFavourites)
+{
+    Reach(1);
+    EXPECT_EQ(Researched(), (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(mPlayer->GetParameters().mLandFavorite, kArcher);
+    EXPECT_FALSE(mDraws.empty());
+    Reach(2);
+    EXPECT_EQ(Researched(), (std::vector<int>{1, 0, 1}));
+}
+
+TEST_F(EpochReached, UnderAScenariosControlOnlyTheUpgradesCome)
+{
+    ZVGetComputerPlayerScenarioControl().mControlled = 1;
+    Reach(1);
+    EXPECT_EQ(Researched(), (std::vector<int>{1, 0, 0}));
+    // No favourites drawn, none of the epoch's plans made.
+    EXPECT_EQ(mPlayer->GetParameters().mLandFavorite, 814);
+    EXPECT_TRUE(mDraws.empty());
+    EXPECT_TRUE(mPlayer->GetFavoriteUnitHistory().empty());
+    // Released again, the next epoch brings its favourites as well.
+    ZVGetComputerPlayerScenarioControl().mControlled = 0;
+    Reach(2);
+    EXPECT_EQ(Researched(), (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(mPlayer->GetFavoriteUnitHistory().size(), 3u);
+}
+
+TEST_F(EpochReached, AClearedWorldHoldsNoScenarioControl)
+{
+    ZVGetComputerPlayerScenarioControl() = ZVCPScenarioControl{1, 1};
+    ZVArtificialIntelligence ai;
+    ai.Clear();
+    EXPECT_EQ(ZVGetComputerPlayerScenarioControl().mControlled, 0);
+    EXPECT_EQ(ZVGetComputerPlayerScenarioControl().mKeepControl, 0);
 }
 
 } // namespace
