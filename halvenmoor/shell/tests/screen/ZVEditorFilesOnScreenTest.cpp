@@ -23,16 +23,20 @@
 
 #include "OnScreenTest.h"
 #include "PlayHands.h"
+#include "EditorHands.h"
 #include "ScreenHands.h"
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UILBString.h"
+#include "corvane/ui/UIEditBox.h"
 #include "halvenmoor/editor/ZVUIFSEMap.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/shell/tests/SavedChunks.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
 #include "halvenmoor/world/ZVCameraControl.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUISaveLoad.h"
 
 using namespace screenhands;
 
@@ -406,6 +410,110 @@ TEST_F(EditorFiles, ACutCampaignArchiveIsRefusedByNameInTheCampaignEditor)
     EXPECT_FALSE(linesBefore.empty());
     EXPECT_EQ(linesAfter, linesBefore);
     EXPECT_EQ(ReadAll(campaigns / (sample + ".vkd")), whole);
+    std::filesystem::remove_all(profile);
+}
+
+}  // namespace
+
+namespace {
+
+// The save screen's save button (its control 14).
+constexpr unsigned long kSaveScreenSave = 14;
+
+// The save screen's name box's text.
+std::string SaveNameText()
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    auto* box = dynamic_cast<UIEditBox*>(form != nullptr ? form->GetControl(kzvSaveNameBox) : nullptr);
+    if (box == nullptr) return {};
+    gUIManager->LockUIForCopyData();
+    UWideString all;
+    box->GetAllText(all);
+    std::string text = static_cast<const char*>(all);
+    gUIManager->UnlockUIForCopyData();
+    return text;
+}
+
+// A scenario of the load screen's list loaded in the editor, then saved
+// under the other name through the save screen: the bytes saved, empty on
+// a failed step.
+std::string LoadAndSaveAs(const Player& hands, const StepLog& step, const std::string& name,
+                          const fs::path& scenarios, const std::string& as)
+{
+    const ZVMap* map = gWorld.GetGameMap();
+    if (!step(ClickId(hands, kzvSELoadButton) && WaitForForm(kLoadScreen, 30), (name + " load screen").c_str()))
+        return {};
+    if (!step(ClickFileLine(hands, name), (name + " line").c_str())) return {};
+    if (!step(ClickId(hands, kLoadButton), (name + " load").c_str())) return {};
+    if (!step(WaitFor(60, [map] { return gWorld.GetGameMap() != nullptr && gWorld.GetGameMap() != map; }) &&
+                  WaitForForm(kzvSEFormID, 30) &&
+                  WaitFor(30, [] { return Editor() != nullptr && !Editor()->GetInputBlocked(); }),
+              (name + " loaded").c_str()))
+        return {};
+    WaitForSteadyCamera();
+    if (!step(ClickId(hands, kzvSESaveButton) && WaitForForm(kzvFormSaveLoad, 30), (as + " save screen").c_str()))
+        return {};
+    Sleep(500);
+    const bool typed = ClearAndTypeInto(
+        hands, [&] { return ClickControl(hands, kzvSaveNameBox); }, [] { return SaveNameText(); }, as);
+    if (!step(typed, (as + " typed").c_str())) return {};
+    if (!step(ClickControl(hands, kSaveScreenSave), (as + " save").c_str())) return {};
+    const std::string bytes = WaitForFile(scenarios / (as + ".scn"), 60);
+    step(!bytes.empty() && WaitForForm(kzvSEFormID, 30), (as + " saved").c_str());
+    return bytes;
+}
+
+// The data kit's sample scenarios, each loaded in the editor through its
+// load screen and saved under another name through its save screen: every
+// chunk after the header is as the sample holds it (the header differs in
+// the name and the save's time), and the game logs no error.
+TEST_F(EditorFiles, TheSampleScenariosLoadedAndSavedInTheEditorKeepEveryChunk)
+{
+    const std::string copy = ProgramCopy(game, profile);
+    ASSERT_NE(copy, "");
+    const fs::path scenarios = fs::path(copy) / "data" / "Scenarios";
+    // The scenarios the data kit builds from data/scenarios (other tests
+    // write theirs into the staged folder for a while).
+    const std::vector<std::string> names = {"Ford", "Twofold"};
+    std::vector<std::string> samples, saved;
+    for (const std::string& name : names) samples.push_back(ReadAll(scenarios / (name + ".scn")));
+
+    std::string failure;
+    std::vector<std::string> reached;
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        Player hands;
+        const StepLog step{failure, &reached};
+        const QuitWhenDone quit;
+        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
+        hands.Focus();
+        if (!step(ClickControl(hands, kMainEditorsButton) && WaitForForm(kEditorsMenu, 30), "editors menu")) return;
+        if (!step(ChooseEditor(hands, kScenarioEditorChoice, kEditorsMenu, kzvSEFormID, 90), "scenario editor"))
+            return;
+        WaitForSteadyCamera();
+        for (const std::string& name : names) {
+            saved.push_back(LoadAndSaveAs(hands, step, name, scenarios, name + " 2"));
+            if (saved.back().empty()) return;
+        }
+    });
+    const std::string log = profile + "/program-log.txt";
+    const int result = RunStagedProgram(copy.c_str(), log, kzvEditorPathSeconds, stop, driver);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(failure, "");
+    for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
+    ExpectNoErrorInTheLog(log);
+    ASSERT_EQ(saved.size(), names.size());
+    for (size_t n = 0; n < names.size(); ++n) {
+        SCOPED_TRACE(names[n]);
+        const std::vector<SavedChunk> was = ChunksOf(samples[n]), now = ChunksOf(saved[n]);
+        ASSERT_FALSE(was.empty());
+        ASSERT_EQ(now.size(), was.size());
+        for (size_t i = 0; i < was.size(); ++i) {
+            SCOPED_TRACE("chunk " + std::to_string(was[i].tag));
+            EXPECT_EQ(now[i].tag, was[i].tag);
+            EXPECT_TRUE(now[i].bytes == was[i].bytes) << "sizes " << was[i].bytes.size() << " -> " << now[i].bytes.size();
+        }
+    }
     std::filesystem::remove_all(profile);
 }
 
