@@ -417,52 +417,6 @@ TEST_F(EditorFiles, ACutCampaignArchiveIsRefusedByNameInTheCampaignEditor)
 
 namespace {
 
-// The save screen's save button (its control 14).
-constexpr unsigned long kSaveScreenSave = 14;
-
-// The save screen's name box's text.
-std::string SaveNameText()
-{
-    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
-    auto* box = dynamic_cast<UIEditBox*>(form != nullptr ? form->GetControl(kzvSaveNameBox) : nullptr);
-    if (box == nullptr) return {};
-    gUIManager->LockUIForCopyData();
-    UWideString all;
-    box->GetAllText(all);
-    std::string text = static_cast<const char*>(all);
-    gUIManager->UnlockUIForCopyData();
-    return text;
-}
-
-// A scenario of the load screen's list loaded in the editor, then saved
-// under the other name through the save screen: the bytes saved, empty on
-// a failed step.
-std::string LoadAndSaveAs(const Player& hands, const StepLog& step, const std::string& name,
-                          const fs::path& scenarios, const std::string& as)
-{
-    const ZVMap* map = gWorld.GetGameMap();
-    if (!step(ClickId(hands, kzvSELoadButton) && WaitForForm(kLoadScreen, 30), (name + " load screen").c_str()))
-        return {};
-    if (!step(ClickFileLine(hands, name), (name + " line").c_str())) return {};
-    if (!step(ClickId(hands, kLoadButton), (name + " load").c_str())) return {};
-    if (!step(WaitFor(60, [map] { return gWorld.GetGameMap() != nullptr && gWorld.GetGameMap() != map; }) &&
-                  WaitForForm(kzvSEFormID, 30) &&
-                  WaitFor(30, [] { return Editor() != nullptr && !Editor()->GetInputBlocked(); }),
-              (name + " loaded").c_str()))
-        return {};
-    WaitForSteadyCamera();
-    if (!step(ClickId(hands, kzvSESaveButton) && WaitForForm(kzvFormSaveLoad, 30), (as + " save screen").c_str()))
-        return {};
-    Sleep(500);
-    const bool typed = ClearAndTypeInto(
-        hands, [&] { return ClickControl(hands, kzvSaveNameBox); }, [] { return SaveNameText(); }, as);
-    if (!step(typed, (as + " typed").c_str())) return {};
-    if (!step(ClickControl(hands, kSaveScreenSave), (as + " save").c_str())) return {};
-    const std::string bytes = WaitForFile(scenarios / (as + ".scn"), 60);
-    step(!bytes.empty() && WaitForForm(kzvSEFormID, 30), (as + " saved").c_str());
-    return bytes;
-}
-
 // The data kit's sample scenarios, each loaded in the editor through its
 // load screen and saved under another name through its save screen: every
 // chunk after the header is as the sample holds it (the header differs in
@@ -492,7 +446,8 @@ TEST_F(EditorFiles, TheSampleScenariosLoadedAndSavedInTheEditorKeepEveryChunk)
             return;
         WaitForSteadyCamera();
         for (const std::string& name : names) {
-            saved.push_back(LoadAndSaveAs(hands, step, name, scenarios, name + " 2"));
+            if (!EditorLoadScenario(hands, step, name)) return;
+            saved.push_back(EditorSaveScenarioAs(hands, step, scenarios, name + " 2"));
             if (saved.back().empty()) return;
         }
     });
