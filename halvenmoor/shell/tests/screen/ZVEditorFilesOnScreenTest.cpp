@@ -1,7 +1,8 @@
 // Damaged files opened through the editor's own screens and keys: a cut,
 // an overlong and an out-of-range player kind's scenario through the load
 // screen, a garbage "ScenarioTriggers.scn" through Ctrl+L and the sample's
-// cut elevation map through the map page's Create Map. Each shows a message
+// cut elevation map through the map page's Create Map, two text files with
+// bad headers through the instructions page's Import. Each shows a message
 // that names what it could not read; the editor keeps its world and its
 // page, and a quick save made after them all holds what the one made
 // before them held. A cut campaign archive is refused the same way in the
@@ -29,6 +30,7 @@
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UIEditBox.h"
+#include "halvenmoor/editor/ZVSEInstructions.h"
 #include "halvenmoor/editor/ZVUIFSEMap.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/shell/tests/SavedChunks.h"
@@ -243,6 +245,14 @@ TEST_F(EditorFiles, DamagedFilesShowTheirMessageAndTheEditorKeepsItsScenario)
     std::vector<std::string> reached;
     std::string before, after;
     std::vector<Shown> shown;
+    // The text files with bad headers: the import's question, then the
+    // message that names the file.
+    struct TextFile {
+        std::string name, bytes, question, message;
+        bool back = false, sameWorld = false;
+    };
+    std::vector<TextFile> textFiles = {{"NoHeader", "{0_Hints}\nA hint\n\n", "", "", false, false},
+                                       {"LaterVersion", "{Version_1}\n\n{0_Hints}\nA hint\n\n", "", "", false, false}};
     std::atomic<bool> stop{false};
     std::thread driver([&] {
         Player hands;
@@ -310,6 +320,35 @@ TEST_F(EditorFiles, DamagedFilesShowTheirMessageAndTheEditorKeepsItsScenario)
         readMessage("truncated");
         if (!failure.empty()) return;
 
+        // The instructions page's Import of each text file with a bad
+        // header, named in the page's text file box; the map page again.
+        if (!step(ShowEditorPage(hands, 6), "instructions page")) return;
+        Sleep(500);
+        for (TextFile& t : textFiles) {
+            WriteBytes(scenarios / (t.name + ".lcl"), t.bytes);
+            if (!step(EditorTypeInto(hands, kzvSEITextFileBox, t.name), (t.name + " named").c_str())) return;
+            if (!step(EditorClick(hands, kzvSEIImportButton) && WaitForForm(kMessageBox, 30) && MessageBox() != nullptr,
+                      (t.name + " question").c_str()))
+                return;
+            t.question = static_cast<const char*>(MessageBox()->GetMessage());
+            if (!step(ClickControl(hands, ZVUIFError::kOkButton), (t.name + " yes").c_str())) return;
+            if (!step(WaitFor(20,
+                              [&] {
+                                  return CurrentForm() == kMessageBox && MessageBox() != nullptr &&
+                                         t.question != static_cast<const char*>(MessageBox()->GetMessage());
+                              }),
+                      (t.name + " message").c_str()))
+                return;
+            t.message = static_cast<const char*>(MessageBox()->GetMessage());
+            std::fprintf(stderr, "! %s.lcl: \"%s\"\n", t.name.c_str(), t.message.c_str());
+            if (!step(ClickControl(hands, ZVUIFError::kOkButton), (t.name + " OK").c_str())) return;
+            t.back = WaitForForm(kzvSEFormID, 30) && WaitFor(20, [] { return Editor() && !Editor()->GetInputBlocked(); });
+            t.sameWorld = gWorld.GetGameMap() == map;
+            if (!step(t.back, (t.name + " back in the editor").c_str())) return;
+        }
+        if (!step(ShowEditorPage(hands, page), "the first page again")) return;
+        Sleep(500);
+
         WaitForSteadyCamera();
         hands.Key(SDL_SCANCODE_SEMICOLON);
         after = WaitForFile(quickSave, 25);
@@ -329,6 +368,14 @@ TEST_F(EditorFiles, DamagedFilesShowTheirMessageAndTheEditorKeepsItsScenario)
         EXPECT_TRUE(s.back);
         EXPECT_TRUE(s.sameWorld);
         EXPECT_TRUE(s.samePage);
+    }
+    for (const TextFile& t : textFiles) {
+        SCOPED_TRACE(t.name);
+        EXPECT_NE(t.question.find(t.name + ".lcl"), std::string::npos) << t.question;
+        EXPECT_NE(t.message.find(t.name + ".lcl"), std::string::npos) << t.message;
+        EXPECT_NE(t.message, t.question);
+        EXPECT_TRUE(t.back);
+        EXPECT_TRUE(t.sameWorld);
     }
     // Every chunk after the header is as it was before the damaged files.
     const std::vector<SavedChunk> was = ChunksOf(before), now = ChunksOf(after);
