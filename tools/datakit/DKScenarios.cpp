@@ -32,6 +32,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVCameraControl.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace fs = std::filesystem;
@@ -272,13 +273,18 @@ bool WriteScenario(const Scenario& scenario, std::string& error, const char* fol
     if (!DKBuildScenarioTables(scenario.mSource, scenario.mFile, *manager, error, unitIds)) return false;
     // The file keeps the view it was saved with, as the editor's does: over
     // the town centre of its local player (the first human, else the first
-    // player), where the game's camera starts.
+    // player), where the game's camera starts, at the editor's height above
+    // the ground (the editor keeps its camera lower than a game does), so
+    // that the scenario loaded and saved in the editor keeps its bytes.
     if (!scenario.mPlayers.empty()) {
         const auto human = std::find_if(scenario.mPlayers.begin(), scenario.mPlayers.end(),
                                         [](const Player& player) { return player.mHuman; });
         const Player& shown = human != scenario.mPlayers.end() ? *human : scenario.mPlayers.front();
+        const bool inEditor = gInScenarioEditor;
+        gInScenarioEditor = true;
         gWorld.mCameraControl.ResetView();
         gWorld.mCameraControl.LookAt(GEVector(shown.mX, shown.mY, 0.0f), true, true);
+        gInScenarioEditor = inEditor;
     }
     const UWideString file((scenario.mFile + ".scn").c_str());
     const long result = ZVSaveGame(file, scenario.mSeed, true, UWideString(folder), true);

@@ -24,6 +24,7 @@
 #include "halvenmoor/shell/tests/HeadlessScratchSaves.h"
 #include "halvenmoor/shell/tests/SavedChunks.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
+#include "halvenmoor/world/ZVCameraControl.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -51,16 +52,18 @@ protected:
     void TearDown() override
     {
         ZVWorld::SetSightSwitch(true);
+        gInScenarioEditor = false;
         HeadlessSampleGame::TearDown();
     }
     // The file opened into the running game, as the editor opens it (no
-    // sight counted) or as a game does, then saved under the name as the
-    // editor saves.
+    // sight counted, the editor's camera) or as a game does, then saved
+    // under the name as the editor saves.
     void Open(const std::string& from, bool asEditor)
     {
         End();
         AttachFreshSimulation();
         ZVWorld::SetSightSwitch(!asEditor);
+        gInScenarioEditor = asEditor;
         ASSERT_EQ(ZVLoadGame(UWideString(from.c_str()), true, true, UWideString(kzvSavedGamesFolder), false), 0)
             << from << ": " << static_cast<const char*>(gLoadSaveErrorMessage);
     }

@@ -7,13 +7,20 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/tests/HeadlessSampleWorld.h"
+#include "halvenmoor/shell/tests/SavedChunks.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
+#include "halvenmoor/world/ZVCameraControl.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/shell/tests/screen/MadeScenario.h"
 
 namespace {
@@ -168,6 +175,42 @@ TEST_F(ScenarioWriter, AWrittenScenarioLoadsWithItsCamerasItsPathAndTheEffectTha
     std::vector<uint32_t> effects;
     for (uint32_t i = 0; i < show->GetEffectCount(); ++i) effects.push_back(show->GetEffectWrapper(i)->mEffect);
     EXPECT_EQ(effects, std::vector<uint32_t>{flyIndex});
+}
+
+// The view the file keeps is the one the editor saves over the local
+// player's town centre: the editor's camera stands lower above the ground
+// than a game's, so a file holding a game's height would change when the
+// editor loads and saves it again.
+TEST_F(ScenarioWriter, AWrittenScenarioKeepsTheViewTheEditorSavesOverTheTownCentre)
+{
+    ASSERT_FALSE(GameFolder().empty()) << "CORVANE_GAME_DIR is not set";
+    std::string why;
+    const std::string program =
+        screenhands::ProgramFolderWithMadeScenario(GameFolder(), mFolder, why, true, kSource, "Cameras Over The Ford");
+    ASSERT_NE(program, "") << why;
+    const std::filesystem::path file =
+        std::filesystem::path(program) / "data" / "Scenarios" / "Cameras Over The Ford.scn";
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    float saved[3] = {0, 0, 0};
+    bool found = false;
+    for (const savedchunks::SavedChunk& chunk : savedchunks::ChunksOf(bytes))
+        if (chunk.tag == kzvcidCamera && chunk.bytes.size() == sizeof saved) {
+            std::memcpy(saved, chunk.bytes.data(), sizeof saved);
+            found = true;
+        }
+    ASSERT_TRUE(found) << "no camera point in the file";
+    ASSERT_NO_FATAL_FAILURE(StartScenario(program, "Cameras Over The Ford.scn"));
+    // Where the editor's camera looks over the town centre on this map.
+    const bool inEditor = gInScenarioEditor;
+    gInScenarioEditor = true;
+    gWorld.mCameraControl.ResetView();
+    gWorld.mCameraControl.LookAt(GEVector(40.0f, 44.0f, 0.0f), true, true);
+    const GEVector editor = gWorld.mCameraControl.GetLookAtPoint();
+    gInScenarioEditor = inEditor;
+    EXPECT_FLOAT_EQ(saved[0], 40.0f);
+    EXPECT_FLOAT_EQ(saved[1], 44.0f);
+    EXPECT_FLOAT_EQ(saved[2], editor.GetZ());
 }
 
 } // namespace

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "MiniMapHands.h"
+#include "PlayHands.h"
 #include "ScreenHands.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/editor/ZVSEUIMiniMap.h"
@@ -29,6 +31,8 @@
 #include "corvane/ui/UILBString.h"
 #include "halvenmoor/editor/ZVUIFSEMap.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUISaveLoad.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -281,6 +285,104 @@ inline bool EditorPlaceUnit(const Player& hands, int32_t classId, uint32_t playe
     hands.Click(sx, sy, SDL_BUTTON_RIGHT);
     Sleep(300);
     return placed;
+}
+
+// ---- Loading and saving through the editor's screens ----------------------
+// The load screen's file list and its load button (by id); the save
+// screen's save button (its control 14, by place).
+inline constexpr unsigned long kzvEditorLoadList = 404, kzvEditorLoadButton = 413;
+inline constexpr unsigned long kzvEditorSaveScreenSave = 14;
+
+// The save screen's name box's text.
+inline std::string SaveScreenNameText()
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    auto* box = dynamic_cast<UIEditBox*>(form != nullptr ? form->GetControl(kzvSaveNameBox) : nullptr);
+    if (box == nullptr) return {};
+    gUIManager->LockUIForCopyData();
+    UWideString all;
+    box->GetAllText(all);
+    std::string text = static_cast<const char*>(all);
+    gUIManager->UnlockUIForCopyData();
+    return text;
+}
+
+// A click on the load screen's line of that name; true once it is chosen.
+inline bool ClickLoadScreenLine(const Player& hands, const std::string& name)
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    auto* list = dynamic_cast<UILBString*>(form != nullptr ? form->GetControlById(kzvEditorLoadList) : nullptr);
+    if (list == nullptr) return false;
+    for (unsigned long line = 0; line < list->GetNumLines(); ++line) {
+        UWideString text;
+        list->GetData(text, line);
+        if (name != static_cast<const char*>(text)) continue;
+        if (line < list->GetDisplayLine() || line >= list->GetDisplayLine() + list->GetNumberLinesDisplayed())
+            return false;
+        const GERectangle& r = list->GetTextRectangle();
+        const float h = float(list->GetLineHeight());
+        const float y = r.GetTop() + float(line - list->GetDisplayLine()) * h + h * 0.5f;
+        if (!hands.Click(r.GetLeft() + 30.0f, y)) return false;
+        unsigned long chosen = 0;
+        return WaitFor(5, [&] { return list->GetCurrentSelection(chosen) == 0 && chosen == line; });
+    }
+    return false;
+}
+
+// The file's bytes once it exists and has not changed for a moment; empty
+// when none came within the time.
+inline std::string WaitForWholeFile(const std::filesystem::path& path, int seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        std::error_code error;
+        if (std::filesystem::exists(path, error)) {
+            const std::string bytes = ReadAll(path);
+            Sleep(300);
+            if (!bytes.empty() && ReadAll(path) == bytes) return bytes;
+        }
+        Sleep(100);
+    }
+    return {};
+}
+
+// The editor's load button, the scenario's line of the load screen and its
+// load button: true once the editor shows the scenario's new map and takes
+// input again, its camera still.
+inline bool EditorLoadScenario(const Player& hands, const StepLog& step, const std::string& name)
+{
+    const ZVMap* map = gWorld.GetGameMap();
+    if (!step(EditorClick(hands, kzvSELoadButton) && WaitForForm(kzvFormLoadList, 30), (name + " load screen").c_str()))
+        return false;
+    if (!step(ClickLoadScreenLine(hands, name), (name + " line").c_str())) return false;
+    UIForm* screen = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    UIControl* load = screen != nullptr ? screen->GetControlById(kzvEditorLoadButton) : nullptr;
+    if (!step(load != nullptr && ClickControl(hands, load->GetIndex()), (name + " load").c_str())) return false;
+    if (!step(WaitFor(60, [map] { return gWorld.GetGameMap() != nullptr && gWorld.GetGameMap() != map; }) &&
+                  WaitForForm(kzvSEFormID, 30) &&
+                  WaitFor(30, [] { return TheEditor() != nullptr && !TheEditor()->GetInputBlocked(); }),
+              (name + " loaded").c_str()))
+        return false;
+    WaitForSteadyCamera();
+    return true;
+}
+
+// The editor's save button, the name typed into the save screen's name box
+// and its save button: the bytes saved into the scenario folder, empty on a
+// failed step.
+inline std::string EditorSaveScenarioAs(const Player& hands, const StepLog& step,
+                                        const std::filesystem::path& scenarios, const std::string& as)
+{
+    if (!step(EditorClick(hands, kzvSESaveButton) && WaitForForm(kzvFormSaveLoad, 30), (as + " save screen").c_str()))
+        return {};
+    Sleep(500);
+    const bool typed = ClearAndTypeInto(
+        hands, [&] { return ClickControl(hands, kzvSaveNameBox); }, [] { return SaveScreenNameText(); }, as);
+    if (!step(typed, (as + " typed").c_str())) return {};
+    if (!step(ClickControl(hands, kzvEditorSaveScreenSave), (as + " save").c_str())) return {};
+    const std::string bytes = WaitForWholeFile(scenarios / (as + ".scn"), 60);
+    if (!step(!bytes.empty() && WaitForForm(kzvSEFormID, 30), (as + " saved").c_str())) return {};
+    return bytes;
 }
 
 }  // namespace screenhands

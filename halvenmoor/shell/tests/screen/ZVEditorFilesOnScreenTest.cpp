@@ -1,7 +1,8 @@
 // Damaged files opened through the editor's own screens and keys: a cut,
 // an overlong and an out-of-range player kind's scenario through the load
 // screen, a garbage "ScenarioTriggers.scn" through Ctrl+L and the sample's
-// cut elevation map through the map page's Create Map. Each shows a message
+// cut elevation map through the map page's Create Map, two text files with
+// bad headers through the instructions page's Import. Each shows a message
 // that names what it could not read; the editor keeps its world and its
 // page, and a quick save made after them all holds what the one made
 // before them held. A cut campaign archive is refused the same way in the
@@ -23,16 +24,21 @@
 
 #include "OnScreenTest.h"
 #include "PlayHands.h"
+#include "EditorHands.h"
 #include "ScreenHands.h"
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UILBString.h"
+#include "corvane/ui/UIEditBox.h"
+#include "halvenmoor/editor/ZVSEInstructions.h"
 #include "halvenmoor/editor/ZVUIFSEMap.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/shell/tests/SavedChunks.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
 #include "halvenmoor/world/ZVCameraControl.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUISaveLoad.h"
 
 using namespace screenhands;
 
@@ -239,6 +245,14 @@ TEST_F(EditorFiles, DamagedFilesShowTheirMessageAndTheEditorKeepsItsScenario)
     std::vector<std::string> reached;
     std::string before, after;
     std::vector<Shown> shown;
+    // The text files with bad headers: the import's question, then the
+    // message that names the file.
+    struct TextFile {
+        std::string name, bytes, question, message;
+        bool back = false, sameWorld = false;
+    };
+    std::vector<TextFile> textFiles = {{"NoHeader", "{0_Hints}\nA hint\n\n", "", "", false, false},
+                                       {"LaterVersion", "{Version_1}\n\n{0_Hints}\nA hint\n\n", "", "", false, false}};
     std::atomic<bool> stop{false};
     std::thread driver([&] {
         Player hands;
@@ -306,6 +320,35 @@ TEST_F(EditorFiles, DamagedFilesShowTheirMessageAndTheEditorKeepsItsScenario)
         readMessage("truncated");
         if (!failure.empty()) return;
 
+        // The instructions page's Import of each text file with a bad
+        // header, named in the page's text file box; the map page again.
+        if (!step(ShowEditorPage(hands, 6), "instructions page")) return;
+        Sleep(500);
+        for (TextFile& t : textFiles) {
+            WriteBytes(scenarios / (t.name + ".lcl"), t.bytes);
+            if (!step(EditorTypeInto(hands, kzvSEITextFileBox, t.name), (t.name + " named").c_str())) return;
+            if (!step(EditorClick(hands, kzvSEIImportButton) && WaitForForm(kMessageBox, 30) && MessageBox() != nullptr,
+                      (t.name + " question").c_str()))
+                return;
+            t.question = static_cast<const char*>(MessageBox()->GetMessage());
+            if (!step(ClickControl(hands, ZVUIFError::kOkButton), (t.name + " yes").c_str())) return;
+            if (!step(WaitFor(20,
+                              [&] {
+                                  return CurrentForm() == kMessageBox && MessageBox() != nullptr &&
+                                         t.question != static_cast<const char*>(MessageBox()->GetMessage());
+                              }),
+                      (t.name + " message").c_str()))
+                return;
+            t.message = static_cast<const char*>(MessageBox()->GetMessage());
+            std::fprintf(stderr, "! %s.lcl: \"%s\"\n", t.name.c_str(), t.message.c_str());
+            if (!step(ClickControl(hands, ZVUIFError::kOkButton), (t.name + " OK").c_str())) return;
+            t.back = WaitForForm(kzvSEFormID, 30) && WaitFor(20, [] { return Editor() && !Editor()->GetInputBlocked(); });
+            t.sameWorld = gWorld.GetGameMap() == map;
+            if (!step(t.back, (t.name + " back in the editor").c_str())) return;
+        }
+        if (!step(ShowEditorPage(hands, page), "the first page again")) return;
+        Sleep(500);
+
         WaitForSteadyCamera();
         hands.Key(SDL_SCANCODE_SEMICOLON);
         after = WaitForFile(quickSave, 25);
@@ -325,6 +368,14 @@ TEST_F(EditorFiles, DamagedFilesShowTheirMessageAndTheEditorKeepsItsScenario)
         EXPECT_TRUE(s.back);
         EXPECT_TRUE(s.sameWorld);
         EXPECT_TRUE(s.samePage);
+    }
+    for (const TextFile& t : textFiles) {
+        SCOPED_TRACE(t.name);
+        EXPECT_NE(t.question.find(t.name + ".lcl"), std::string::npos) << t.question;
+        EXPECT_NE(t.message.find(t.name + ".lcl"), std::string::npos) << t.message;
+        EXPECT_NE(t.message, t.question);
+        EXPECT_TRUE(t.back);
+        EXPECT_TRUE(t.sameWorld);
     }
     // Every chunk after the header is as it was before the damaged files.
     const std::vector<SavedChunk> was = ChunksOf(before), now = ChunksOf(after);
@@ -406,6 +457,65 @@ TEST_F(EditorFiles, ACutCampaignArchiveIsRefusedByNameInTheCampaignEditor)
     EXPECT_FALSE(linesBefore.empty());
     EXPECT_EQ(linesAfter, linesBefore);
     EXPECT_EQ(ReadAll(campaigns / (sample + ".vkd")), whole);
+    std::filesystem::remove_all(profile);
+}
+
+}  // namespace
+
+namespace {
+
+// The data kit's sample scenarios, each loaded in the editor through its
+// load screen and saved under another name through its save screen: every
+// chunk after the header is as the sample holds it (the header differs in
+// the name and the save's time), and the game logs no error.
+TEST_F(EditorFiles, TheSampleScenariosLoadedAndSavedInTheEditorKeepEveryChunk)
+{
+    const std::string copy = ProgramCopy(game, profile);
+    ASSERT_NE(copy, "");
+    const fs::path scenarios = fs::path(copy) / "data" / "Scenarios";
+    // The scenarios the data kit builds from data/scenarios (other tests
+    // write theirs into the staged folder for a while).
+    const std::vector<std::string> names = {"Ford", "Twofold"};
+    std::vector<std::string> samples, saved;
+    for (const std::string& name : names) samples.push_back(ReadAll(scenarios / (name + ".scn")));
+
+    std::string failure;
+    std::vector<std::string> reached;
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        Player hands;
+        const StepLog step{failure, &reached};
+        const QuitWhenDone quit;
+        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
+        hands.Focus();
+        if (!step(ClickControl(hands, kMainEditorsButton) && WaitForForm(kEditorsMenu, 30), "editors menu")) return;
+        if (!step(ChooseEditor(hands, kScenarioEditorChoice, kEditorsMenu, kzvSEFormID, 90), "scenario editor"))
+            return;
+        WaitForSteadyCamera();
+        for (const std::string& name : names) {
+            if (!EditorLoadScenario(hands, step, name)) return;
+            saved.push_back(EditorSaveScenarioAs(hands, step, scenarios, name + " 2"));
+            if (saved.back().empty()) return;
+        }
+    });
+    const std::string log = profile + "/program-log.txt";
+    const int result = RunStagedProgram(copy.c_str(), log, kzvEditorPathSeconds, stop, driver);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(failure, "");
+    for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
+    ExpectNoErrorInTheLog(log);
+    ASSERT_EQ(saved.size(), names.size());
+    for (size_t n = 0; n < names.size(); ++n) {
+        SCOPED_TRACE(names[n]);
+        const std::vector<SavedChunk> was = ChunksOf(samples[n]), now = ChunksOf(saved[n]);
+        ASSERT_FALSE(was.empty());
+        ASSERT_EQ(now.size(), was.size());
+        for (size_t i = 0; i < was.size(); ++i) {
+            SCOPED_TRACE("chunk " + std::to_string(was[i].tag));
+            EXPECT_EQ(now[i].tag, was[i].tag);
+            EXPECT_TRUE(now[i].bytes == was[i].bytes) << "sizes " << was[i].bytes.size() << " -> " << now[i].bytes.size();
+        }
+    }
     std::filesystem::remove_all(profile);
 }
 

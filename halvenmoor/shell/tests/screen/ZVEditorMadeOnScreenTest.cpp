@@ -23,6 +23,7 @@
 
 #include "EditorHands.h"
 #include "MadeScenario.h"
+#include "PlayHands.h"
 #include "halvenmoor/shell/tests/SavedChunks.h"
 #include "halvenmoor/shell/ZVPersistenceTemplates.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
@@ -31,6 +32,9 @@
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/ui/UISlider.h"
 #include "halvenmoor/editor/ZVSEAPaint.h"
+#include "halvenmoor/editor/ZVSEInstructions.h"
+#include "halvenmoor/editor/ZVSEUndoRedo.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/editor/ZVSEUITerrainTypeLB.h"
 #include "halvenmoor/editor/ZVUIFSEElevation.h"
 #include "halvenmoor/editor/ZVUIFSETerrain.h"
@@ -787,6 +791,70 @@ void ReadSavedCameras(const std::string& file, MadeCameras& cameras)
     }
 }
 
+// ---- Undo and Redo, the instructions, the file loaded and saved again --------
+// The instructions page, its scenario name and its instructions typed.
+constexpr uint32_t kInstructionsPage = 6;
+constexpr const char* kScenarioTitle = "The Ford";
+// The name the scenario is saved under when loaded again.
+constexpr const char* kSavedAgainFile = "Made In Editor 2";
+
+// What the steps after the painting and after the save found.
+struct SavedAgain {
+    std::string beforeUndo, afterRedo;  // the quick saves around Undo and Redo
+    bool undone = false, redone = false;
+    std::string again;  // "Made In Editor 2"
+    std::string title;  // the saved scenario's name
+};
+
+// The editor's quick save key: the quick save's bytes once written.
+std::string QuickSave(const Player& hands, const std::filesystem::path& file)
+{
+    std::error_code error;
+    std::filesystem::remove(file, error);
+    WaitForSteadyCamera();
+    hands.Key(SDL_SCANCODE_SEMICOLON);
+    std::string bytes = WaitForWholeFile(file, 25);
+    // The editor takes input again once the save is written.
+    if (!WaitFor(20, [] { return TheEditor() != nullptr && !TheEditor()->GetInputBlocked(); })) return {};
+    Sleep(300);
+    return bytes;
+}
+
+// A click on the editor's Undo or Redo button (found by its kind: other
+// controls share its id), near its lower edge: on the elevation and terrain
+// pages the brush panel's last button covers its upper part.
+template <class Button>
+bool ClickHistoryButton(const Player& hands)
+{
+    ZVUIFScenarioEditor* editor = TheEditor();
+    for (unsigned long i = 0; editor != nullptr && i < editor->GetControlCount(); ++i)
+        if (dynamic_cast<Button*>(editor->GetControl(i)) != nullptr) {
+            const GERectangle& r = editor->GetControl(i)->GetRectangle();
+            return hands.Click((r.GetLeft() + r.GetRight()) * 0.5f, r.GetBottom() - 4.0f);
+        }
+    return false;
+}
+
+// The chunks after the headers in which the files differ ("tag: size ->
+// size", the first differing byte), but those of the tags excepted; empty
+// when they hold the same.
+std::string ChunkDifferences(const std::string& a, const std::string& b, const std::vector<uint32_t>& except = {})
+{
+    const std::vector<savedchunks::SavedChunk> x = savedchunks::ChunksOf(a), y = savedchunks::ChunksOf(b);
+    if (x.empty() || y.empty()) return "no chunks";
+    if (x.size() != y.size()) return std::to_string(x.size()) + " chunks -> " + std::to_string(y.size());
+    std::string out;
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (x[i].tag == y[i].tag && x[i].bytes == y[i].bytes) continue;
+        if (x[i].tag == y[i].tag && std::find(except.begin(), except.end(), x[i].tag) != except.end()) continue;
+        size_t at = 0;
+        while (at < x[i].bytes.size() && at < y[i].bytes.size() && x[i].bytes[at] == y[i].bytes[at]) ++at;
+        out += "chunk " + std::to_string(x[i].tag) + ": " + std::to_string(x[i].bytes.size()) + " -> " +
+               std::to_string(y[i].bytes.size()) + " bytes, first difference at " + std::to_string(at) + "; ";
+    }
+    return out;
+}
+
 TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
@@ -801,6 +869,14 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     std::string why;
     const std::string program = ProgramFolderWithMadeScenario(game, profile + "/made", why, false);
     ASSERT_NE(program, "") << why;
+    // The editor's quick save is this folder's own (the staged folder's is
+    // only linked in).
+    const std::filesystem::path quickSave = std::filesystem::path(program) / "ZVQuickSave.scn";
+    {
+        std::error_code error;
+        if (std::filesystem::is_symlink(quickSave, error)) std::filesystem::remove(quickSave, error);
+    }
+    SavedAgain again;
     const std::filesystem::path savedFile =
         std::filesystem::path(program) / "data" / "Scenarios" / (std::string(kzvMadeScenarioFile) + ".scn");
 
@@ -860,7 +936,6 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
             return low;
         });
         if (!step(made.lakeAfter > made.lakeBefore, "lake dug")) return;
-        std::fprintf(stderr, "after lake: %s\n", Heights().c_str());
         if (!step(SlideTo(hands, kzvSEEFineSlider, 0), "highest level")) return;
         made.hillBefore = PointsAtLevel(kzvSEMaxFineLevel);
         if (!step(StrokeOver(hands, kzvSEEPaint, -40.0f, -10.0f, -10.0f, -10.0f), "hill stroke")) return;
@@ -889,6 +964,19 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         WaitFor(20, [&] { return TilesOf(made.terrain) > made.paintedBefore; });
         made.paintedAfter = TilesOf(made.terrain);
         if (!step(made.paintedAfter > made.paintedBefore, "terrain painted")) return;
+
+        // Undo takes the stroke back and Redo makes it again: a quick save
+        // before and one after hold the same scenario.
+        again.beforeUndo = QuickSave(hands, quickSave);
+        if (!step(!again.beforeUndo.empty(), "quick save before undo")) return;
+        again.undone = ClickHistoryButton<ZVUIFSEUndo>(hands) &&
+                       WaitFor(20, [&] { return TilesOf(made.terrain) == made.paintedBefore; });
+        if (!step(again.undone, "painting undone")) return;
+        again.redone = ClickHistoryButton<ZVUIFSERedo>(hands) &&
+                       WaitFor(20, [&] { return TilesOf(made.terrain) == made.paintedAfter; });
+        if (!step(again.redone, "painting redone")) return;
+        again.afterRedo = QuickSave(hands, quickSave);
+        if (!step(!again.afterRedo.empty(), "quick save after redo")) return;
 
 
         // The ground for the town: the ridge's slopes on a small map take
@@ -1094,6 +1182,11 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
                 return;
         }
 
+        // The instructions page: the scenario's name.
+        if (!step(ShowEditorPage(hands, kInstructionsPage), "instructions page")) return;
+        Sleep(500);
+        if (!step(EditorTypeInto(hands, kzvSEIScenarioNameBox, kScenarioTitle), "scenario name")) return;
+
         // Saved as "Made In Editor": the save button, the name typed into
         // the save screen's name box, its save button.
         if (!step(EditorClick(hands, kzvSESaveButton) && WaitForForm(kzvFormSaveLoad, 30), "save screen")) return;
@@ -1113,8 +1206,15 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         if (!step(saved != nullptr, "the saved scenario read")) return;
         fordTrigger = FordTriggerHeld(saved.get());
         ReadSavedCameras(made.savedBytes, cameras);
+        again.title = static_cast<const char*>(saved->mMediaStrings.mScenarioName);
+
+        // Loaded again through the load screen and saved under another name.
+        if (!EditorLoadScenario(hands, step, kzvMadeScenarioFile)) return;
+        again.again = EditorSaveScenarioAs(hands, step, savedFile.parent_path(), kSavedAgainFile);
     });
-    const int result = RunStagedProgram(program.c_str(), "", kzvEditorPathSeconds, stop, driver);
+    const std::string log = profile + "/program-log.txt";
+    const int result = RunStagedProgram(program.c_str(), log, kzvEditorPathSeconds, stop, driver);
+    ExpectNoErrorInTheLog(log);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
     for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
@@ -1233,6 +1333,21 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     EXPECT_EQ(cameras.savedCameras, cameras.made);
     EXPECT_EQ(cameras.savedPaths, std::vector<std::vector<uint32_t>>{cameras.made});
     EXPECT_EQ(cameras.savedDuration, kCameraPathHundredths);
+    // Undo and Redo after the painting left the scenario as it was.
+    EXPECT_TRUE(again.undone);
+    EXPECT_TRUE(again.redone);
+    EXPECT_FALSE(again.beforeUndo.empty());
+    EXPECT_EQ(ChunkDifferences(again.beforeUndo, again.afterRedo), "");
+    // The instructions page's name is the saved scenario's.
+    EXPECT_EQ(again.title, kScenarioTitle);
+    // Loaded again and saved as "Made In Editor 2": every chunk after the
+    // header as the first file holds it (the header differs in the name and
+    // the save's time), but three that do not survive the editor's load and
+    // save yet (README): the camera's height (the load sets it from the
+    // ground), the players' record and the world's record.
+    EXPECT_FALSE(again.again.empty());
+    std::fprintf(stderr, "loaded and saved again: %s\n", ChunkDifferences(made.savedBytes, again.again).c_str());
+    EXPECT_EQ(ChunkDifferences(made.savedBytes, again.again, {kzvcidCamera, kzvcidPlayers, kzvcidWorld}), "");
     std::filesystem::remove_all(profile);
 }
 
