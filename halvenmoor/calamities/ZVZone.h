@@ -131,6 +131,8 @@ public:
         zone.mMarkStamp = marks.mStamp;
         zone.mMarkedLists = lists;
     }
+    // How many changes of any zone's two lists there have been so far.
+    static uint64_t GetListChangeCount() { return sListChanges; }
     static bool MarksHold(const ListMarks& marks)
     {
         return marks.mStamp == sLastMarkStamp && marks.mChanges == sListChanges;

@@ -156,6 +156,7 @@ void BM_ZoneStepOf1000MovingUnits(benchmark::State& state)
     Draws d(11);
     uint32_t now = 0;
     const uint64_t testedBefore = world.mZones->GetZonesTestedForUnits();
+    const uint64_t changesBefore = ZVZoneBase::GetListChangeCount();
     for (auto _ : state) {
         now += 100;
         world.Step(d, now);
@@ -166,6 +167,11 @@ void BM_ZoneStepOf1000MovingUnits(benchmark::State& state)
     if (state.iterations() > 0)
         state.counters["tests/step"] =
             double(world.mZones->GetZonesTestedForUnits() - testedBefore) / double(state.iterations());
+    // How many units enter or leave a zone's inside or near list in one
+    // step (each change edits the zone's list and the unit's own records).
+    if (state.iterations() > 0)
+        state.counters["changes/step"] =
+            double(ZVZoneBase::GetListChangeCount() - changesBefore) / double(state.iterations());
 }
 // A fixed number of steps: the units that leave the diamond start again at
 // its middle, so the map's middle grows denser step by step and a step's
