@@ -17,6 +17,7 @@
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/shell/ZVPersistenceTemplates.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -475,6 +476,11 @@ ZVPPlayerHelper::ZVPPlayerHelper(const ZVWorld& world)
     : FSPersistent(kPersistentTag), mLocalPlayerIndex(world.mLocalPlayer), mPlayerCount(world.GetPlayerCount()),
       mForLoading(false)
 {
+    // The scenario editor's world holds all sixteen slots; the file's game
+    // has the scenario's players alone (the player page's count): a game
+    // loaded from it leaves the slots past them out, as it always has.
+    if (ZVIsEditorWorldStarting())
+        mPlayerCount = std::clamp<uint32_t>(world.mScenarioPlayerCount, 2, std::max<uint32_t>(mPlayerCount, 2));
     for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
         if (RTSPlayer* player = world.GetPlayer(i)) mPlayers.push_back(player);
 }
