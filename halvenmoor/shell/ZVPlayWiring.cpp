@@ -312,6 +312,9 @@ void HostEditorGame()
         return;
     }
     if (gUserInterface != nullptr) gUserInterface->mInEditor = true;
+    // The world loaded next is the editor's (its slots filled), whether
+    // the editor opens or comes back from a test play.
+    if (gUIManager != nullptr) gUIManager->mInEditor = true;
     // The editor's world counts no sight from its first load on (the world
     // there now is replaced by it).
     ZVWorld::SetSightSwitch(false);
