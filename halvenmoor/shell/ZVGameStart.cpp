@@ -343,8 +343,10 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
             mGameOptions.mCampaignScenarioName = UWideString();
             mGameOptions.mCampaignPassword = UWideString();
             mGameOptions.mCampaignScenarioFile = UWideString();
+            // The editor's world (back from a test play) keeps the names the
+            // scenario gives its players.
             uint32_t candidate = 0;
-            for (size_t i = 0; i < kzvMaxPlayers; ++i) {
+            for (size_t i = 0; i < kzvMaxPlayers && !ZVIsEditorWorldStarting(); ++i) {
                 const ZVPlayerOptions& entry = given.mPlayerOptions[i];
                 if (entry.mPlayerType != kHuman && entry.mPlayerType != kFlagged) continue;
                 ++candidate;

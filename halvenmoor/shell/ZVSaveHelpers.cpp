@@ -476,12 +476,16 @@ ZVPPlayerHelper::ZVPPlayerHelper(const ZVWorld& world)
     : FSPersistent(kPersistentTag), mLocalPlayerIndex(world.mLocalPlayer), mPlayerCount(world.GetPlayerCount()),
       mForLoading(false)
 {
-    // The scenario editor's world holds all sixteen slots; the file's game
-    // has the scenario's players alone (the player page's count): a game
-    // loaded from it leaves the slots past them out, as it always has.
-    if (ZVIsEditorWorldStarting())
+    // The scenario editor's world holds all sixteen slots; its file holds
+    // the scenario's players alone (the player page's count), so a game
+    // loaded from it has them, as it always has, and the editor fills the
+    // slots past them again when it opens the file.
+    uint32_t held = krtsPlayerTableSize;
+    if (ZVIsEditorWorldStarting()) {
         mPlayerCount = std::clamp<uint32_t>(world.mScenarioPlayerCount, 2, std::max<uint32_t>(mPlayerCount, 2));
-    for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
+        held = mPlayerCount;
+    }
+    for (uint32_t i = 0; i < krtsPlayerTableSize && i < held; ++i)
         if (RTSPlayer* player = world.GetPlayer(i)) mPlayers.push_back(player);
 }
 

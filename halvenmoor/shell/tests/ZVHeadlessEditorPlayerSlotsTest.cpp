@@ -228,3 +228,4 @@ TEST_F(HeadlessEditorPlayerSlots, AScenarioOpenedInTheEditorKeepsItsPlayersAndFi
     EXPECT_EQ(gWorld.GetPlayerCount(), own);
     for (uint32_t p = 0; p < own && p < gWorld.GetPlayerCount(); ++p) EXPECT_EQ(Name(p), names[p]);
 }
+
