@@ -34,6 +34,7 @@
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/world/ZVEnvironmentManager.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -49,6 +50,8 @@ constexpr size_t kPositions = 16;
 constexpr long kCouldNotOpenText = 7152;
 constexpr long kComputerNameText = 30241;
 constexpr long kNoStartPositionText = 7153;
+constexpr long kEditorPlayerNameText = 20552;
+constexpr int32_t kEditorStartingEpoch = 5;
 
 UWideString Text(long id)
 {
@@ -252,6 +255,23 @@ bool ZVGameState::StartRecordedGame(FSFileSpec& file, UWideString& error)
     return true;
 }
 
+void ZVSetEditorGameOptions(ZVGameOptions& options)
+{
+    options.ResetToDefaults();
+    options.mMultiplayer = false;
+    options.SetStartingEpoch(kEditorStartingEpoch, true);
+    for (size_t i = 0; i < kzvMaxPlayers; ++i) {
+        ZVPlayerOptions& entry = options.mPlayerOptions[i];
+        entry = ZVPlayerOptions::GetDefault();
+        entry.mPlayerName = Text(i == 0 ? kEditorPlayerNameText : kComputerNameText);
+        entry.mColor = static_cast<uint32_t>(i);
+    }
+    options.mPlayerOptions[0].mPlayerType = kHuman;
+    options.mPlayerOptions[0].mLocalFlag = 1;
+}
+
+bool ZVIsEditorWorldStarting() { return gUIManager != nullptr && gUIManager->mInEditor; }
+
 bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
 {
     error = UWideString();
@@ -323,8 +343,10 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
             mGameOptions.mCampaignScenarioName = UWideString();
             mGameOptions.mCampaignPassword = UWideString();
             mGameOptions.mCampaignScenarioFile = UWideString();
+            // The editor's world (back from a test play) keeps the names the
+            // scenario gives its players.
             uint32_t candidate = 0;
-            for (size_t i = 0; i < kzvMaxPlayers; ++i) {
+            for (size_t i = 0; i < kzvMaxPlayers && !ZVIsEditorWorldStarting(); ++i) {
                 const ZVPlayerOptions& entry = given.mPlayerOptions[i];
                 if (entry.mPlayerType != kHuman && entry.mPlayerType != kFlagged) continue;
                 ++candidate;
@@ -496,5 +518,8 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
     mPlayerCount = kind == 3 ? 3 : static_cast<uint32_t>(mPlayers.size());
     mRevealMapFlag = options.mRevealMap ? 1 : 0;
     mRuleFlag14Copy = options.mRuleFlag14 ? 1 : 0;
+    // The editor's world holds every player slot; the scenario's own count
+    // stays the players made here until the player page sets it.
+    if (ZVIsEditorWorldStarting()) mFillEmptySlots = 1;
     return true;
 }

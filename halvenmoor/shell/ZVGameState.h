@@ -44,6 +44,17 @@ struct ZVGameStartSeams {
 };
 ZVGameStartSeams& ZVGetGameStartSeams();
 
+// The scenario editor's own game: the options reset for a new game from the
+// starting epoch 5, slot 0 the local human player named by string 20552 and
+// slots 1 to 15 named by string 30241 (each with its slot's colour and the
+// default civilisation). The slots past the first stay open, so a random map
+// gives them no town: the editor's world fills them with computer players.
+void ZVSetEditorGameOptions(ZVGameOptions& options);
+// Whether the world about to start is the scenario editor's (the interface
+// manager's editor flag): its every empty slot up to 16 then holds a computer
+// player, whether the world is new or a scenario loaded into the editor.
+bool ZVIsEditorWorldStarting();
+
 extern ZVGameState gGameState;
 // The game variant of the game that starts or was loaded last.
 extern int32_t gGameVariant;

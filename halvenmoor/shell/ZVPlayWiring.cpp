@@ -267,6 +267,12 @@ void HostEditorGame();
 
 void StartEditorGameNow(void*)
 {
+    // The editor's own game, not the one the menus last set up: sixteen
+    // player slots, the first this machine's human player.
+    {
+        ZVWriteHold hold(gGameOptions.GetLock());
+        ZVSetEditorGameOptions(gGameOptions);
+    }
     ChooseKnownMapType();
     HostEditorGame();
 }
@@ -292,7 +298,13 @@ void ReturnToEditorNow(void*)
 // options name.
 void HostEditorGame()
 {
-    ZVServer* host = StartLocalHost(UWideString("ZVName"));
+    UWideString name;
+    {
+        ZVWriteHold hold(gGameOptions.GetLock());
+        name = gGameOptions.mPlayerOptions[0].mPlayerName;
+    }
+    if (name.GetLength() == 0) name = UWideString("ZVName");
+    ZVServer* host = StartLocalHost(name);
     if (host == nullptr) {
         ZVWorld::SetSightSwitch(true);
         ZVPlayTrace("editor host not started");
@@ -300,6 +312,9 @@ void HostEditorGame()
         return;
     }
     if (gUserInterface != nullptr) gUserInterface->mInEditor = true;
+    // The world loaded next is the editor's (its slots filled), whether
+    // the editor opens or comes back from a test play.
+    if (gUIManager != nullptr) gUIManager->mInEditor = true;
     // The editor's world counts no sight from its first load on (the world
     // there now is replaced by it).
     ZVWorld::SetSightSwitch(false);

@@ -17,6 +17,7 @@
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/shell/ZVPersistenceTemplates.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -475,7 +476,16 @@ ZVPPlayerHelper::ZVPPlayerHelper(const ZVWorld& world)
     : FSPersistent(kPersistentTag), mLocalPlayerIndex(world.mLocalPlayer), mPlayerCount(world.GetPlayerCount()),
       mForLoading(false)
 {
-    for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
+    // The scenario editor's world holds all sixteen slots; its file holds
+    // the scenario's players alone (the player page's count), so a game
+    // loaded from it has them, as it always has, and the editor fills the
+    // slots past them again when it opens the file.
+    uint32_t held = krtsPlayerTableSize;
+    if (ZVIsEditorWorldStarting()) {
+        mPlayerCount = std::clamp<uint32_t>(world.mScenarioPlayerCount, 2, std::max<uint32_t>(mPlayerCount, 2));
+        held = mPlayerCount;
+    }
+    for (uint32_t i = 0; i < krtsPlayerTableSize && i < held; ++i)
         if (RTSPlayer* player = world.GetPlayer(i)) mPlayers.push_back(player);
 }
 

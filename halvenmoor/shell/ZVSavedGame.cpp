@@ -393,6 +393,9 @@ long ZVLoadGameIntoState(ZVGameState& state, FSFile& file)
         state.Clear();
     }
     state.mLoadSucceeded = result == 0 ? 1 : 0;
+    // A file opened in the scenario editor keeps its own players; the slots
+    // past them up to 16 take computer players, as in the editor's new world.
+    if (result == 0 && ZVIsEditorWorldStarting()) state.mFillEmptySlots = 1;
     state.WriteUnlock();
     return result == 0 ? 0 : 9;
 }

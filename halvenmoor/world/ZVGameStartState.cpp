@@ -107,6 +107,9 @@ void ZVGameStartState::ReleaseManagers()
     mFXManager = nullptr;
     mCalamityHelper = nullptr;
     mPlayers.clear();
+    // The players a file held past its game's count never joined the
+    // world: they go with the state.
+    for (RTSPlayer* player : mExtraPlayers) delete player;
     mExtraPlayers.clear();
 }
 

@@ -77,7 +77,8 @@ public:
     // actions, then ResetValues and ReleaseManagers.
     void Clear();
     // Forgets the map, the managers and the players without deleting them:
-    // the world holds them now.
+    // the world holds them now. The extra players (never installed) are
+    // deleted.
     void ReleaseManagers();
     // Each pending object's RepairPointers with the saved version, the owned
     // ones deleted afterwards; the list is emptied. The first failing

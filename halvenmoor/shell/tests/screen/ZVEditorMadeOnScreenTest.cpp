@@ -78,6 +78,7 @@ constexpr uint32_t kElevationPage = 1, kTerrainPage = 2, kUnitPage = 3;
 constexpr int32_t kTownCentreClass = 3, kVillagerClass = 2, kVillagerEast = 3;
 constexpr uint32_t kPlayerPage = 5;
 constexpr const char* kPlayerName = "West Bank";
+constexpr const char* kPlayerTwoName = "East Bank";
 // Ford: three tiles by three, from this far east of the town centre's tile.
 constexpr const char* kFordName = "Ford";
 constexpr int32_t kFordEast = 5;
@@ -187,7 +188,7 @@ struct Made {
     uint32_t townCentres = 0, villagers = 0;
     int32_t civilisationBefore = -1, civilisationAfter = -1;
     uint32_t townCentresAfterCiv = 0, villagersAfterCiv = 0;
-    std::string playerName;
+    std::string playerName, playerTwoName;
     uint32_t scenarioSlots = 0;          // the world's scenario players (with player 0) after the count box
     std::vector<uint32_t> cellStates;    // the cell of players 1 and 2: before, after one click, after two
     bool saved = false;
@@ -619,9 +620,11 @@ std::unique_ptr<ZVScenarioManager> SavedScenario(const std::filesystem::path& pa
 struct PlayedMade {
     std::string error;
     uint32_t townCentres = 0, villagers = 0;
-    std::string playerName;
+    std::string playerName, playerTwoName;
     int32_t civilisation = -1;
     bool firstHuman = false;
+    bool enemies = false; // players 1 and 2, each to the other
+    uint32_t players = 0; // the game's players, player 0 counted
     uint32_t scenarioSlots = 0;
     Made::Area ford;
     std::vector<uint32_t> sums;
@@ -667,6 +670,13 @@ PlayedMade PlayMadeScenario(const std::string& program, const Made& made, uint32
                         ++played.villagers;
         }
         played.playerName = PlayerName(1);
+        played.playerTwoName = PlayerName(2);
+        played.players = gWorld.GetPlayerCount();
+        {
+            const auto* one = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(1));
+            const auto* two = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(2));
+            played.enemies = one != nullptr && two != nullptr && one->GetStance(2) == 1 && two->GetStance(1) == 1;
+        }
         played.civilisation = CivilisationOf(1);
         auto* first = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
         played.firstHuman = first != nullptr && first->IsHuman() && first->GetComputerPlayer() == nullptr;
@@ -1061,8 +1071,8 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         made.villagersAfterCiv = UnitsOfClass(1, kVillagerClass);
 
         // The players page: three players and back to two in the count box
-        // with the mouse (the world's count follows), player 1's name typed
-        // into its row, and on the diplomacy tab the cell of players 1 and
+        // with the mouse (the world's count follows), the names of players 1
+        // and 2 typed into their rows, and on the diplomacy tab the cell of players 1 and
         // 2 clicked to allies and back to enemies; the world takes them
         // when the page is left.
         if (!step(ShowEditorPage(hands, kPlayerPage), "players page")) return;
@@ -1076,6 +1086,7 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
             made.scenarioSlots = gWorld.mScenarioPlayerCount;
         }
         if (!step(EditorTypeInto(hands, kzvSEPFirstName + 1, kPlayerName), "player name typed")) return;
+        if (!step(EditorTypeInto(hands, kzvSEPFirstName + 2, kPlayerTwoName), "player 2 name typed")) return;
         {
             auto* players = dynamic_cast<ZVSEPlayerScreen*>(TheEditor()->GetPage(kPlayerPage));
             ZVSEUIBDiplomacy* cell = players != nullptr ? players->GetCell(1, 2) : nullptr;
@@ -1097,6 +1108,9 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         WaitFor(5, [] { return PlayerName(1) == kPlayerName; });
         made.playerName = PlayerName(1);
         if (!step(made.playerName == kPlayerName, "player named")) return;
+        WaitFor(5, [] { return PlayerName(2) == kPlayerTwoName; });
+        made.playerTwoName = PlayerName(2);
+        if (!step(made.playerTwoName == kPlayerTwoName, "player 2 named")) return;
 
         // The areas: on the trigger page's area tab a new area, named Ford,
         // painted by a drag over the tiles east of the villagers.
@@ -1253,6 +1267,7 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     EXPECT_EQ(made.townCentresAfterCiv, 1u);
     EXPECT_EQ(made.villagersAfterCiv, 3u);
     EXPECT_EQ(made.playerName, kPlayerName);
+    EXPECT_EQ(made.playerTwoName, kPlayerTwoName);
     // Two players (with player 0, three slots); the cell of players 1 and 2
     // went from enemies to allies and back.
     EXPECT_EQ(made.scenarioSlots, 3u);
@@ -1264,10 +1279,11 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     EXPECT_NEAR(made.area.right, made.ford[2], 1.0f);
     EXPECT_NEAR(made.area.top, made.ford[3], 1.0f);
     // The scenario file is whole (its chunks chain to its closing sum) and
-    // holds the player's name.
+    // holds the two players' names.
     EXPECT_TRUE(made.saved);
     EXPECT_FALSE(savedchunks::ChunksOf(made.savedBytes).empty());
     EXPECT_TRUE(Holds(made.savedBytes, kPlayerName));
+    EXPECT_TRUE(Holds(made.savedBytes, kPlayerTwoName));
     // The trigger as saved: the object's condition (player 1's units inside
     // Ford), the victory for player 1 and the message.
     EXPECT_TRUE(fordTrigger.found);
@@ -1312,6 +1328,11 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         EXPECT_EQ(first.townCentres, 1u);
         EXPECT_EQ(first.villagers, 3u);
         EXPECT_EQ(first.playerName, kPlayerName);
+        // The scenario's two players as the page left them: both named, at
+        // war with each other, and no player past them.
+        EXPECT_EQ(first.playerTwoName, kPlayerTwoName);
+        EXPECT_TRUE(first.enemies);
+        EXPECT_EQ(first.players, 3u);
         EXPECT_TRUE(first.firstHuman) << "player 1 is played by a person";
         EXPECT_EQ(first.scenarioSlots, 3u) << "the scenario's two players";
         EXPECT_EQ(first.civilisation, made.civilisationAfter);
