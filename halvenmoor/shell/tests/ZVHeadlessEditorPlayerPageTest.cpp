@@ -305,8 +305,10 @@ TEST_F(HeadlessEditorPlayerPage, ThePageVisitedWithoutAnEditChangesNothingOfTheS
     EXPECT_FLOAT_EQ(town->GetColor().GetRed(), 0.3f);
     EXPECT_EQ(gWorld.mGameOptions.mDifficultySlider, 0);
     const std::string after = save();
-    EXPECT_TRUE(after == before) << "the visited scenario saves as the unvisited one";
+    // The header holds the time of the save; every chunk after it is the
+    // scenario's and must be as the unvisited one's.
     const auto a = savedchunks::ChunksOf(before), b = savedchunks::ChunksOf(after);
+    ASSERT_FALSE(a.empty());
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i)
         EXPECT_TRUE(a[i].bytes == b[i].bytes) << "chunk " << i << " (tag " << a[i].tag << ")";
