@@ -24,6 +24,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -204,7 +205,7 @@ void ReturnToWork(ZVMessage&, ZVMessageCall& call)
         if (orders->IsOrderable(unit) && IsCitizen(*unit)) members.push_back(unit);
     }
     for (ZVComplexUnit* member : members) {
-        ZVComplexUnit* place = member->mLastWorkTarget.Get();
+        ZVComplexUnit* place = ZVLastWorkSite(*member);
         if (place == nullptr) continue;
         ZVUnitGoal* goal = MakeWorkGoal(*member, *place);
         if (goal == nullptr) continue;

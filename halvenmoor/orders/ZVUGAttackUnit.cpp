@@ -779,6 +779,13 @@ long ZVUGAttackUnit::ResolveUnitReferences(uint32_t major, uint32_t minor)
     return 0;
 }
 
+bool ZVUGAttackUnit::LetGoIfUnitOutOfGame()
+{
+    if (mTarget == nullptr || mTarget->GetIsValid()) return false;
+    mAttacker = nullptr;
+    return true;
+}
+
 uint32_t ZVUGAttackUnit::GetChecksum() const
 {
     uint32_t sum = Bits(mDestination.GetX()) + Bits(mDestination.GetY()) + Bits(mDestination.GetZ());
@@ -834,7 +841,8 @@ long ZVUGAttackUnit::VisitFields(ZVArchive& a, uint32_t major, uint32_t minor)
         // A target that has just fallen is still in the world and saved
         // with it: the goal keeps it, so that the loaded game, like the
         // unbroken one, sees it destroyed at its next test. One gone from
-        // the world is not found at the load and the goal goes.
+        // the world is not found at the load and the goal goes with its
+        // queue, as it went in the unbroken game once the target left.
         mSavedTargetId = mTarget != nullptr ? mTarget->GetID() : 0xFFFFFFFFu;
         mSavedAttackerId = mAttacker != nullptr ? mAttacker->GetID() : 0xFFFFFFFFu;
     }

@@ -15,6 +15,7 @@
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/units/ZVUnit.h"
 
 namespace {
@@ -56,7 +57,7 @@ void Add(RTSPlayer* player, int32_t kind, int32_t amount)
 const ZVUnit* RememberedResource(const ZVComplexUnit& u)
 {
     if (const ZVUGGather* g = GatherGoal(u); g != nullptr && g->GetResource() != nullptr) return g->GetResource();
-    return u.mLastWorkTarget.Get();
+    return ZVLastWorkSite(u);
 }
 
 } // namespace

@@ -107,6 +107,11 @@ public:
     virtual bool IsAutoWaypoint() const { return false; }
     virtual bool IsPatrolPoint() const { return false; }
     virtual ZVComplexUnit* GetWorkTarget() const { return nullptr; }
+    // A unit the goal needs has left the game, so a game loaded from a save
+    // would not find it and would clear the goal's queue: the goal lets go of
+    // what that unresolved goal would not hold and answers true, and the
+    // unit clears the queue as the load does. False otherwise.
+    virtual bool LetGoIfUnitOutOfGame() { return false; }
     // A unit reference of the goal is replaced; carrier is the goal's unit.
     virtual void ReplaceUnitReference(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit, ZVComplexUnit* carrier)
     {

@@ -236,10 +236,17 @@ void RTSPlayer::QueueUnitRemoval(RTSUnit& unit, bool force)
     mRemovalQueue.push_back(&unit);
 }
 
+namespace {
+uint32_t sUnitsTakenOut = 0;
+} // namespace
+
+uint32_t RTSPlayer::GetUnitsTakenOutCount() { return sUnitsTakenOut; }
+
 void RTSPlayer::RemoveQueuedUnits()
 {
     for (size_t i = 0; i < mRemovalQueue.size(); ++i) {
         RTSUnit* unit = mRemovalQueue[i];
+        ++sUnitsTakenOut;
         Bucket& bucket = mBuckets[unit->GetID() & 127u];
         if (unit->IsOnTileList() && mIsActive) unit->UnregisterFromTile();
         OnUnitRemoving(*unit);

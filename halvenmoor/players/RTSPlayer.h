@@ -94,6 +94,9 @@ public:
     void QueueUnitRemoval(RTSUnit& unit, bool force);
     // The removal pass: every queued unit, including those queued meanwhile.
     void RemoveQueuedUnits();
+    // How many units the removal passes of every player have taken out of
+    // the game so far (it only grows; a change tells that some unit left).
+    static uint32_t GetUnitsTakenOutCount();
     // The unit with that id, or null.
     RTSUnit* FindUnit(uint32_t id) const;
     // Appends a unit created for this player; the list takes over the one

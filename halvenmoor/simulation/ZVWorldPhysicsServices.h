@@ -190,6 +190,10 @@ public:
 
 private:
     ZVWorld& mWorld;
+    // The players' count of units taken out of the game when goals were last
+    // checked for units gone (no simulation state: a check more changes
+    // nothing).
+    uint32_t mUnitsTakenOutSeen = 0;
     NESynchronousCommunications* mCommunications = nullptr;
     ZVExecutionContext* mExecution = nullptr;
     uint32_t mLoadOrSaveRequest = 0;

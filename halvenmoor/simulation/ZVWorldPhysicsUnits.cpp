@@ -166,6 +166,18 @@ void ZVWorldPhysicsServices::RemovePlayersQueuedUnits()
 {
     for (uint32_t index = 0; index < krtsPlayerTableSize; ++index)
         if (RTSPlayer* player = mWorld.GetPlayer(index)) player->RemoveQueuedUnits();
+    // Once units have left the game (here or earlier in the step), a goal
+    // that needs one of them goes with its queue, as a game loaded from a
+    // save, which cannot find that unit, drops it.
+    const uint32_t takenOut = RTSPlayer::GetUnitsTakenOutCount();
+    if (takenOut == mUnitsTakenOutSeen) return;
+    mUnitsTakenOutSeen = takenOut;
+    for (uint32_t index = 0; index < krtsPlayerTableSize; ++index) {
+        RTSPlayer* player = mWorld.GetPlayer(index);
+        for (RTSUnit* unit = player != nullptr ? player->GetFirstUnit() : nullptr; unit != nullptr;
+             unit = unit->GetNextInPlayer())
+            if (auto* full = dynamic_cast<ZVComplexUnit*>(unit)) full->DropGoalsNeedingUnitsOutOfGame();
+    }
 }
 
 void ZVWorldPhysicsServices::UpdateScenario()

@@ -214,6 +214,8 @@ ZVComplexUnit* ZVInGame(const ZVUnitRef& ref)
 
 ZVComplexUnit* ZVLastAttacker(const ZVComplexUnit& unit) { return ZVInGame(unit.mAttacker); }
 
+ZVComplexUnit* ZVLastWorkSite(const ZVComplexUnit& unit) { return ZVInGame(unit.mLastWorkTarget); }
+
 // ---- construction and pool ----
 
 ZVComplexUnit::ZVComplexUnit()
@@ -1931,6 +1933,19 @@ void ZVComplexUnit::StopAllGoals()
     }
     mFirstRealGoal = mCurrentGoal = nullptr;
     mFirstRealGoalType = mCurrentGoalType = 0;
+}
+
+void ZVComplexUnit::DropGoalsNeedingUnitsOutOfGame()
+{
+    bool dropped = false;
+    for (auto& queue : mGoalQueues)
+        for (ZVUnitGoal* goal : queue.GetGoals())
+            if (goal->LetGoIfUnitOutOfGame()) {
+                queue.Clear();
+                dropped = true;
+                break;
+            }
+    if (dropped) RefreshGoalPointers();
 }
 
 void ZVComplexUnit::CancelProduction()

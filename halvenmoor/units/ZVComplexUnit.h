@@ -462,6 +462,9 @@ public:
     int32_t ModifyIncomingDamage(int32_t damage) const;
     // Every goal of every queue ended and deleted.
     void StopAllGoals();
+    // Each goal queue holding a goal that needs a unit gone from the game
+    // is cleared, as a load that cannot find that unit clears it.
+    void DropGoalsNeedingUnitsOutOfGame();
     // Drops the production queue and the current item.
     void CancelProduction();
     // A dead carried unit leaves the cargo.

@@ -22,6 +22,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVUnitSet.h"
@@ -328,7 +329,7 @@ namespace {
 bool ResumeLastWork(ZVComplexUnit& unit)
 {
     constexpr int32_t kStatePrepareToMove = 8000, kStateMoveToWaitingArea = 4023;
-    ZVComplexUnit* site = unit.mLastWorkTarget.Get();
+    ZVComplexUnit* site = ZVLastWorkSite(unit);
     if (site == nullptr || !ZVUUCanWorkAt(unit, *site)) return false;
     ZVUnitGoal* goal = ZVUUCreateWorkGoal(unit, *site);
     if (goal == nullptr) return false;

@@ -12,3 +12,8 @@ ZVComplexUnit* ZVInGame(const ZVUnitRef& ref);
 // The unit that struck this one last, while that unit is still in the game.
 // Every reader of the record asks through this.
 ZVComplexUnit* ZVLastAttacker(const ZVComplexUnit& unit);
+
+// The site a citizen worked at last (a resource, a farm, a building it
+// built or repaired), while that site is still in the game. Every reader of
+// the record asks through this.
+ZVComplexUnit* ZVLastWorkSite(const ZVComplexUnit& unit);

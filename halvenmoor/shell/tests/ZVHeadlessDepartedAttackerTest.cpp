@@ -1,5 +1,6 @@
-// A unit whose last attacker has left the game, saved in that state, in a
-// headless game on the sample data: one player's archer shoots at the other's
+// Units that name a unit gone from the game, saved in that state, in a
+// headless game on the sample data. First a unit whose last attacker has
+// left the game: one player's archer shoots at the other's
 // watch tower, then dies and its remains go (it leaves the game) while the
 // tower still names it. A loaded game cannot find the archer; the unbroken
 // game holds it by its count alone. Both must read the tower's record alike:
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
@@ -107,6 +109,84 @@ TEST_F(HeadlessDepartedAttacker, AnAttackerGoneFromTheGameReadsAsNoneInTheUnbrok
     const auto split = std::mismatch(loadedRecords.begin(), loadedRecords.end(), unbrokenRecords.begin());
     if (split.first != loadedRecords.end())
         ADD_FAILURE() << "at tick " << split.first - loadedRecords.begin() << ": loaded " << *split.first
+                      << "\nunbroken " << *split.second;
+    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
+// An archer's attack goal whose target leaves the game at once (the tower it
+// shoots at destroyed and taken out in one step), saved right after: a loaded
+// game cannot find the tower and clears the archer's goals; the unbroken game
+// clears them as the tower leaves. Both go on alike: the archer's goal and
+// state, and the checksums, tick by tick.
+TEST_F(HeadlessDepartedAttacker, AnAttackOnATargetGoneFromTheGameGoesAsTheLoadedGameDropsIt)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const HeadlessDescriptors descriptors(mPath);
+
+    BeginTwoTowns(4242, {{40.0f, 44.0f}, {60.0f, 60.0f}}, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    ZVComplexUnit* archer = Place(mPlayer, kArcher, 48, 40);
+    ZVComplexUnit* tower = Place(mEnemy, kWatchTower, 53, 40);
+    ASSERT_TRUE(archer != nullptr && tower != nullptr);
+    const uint32_t archerId = archer->GetID(), towerId = tower->GetID();
+    RunUntil([] { return false; }, 1);
+    OrderAttack(*archer, *tower);
+    RunUntil([&] { return tower->mAttacker.Get() == archer; }, 400);
+    ASSERT_EQ(tower->mAttacker.Get(), archer) << "the archer struck the tower";
+    const auto aimedAt = [](const ZVComplexUnit& u) {
+        const auto* attack = dynamic_cast<const ZVUGAttackUnit*>(u.GetCurrentGoal());
+        return attack != nullptr ? attack->GetTarget() : nullptr;
+    };
+    ASSERT_EQ(aimedAt(*archer), tower);
+    tower->Reference();
+    tower->Die(true, false, false, false, 0);
+    mEnemy->QueueUnitRemoval(*tower, false);
+    RunUntil([] { return false; }, 1);
+    EXPECT_EQ(UnitOf(towerId), nullptr) << "the tower is out of the game";
+    EXPECT_NE(aimedAt(*archer), tower) << "no goal aims at a unit out of the game";
+    tower->ReleaseReference();
+
+    ASSERT_EQ(ZVSaveGame(UWideString("aimed.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    // The archer on a tick: its state, its goals and the unit its goal aims at.
+    const auto line = [&] {
+        ZVComplexUnit* u = UnitOf(archerId);
+        if (u == nullptr) return std::string("gone");
+        std::ostringstream out;
+        const ZVUnitGoal* g = u->GetCurrentGoal();
+        const ZVComplexUnit* aimed = g != nullptr ? ZVGetGoalTargetUnit(g) : nullptr;
+        out << "state " << u->GetStateCode() << " goal " << (g != nullptr ? int(g->GetType()) : -1) << " queue "
+            << u->mGoalQueues.at(0).GetSize() << " at " << std::hex
+            << (aimed != nullptr ? aimed->GetID() : 0xFFFFFFFFu) << std::dec << " tile " << u->GetTileX() << ","
+            << u->GetTileY();
+        return out.str();
+    };
+    auto record = [&](std::vector<std::string>& lines) {
+        return RunUntil(
+            [&] {
+                lines.push_back(line());
+                return false;
+            },
+            kAfter);
+    };
+    std::vector<std::string> unbrokenLines;
+    const std::vector<uint32_t> unbroken = record(unbrokenLines);
+    End();
+
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("aimed.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    ASSERT_NE(UnitOf(archerId), nullptr);
+    std::vector<std::string> loadedLines;
+    const std::vector<uint32_t> loaded = record(loadedLines);
+    const auto split = std::mismatch(loadedLines.begin(), loadedLines.end(), unbrokenLines.begin());
+    if (split.first != loadedLines.end())
+        ADD_FAILURE() << "at tick " << split.first - loadedLines.begin() << ": loaded " << *split.first
                       << "\nunbroken " << *split.second;
     EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
     End();

@@ -32,6 +32,7 @@
 #include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/world/RTSTile.h"
 
 namespace {
@@ -645,6 +646,96 @@ TEST_F(HeadlessGarrison, AVillagerLetOutGoesBackToItsWork)
     EXPECT_EQ(villager->GetCurrentGoal()->GetType(), kzvGoalGather);
     EXPECT_EQ(villager->GetCurrentGoal()->GetWorkTarget(), bush);
     Release(units);
+}
+
+// A villager in the town centre whose last work site has left the game
+// (the bush it picked from taken out with food still on it), saved in that
+// state, let out and then ordered back to work: a loaded game cannot find
+// the bush, so the unbroken game must not send it back there either. Both
+// games go on alike, tick by tick.
+TEST_F(HeadlessGarrison, AVillagerWhoseWorkSiteLeftTheGameGoesOnAsTheLoadedGame)
+{
+    constexpr int32_t kBerryClass = 15;
+    constexpr uint32_t kAfter = 80;
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const int32_t x0 = mCentre->GetTileX() - 3, y0 = mCentre->GetTileY() - 2;
+    ZVComplexUnit* bush = Place(gWorld.GetPlayer(0), kBerryClass, x0 - 6, y0 - 3);
+    std::vector<ZVComplexUnit*> units = PlaceWest({kVillagerClass}, 3);
+    ASSERT_TRUE(bush != nullptr && units.size() == 1u);
+    ZVComplexUnit* villager = units[0];
+    const uint32_t villagerId = villager->GetID(), centre = mCentre->GetID();
+    bush->mResourceAmount = 100;
+    RunUntil([] { return false; }, 2);
+    Send({Select({villager}), new ZVMGatherResource(bush->GetID(), 0)});
+    RunUntil([&] { return villager->mResourceAmount > 0; }, 600);
+    ASSERT_GT(villager->mResourceAmount, 0) << "it went to work";
+    OrderIn({villager});
+    RunUntil([&] { return villager->mHolder.Get() == mCentre; }, 1500);
+    ASSERT_EQ(villager->mHolder.Get(), mCentre);
+    ASSERT_EQ(villager->mLastWorkTarget.Get(), bush) << "the work it left";
+    bush->GetOwner()->QueueUnitRemoval(*bush, false);
+    RunUntil([] { return false; }, 1);
+    ASSERT_FALSE(bush->GetIsValid()) << "the bush is out of the game";
+    ASSERT_EQ(villager->mLastWorkTarget.Get(), bush) << "the record still holds it";
+    EXPECT_EQ(ZVLastWorkSite(*villager), nullptr) << "a work site out of the game is none";
+    Release(units);
+    ASSERT_EQ(ZVSaveGame(UWideString("site.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+
+    // The villager on a tick: its tile, its holder, its state and its goal.
+    const auto line = [&]() {
+        const auto* u = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(villagerId));
+        if (u == nullptr) return std::string("gone");
+        std::ostringstream out;
+        const ZVUnitGoal* g = u->GetCurrentGoal();
+        out << u->GetTileX() << "," << u->GetTileY() << " in " << (u->mHolder.Get() != nullptr) << " state "
+            << u->GetStateCode() << " goal " << (g != nullptr ? int(g->GetType()) : -1);
+        return out.str();
+    };
+    const auto play = [&](std::vector<std::string>& lines, std::vector<uint32_t>& sums) {
+        auto* building = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(centre));
+        ASSERT_NE(building, nullptr);
+        Send({Select({building}), new ZVMImmediateCargoUnload(kzvNoUnit, kzvNoUnit, 1)});
+        lines.push_back(line());
+        for (uint32_t t = 0; t < kAfter; ++t) {
+            if (t == 4) {
+                auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(villagerId));
+                ASSERT_NE(u, nullptr);
+                Send({Select({u}), new ZVMReturnToWork()});
+                lines.push_back(line());
+            }
+            const std::vector<uint32_t> s = RunUntil([] { return false; }, 1);
+            sums.insert(sums.end(), s.begin(), s.end());
+            lines.push_back(line());
+        }
+    };
+    std::vector<std::string> unbrokenLines, loadedLines;
+    std::vector<uint32_t> unbrokenSums, loadedSums;
+    play(unbrokenLines, unbrokenSums);
+    ASSERT_FALSE(HasFatalFailure());
+    End();
+
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("site.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    mCentre = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(centre));
+    ASSERT_TRUE(mPlayer != nullptr && mCentre != nullptr);
+    const auto* loaded = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(villagerId));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->mLastWorkTarget.Get(), nullptr) << "the loaded game cannot find the bush";
+    play(loadedLines, loadedSums);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto split = std::mismatch(loadedLines.begin(), loadedLines.end(), unbrokenLines.begin());
+    if (split.first != loadedLines.end())
+        ADD_FAILURE() << "at line " << (split.first - loadedLines.begin()) << ":\nloaded   " << *split.first
+                      << "\nunbroken " << *split.second;
+    EXPECT_EQ(loadedSums, unbrokenSums) << Parting(loadedSums, unbrokenSums);
+    End();
+    gSaveLoadThreadManager.Stop();
 }
 
 // ---- the shared garrison of linked fortresses ----
