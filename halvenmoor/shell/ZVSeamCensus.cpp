@@ -482,7 +482,9 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
          ZV_HOOK(ZVGetCalamityServices(), mEndEffect),
          ZV_HOOK(ZVGetCalamityServices(), mStartSound),
          ZV_HOOK(ZVGetCalamityServices(), mPlaceSound),
-         ZV_HOOK(ZVGetCalamityServices(), mStopSound)});
+         ZV_HOOK(ZVGetCalamityServices(), mStopSound),
+         ZV_HOOK(ZVGetCalamityServices(), mGetModelData),
+         ZV_HOOK(ZVGetCalamityServices(), mShowModelEffect)});
     add("halvenmoor/randommap/ZVRandomMapDriver.h", "ZVRandomMapUnitServices",
         {ZV_HOOK(ZVGetRandomMapUnitServices(), mSubstitute),
          ZV_HOOK(ZVGetRandomMapUnitServices(), mCitizenLimit),
