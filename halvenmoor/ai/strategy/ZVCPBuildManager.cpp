@@ -251,12 +251,16 @@ void ZVCPBuildManager::Update(uint32_t now)
         const ZVCPBuildRequest r = queue.front();
         queue.pop_front();
         if (mPlayer.CanProduceUnitClass(int32_t(r.mObjectType), int32_t(citizen), nullptr)) {
-            // One request is settled an update. One that cannot start yet
-            // waits at the back of its queue and lets the later epochs try:
-            // stopping at it would starve them for as long as it waits.
-            if (StartBuilding(r)) {
+            // One building is started an update. A request that cannot
+            // start yet waits at the back of its queue, and one dropped for
+            // want of a site or builder goes, and either lets the later
+            // epochs try: stopping at it would starve them for as long as it
+            // waits, or for good where it is asked for again each update.
+            bool started = false;
+            if (StartBuilding(r, &started)) {
                 AddDemand(r.mObjectType, -1);
-                break;
+                if (started) break;
+                continue;
             }
             mBuildQueues[size_t(q)].push_back(r);
             continue;
@@ -298,8 +302,9 @@ void ZVCPBuildManager::SendToWork(ZVComplexUnit& builder, ZVComplexUnit& buildin
     builder.RunStateHandler();
 }
 
-bool ZVCPBuildManager::StartBuilding(const ZVCPBuildRequest& request)
+bool ZVCPBuildManager::StartBuilding(const ZVCPBuildRequest& request, bool* started)
 {
+    if (started != nullptr) *started = false;
     uint32_t type = request.mObjectType;
     const ZVUnitClass* c = ClassOf(type);
     if (c == nullptr) return true;
@@ -308,6 +313,7 @@ bool ZVCPBuildManager::StartBuilding(const ZVCPBuildRequest& request)
     if (c->mClassFlags.Test(26) && !c->IsInUnitSet(108)) {
         if (located && mPeers.mBuildWallSegment)
             mPeers.mBuildWallSegment(type, request.mX, request.mY, request.mX, request.mY);
+        if (started != nullptr) *started = true;
         return true;
     }
     ZVCPUnitManager& census = mPlayer.GetUnitManager();
@@ -356,6 +362,7 @@ bool ZVCPBuildManager::StartBuilding(const ZVCPBuildRequest& request)
         }
         if (building != nullptr) {
             SendToWork(*builder, *building, kzvStateMoveToRepairSite);
+            if (started != nullptr) *started = true;
             return true;
         }
     }

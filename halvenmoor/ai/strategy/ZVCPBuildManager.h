@@ -98,8 +98,9 @@ public:
     // ---- the think step ----
     void Update(uint32_t now);
     // Serves a request: true when it is settled (built or dropped), false
-    // to try again later.
-    bool StartBuilding(const ZVCPBuildRequest& request);
+    // to try again later; `started`, when given, tells whether it was built
+    // (a building begun, or a wall handed on) rather than dropped.
+    bool StartBuilding(const ZVCPBuildRequest& request, bool* started = nullptr);
     void CheckUnfinishedBuildings();
     void ClearStuckBuilders();
 

@@ -215,6 +215,43 @@ TEST_F(BuildManager, ARequestThatCannotStartYetLeavesTheLaterEpochsTheirTurn)
     house->mTechNodeId = node;
 }
 
+// A request dropped for want of a site settles nothing: the walk goes on to
+// the later epochs. (One asked for again at every update, as the research
+// manager asks for each building technology it wants, would otherwise hold
+// every later epoch's queue for good.)
+TEST_F(BuildManager, ARequestDroppedForWantOfASiteLeavesTheLaterEpochsTheirTurn)
+{
+    constexpr int32_t kLaterBarracksNode = 2004;
+    ZVTechTree* tree = mPlayer->GetTechTree();
+    auto later = std::make_unique<ZVTechTreeNode>();
+    ZVTechRecord record = techtest::Tech(kLaterBarracksNode, 0);
+    record.SetInt(164, kBarracks);
+    record.mBlock[172] = 1;
+    record.mOfferings = {uint32_t(kCitizen)};
+    later->LoadRecord(record, tree, false);
+    // The later barracks' technology is done and closed: walked to, its
+    // request goes.
+    later->mAvailable = 0;
+    later->mResearched = 1;
+    tree->GetEpoch(1).mNodes[kLaterBarracksNode] = std::move(later);
+    ZVUnitClass* barracks = ZVGetUnitClass(kBarracks);
+    const int32_t node = barracks->mTechNodeId;
+    barracks->mTechNodeId = kLaterBarracksNode;
+    tree->mCurrentEpoch = 1;
+
+    Add(kCitizen);
+    Builds().RequestBuilding(kHouse, false, false);
+    Builds().RequestBuilding(kBarracks, false, false);
+    ASSERT_EQ(Queue(0), std::vector<uint32_t>{uint32_t(kHouse)});
+    ASSERT_EQ(Queue(1), std::vector<uint32_t>{uint32_t(kBarracks)});
+    // No ground to build on: the house is dropped, and the walk reaches the
+    // barracks in the same update.
+    Builds().Update(1);
+    EXPECT_TRUE(Queue(0).empty());
+    EXPECT_TRUE(Queue(1).empty()) << "the later epoch's request was not walked to";
+    barracks->mTechNodeId = node;
+}
+
 TEST_F(BuildManager, RequestsOfEarlierEpochsEndingBeforeTheNewOneAreDropped)
 {
     Builds().RequestBuilding(kHouse, false, false);
