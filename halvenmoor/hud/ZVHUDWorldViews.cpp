@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "halvenmoor/calamities/ZVCalamityClass.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVUICPortrait.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
@@ -16,6 +18,8 @@
 #include "halvenmoor/units/ZVUnit.h"
 
 namespace {
+
+constexpr int32_t kzvCalamityPowerSubKind = 41, kzvGlobalPowerKind = 8;
 
 const ZVTechTreeNode* NodeOf(RTSPlayer* owner, int32_t id)
 {
@@ -106,6 +110,16 @@ void ZVInstallHUDWorldViews(ZVHUDWorldSources sources)
         RTSPlayer* local = player();
         out.mHasLocalPlayer = local != nullptr;
         out.mLocalPlayer = local != nullptr ? local->GetPlayerNumber() : 0;
+        // A power's node (sub-kind 41) names its calamity: a caster needs
+        // that calamity's mana; a node of kind 8 is the player's own power.
+        if (const ZVTechTreeNode* node = technologyId != 0 ? NodeOf(local, technologyId) : nullptr;
+            node != nullptr && node->Data().mSubKind == kzvCalamityPowerSubKind) {
+            const int32_t id = node->Data().mItemValue;
+            if (const ZVCalamityClass* c = id >= 0 ? ZVCalamityManager::GetSingleton().GetCalamityClass(uint32_t(id))
+                                                   : nullptr)
+                out.mCalamityCost = static_cast<float>(c->GetManaCost());
+            out.mGlobalPower = node->Data().mKind == kzvGlobalPowerKind;
+        }
         const ZVSelectedGroup* group = selection();
         if (group == nullptr) return;
         for (size_t i = 0; i < group->GetUnitCount(); ++i) {

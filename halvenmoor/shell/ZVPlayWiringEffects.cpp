@@ -1331,8 +1331,15 @@ ZVEventEffectSink& ZVGetFXEventEffectSink()
     return sink;
 }
 
+namespace {
+std::atomic<uint32_t> sGameMousePointer{0};
+} // namespace
+
+uint32_t ZVGetGameMousePointer() { return sGameMousePointer.load(); }
+
 void ZVSetGameMousePointer(uint32_t pointer, float scale)
 {
+    sGameMousePointer.store(pointer);
     ZVSetMousePointer(pointer);
     // The world's lock keeps its effect manager from going meanwhile.
     TSReadWriteLock* lock = gWorld.GetLock();

@@ -101,6 +101,9 @@ void ZVFXRebuildStandingUnitEffects();
 // The in-game form's pointer change: the pointer, then its cursor effect at
 // that scale in the world's effect manager (the form's setMousePointer).
 void ZVSetGameMousePointer(uint32_t pointer, float scale);
+// The pointer record the in-game form asked for last (0 before any): the
+// record stands whether or not the pointer table draws a picture for it.
+uint32_t ZVGetGameMousePointer();
 
 // The tiles of the last frame's visible area (the terrain's visible region,
 // or the tiles around the camera's ground point until the terrain has one);

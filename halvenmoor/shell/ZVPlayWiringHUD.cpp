@@ -1185,6 +1185,12 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
         };
         form->GetHooks().ghostsFollowMouse = PreviewsFollowMouse;
         form->GetHooks().setMousePointer = ZVSetGameMousePointer;
+        // A mode change marks the form for its next refresh: the panels are
+        // rebuilt (a command laid out while the cancel button showed is
+        // laid out again once it is gone).
+        form->GetHooks().postInvalidate = [] {
+            if (ZVUIFMainGame* shown = ZVPlayInGameForm()) shown->Invalidate();
+        };
         form->GetHooks().playSound = PlayTableSound;
         form->GetHooks().localInterfaceSkin = LocalInterfaceSkin;
         // A command click shows its marker on the ground and is counted.
@@ -1225,6 +1231,7 @@ void ZVRemovePlayWiringHUD()
         form->GetHooks().createClassGhost = nullptr;
         form->GetHooks().ghostsFollowMouse = nullptr;
         form->GetHooks().setMousePointer = nullptr;
+        form->GetHooks().postInvalidate = nullptr;
         form->GetHooks().playSound = nullptr;
         form->GetHooks().localInterfaceSkin = nullptr;
         if (ZVAMouseClick* click = form->GetMouseClickAction()) ZVRemoveClickMarkers(*click);

@@ -18,7 +18,13 @@
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/hud/ZVHUDWorldViews.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/orders/ZVUGCastCalamity.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -394,6 +400,43 @@ TEST_F(HeadlessCaster, TheFormsCastersAreTheSelectedUnitsTheNodeOrTheirClassValu
     ASSERT_TRUE(ZVPlayCalamityChoice(int32_t(kFireNode), choice));
     EXPECT_EQ(choice.casters, std::vector<ZVComplexUnit*>{seer});
     villager->mHitPoints = 1;
+}
+
+// The selection as the panel's buttons and the cast event read it: a
+// power's node gives the mana its calamity costs (the seer casts while it
+// holds that much, the event refuses it below), any other technology none.
+TEST_F(HeadlessCaster, TheSelectionsViewOfAPowerCarriesItsManaCost)
+{
+    BeginTwoTownsApart();
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ZVComplexUnit* seer = Place(mPlayer, kSeerClass, x, y);
+    ASSERT_NE(seer, nullptr);
+    Send({new ZVMSelectUnits({seer->GetID()}, uint8_t(mPlayer->GetPlayerNumber()), 0)});
+    ZVInstallHUDWorldViews({[] { return gWorld.GetPlayer(gWorld.mLocalPlayer); }, []() -> ZVSelectedGroup* {
+                                ZVGameSession* session = ZVGameSession::GetCurrent();
+                                ZVPlayerOrders* orders =
+                                    session != nullptr ? session->GetExecution().GetPlayerOrders(gWorld.mLocalPlayer)
+                                                       : nullptr;
+                                return orders != nullptr ? &orders->GetSelection() : nullptr;
+                            }});
+    struct Row {
+        int32_t technology;
+        float cost; // -1: no power's cost
+    };
+    // The fire, the infiltration (data/db: 60 mana each), and the seer's
+    // stop command.
+    for (const Row& r : {Row{int32_t(kFireNode), float(kFireCost)}, Row{6210, 60.0f}, Row{6180, -1.0f}}) {
+        SCOPED_TRACE(r.technology);
+        ZVHUDSelection selection;
+        ZVHUDDescribeSelection(r.technology, selection);
+        EXPECT_EQ(selection.mCalamityCost, r.cost);
+        EXPECT_FALSE(selection.mGlobalPower);
+        ASSERT_EQ(selection.mUnits.size(), 1u);
+        EXPECT_EQ(selection.mUnits[0].mCharge, float(kSeerMana));
+        EXPECT_EQ(selection.mUnits[0].mCanCast, r.cost >= 0.0f);
+    }
+    ZVResetHUDServices();
 }
 
 namespace {

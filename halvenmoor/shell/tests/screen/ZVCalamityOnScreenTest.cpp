@@ -1,0 +1,300 @@
+// A power cast as a player casts it: a seer of the local player stands
+// out from the town; the player draws the view out, clicks the seer, clicks
+// the infiltration on its panel and points at the ground. The pointer is the
+// power's "may cast" pointer over ground in sight and over ground never seen
+// (the infiltration is aimed there to open it); a click on the tile in sight
+// starts the infiltration, whose circle opens the player's sight around it,
+// and the seer's panel comes back with the power's button greyed (the seer
+// paid 60 of its 100 mana). Screenshots of the aiming and of the open circle
+// are kept when ZV_CALAMITY_SHOTS names a folder.
+// Needs a display (Xvfb in the test run) and the staged program folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "OnScreenTest.h"
+#include "PlayHands.h"
+#include "ScreenHands.h"
+#include "halvenmoor/calamities/ZVCalamity.h"
+#include "halvenmoor/calamities/ZVCalamityClass.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/hud/ZVUIFMGButtons.h"
+#include "halvenmoor/hud/ZVUIFMGMainGroup.h"
+#include "halvenmoor/hud/ZVUIFMGResearchButton.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/shell/ZVPlayWiringEffects.h"
+#include "halvenmoor/uishell/ZVMainGameModes.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+using namespace screenhands;
+
+namespace {
+
+constexpr int32_t kSeerClass = 47, kTownCentreClass = 3;
+constexpr int32_t kInfiltrationNode = 6210;
+constexpr uint32_t kInfiltration = 24;
+// The power's pointer where it may be cast (its record's value 256).
+constexpr uint32_t kMayCastPointer = 13;
+
+// The control of the in-game form that shows a technology now (a command
+// slot or a grid button), or 0.
+unsigned long ControlOf(int32_t technology)
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetFormByID(kInGame) : nullptr;
+    if (form == nullptr) return 0;
+    for (unsigned long i = 0; i < kzvCommandSlots; ++i)
+        if (const auto* b = dynamic_cast<const ZVUIFMGActionButton*>(form->GetControl(kzvFirstCommandSlot + i));
+            b != nullptr && b->GetDisplayMode() != 0 && b->GetTechnologyID() == technology)
+            return kzvFirstCommandSlot + i;
+    for (unsigned long i = 0; i < kzvGridButtons; ++i)
+        if (const auto* b = dynamic_cast<const ZVUIFMGResearchButton*>(form->GetControl(kzvFirstGridButton + i));
+            b != nullptr && b->GetDisplayMode() != 0 && b->GetTechnology() == technology)
+            return kzvFirstGridButton + i;
+    return 0;
+}
+
+// What the panel shows, for a failure's message.
+std::string ShownTechnologies()
+{
+    std::string out;
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetFormByID(kInGame) : nullptr;
+    if (form == nullptr) return "(no in-game form)";
+    for (unsigned long i = 0; i < kzvCommandSlots; ++i)
+        if (const auto* b = dynamic_cast<const ZVUIFMGActionButton*>(form->GetControl(kzvFirstCommandSlot + i));
+            b != nullptr && b->GetDisplayMode() != 0)
+            out += " slot " + std::to_string(b->GetTechnologyID());
+    for (unsigned long i = 0; i < kzvGridButtons; ++i)
+        if (const auto* b = dynamic_cast<const ZVUIFMGResearchButton*>(form->GetControl(kzvFirstGridButton + i));
+            b != nullptr && b->GetDisplayMode() != 0)
+            out += " grid " + std::to_string(b->GetTechnology());
+    return out;
+}
+
+// The pointer record the in-game form asks for now (the sample data's
+// pointer table draws no picture of its own for it).
+uint32_t PointerInUse() { return ZVGetGameMousePointer(); }
+
+struct WorldRead {
+    WorldRead()
+    {
+        if (TSReadWriteLock* lock = gWorld.GetLock()) lock->ReadLock();
+    }
+    ~WorldRead()
+    {
+        if (TSReadWriteLock* lock = gWorld.GetLock()) lock->ReadUnlock();
+    }
+};
+
+// The local player's town centre.
+bool TownCentre(GE3DPoint& at)
+{
+    const WorldRead read;
+    RTSPlayer* local = gWorld.GetPlayer(gWorld.mLocalPlayer);
+    if (local == nullptr) return false;
+    for (RTSUnit* u = local->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+        if (const auto* c = dynamic_cast<const ZVComplexUnit*>(u);
+            c != nullptr && c->GetClass() != nullptr && c->GetClass()->mId == kTownCentreClass) {
+            at = c->GetPosition3D();
+            return true;
+        }
+    return false;
+}
+
+// The scene: a whole seer of the local player set on the tile (what a
+// scenario would give the player; no message of the game brings one).
+uint32_t PlaceSeer(int32_t x, int32_t y)
+{
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->WriteLock();
+    uint32_t id = 0;
+    if (RTSPlayer* local = gWorld.GetPlayer(gWorld.mLocalPlayer))
+        if (ZVComplexUnit* seer = ZVUUCreateUnit(local, kSeerClass, x, y, true, 0.0f)) {
+            seer->mConstructionComplete = 1;
+            seer->SetHitPoints(seer->GetMaxHitPoints(), true);
+            id = seer->GetID();
+        }
+    if (lock != nullptr) lock->WriteUnlock();
+    return id;
+}
+
+bool SeerAt(uint32_t id, GE3DPoint& at)
+{
+    const WorldRead read;
+    const auto* u = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(id));
+    if (u == nullptr) return false;
+    at = u->GetPosition3D();
+    return true;
+}
+
+uint16_t SightCount(int32_t x, int32_t y)
+{
+    const WorldRead read;
+    const RTSTile* tile = gWorld.GetMap() != nullptr ? gWorld.GetMap()->GetTileAt(uint32_t(x), uint32_t(y)) : nullptr;
+    return tile != nullptr ? tile->GetVisibilityCount(RTSPlayerSlot(gWorld.GetPlayer(gWorld.mLocalPlayer))) : 0;
+}
+
+size_t RunningInfiltrations()
+{
+    const WorldRead read;
+    size_t n = 0;
+    for (const auto& c : ZVCalamityManager::GetSingleton().GetActiveCalamities())
+        if (c != nullptr && c->GetCalamityClass() != nullptr && c->GetCalamityClass()->mType == kInfiltration) ++n;
+    return n;
+}
+
+int32_t FormMode()
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetFormByID(kInGame) : nullptr;
+    const auto* game = dynamic_cast<const ZVUIFMainGame*>(form);
+    return game != nullptr ? game->GetMode() : -1;
+}
+
+class CalamityOnScreen : public OnScreenTest {
+protected:
+    CalamityOnScreen() : OnScreenTest("calamity") {}
+};
+
+TEST_F(CalamityOnScreen, TheSeerAimsTheInfiltrationWithItsPointersAndTheCircleOpensTheGround)
+{
+    std::string failure, shown;
+    uint32_t nearPointer = 0, farPointer = 0;
+    int32_t aimingMode = -1;
+    size_t running = 0;
+    int32_t targetX = 0, targetY = 0;
+    size_t openedRing = 0, darkRing = 0;
+    bool greyed = false;
+    std::vector<char> aimShot, openShot;
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        Player hands;
+        const StepLog step{failure};
+        const QuitWhenDone quit;
+        if (!EnterDefaultGame(hands, step)) return;
+        GE3DPoint town;
+        if (!step(WaitFor(20, [&] { return TownCentre(town); }), "the town centre")) return;
+        // Away from the town, toward the map's middle: ground the player
+        // has never seen lies on the view beside the seer.
+        const int32_t width = gWorld.GetMap() != nullptr ? int32_t(gWorld.GetMap()->GetWidth()) : 0;
+        const int32_t sx = int32_t(town.GetX()) + (town.GetX() < float(width / 2) ? 12 : -12);
+        const int32_t sy = int32_t(town.GetY()) + (town.GetY() < float(width / 2) ? 12 : -12);
+        const uint32_t seer = PlaceSeer(sx, sy);
+        if (!step(seer != 0, "a seer placed")) return;
+        GE3DPoint at;
+        // The view drawn out (the zoom-out key held), so that ground out of
+        // the player's sight shows beside the seer.
+        HoldKey(hands, SDL_SCANCODE_LEFTBRACKET, 3000);
+        Sleep(1000);
+        if (!step(SeerAt(seer, at) && ScrollToward(hands, at), "the seer in view")) return;
+        // The seer clicked: its panel shows its powers.
+        unsigned long button = 0;
+        for (int attempt = 0; attempt < 5 && button == 0; ++attempt) {
+            float x = 0, y = 0;
+            SeerAt(seer, at);
+            if (InTheView(GE3DPoint(at.GetX(), at.GetY(), at.GetZ() + 0.8f), x, y)) hands.Click(x, y);
+            WaitFor(3, [&] { return (button = ControlOf(kInfiltrationNode)) != 0; });
+        }
+        shown = ShownTechnologies();
+        if (!step(button != 0, "the infiltration on the seer's panel")) return;
+        float bx = 0, by = 0;
+        if (!step(ControlCentre(button, bx, by) && hands.Click(bx, by), "the infiltration clicked")) return;
+        if (!step(WaitFor(5, [&] { return (aimingMode = FormMode()) == kzvModeCalamity; }), "aiming")) return;
+        // A tile the player sees now, near the seer, and one on the view it
+        // does not see (the power is refused there), each amid tiles alike
+        // (the pointer's pick may fall a tile aside).
+        SeerAt(seer, at);
+        auto block = [](int32_t x, int32_t y, bool seen) {
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx)
+                    if (seen ? SightCount(x + dx, y + dy) < 2 : SightCount(x + dx, y + dy) != 0) return false;
+            return true;
+        };
+        auto findTile = [&](int32_t from, int32_t to, bool seen, float& px, float& py, int32_t& tx, int32_t& ty) {
+            const auto sx = int32_t(at.GetX()), sy = int32_t(at.GetY());
+            for (int32_t r = from; r <= to; ++r)
+                for (int32_t dy = -r; dy <= r; ++dy)
+                    for (int32_t dx = -r; dx <= r; ++dx) {
+                        if (std::max(std::abs(dx), std::abs(dy)) != r || !block(sx + dx, sy + dy, seen)) continue;
+                        const GE3DPoint centre(float(sx + dx) + 0.5f, float(sy + dy) + 0.5f, at.GetZ());
+                        if (!InTheView(centre, px, py, 20.0f)) continue;
+                        tx = sx + dx, ty = sy + dy;
+                        return true;
+                    }
+            return false;
+        };
+        float nx = 0, ny = 0, fx = 0, fy = 0;
+        if (!step(findTile(3, 5, true, nx, ny, targetX, targetY), "a tile in sight on the view")) return;
+        // Ground never seen: the infiltration, which opens sight, takes it.
+        int32_t darkX = 0, darkY = 0;
+        if (!step(findTile(8, 20, false, fx, fy, darkX, darkY), "a tile never seen on the view")) return;
+        hands.MoveTo(fx, fy);
+        WaitFor(5, [&] { return (farPointer = PointerInUse()) == kMayCastPointer; });
+        hands.MoveTo(nx, ny);
+        WaitFor(5, [&] { return (nearPointer = PointerInUse()) == kMayCastPointer; });
+        ShotsInto(profile);
+        aimShot = Screenshot(profile, 0);
+        // The ring 5 to 6 tiles out (inside the circle's 8) before: out of
+        // sight where the seer's own sight ends.
+        auto ring = [&](const std::function<void(int32_t, int32_t)>& each) {
+            for (int32_t dy = -7; dy <= 7; ++dy)
+                for (int32_t dx = -7; dx <= 7; ++dx) {
+                    const float d = std::sqrt(float(dx * dx + dy * dy));
+                    if (d >= 5.0f && d <= 6.0f) each(targetX + dx, targetY + dy);
+                }
+        };
+        std::vector<std::pair<int32_t, int32_t>> dark;
+        ring([&](int32_t x, int32_t y) {
+            if (x >= 0 && y >= 0 && x < width && y < width && SightCount(x, y) < 2) dark.emplace_back(x, y);
+        });
+        darkRing = dark.size();
+        if (!step(hands.Click(nx, ny), "the tile clicked")) return;
+        WaitFor(10, [&] { return (running = RunningInfiltrations()) != 0; });
+        // The circle grows over two seconds and holds for twelve.
+        Sleep(3000);
+        for (const auto& [x, y] : dark) openedRing += SightCount(x, y) >= 2 ? 1 : 0;
+        // The seer paid 60 of its 100 mana: the power's button greys.
+        WaitFor(5, [&] {
+            UIForm* form = gUIManager->GetFormByID(kInGame);
+            const auto* b = form != nullptr ? dynamic_cast<const ZVUIFMGResearchButton*>(form->GetControl(button)) : nullptr;
+            return (greyed = b != nullptr && b->GetIsDisabled());
+        });
+        openShot = Screenshot(profile, 1);
+        hands.Key(SDL_SCANCODE_ESCAPE);
+    });
+    const std::string log = profile + "/program-log.txt";
+    const int result = RunStagedProgram(game, log, 120, stop, driver);
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(failure, "") << "the panel showed:" << shown << "\n" << ReadAll(log);
+    EXPECT_EQ(aimingMode, kzvModeCalamity);
+    EXPECT_EQ(farPointer, kMayCastPointer) << "the pointer over ground never seen";
+    EXPECT_EQ(nearPointer, kMayCastPointer) << "the pointer over ground in sight";
+    EXPECT_EQ(running, 1u) << "the click on the near tile started no infiltration";
+    EXPECT_GT(darkRing, 0u) << "the circle's edge was all in sight before";
+    EXPECT_EQ(openedRing, darkRing) << "the circle did not open its edge to sight";
+    EXPECT_TRUE(greyed) << "the infiltration's button is not back, greyed, for a seer short of its mana";
+    ASSERT_FALSE(aimShot.empty()) << "no screenshot of the aiming";
+    ASSERT_FALSE(openShot.empty()) << "no screenshot of the open circle";
+    EXPECT_GT(DifferingShare(aimShot, openShot), 0.0);
+    if (const char* keep = std::getenv("ZV_CALAMITY_SHOTS")) {
+        std::filesystem::create_directories(keep);
+        std::ofstream(std::string(keep) + "/aiming.bmp", std::ios::binary)
+            .write(aimShot.data(), std::streamsize(aimShot.size()));
+        std::ofstream(std::string(keep) + "/circle.bmp", std::ios::binary)
+            .write(openShot.data(), std::streamsize(openShot.size()));
+    }
+    std::filesystem::remove_all(profile);
+}
+
+} // namespace
