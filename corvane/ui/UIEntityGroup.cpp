@@ -38,6 +38,10 @@ void UIEntityGroup::Disable()
                 control->SetDirty(true);
             }
             if (form->GetTabbingOn() && form->GetTabStop() == control->GetIndex()) form->Tab();
+            // A hidden control takes no more keys: an edit box that held
+            // the keyboard would keep what is typed after its page is left
+            // (and the form's hot keys with it).
+            if (control->GetHasKeyboardCapture()) control->ReleaseCapturedKeyboard();
         } else {
             static_cast<UIHotKey*>(entity)->SetEnabled(false);
         }

@@ -366,6 +366,20 @@ TEST_F(EditFixture, EnterFiresOnPressAndRelease)
     EXPECT_EQ(multi.GetLineCount(), 1u);
 }
 
+// A box whose group is disabled (its page left) gives up the keyboard:
+// what is typed after goes to no hidden box.
+TEST_F(EditFixture, DisabledGroupsBoxGivesUpTheKeyboard)
+{
+    auto& box = Single();
+    Type("ab");
+    ASSERT_EQ(form->GetKeyboardCaptured(), &box);
+    form->GetEntityGroup(0)->Disable();
+    Step();
+    EXPECT_EQ(form->GetKeyboardCaptured(), nullptr);
+    Type("cd");
+    EXPECT_EQ(S(box.GetText(0)), "ab");
+}
+
 TEST_F(EditFixture, ShiftAndControlCombinations)
 {
     auto& box = Multi();

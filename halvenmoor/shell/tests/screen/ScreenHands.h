@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cctype>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -176,15 +177,26 @@ public:
         }
     }
     // Text typed into the focused control.
+    // The text in as many text events as it takes (an event holds 31
+    // bytes), each cut at a character's start, as a keyboard types it.
     void Type(const char* text) const
     {
         Focus();
         SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        e.text.windowID = Window();
-        std::strncpy(e.text.text, text, sizeof e.text.text - 1);
-        SDL_PushEvent(&e);
-        Sleep(150);
+        const size_t room = sizeof e.text.text - 1;
+        for (size_t at = 0, length = std::strlen(text); at < length;) {
+            size_t piece = std::min(room, length - at);
+            // A UTF-8 continuation byte never starts a piece.
+            while (piece > 0 && at + piece < length && (static_cast<unsigned char>(text[at + piece]) & 0xC0) == 0x80)
+                --piece;
+            e = SDL_Event{};
+            e.type = SDL_TEXTINPUT;
+            e.text.windowID = Window();
+            std::memcpy(e.text.text, text + at, piece);
+            SDL_PushEvent(&e);
+            at += piece;
+            Sleep(150);
+        }
     }
     // The pointer is moved as a hand moves it until it is over the point (in
     // the screen's pixels): the X server's pointer, which the game follows,

@@ -807,6 +807,8 @@ constexpr uint32_t kInstructionsPage = 6;
 constexpr const char* kScenarioTitle = "The Ford";
 // The name the scenario is saved under when loaded again.
 constexpr const char* kSavedAgainFile = "Made In Editor 2";
+// The briefing typed into the instructions box.
+constexpr const char* kBriefing = "Cross the river at the ford and hold it.";
 
 // What the steps after the painting and after the save found.
 struct SavedAgain {
@@ -887,6 +889,7 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         if (std::filesystem::is_symlink(quickSave, error)) std::filesystem::remove(quickSave, error);
     }
     SavedAgain again;
+    std::string briefing;  // the saved scenario's instructions
     const std::filesystem::path savedFile =
         std::filesystem::path(program) / "data" / "Scenarios" / (std::string(kzvMadeScenarioFile) + ".scn");
 
@@ -1201,6 +1204,10 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         Sleep(500);
         if (!step(EditorTypeInto(hands, kzvSEIScenarioNameBox, kScenarioTitle), "scenario name")) return;
 
+        // The instructions page: the scenario's briefing, typed into the
+        // instructions box after the name.
+        if (!step(EditorTypeInto(hands, kzvSEIInstructionsBox, kBriefing), "briefing typed")) return;
+
         // Saved as "Made In Editor": the save button, the name typed into
         // the save screen's name box, its save button.
         if (!step(EditorClick(hands, kzvSESaveButton) && WaitForForm(kzvFormSaveLoad, 30), "save screen")) return;
@@ -1221,6 +1228,7 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         fordTrigger = FordTriggerHeld(saved.get());
         ReadSavedCameras(made.savedBytes, cameras);
         again.title = static_cast<const char*>(saved->mMediaStrings.mScenarioName);
+        briefing = static_cast<const char*>(saved->mMediaStrings.mInstructions);
 
         // Loaded again through the load screen and saved under another name.
         if (!EditorLoadScenario(hands, step, kzvMadeScenarioFile)) return;
@@ -1361,6 +1369,8 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     EXPECT_EQ(ChunkDifferences(again.beforeUndo, again.afterRedo), "");
     // The instructions page's name is the saved scenario's.
     EXPECT_EQ(again.title, kScenarioTitle);
+    // The briefing typed is the saved scenario's instructions.
+    EXPECT_EQ(briefing, kBriefing);
     // Loaded again and saved as "Made In Editor 2": every chunk after the
     // header as the first file holds it (the header differs in the name and
     // the save's time), but three that do not survive the editor's load and
