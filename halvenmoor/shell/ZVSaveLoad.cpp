@@ -173,6 +173,14 @@ long ZVSaveGame(const UWideString& fileName, uint32_t stamp, bool quiet, UWideSt
         // The capture reads the world: no simulation step changes it now.
         ZVWorld::SaveLoadScope scope(gWorld);
         TSReadWriteLock* lock = worldHeld ? nullptr : gWorld.GetLock();
+        // The scenario editor's map changed under the analysis it had when
+        // it was new: the file takes the analysis of the map it holds, the
+        // one its load makes again (a stale one no load can restore).
+        if (gInScenarioEditor) {
+            if (lock != nullptr) lock->WriteLock();
+            gWorld.AnalyzeMapAsAtStart();
+            if (lock != nullptr) lock->WriteUnlock();
+        }
         if (lock != nullptr) lock->ReadLock();
         result = ZVWriteSavedGame(file, stamp, synchronous);
         if (lock != nullptr) lock->ReadUnlock();

@@ -105,6 +105,12 @@ public:
     // path searches, the terrain's analysis and then the full one, and the
     // influence table for the map (all of them gone without a map).
     void AnalyzeMapForEditing();
+    // The map's analysis made again as a game started on this map makes it
+    // (the terrain's, the full one, the forests, the players' herds and
+    // towns joining it, the path searches over it). The scenario editor's
+    // map changes under an analysis made when the map was new; its saves
+    // take the analysis of the map they hold, the one its load finds again.
+    void AnalyzeMapAsAtStart();
     // The scenario editor's world, which does not run: the units its
     // classes made since (edits, a load) join their owners and the map,
     // and the units queued for removal go. For editing, and before a test

@@ -244,6 +244,36 @@ void ZVWorld::AnalyzeMapForEditing()
     gPathManager.SetTerrainView(view);
 }
 
+void ZVWorld::AnalyzeMapAsAtStart()
+{
+    ZVMap* map = GetGameMap();
+    gPathManager.SetTerrainView(nullptr);
+    if (map == nullptr) {
+        gPathManager.DropReissues();
+        mTerrainView.Reset();
+        gPathManager.Reset();
+        return;
+    }
+    auto* view = new ZVAIMapTerrainView(*map);
+    view->SetGame(GetPlayerCount(), GetGameUnitLimit());
+    mTerrainView.Set(view);
+    gAIContinentManager.AnalyzeTerrainOnly(*view);
+    gAIContinentManager.Analyze(*view);
+    gAIContinentManager.RefreshAllForests();
+    gAIContinentManager.BuildTerrainDebugOverlay();
+    if (const ZVWorldPresentationHooks& presentation = ZVGetWorldPresentationHooks(); presentation.mPrepareReflections)
+        presentation.mPrepareReflections();
+    for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
+        if (auto* player = dynamic_cast<ZVPlayer*>(GetPlayer(i))) {
+            player->RegisterHerds();
+            player->RefreshTowns();
+        }
+    gPathManager.Reset();
+    gPathManager.SetTerrainView(view);
+    gPathManager.SetAnalysisSlice([] { return gAIContinentManager.UpdateNextDirtyPathSector(); });
+    gPathManager.DropReissues();
+}
+
 void ZVWorld::CreateInfluenceTable(ZVMap* map)
 {
     if (map == nullptr) {
@@ -720,11 +750,18 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
         if (RTSPlayer* player = GetPlayer(mLocalPlayer))
             if (RTSUnit* unit = player->GetFirstUnit()) look = GEVector(float(unit->GetTileX()), float(unit->GetTileY()), 0.0f);
     }
-    if (computerTakenOver)
+    bool overGround = true;
+    if (computerTakenOver) {
         if (RTSPlayer* player = GetPlayer(mLocalPlayer))
             if (RTSUnit* unit = player->GetFirstUnit())
                 look = GEVector(float(unit->GetTileX()), float(unit->GetTileY()), 0.0f);
-    mCameraControl.LookAt(look, true, true);
+    } else if (loaded && onMap && !localMoved && gInScenarioEditor && std::isfinite(look.GetZ())) {
+        // The scenario editor looks at the file's point at the file's
+        // height (a game sets the height from the ground), so that a file
+        // it loads and saves keeps its view.
+        overGround = false;
+    }
+    mCameraControl.LookAt(look, true, overGround);
     mCameraControl.MarkDirty();
 
     // 14-15: the saved game's pending repairs.

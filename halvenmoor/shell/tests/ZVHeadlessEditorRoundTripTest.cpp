@@ -4,7 +4,9 @@
 // saved again it stays so (the header carries the save's time and name). A
 // played game's file keeps its sight counts through the editor the same way,
 // and the sight the editor's world counts once a test play starts is the
-// sight the game gives the file it loads.
+// sight the game gives the file it loads. A scenario the editor makes
+// itself (a new map whose ground changed after it was made, a view left at
+// a height of its own) comes back from its load and save byte for byte too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +18,8 @@
 #include <vector>
 
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/graphics/GETerrainMesh.h"
+#include "halvenmoor/editor/ZVSENewMap.h"
 #include "corvane/util/tests/StormPeer.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
@@ -23,8 +27,11 @@
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 #include "halvenmoor/shell/tests/HeadlessScratchSaves.h"
 #include "halvenmoor/shell/tests/SavedChunks.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/world/ZVCameraControl.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -96,7 +103,63 @@ protected:
     }
 };
 
+// The ground of the map's points from (x0, y0) to (x1, y1) set to the
+// height, as the editor's elevation tools leave it: below the sea its tiles
+// are under water, above it they take the kind given.
+void SetGround(ZVMap& map, unsigned long x0, unsigned long y0, unsigned long x1, unsigned long y1, float z, uint32_t kind)
+{
+    GETerrainMesh* mesh = map.GetTerrainMesh();
+    for (unsigned long y = y0; y <= y1; ++y)
+        for (unsigned long x = x0; x <= x1; ++x)
+            if (mesh->GetIsValidPoint(x, y)) mesh->SetZ(x, y, z);
+    for (unsigned long y = y0; y <= y1; ++y)
+        for (unsigned long x = x0; x <= x1; ++x) {
+            if (!mesh->GetIsValidPoint(x, y)) continue;
+            mesh->ComputeVertexNormal(x, y);
+            if (!mesh->GetIsValidTile(x, y)) continue;
+            if (RTSTile* tile = map.GetTileAt(x, y)) {
+                tile->SetElevation(z);
+                tile->SetTerrainKind(z < 0.0f ? kzvSEUnderwaterTileKind : kind, int32_t(x), int32_t(y), &map);
+            }
+        }
+}
+
 } // namespace
+
+TEST_F(HeadlessEditorRoundTrip, AScenarioMadeInTheEditorComesBackByteForByte)
+{
+    UseScratchSaves();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::filesystem::path sample = Samples().front();
+    std::filesystem::copy_file(sample, Saves() / sample.filename(), std::filesystem::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(Open(sample.filename().string(), true));
+    // A new map with two lakes, analysed as the editor analyses a new map;
+    // then both filled again, which the analysis does not follow.
+    const uint32_t kind = ZVTerrainTable::GetDefaultTerrainIndex();
+    ZVSEACreateBlankMap blank(nullptr, 49, 49, kind, false);
+    ASSERT_TRUE(blank.Build());
+    ZVMap* map = gWorld.GetGameMap();
+    ASSERT_NE(map, nullptr);
+    SetGround(*map, 8, 8, 16, 16, -3.0f, kind);
+    SetGround(*map, 30, 30, 38, 38, -3.0f, kind);
+    gWorld.AnalyzeMapForEditing();
+    SetGround(*map, 8, 8, 16, 16, 0.0f, kind);
+    SetGround(*map, 30, 30, 38, 38, 0.0f, kind);
+    // The view at rest over the ground's level, as a camera path ends.
+    gWorld.mCameraControl.LookAt(GEVector(20.5f, 12.25f, 0.0f), true, false);
+    ASSERT_NO_FATAL_FAILURE(Save("made.scn", 1234));
+    ASSERT_NO_FATAL_FAILURE(OpenAndSave("made.scn", "again.scn", 1234));
+    const std::vector<Chunk> made = ChunksOf(ReadBytes(Saves() / "made.scn")),
+                             again = ChunksOf(ReadBytes(Saves() / "again.scn"));
+    ASSERT_GE(made.size(), 10u);
+    ASSERT_EQ(made.size(), again.size());
+    for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE("chunk " + std::to_string(i) + " (tag " + std::to_string(made[i].tag) + ")");
+        EXPECT_EQ(made[i].tag, again[i].tag);
+        EXPECT_TRUE(made[i].bytes == again[i].bytes)
+            << "made and again: " << made[i].bytes.size() << " and " << again[i].bytes.size() << " bytes";
+    }
+}
 
 TEST_F(HeadlessEditorRoundTrip, ASampleScenarioSavedByTheEditorComesBackByteForByte)
 {

@@ -1373,12 +1373,12 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     EXPECT_EQ(briefing, kBriefing);
     // Loaded again and saved as "Made In Editor 2": every chunk after the
     // header as the first file holds it (the header differs in the name and
-    // the save's time), but three that do not survive the editor's load and
-    // save yet (README): the camera's height (the load sets it from the
-    // ground), the players' record and the world's record.
+    // the save's time), but the players' record, which does not survive the
+    // editor's load and save yet (README): nature's objects the session
+    // holds off the map's tiles come back from the load without a tile.
     EXPECT_FALSE(again.again.empty());
     std::fprintf(stderr, "loaded and saved again: %s\n", ChunkDifferences(made.savedBytes, again.again).c_str());
-    EXPECT_EQ(ChunkDifferences(made.savedBytes, again.again, {kzvcidCamera, kzvcidPlayers, kzvcidWorld}), "");
+    EXPECT_EQ(ChunkDifferences(made.savedBytes, again.again, {kzvcidPlayers}), "");
     std::filesystem::remove_all(profile);
 }
 
