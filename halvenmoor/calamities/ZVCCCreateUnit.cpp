@@ -34,6 +34,21 @@ void MoveUnitTo(ZVComplexUnit& unit, float x, float y, float z)
 
 } // namespace
 
+bool ZVCCCreateUnit::MoveToLastFreeTile(ZVComplexUnit& unit, const ZVTileList& tiles)
+{
+    const ZVTilePoint* spot = nullptr;
+    for (const ZVTilePoint& t : tiles) {
+        ZVUnitList there;
+        if (TileAt(t.x, t.y) == nullptr || ZVUUCollectUnitsOnTile(t.x, t.y, there, true) != 0 ||
+            !ZVUUCanUnitEnterTile(t.x, t.y, &unit))
+            continue;
+        spot = &t;
+    }
+    if (spot == nullptr) return false;
+    MoveUnitTo(unit, float(spot->x), float(spot->y), TileAt(spot->x, spot->y)->GetElevation());
+    return true;
+}
+
 bool ZVCCCreateUnit::IsPushable(const ZVComplexUnit& unit)
 {
     const ZVUnitClass* c = unit.GetClass();
@@ -110,16 +125,7 @@ void ZVCCCreateUnit::PushUnitsOffSite(const ZVUnitClass& unitClass, int32_t x, i
             break;
         }
         if (moved) continue;
-        const ZVTilePoint* spot = nullptr;
-        for (const ZVTilePoint& t : ring) {
-            ZVUnitList there;
-            if (TileAt(t.x, t.y) == nullptr || ZVUUCollectUnitsOnTile(t.x, t.y, there, true) != 0 ||
-                !ZVUUCanUnitEnterTile(t.x, t.y, unit))
-                continue;
-            spot = &t;
-        }
-        if (spot == nullptr) continue;
-        MoveUnitTo(*unit, float(spot->x), float(spot->y), TileAt(spot->x, spot->y)->GetElevation());
+        if (!MoveToLastFreeTile(*unit, ring)) continue;
         unit->ClearWaypoints();
         unit->SetState(5000);
     }

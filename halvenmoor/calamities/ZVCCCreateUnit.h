@@ -7,6 +7,7 @@
 
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
+#include "halvenmoor/orders/ZVUUTileCollectors.h"
 
 class ZVUnitClass;
 
@@ -26,6 +27,9 @@ public:
     // Alive, and of a kind that may be pushed aside (a kind-1 class only
     // when it moves).
     static bool IsPushable(const ZVComplexUnit& unit);
+    // The unit set down on the last tile of the list that is on the map,
+    // empty and open to it; false, and the unit where it was, when none is.
+    static bool MoveToLastFreeTile(ZVComplexUnit& unit, const ZVTileList& tiles);
     static void PushUnitsOffSite(const ZVUnitClass& unitClass, int32_t x, int32_t y, const ZVComplexUnit* made);
 
     int32_t mUnitClassId = 0;

@@ -164,18 +164,7 @@ void ZVCCVolcano::PushUnitsOutOfFootprint(const ZVUnitClass& unitClass, int32_t 
         ZVTileList order = ring;
         std::stable_sort(order.begin(), order.end(),
                          [&](const ZVTilePoint& a, const ZVTilePoint& b) { return distance(a) > distance(b); });
-        const ZVTilePoint* spot = nullptr;
-        for (const ZVTilePoint& t : order) {
-            ZVUnitList there;
-            if (TileAt(t.x, t.y) == nullptr || ZVUUCollectUnitsOnTile(t.x, t.y, there, true) != 0 ||
-                !ZVUUCanUnitEnterTile(t.x, t.y, unit))
-                continue;
-            spot = &t;
-        }
-        if (spot == nullptr) continue;
-        GETransformation where = unit->mLocation;
-        where.SetPosition(float(spot->x), float(spot->y), TileAt(spot->x, spot->y)->GetElevation());
-        unit->SetTransformation(where, true);
+        if (!ZVCCCreateUnit::MoveToLastFreeTile(*unit, order)) continue;
         unit->ClearWaypoints();
         unit->SetState(5000);
     }

@@ -235,13 +235,19 @@ void ZVWorld::AnalyzeMapForEditing()
         gPathManager.Reset();
         return;
     }
-    auto* view = new ZVAIMapTerrainView(*map);
+    ZVAIMapTerrainView* view = AnalyzeMap(*map);
+    gPathManager.Reset();
+    gPathManager.SetTerrainView(view);
+}
+
+ZVAIMapTerrainView* ZVWorld::AnalyzeMap(ZVMap& map)
+{
+    auto* view = new ZVAIMapTerrainView(map);
     view->SetGame(GetPlayerCount(), GetGameUnitLimit());
     mTerrainView.Set(view);
     gAIContinentManager.AnalyzeTerrainOnly(*view);
     gAIContinentManager.Analyze(*view);
-    gPathManager.Reset();
-    gPathManager.SetTerrainView(view);
+    return view;
 }
 
 void ZVWorld::AnalyzeMapAsAtStart()
@@ -254,11 +260,7 @@ void ZVWorld::AnalyzeMapAsAtStart()
         gPathManager.Reset();
         return;
     }
-    auto* view = new ZVAIMapTerrainView(*map);
-    view->SetGame(GetPlayerCount(), GetGameUnitLimit());
-    mTerrainView.Set(view);
-    gAIContinentManager.AnalyzeTerrainOnly(*view);
-    gAIContinentManager.Analyze(*view);
+    ZVAIMapTerrainView* view = AnalyzeMap(*map);
     gAIContinentManager.RefreshAllForests();
     gAIContinentManager.BuildTerrainDebugOverlay();
     if (const ZVWorldPresentationHooks& presentation = ZVGetWorldPresentationHooks(); presentation.mPrepareReflections)

@@ -50,9 +50,8 @@ constexpr unsigned long kEditorsMenu = 9;
 constexpr unsigned long kMainEditorsButton = 4;
 constexpr unsigned long kScenarioEditorChoice = 1;
 constexpr unsigned long kBoxNo = 2;
-// The load screen, its file list, its load and cancel buttons (by id).
+// The load screen, its load and cancel buttons (by id).
 constexpr unsigned long kLoadScreen = 4;
-constexpr unsigned long kLoadList = 404;
 constexpr unsigned long kLoadButton = 413;
 constexpr unsigned long kLoadCancel = 415;
 
@@ -84,28 +83,6 @@ bool ClickId(const Player& hands, unsigned long id)
 {
     float x = 0, y = 0;
     return CentreOfId(id, x, y) && hands.Click(x, y);
-}
-
-// A click on the load screen's line of that name.
-bool ClickFileLine(const Player& hands, const std::string& name)
-{
-    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
-    auto* list = dynamic_cast<UILBString*>(form != nullptr ? form->GetControlById(kLoadList) : nullptr);
-    if (list == nullptr) return false;
-    for (unsigned long line = 0; line < list->GetNumLines(); ++line) {
-        UWideString text;
-        list->GetData(text, line);
-        if (name != static_cast<const char*>(text)) continue;
-        if (line < list->GetDisplayLine() || line >= list->GetDisplayLine() + list->GetNumberLinesDisplayed())
-            return false;
-        const GERectangle& r = list->GetTextRectangle();
-        const float h = float(list->GetLineHeight());
-        const float y = r.GetTop() + float(line - list->GetDisplayLine()) * h + h * 0.5f;
-        if (!hands.Click(r.GetLeft() + 30.0f, y)) return false;
-        unsigned long chosen = 0;
-        return WaitFor(5, [&] { return list->GetCurrentSelection(chosen) == 0 && chosen == line; });
-    }
-    return false;
 }
 
 // Opens a combo box of the current form (by id) and clicks its line of
@@ -302,7 +279,7 @@ TEST_F(EditorFiles, DamagedFilesShowTheirMessageAndTheEditorKeepsItsScenario)
             const std::string what = std::string(name) + ".scn";
             if (!step(ClickId(hands, kzvSELoadButton) && WaitForForm(kLoadScreen, 30), (what + " load screen").c_str()))
                 return;
-            if (!step(ClickFileLine(hands, name), (what + " line").c_str())) return;
+            if (!step(ClickLoadScreenLine(hands, name), (what + " line").c_str())) return;
             if (!step(ClickId(hands, kLoadButton), (what + " load").c_str())) return;
             readMessage(what);
             if (!failure.empty()) return;
