@@ -243,7 +243,9 @@ void ZVWorld::AnalyzeMapForEditing()
 ZVAIMapTerrainView* ZVWorld::AnalyzeMap(ZVMap& map)
 {
     auto* view = new ZVAIMapTerrainView(map);
-    view->SetGame(GetPlayerCount(), GetGameUnitLimit());
+    // The editor's world holds every player slot; the map is analysed for
+    // the game the scenario starts, with the scenario's players.
+    view->SetGame(std::min(GetPlayerCount(), mScenarioPlayerCount), GetGameUnitLimit());
     mTerrainView.Set(view);
     gAIContinentManager.AnalyzeTerrainOnly(*view);
     gAIContinentManager.Analyze(*view);
