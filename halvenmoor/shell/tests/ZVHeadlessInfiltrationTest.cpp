@@ -34,7 +34,7 @@ namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kInfiltration = 24, kBlackout = 29;
-constexpr int32_t kMarkerClass = 64;
+constexpr int32_t kMarkerClass = 65;
 // The window of tiles the tests compare (wider than every circle).
 constexpr int32_t kWindow = 11;
 

@@ -35,7 +35,7 @@ namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kVolcano = 9, kRubble = 38;
-constexpr int32_t kVillager = 2, kWall = 5, kGoldMine = 16, kVolcanoClass = 62, kMineWorks = 264;
+constexpr int32_t kVillager = 2, kWall = 5, kGoldMine = 16, kVolcanoClass = 67, kMineWorks = 264;
 
 class HeadlessVolcanoAndRubble : public HeadlessCalamityGame {
 protected:
