@@ -43,6 +43,7 @@ class FSFileSpec;
 class GE2DPoint;
 class GERectangle;
 class RTSWindSystem;
+class ZVAIMapTerrainView;
 class TSCriticalSection;
 class ZVContagionManager;
 class ZVAITerrainView;
