@@ -1375,10 +1375,11 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     // header as the first file holds it (the header differs in the name and
     // the save's time), but the players' record, which does not survive the
     // editor's load and save yet (README): nature's objects the session
-    // holds off the map's tiles come back from the load without a tile.
+    // holds off the map's tiles come back from the load without a tile;
+    // nor does the file's checksum, the world's sum over those players.
     EXPECT_FALSE(again.again.empty());
     std::fprintf(stderr, "loaded and saved again: %s\n", ChunkDifferences(made.savedBytes, again.again).c_str());
-    EXPECT_EQ(ChunkDifferences(made.savedBytes, again.again, {kzvcidPlayers}), "");
+    EXPECT_EQ(ChunkDifferences(made.savedBytes, again.again, {kzvcidPlayers, kzvcidChecksum}), "");
     std::filesystem::remove_all(profile);
 }
 
