@@ -261,9 +261,13 @@ TEST_F(CalamityOnScreen, TheSeerAimsTheInfiltrationWithItsPointersAndTheCircleOp
         darkRing = dark.size();
         if (!step(hands.Click(nx, ny), "the tile clicked")) return;
         WaitFor(10, [&] { return (running = RunningInfiltrations()) != 0; });
-        // The circle grows over two seconds and holds for twelve.
-        Sleep(3000);
-        for (const auto& [x, y] : dark) openedRing += SightCount(x, y) >= 2 ? 1 : 0;
+        // The circle grows over two game seconds and holds for twelve (a
+        // busy machine plays slower than the clock).
+        WaitFor(10, [&] {
+            openedRing = 0;
+            for (const auto& [x, y] : dark) openedRing += SightCount(x, y) >= 2 ? 1 : 0;
+            return openedRing == dark.size();
+        });
         // The seer paid 60 of its 100 mana: the power's button greys.
         WaitFor(5, [&] {
             UIForm* form = gUIManager->GetFormByID(kInGame);
