@@ -113,8 +113,7 @@ public:
     // take the analysis of the map they hold, the one its load finds again.
     void AnalyzeMapAsAtStart();
     // A new map view of the path searches, kept by the world, and the
-    // terrain's analysis and then the full one over it, for a game of the
-    // scenario's players.
+    // terrain's analysis and then the full one over it.
     ZVAIMapTerrainView* AnalyzeMap(ZVMap& map);
     // The scenario editor's world, which does not run: the units its
     // classes made since (edits, a load) join their owners and the map,

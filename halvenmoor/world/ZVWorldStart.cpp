@@ -243,9 +243,7 @@ void ZVWorld::AnalyzeMapForEditing()
 ZVAIMapTerrainView* ZVWorld::AnalyzeMap(ZVMap& map)
 {
     auto* view = new ZVAIMapTerrainView(map);
-    // The editor's world holds every player slot; the map is analysed for
-    // the game the scenario starts, with the scenario's players.
-    view->SetGame(std::min(GetPlayerCount(), mScenarioPlayerCount), GetGameUnitLimit());
+    view->SetGame(GetPlayerCount(), GetGameUnitLimit());
     mTerrainView.Set(view);
     gAIContinentManager.AnalyzeTerrainOnly(*view);
     gAIContinentManager.Analyze(*view);
