@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "corvane/graphics/GETransformation.h"
+#include "halvenmoor/calamities/ZVCalamityMapQueries.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
@@ -17,13 +18,7 @@
 
 namespace {
 
-const RTSTile* TileAt(int32_t x, int32_t y)
-{
-    const RTSMap* map = gWorld.GetMap();
-    if (map == nullptr || x < 0 || y < 0 || uint32_t(x) >= map->GetWidth() || uint32_t(y) >= map->GetWidth())
-        return nullptr;
-    return map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
-}
+using zvcalamity::TileAt;
 
 void MoveUnitTo(ZVComplexUnit& unit, float x, float y, float z)
 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "halvenmoor/calamities/ZVCalamityMapQueries.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
 #include "halvenmoor/calamities/ZVContagionManager.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
@@ -24,6 +25,9 @@
 
 namespace {
 
+using zvcalamity::TileOf;
+using zvcalamity::TileAt;
+
 constexpr uint32_t kMostSide = 256;
 // Terrain kinds no forest grows on or beside.
 constexpr uint32_t kWaterTerrain = 1, kDeepTerrain = 10;
@@ -31,16 +35,6 @@ constexpr uint32_t kWaterTerrain = 1, kDeepTerrain = 10;
 constexpr int32_t kKeptClass = 240;
 constexpr int32_t kTreeKind = 1, kWoodResource = 3;
 constexpr size_t kOpenLandTerrain = 0;
-
-int32_t TileOf(float v) { return int32_t(std::floor(v + 0.5f)); }
-
-const RTSTile* TileAt(int32_t x, int32_t y)
-{
-    const RTSMap* map = gWorld.GetMap();
-    if (map == nullptr || x < 0 || y < 0 || uint32_t(x) >= map->GetWidth() || uint32_t(y) >= map->GetWidth())
-        return nullptr;
-    return map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
-}
 
 bool IsTreeClass(const ZVUnitClass& c) { return c.mKind == kTreeKind && c.mResourceType == kWoodResource; }
 

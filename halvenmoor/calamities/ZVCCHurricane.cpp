@@ -1,5 +1,6 @@
 #include "halvenmoor/calamities/ZVCCHurricane.h"
 
+#include "halvenmoor/calamities/ZVCalamityMapQueries.h"
 #include "halvenmoor/calamities/ZVCalamityServices.h"
 
 #include <cmath>
@@ -22,23 +23,17 @@
 
 namespace {
 
+using zvcalamity::TileOf;
+using zvcalamity::OnMap;
+
 // The area-effect kind of an immunity zone.
 constexpr int32_t kImmunityKind = 3;
 // Classes near which no storm may be aimed.
 constexpr int32_t kShelterClassA = 182, kShelterClassB = 660;
 
-int32_t TileOf(float v) { return int32_t(std::floor(v + 0.5f)); }
-
 ZVPlayer* PlayerOf(const ZVComplexUnit* unit)
 {
     return unit != nullptr ? dynamic_cast<ZVPlayer*>(unit->GetOwner()) : nullptr;
-}
-
-bool OnMap(int32_t x, int32_t y)
-{
-    const RTSMap* map = gWorld.GetMap();
-    return map != nullptr && x >= 0 && y >= 0 && uint32_t(x) < map->GetWidth() && uint32_t(y) < map->GetWidth() &&
-           map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y)) != nullptr;
 }
 
 // A draw of the simulation's shared generator in [0, 1).

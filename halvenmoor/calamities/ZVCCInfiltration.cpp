@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "corvane/graphics/GETerrainMesh.h"
+#include "halvenmoor/calamities/ZVCalamityMapQueries.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
@@ -21,12 +22,12 @@
 
 namespace {
 
+using zvcalamity::TileOf;
+
 // A unit class id names a class only within 1 to 2048.
 constexpr int32_t kMostUnitClass = 2048;
 // Status bit of a dying unit.
 constexpr uint32_t kDyingBit = 28;
-
-int32_t TileOf(float v) { return int32_t(std::floor(v + 0.5f)); }
 
 // The tile at (x, y) where the map holds one and its terrain mesh calls it
 // valid, else null.

@@ -14,13 +14,17 @@ namespace zvcalamity {
 // The tile a coordinate falls in (tiles are centred on whole numbers).
 inline int32_t TileOf(float v) { return int32_t(std::floor(v + 0.5f)); }
 
-// Whether the world's map has the tile.
-inline bool OnMap(int32_t x, int32_t y)
+// The world map's tile at (x, y), null off the map (or with no map).
+inline const RTSTile* TileAt(int32_t x, int32_t y)
 {
     const RTSMap* map = gWorld.GetMap();
-    return map != nullptr && x >= 0 && y >= 0 && uint32_t(x) < map->GetWidth() && uint32_t(y) < map->GetWidth() &&
-           map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y)) != nullptr;
+    if (map == nullptr || x < 0 || y < 0 || uint32_t(x) >= map->GetWidth() || uint32_t(y) >= map->GetWidth())
+        return nullptr;
+    return map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
 }
+
+// Whether the world's map has the tile.
+inline bool OnMap(int32_t x, int32_t y) { return TileAt(x, y) != nullptr; }
 
 // The ground height at the point, 0 where the terrain has none (or there is
 // no map or mesh).

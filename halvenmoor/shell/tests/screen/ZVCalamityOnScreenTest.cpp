@@ -221,12 +221,27 @@ TEST_F(CalamityOnScreen, TheSeerAimsTheInfiltrationWithItsPointersAndTheCircleOp
                     if (seen ? SightCount(x + dx, y + dy) < 2 : SightCount(x + dx, y + dy) != 0) return false;
             return true;
         };
+        auto darkAround = [&](int32_t tx, int32_t ty) {
+            std::vector<std::pair<int32_t, int32_t>> out;
+            for (int32_t dy = -7; dy <= 7; ++dy)
+                for (int32_t dx = -7; dx <= 7; ++dx) {
+                    const float d = std::sqrt(float(dx * dx + dy * dy));
+                    const int32_t x = tx + dx, y = ty + dy;
+                    if (d >= 5.0f && d <= 7.0f && x >= 0 && y >= 0 && x < width && y < width && SightCount(x, y) < 2)
+                        out.emplace_back(x, y);
+                }
+            return out;
+        };
+        // A tile in sight is taken only where the circle round it reaches
+        // ground out of sight (toward the town, the town's own sight may
+        // cover the whole ring).
         auto findTile = [&](int32_t from, int32_t to, bool seen, float& px, float& py, int32_t& tx, int32_t& ty) {
             const auto sx = int32_t(at.GetX()), sy = int32_t(at.GetY());
             for (int32_t r = from; r <= to; ++r)
                 for (int32_t dy = -r; dy <= r; ++dy)
                     for (int32_t dx = -r; dx <= r; ++dx) {
                         if (std::max(std::abs(dx), std::abs(dy)) != r || !block(sx + dx, sy + dy, seen)) continue;
+                        if (seen && darkAround(sx + dx, sy + dy).size() < 4) continue;
                         const GE3DPoint centre(float(sx + dx) + 0.5f, float(sy + dy) + 0.5f, at.GetZ());
                         if (!InTheView(centre, px, py, 20.0f)) continue;
                         tx = sx + dx, ty = sy + dy;
@@ -245,19 +260,9 @@ TEST_F(CalamityOnScreen, TheSeerAimsTheInfiltrationWithItsPointersAndTheCircleOp
         WaitFor(5, [&] { return (nearPointer = PointerInUse()) == kMayCastPointer; });
         ShotsInto(profile);
         aimShot = Screenshot(profile, 0);
-        // The ring 5 to 6 tiles out (inside the circle's 8) before: out of
-        // sight where the seer's own sight ends.
-        auto ring = [&](const std::function<void(int32_t, int32_t)>& each) {
-            for (int32_t dy = -7; dy <= 7; ++dy)
-                for (int32_t dx = -7; dx <= 7; ++dx) {
-                    const float d = std::sqrt(float(dx * dx + dy * dy));
-                    if (d >= 5.0f && d <= 6.0f) each(targetX + dx, targetY + dy);
-                }
-        };
-        std::vector<std::pair<int32_t, int32_t>> dark;
-        ring([&](int32_t x, int32_t y) {
-            if (x >= 0 && y >= 0 && x < width && y < width && SightCount(x, y) < 2) dark.emplace_back(x, y);
-        });
+        // The ring 5 to 7 tiles out (inside the circle's 8) out of sight
+        // before, where the seer's own sight ends.
+        const std::vector<std::pair<int32_t, int32_t>> dark = darkAround(targetX, targetY);
         darkRing = dark.size();
         if (!step(hands.Click(nx, ny), "the tile clicked")) return;
         WaitFor(10, [&] { return (running = RunningInfiltrations()) != 0; });
