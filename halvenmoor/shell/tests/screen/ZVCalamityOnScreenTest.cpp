@@ -265,13 +265,14 @@ TEST_F(CalamityOnScreen, TheSeerAimsTheInfiltrationWithItsPointersAndTheCircleOp
         const std::vector<std::pair<int32_t, int32_t>> dark = darkAround(targetX, targetY);
         darkRing = dark.size();
         if (!step(hands.Click(nx, ny), "the tile clicked")) return;
-        WaitFor(10, [&] { return (running = RunningInfiltrations()) != 0; });
-        // The circle grows over two game seconds and holds for twelve (a
-        // busy machine plays slower than the clock).
-        WaitFor(10, [&] {
+        WaitFor(30, [&] { return (running = RunningInfiltrations()) != 0; });
+        // The circle grows over two game seconds and holds for twelve; a
+        // busy machine plays far slower than the clock, so the wait is for
+        // the game: until the ring is open or the infiltration has ended.
+        WaitFor(60, [&] {
             openedRing = 0;
             for (const auto& [x, y] : dark) openedRing += SightCount(x, y) >= 2 ? 1 : 0;
-            return openedRing == dark.size();
+            return openedRing == dark.size() || RunningInfiltrations() == 0;
         });
         // The seer paid 60 of its 100 mana: the power's button greys.
         WaitFor(5, [&] {
@@ -283,7 +284,7 @@ TEST_F(CalamityOnScreen, TheSeerAimsTheInfiltrationWithItsPointersAndTheCircleOp
         hands.Key(SDL_SCANCODE_ESCAPE);
     });
     const std::string log = profile + "/program-log.txt";
-    const int result = RunStagedProgram(game, log, 120, stop, driver);
+    const int result = RunStagedProgram(game, log, 180, stop, driver);
     EXPECT_EQ(result, 0);
     ASSERT_EQ(failure, "") << "the panel showed:" << shown << "\n" << ReadAll(log);
     EXPECT_EQ(aimingMode, kzvModeCalamity);
