@@ -575,10 +575,10 @@ bool ZVCPBuildManager::KeepsGroundConnected(ZVCPSite p, int32_t s, const ZVUnitC
     // the rivers slope, and the tiles right beside dry land are never
     // level enough to build on, so a dock's square is a tile out in the
     // water at the nearest; the shallows there are the citizens' way to it.
-    const size_t ground = run + (walker == nullptr ? 0
-                                                   : size_t(std::count_if(ring.begin(), ring.end(), [&](ZVCPSite q) {
-                                                         return !IsTileBlockedForClass(q, *walker);
-                                                     })));
+    size_t ground = run;
+    if (walker != nullptr)
+        ground += size_t(std::count_if(ring.begin(), ring.end(),
+                                       [&](ZVCPSite q) { return !IsTileBlockedForClass(q, *walker); }));
     return ground >= 3;
 }
 
