@@ -542,7 +542,8 @@ bool ZVCPBuildManager::IsTileBlockedForClass(ZVCPSite p, const ZVUnitClass& unit
     return tile == nullptr || !unitClass.CanTraverseTerrainType(nullptr, int32_t(tile->GetTerrainKind()));
 }
 
-bool ZVCPBuildManager::KeepsGroundConnected(ZVCPSite p, int32_t s, const ZVUnitClass& reference, bool dock)
+bool ZVCPBuildManager::KeepsGroundConnected(ZVCPSite p, int32_t s, const ZVUnitClass& reference, bool dock,
+                                            const ZVUnitClass* walker)
 {
     // The ring just outside the square, walked once around.
     std::deque<ZVCPSite> ring;
@@ -567,8 +568,18 @@ bool ZVCPBuildManager::KeepsGroundConnected(ZVCPSite p, int32_t s, const ZVUnitC
         ring.pop_front();
         ++run;
     }
-    if (dock && run < 3) return false;
-    return std::none_of(ring.begin(), ring.end(), blocked);
+    if (std::any_of(ring.begin(), ring.end(), blocked)) return false;
+    if (!dock) return true;
+    // A dock stands at the shore: three tiles of its ring at least are
+    // ground, where the boat cannot go or the citizens walk. The banks of
+    // the rivers slope, and the tiles right beside dry land are never
+    // level enough to build on, so a dock's square is a tile out in the
+    // water at the nearest; the shallows there are the citizens' way to it.
+    size_t ground = run;
+    if (walker != nullptr)
+        ground += size_t(std::count_if(ring.begin(), ring.end(),
+                                       [&](ZVCPSite q) { return !IsTileBlockedForClass(q, *walker); }));
+    return ground >= 3;
 }
 
 bool ZVCPBuildManager::IsGoodBuildSite(uint16_t group, uint32_t type, ZVCPSite p, int32_t s, bool margin, bool strict,
@@ -627,7 +638,8 @@ bool ZVCPBuildManager::IsGoodBuildSite(uint16_t group, uint32_t type, ZVCPSite p
     // be raised again.
     if (c->mClassFlags.Test(55) && !(type == Define(kDefineTownCenter) && !HasTownCenter())) return false;
     const ZVUnitClass* reference_class = ClassOf(Define(dock ? kDefineFishingBoat : kDefineCitizen));
-    return reference_class == nullptr || KeepsGroundConnected(p, s, *reference_class, dock);
+    return reference_class == nullptr ||
+           KeepsGroundConnected(p, s, *reference_class, dock, dock ? ClassOf(Define(kDefineCitizen)) : nullptr);
 }
 
 bool ZVCPBuildManager::HasTownCenter() const

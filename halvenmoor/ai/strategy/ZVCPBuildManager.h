@@ -126,9 +126,12 @@ public:
     bool IsGoodBuildSite(uint16_t group, uint32_t type, ZVCPSite p, int32_t size, bool margin, bool strict,
                          ZVCPSite reference);
     // Whether the blocked tiles of the ring around the square form one run
-    // (the building does not cut the ground around it in two); a dock
-    // needs at least three blocked tiles (its water).
-    static bool KeepsGroundConnected(ZVCPSite p, int32_t size, const ZVUnitClass& reference, bool dock);
+    // (the building does not cut the ground around it in two). A dock, whose
+    // reference is the boat, also stands at the shore: at least three tiles
+    // of its ring are blocked for the boat or, with a walker (the citizen),
+    // open to the walker (the shallows the citizens wade to it).
+    static bool KeepsGroundConnected(ZVCPSite p, int32_t size, const ZVUnitClass& reference, bool dock,
+                                     const ZVUnitClass* walker = nullptr);
     // A tile off the map, or whose terrain the class may not stand on.
     static bool IsTileBlockedForClass(ZVCPSite p, const ZVUnitClass& unitClass);
     // Whether the player has a town centre (standing, falling or pending).

@@ -57,6 +57,7 @@ protected:
 TEST_F(HeadlessCivDefines, EveryRoleAComputerPlayerAsksForNamesASampleClassOfItsKind)
 {
     const auto citizen = [](const ZVUnitClass& c) { return Walker(c) && c.mCarryAmount > 0.0f; };
+    const auto fishingBoat = [](const ZVUnitClass& c) { return Vessel(c) && c.mCarryAmount > 0.0f; };
     const auto seaTransport = [](const ZVUnitClass& c) { return Vessel(c) && c.mGarrisonCapacity > 0; };
     const auto shelter = [](const ZVUnitClass& c) { return Building(c) && c.mGarrisonCapacity > 0; };
     const Role filled[] = {
@@ -67,6 +68,7 @@ TEST_F(HeadlessCivDefines, EveryRoleAComputerPlayerAsksForNamesASampleClassOfIts
         {10, "temple", 35, Building},
         {11, "dock", 28, Building},
         {16, "tower", 4, Tower},
+        {18, "fishing boat", 19, fishingBoat},
         {19, "sea transport", 25, seaTransport},
         {21, "farm plot", 1597, nullptr},
         {28, "town building", 3, shelter},
@@ -101,9 +103,7 @@ TEST_F(HeadlessCivDefines, EveryRoleAComputerPlayerAsksForNamesASampleClassOfIts
 // (its town centre stands from the start), trains horsemen and catapults at
 // the barracks, and has no tank factory, airport, hospital, further
 // military buildings, missile base, booby trap or gathering camps. None of
-// them lands on a sample class, table row or built-in default. The fishing
-// boat is left unnamed: with it the computer players' dock site test finds
-// no site on the sample's Continental maps.
+// them lands on a sample class, table row or built-in default.
 TEST_F(HeadlessCivDefines, RolesTheSampleHasNoClassForNameNone)
 {
     const struct {
@@ -113,7 +113,7 @@ TEST_F(HeadlessCivDefines, RolesTheSampleHasNoClassForNameNone)
         {5, "settlement"},      {7, "stable"},        {8, "siege factory"},    {9, "tank factory"},
         {12, "airport"},        {20, "hospital"},     {30, "military building"}, {31, "military building"},
         {32, "missile base"},   {33, "booby trap"},   {37, "food camp"},       {38, "mining camp"},
-        {41, "air transport"},  {18, "fishing boat"},
+        {41, "air transport"},
     };
     for (const auto& e : empty) {
         SCOPED_TRACE(std::string(e.role) + " (define " + std::to_string(e.define) + ")");

@@ -507,7 +507,11 @@ public:
     {
         for (auto [x, y] : mExtraSlots) TileSlot(x, y) = nullptr;
     }
-    void Close(int32_t x, int32_t y) { static_cast<RTSTile*>(GetTileAt(uint32_t(x), uint32_t(y)))->RTSTile::SetTerrainKind(5, x, y, this); }
+    void Close(int32_t x, int32_t y) { SetKind(x, y, 5); }
+    void SetKind(int32_t x, int32_t y, uint32_t kind)
+    {
+        static_cast<RTSTile*>(GetTileAt(uint32_t(x), uint32_t(y)))->RTSTile::SetTerrainKind(kind, x, y, this);
+    }
 
 private:
     std::deque<ZVTile> mExtraTiles;
@@ -567,6 +571,49 @@ TEST_F(BuildSites, ASquareMustNotCutTheGroundAroundItInTwo)
     EXPECT_FALSE(ZVCPBuildManager::IsTileBlockedForClass({3, 3}, citizen));
 }
 
+// A dock's square of 3 at (6, 6) out in deep water (kind 1), its ring from
+// (5, 5) to (9, 9); the boat sails deep water and shallows (kind 10), the
+// citizens walk dry land (kind 0) and wade the shallows. The shallows
+// between a sloping bank and the deep water are the shore of a dock that
+// stands a tile out from dry land.
+TEST_F(BuildSites, ADockStandsAtTheShoreOfDryLandOrOfTheShallowsTheCitizensWade)
+{
+    struct Case {
+        const char* what;
+        std::vector<ZVCPSite> land, shallows;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"against dry land", {{5, 6}, {5, 7}, {5, 8}}, {}, true},
+        {"a tile out, the shallows between", {}, {{5, 5}, {5, 6}, {5, 7}, {5, 8}, {5, 9}}, true},
+        {"a tile out, dry land and shallows", {{5, 7}}, {{5, 6}, {5, 8}}, true},
+        {"in open water", {}, {}, false},
+        {"beside two tiles of shallows", {}, {{5, 6}, {5, 7}}, false},
+        {"beside two tiles of dry land", {{5, 6}, {5, 7}}, {}, false},
+        {"across a channel between two banks", {{5, 6}, {5, 7}, {5, 8}, {9, 6}, {9, 7}, {9, 8}}, {}, false},
+        {"shallows between two runs of dry land", {{5, 5}, {5, 9}}, {{5, 6}, {5, 7}, {5, 8}}, false},
+    };
+    ZVUnitClass& boat = *ZVGetUnitClass(kFishing);
+    boat.mTerrainPassable.fill(0);
+    boat.mTerrainPassable[1] = boat.mTerrainPassable[10] = 1;
+    ZVUnitClass& citizen = *ZVGetUnitClass(kCitizen);
+    citizen.mTerrainPassable.fill(0);
+    citizen.mTerrainPassable[0] = citizen.mTerrainPassable[10] = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* map = new SquareMap;
+        gWorld.SetMap(map);
+        for (int32_t x = 0; x < 16; ++x)
+            for (int32_t y = 0; y < 16; ++y) map->SetKind(x, y, 1);
+        for (ZVCPSite t : c.land) map->SetKind(t.mX, t.mY, 0);
+        for (ZVCPSite t : c.shallows) map->SetKind(t.mX, t.mY, 10);
+        EXPECT_EQ(ZVCPBuildManager::KeepsGroundConnected({6, 6}, 3, boat, true, &citizen), c.keeps);
+        // Without a walker only the tiles the boat cannot cross are shore.
+        EXPECT_EQ(ZVCPBuildManager::KeepsGroundConnected({6, 6}, 3, boat, true),
+                  c.keeps && c.land.size() >= 3);
+        gWorld.SetMap(new SquareMap);
+    }
+}
 
 TEST_F(BuildManager, AFinishedBuildingOfTheComputerPlayerClearsTheBadSiteItStandsOn)
 {
