@@ -7,6 +7,7 @@
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
 #include "halvenmoor/ai/strategy/ZVCPMilitaryAidPackage.h"
+#include "halvenmoor/ai/strategy/ZVCPOTOFightAnalyzers.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPSpecialPowersManager.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
@@ -104,7 +105,15 @@ float ZVCPOneTimeObjectAnalyzerBase::Score(const ZVCPMilitaryAidPackage* package
     return package != nullptr ? EvaluateAidPackage(package, now) : EvaluateAttackSubGroup(subGroup, now);
 }
 
-float ZVCPOneTimeObjectAnalyzerBase::EvaluateAttackSubGroup(uint32_t, uint32_t)
+float ZVCPOneTimeObjectAnalyzerBase::EvaluateAttackSubGroup(uint32_t subGroup, uint32_t now)
+{
+    mScore = 0.0f;
+    ZVCPOTOSubGroupView view;
+    if (mPlayer == nullptr || !ZVCPOTOViewSubGroup(*mPlayer, subGroup, view)) return 0.0f;
+    return EvaluateSubGroup(view, now);
+}
+
+float ZVCPOneTimeObjectAnalyzerBase::EvaluateSubGroup(const ZVCPOTOSubGroupView&, uint32_t)
 {
     mScore = 0.0f;
     return 0.0f;
@@ -588,7 +597,10 @@ std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase> ZVCPCreateOneTimeObjectAnalyzer(Z
     if (kind < 0 || kind >= kzvcpOTOKindCount) return nullptr;
     const CreationRow row = RowOf(kind);
     std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase> made;
-    switch (row.mFamily) {
+    // The kinds that score fights by rules of their own.
+    if (row.mFamily == F::Calamity || row.mFamily == F::CalamityWithCaster || row.mFamily == F::ActionMessage)
+        made = ZVCPOTOMakeFightAnalyzer(player, kind, powerID, calamityID, row.mRecheck);
+    if (!made) switch (row.mFamily) {
     case F::Empty: made = std::make_unique<ZVCPOTOEmpty>(&player, kind, powerID); break;
     case F::Calamity:
         made = std::make_unique<ZVCPOTOCalamityBasedAnalyzer>(&player, kind, powerID, calamityID, row.mRecheck);
