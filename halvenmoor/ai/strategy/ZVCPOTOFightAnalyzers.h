@@ -212,9 +212,8 @@ class ZVCPOTOLightningRod : public ZVCPOTOFightAnalyzer {
 public:
     using ZVCPOTOFightAnalyzer::ZVCPOTOFightAnalyzer;
     float EvaluateSubGroup(const ZVCPOTOSubGroupView& subGroup, uint32_t now) override;
-
-private:
-    // The share of hit points left as a whole number (0 with no maximum).
+    // The share of hit points left as a whole number: 1 only at full
+    // health, 0 for a unit without a maximum.
     static int32_t WholeHealth(const ZVComplexUnit& unit);
 };
 
