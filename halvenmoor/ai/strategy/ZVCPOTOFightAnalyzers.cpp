@@ -18,6 +18,7 @@
 #include "halvenmoor/ai/tactics/ZVCPTacticsHelpers.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/orders/ZVUUClassValues.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVTown.h"
@@ -797,6 +798,157 @@ float ZVCPOTODiplomaticTies::EvaluateAidPackage(const ZVCPMilitaryAidPackage* pa
     mAidPackageRestUntil[package->mTownID] = rest;
     mScore = score;
     return score;
+}
+
+// ---------------------------------------------------------------------------
+// Technology theft
+
+int32_t ZVCPOTOStealTechnology::FindImprovementIndex(const ZVUnitClassUpgrade* record, bool filled)
+{
+    constexpr int32_t kEmptySlot = 100000;
+    if (record == nullptr) return -1;
+    for (size_t i = record->mUpgradeSlots.size(); i-- > 0;) {
+        const int32_t v = record->mUpgradeSlots[i];
+        if ((v != kEmptySlot && v >= 1) == filled) return int32_t(i);
+    }
+    return -1;
+}
+
+int32_t ZVCPOTOStealTechnology::FindImprovementIndex(const ZVComplexUnit& unit, bool filled)
+{
+    return FindImprovementIndex(unit.GetStats(), filled);
+}
+
+void ZVCPOTOStealTechnology::FilterUnits(const std::vector<ZVComplexUnit*>& units, std::vector<ZVComplexUnit*>& out,
+                                         uint32_t& visible, bool requireVisible, bool countVisible,
+                                         bool stopCountingAtFirst) const
+{
+    out.clear();
+    visible = 0;
+    for (auto it = units.rbegin(); it != units.rend(); ++it) {
+        ZVComplexUnit* unit = *it;
+        if (unit == nullptr || FindImprovementIndex(*unit, true) < 0) continue;
+        const bool check = requireVisible || (countVisible && (!stopCountingAtFirst || visible == 0));
+        if (check) {
+            if (IsVisible(mPlayer, *unit))
+                ++visible;
+            else if (requireVisible)
+                continue;
+        }
+        out.push_back(unit);
+    }
+}
+
+ZVComplexUnit* ZVCPOTOStealTechnology::PickRandomUnit(const std::vector<ZVComplexUnit*>& units,
+                                                      bool requireVisible) const
+{
+    if (units.empty()) return nullptr;
+    std::vector<ZVComplexUnit*> copy = units;
+    ZVCPOTOScrambleVector(copy, uint32_t(std::floor(Draw() + 0.5f)));
+    if (requireVisible)
+        while (!copy.empty() && (copy.back() == nullptr || !IsVisible(mPlayer, *copy.back()))) copy.pop_back();
+    return copy.empty() ? nullptr : copy.back();
+}
+
+float ZVCPOTOStealTechnology::EvaluateSubGroup(const ZVCPOTOSubGroupView& s, uint32_t now)
+{
+    mScore = 0.0f;
+    if (mPlayer == nullptr) return 0.0f;
+    uint32_t rest = now + 3000;
+    float score = 0.0f;
+    if (s.mMemberCount > 0 && !s.mTargets.empty()) {
+        rest = now + 15000;
+        const std::vector<ZVComplexUnit*> units = TargetUnits(GatherTargets(s, nullptr));
+        std::vector<ZVComplexUnit*> filtered;
+        uint32_t visible = 0;
+        FilterUnits(units, filtered, visible, false, true, true);
+        if (!filtered.empty() && visible > 0) {
+            rest = now + 35000;
+            for (auto it = units.rbegin(); it != units.rend() && score == 0.0f; ++it) {
+                ZVComplexUnit& unit = **it;
+                const ZVUnitClass* uc = unit.GetClass();
+                if (uc == nullptr) continue;
+                score = DrawBetween(0.15f, 0.65f) * 0.15f;
+                if (Slider(mPlayer) > 5 && uc->IsBuilding())
+                    score += float(std::min<size_t>(unit.mProductionQueue.size(), 10) / 10) * 0.25f;
+                score += float(ZVCPOTOLightningRod::WholeHealth(unit)) * 0.45f;
+                if (uc->mClassFlags.Test(kPriorityClassFlag)) score += 0.45f;
+                score = ApplyDifficultyFactor(score);
+                if (score < kMinimumUse) {
+                    score = 0.0f;
+                    continue;
+                }
+                mTargetUnitID = unit.GetID();
+                mImprovementSlot = FindImprovementIndex(unit, true);
+                if (mImprovementSlot < 0) {
+                    mTargetUnitID = 0xFFFFFFFFu;
+                    mImprovementSlot = -1;
+                    score = 0.0f;
+                }
+            }
+        }
+    }
+    mSubGroupRestUntil[s.mID] = rest;
+    mScore = score;
+    return score;
+}
+
+float ZVCPOTOStealTechnology::EvaluateAidPackage(const ZVCPMilitaryAidPackage* package, uint32_t now)
+{
+    mScore = 0.0f;
+    if (package == nullptr || mPlayer == nullptr || package->mThreatLevel < 0.5f) return 0.0f;
+    ZVCPOTOFightTerms t;
+    t.mRandomLow = 0.15f;
+    t.mRandomHigh = 0.65f;
+    t.mRandomWeight = 0.15f;
+    t.mCountDivisor = 15.0f;
+    t.mCountWeight = 0.2f;
+    t.mKillFactor = 0.025f;
+    t.mKillWeight = 0.15f;
+    t.mStrengthWeight = 0.3f;
+    uint32_t rest = now + 15000;
+    std::vector<ZVCPOTOArmyWrapper> armies;
+    ZVCPOTOGatherArmiesNearAidPackage(*package, armies, this);
+    const size_t minCount =
+        armies.empty() ? 0 : size_t(std::max(0.0f, ZVCPOTOInterpolate(Slider(mPlayer), 1.0f, 1.5f, 2.0f)));
+    const uint32_t players = gWorld.GetPlayerCount();
+    const uint32_t limit = players < kMaxPlayers ? kMaxPlayers - players : 0;
+    float score = 0.0f;
+    for (uint32_t examined = 0; !armies.empty() && examined < limit && score == 0.0f; ++examined) {
+        const ZVCPIArmy* army = armies.back().mArmy;
+        armies.pop_back();
+        if (army == nullptr) continue;
+        rest = now + 35000;
+        std::vector<ZVComplexUnit*> filtered;
+        uint32_t visible = 0;
+        FilterUnits(ZVCPOTOHostileUnitsOfArmy(*mPlayer, *army), filtered, visible, false, true, true);
+        if (filtered.size() <= minCount || visible == 0) continue;
+        score = ApplyDifficultyFactor(ZVCPOTOSumFightTerms(*mPlayer, t, filtered, filtered));
+        if (score < kMinimumUse) {
+            score = 0.0f;
+            continue;
+        }
+        const ZVComplexUnit* unit = PickRandomUnit(filtered, true);
+        mTargetUnitID = unit != nullptr ? unit->GetID() : 0xFFFFFFFFu;
+        mImprovementSlot = unit != nullptr ? FindImprovementIndex(*unit, true) : -1;
+        if (unit == nullptr || mImprovementSlot < 0) {
+            mTargetUnitID = 0xFFFFFFFFu;
+            mImprovementSlot = -1;
+            score = 0.0f;
+        }
+    }
+    mAidPackageRestUntil[package->mTownID] = rest;
+    mScore = score;
+    return score;
+}
+
+bool ZVCPOTOStealTechnology::Execute()
+{
+    if (mPlayer == nullptr || mTargetUnitID == 0xFFFFFFFFu) return false;
+    const auto* unit = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(mTargetUnitID));
+    // Only from a player still hostile when the theft comes.
+    if (unit == nullptr || !ZVCPOTOIsHostileUnit(*mPlayer, *unit)) return false;
+    return ZVUUStealImprovement(mTargetUnitID, mImprovementSlot, *mPlayer, true);
 }
 
 // ---------------------------------------------------------------------------

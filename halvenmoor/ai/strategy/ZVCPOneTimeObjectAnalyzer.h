@@ -48,6 +48,7 @@ class ZVComplexUnit;
 class ZVUnitGoal;
 class ZVComputerPlayer;
 class ZVCPIArmy;
+class ZVUnitClassUpgrade;
 class ZVCPMilitaryAidPackage;
 class ZVPlayer;
 struct ZVCPOTOSubGroupView;
@@ -291,10 +292,25 @@ public:
         : ZVCPOneTimeObjectAnalyzerBase(player, kind, powerID)
     {
     }
-    bool Execute() override { return false; }
+    // Steals the improvement from the target while its owner is hostile;
+    // the analyzer stays while the player holds the power.
+    bool Execute() override;
     void Update(uint32_t now) override { mNextAnalysisTime = now + mRecheckInterval; }
     ZVCPOTOFamily GetFamily() const override { return ZVCPOTOFamily::StealTechnology; }
     void Visit(ZVArchive& a) override;
+    float EvaluateSubGroup(const ZVCPOTOSubGroupView& subGroup, uint32_t now) override;
+    float EvaluateAidPackage(const ZVCPMilitaryAidPackage* package, uint32_t now) override;
+    // The units (from the last) whose class record holds an improvement,
+    // counting the visible ones as the calamity family's filter does.
+    void FilterUnits(const std::vector<ZVComplexUnit*>& units, std::vector<ZVComplexUnit*>& out, uint32_t& visible,
+                     bool requireVisible, bool countVisible, bool stopCountingAtFirst) const;
+    // A unit of the list at random (with requireVisible the last visible
+    // one of the scrambled copy); null for none.
+    ZVComplexUnit* PickRandomUnit(const std::vector<ZVComplexUnit*>& units, bool requireVisible) const;
+    // The last slot of the record whose filled state (neither empty, 100000,
+    // nor below 1) is the one asked for; -1 for none or no record.
+    static int32_t FindImprovementIndex(const ZVUnitClassUpgrade* record, bool filled);
+    static int32_t FindImprovementIndex(const ZVComplexUnit& unit, bool filled);
 
     uint32_t mTargetUnitID = 0xFFFFFFFFu;
     uint32_t mRecheckInterval = kzvcpOTONeverRecheck;

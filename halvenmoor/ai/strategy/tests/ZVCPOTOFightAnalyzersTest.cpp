@@ -20,7 +20,9 @@
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/orders/ZVUUClassValues.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnit.h"
 
 using namespace military;
 
@@ -272,4 +274,55 @@ TEST_F(FightPowers, ResupplyAndPayRaiseScoreWhatThePlayersSoldiersLack)
         EXPECT_NEAR(a->EvaluateSubGroup(s, mTime), c.score, 1e-5f);
         EXPECT_EQ(a->mSubGroupRestUntil.at(7), mTime + 3000u) << "the rest is written in every case";
     }
+}
+
+// A slot holds an improvement when it is neither empty (100000) nor below
+// 1; the theft takes the last slot of the state asked for.
+TEST_F(FightPowers, TheTheftFindsTheLastFilledOrEmptyImprovementSlot)
+{
+    ZVUnitClassUpgrade record(*ZVGetUnitClass(census::kSoldier));
+    record.mUpgradeSlots.clear();
+    EXPECT_EQ(ZVCPOTOStealTechnology::FindImprovementIndex(nullptr, true), -1);
+    EXPECT_EQ(ZVCPOTOStealTechnology::FindImprovementIndex(&record, true), -1) << "no slot";
+    record.mUpgradeSlots = {100000, 0, 12};
+    EXPECT_EQ(ZVCPOTOStealTechnology::FindImprovementIndex(&record, true), 2);
+    EXPECT_EQ(ZVCPOTOStealTechnology::FindImprovementIndex(&record, false), 1);
+    record.mUpgradeSlots = {100000, 0};
+    EXPECT_EQ(ZVCPOTOStealTechnology::FindImprovementIndex(&record, true), -1);
+}
+
+// A target whose owner became an ally between the score and the theft
+// keeps its improvement; from a hostile owner it is stolen.
+TEST_F(FightPowers, TheTheftTakesNothingFromAPlayerThatIsNoLongerHostile)
+{
+    // The enemy (a player without a tree of its own) wears the fixture's
+    // record of the class.
+    const auto savedUpgrade = ZVGetUnitServices().mGetUpgrade;
+    static ZVComputerPlayer* sWearer;
+    sWearer = mPlayer.get();
+    ZVGetUnitServices().mGetUpgrade = [](RTSPlayer*, int32_t classId) -> ZVUnitClassUpgrade* {
+        return sWearer->GetUnitClassUpgrade(classId);
+    };
+    auto made = Make(37);
+    auto* theft = dynamic_cast<ZVCPOTOStealTechnology*>(made.get());
+    ASSERT_NE(theft, nullptr);
+    ZVComplexUnit* target = AddEnemy(census::kSoldier, 12, 12);
+    ZVUnitClassUpgrade* record = target->GetStats();
+    ASSERT_NE(record, nullptr);
+    ASSERT_FALSE(record->mUpgradeSlots.empty());
+    record->mUpgradeSlots[0] = census::kDrillNode;
+    mPlayer->mCountedItems.push_back({kzvuuStealChargeItem, 0});
+    theft->mTargetUnitID = target->GetID();
+    theft->mImprovementSlot = ZVCPOTOStealTechnology::FindImprovementIndex(*target, true);
+    ASSERT_EQ(theft->mImprovementSlot, 0);
+    mPlayer->SetDiplomaticStance(3, 0);
+    EXPECT_FALSE(theft->Execute());
+    EXPECT_EQ(record->mUpgradeSlots[0], census::kDrillNode) << "an ally keeps its improvement";
+    mPlayer->SetDiplomaticStance(3, 1);
+    EXPECT_TRUE(theft->Execute());
+    EXPECT_EQ(record->mUpgradeSlots[0], kzvuuStolenImprovementMark);
+    EXPECT_TRUE(mPlayer->HasCountedItem(census::kDrillNode)) << "the thief holds it";
+    theft->mTargetUnitID = 0xFFFFFFFFu;
+    EXPECT_FALSE(theft->Execute()) << "no target";
+    ZVGetUnitServices().mGetUpgrade = savedUpgrade;
 }
