@@ -245,6 +245,12 @@ class ZVCPOTOAddTraitToUnitAnalyzerBase : public ZVCPOTOCalamityBasedAnalyzer {
 public:
     using ZVCPOTOCalamityBasedAnalyzer::ZVCPOTOCalamityBasedAnalyzer;
     ZVCPOTOFamily GetFamily() const override { return ZVCPOTOFamily::AddTrait; }
+    // Looks for a class of the player's own with units that lacks the trait
+    // (the power's calamity must change a unit class; otherwise nothing is
+    // drawn): a favourite (now and then), else the most numerous class of
+    // the kind's gatherer (now and then), else the classes of the favourite
+    // groups picked at random. Its first unit becomes the target.
+    bool ShouldActNow(uint32_t now) override;
 
     float mFavoriteChance = 0.35f;
     float mGathererChance = 0.45f;

@@ -14,6 +14,7 @@
 #include "halvenmoor/ai/strategy/ZVCPOneTimeObjectAnalyzer.h"
 #include "halvenmoor/ai/strategy/ZVCPSpecialPowersManager.h"
 #include "halvenmoor/ai/strategy/tests/MilitaryFixture.h"
+#include "halvenmoor/calamities/ZVCCDirectUnitClass.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/players/ZVPlayerStatistics.h"
@@ -325,4 +326,40 @@ TEST_F(FightPowers, TheTheftTakesNothingFromAPlayerThatIsNoLongerHostile)
     theft->mTargetUnitID = 0xFFFFFFFFu;
     EXPECT_FALSE(theft->Execute()) << "no target";
     ZVGetUnitServices().mGetUpgrade = savedUpgrade;
+}
+
+// A trait power acts from its periodic step: its calamity must change a
+// unit class (else it draws nothing and never acts); then the favourite
+// soldiers, which lack the trait, are struck through their first unit.
+TEST_F(FightPowers, ATraitGoesToAFavouriteClassOnlyWhenItsCalamityChangesAClass)
+{
+    int draws = 0;
+    ZVGetComputerPlayerServices().mRandomUnit = [&draws] {
+        ++draws;
+        return 0.0;
+    };
+    mPlayer->GetParameters().mLandFavorite = census::kSoldier;
+    ZVComplexUnit* first = Add(census::kSoldier, 4.0f, 4.0f);
+    Add(census::kSoldier, 5.0f, 4.0f);
+    auto plain = Make(7);
+    ASSERT_EQ(plain->GetFamily(), ZVCPOTOFamily::AddTrait);
+    plain->Update(mTime);
+    EXPECT_EQ(draws, 0) << "a calamity that changes no class draws nothing";
+    EXPECT_TRUE(mCasts.empty());
+    EXPECT_FALSE(plain->IsUsedUp());
+
+    constexpr uint32_t kTrait = 46;
+    ZVCCDirectUnitClass trait;
+    trait.mType = kTrait;
+    trait.mKind = ZVCCDirectUnitClass::kKind;
+    trait.mTargetKind = 3;
+    ZVCalamityManager::GetSingleton().SetCalamityClass(trait);
+    auto made = ZVCPCreateOneTimeObjectAnalyzer(*mPlayer, 7, uint32_t(kCharge), kTrait);
+    made->Update(mTime);
+    EXPECT_GT(draws, 0);
+    ASSERT_EQ(mCasts.size(), 1u);
+    EXPECT_EQ(mCasts[0].mType, kTrait);
+    EXPECT_EQ(mCasts[0].mTargetID, first->GetID()) << "the favourite class's first unit";
+    EXPECT_TRUE(made->IsUsedUp());
+    EXPECT_EQ(made->mNextAnalysisTime, mTime + 45000u);
 }
