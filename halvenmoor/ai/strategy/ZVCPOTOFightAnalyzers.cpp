@@ -35,9 +35,7 @@ namespace {
 
 constexpr float kMinimumUse = kzvcpOTOMinimumScore;
 constexpr uint32_t kMaxPlayers = 16;
-constexpr uint32_t kWallClassFlag = 26;
 constexpr uint32_t kPriorityClassFlag = 0;
-constexpr int32_t kGateClassKind = 25;
 // The weather caster: the farthest squared distance it is found at.
 constexpr long kCasterReachSquared = 1101;
 
@@ -725,8 +723,6 @@ float ZVCPOTOLightningRod::EvaluateSubGroup(const ZVCPOTOSubGroupView& s, uint32
             }
         }
     }
-    (void)kWallClassFlag;
-    (void)kGateClassKind;
     mSubGroupRestUntil[s.mID] = rest;
     mScore = score;
     return score;
