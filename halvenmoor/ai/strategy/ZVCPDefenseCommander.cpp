@@ -16,6 +16,7 @@
 #include "halvenmoor/ai/strategy/ZVCPIntelligence.h"
 #include "halvenmoor/ai/strategy/ZVCPOneTimeObjectAnalyzer.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
+#include "halvenmoor/ai/strategy/ZVCPSpecialPowersManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
@@ -276,7 +277,14 @@ void ZVCPMilitaryAidPackage::Update()
     std::vector<ZVCPDefenseThreatPoint> top;
     std::vector<ZVCPDefenseArmyRecord> armies;
     dc->ComputeThreatPoints(*mAidedPlayer, mTownID, points, top, armies);
-    if (top.empty()) return;
+    // A package under a heavy threat asks for the player's one-time powers.
+    const auto askForPowers = [this] {
+        if (mThreatLevel >= 1.0f) mHelpingPlayer->GetSpecialPowersManager().UsePower(this, 0, 0);
+    };
+    if (top.empty()) {
+        askForPowers();
+        return;
+    }
     const std::size_t k = top.size(), n = mSubGroupIDs.size();
     const bool more = n < k || (mAidedPlayer == mHelpingPlayer && n < 2 * k && NeedOf(points) > 0);
     const bool early = dc->mEarlyMode == 1 && dc->mEarlyRushCheckTime <= now && dc->IsEarlyRushShort(*this);
@@ -290,7 +298,12 @@ void ZVCPMilitaryAidPackage::Update()
         deploy = owner != nullptr && owner->IsHuman();
     }
     if (deploy) DeploySubGroups(top);
-    if (!reassign) return;
+    if (!reassign) {
+        askForPowers();
+        return;
+    }
+    // Help was sent: the powers are asked whatever the threat.
+    mHelpingPlayer->GetSpecialPowersManager().UsePower(this, 0, 0);
     const ZVCPParameters& p = mHelpingPlayer->GetParameters();
     const bool guardTime = mAidedPlayer == nullptr || mAidedPlayer->GetComputerPlayer() != nullptr;
     mExpiryTime = now + (guardTime ? TownGuardTime()

@@ -7,10 +7,12 @@
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
 #include "halvenmoor/ai/strategy/ZVCPMilitaryAidPackage.h"
+#include "halvenmoor/ai/strategy/ZVCPOTOFightAnalyzers.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPSpecialPowersManager.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/calamities/ZVCCDirectUnitClass.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/orders/ZVUGCastCalamity.h"
@@ -104,7 +106,15 @@ float ZVCPOneTimeObjectAnalyzerBase::Score(const ZVCPMilitaryAidPackage* package
     return package != nullptr ? EvaluateAidPackage(package, now) : EvaluateAttackSubGroup(subGroup, now);
 }
 
-float ZVCPOneTimeObjectAnalyzerBase::EvaluateAttackSubGroup(uint32_t, uint32_t)
+float ZVCPOneTimeObjectAnalyzerBase::EvaluateAttackSubGroup(uint32_t subGroup, uint32_t now)
+{
+    mScore = 0.0f;
+    ZVCPOTOSubGroupView view;
+    if (mPlayer == nullptr || !ZVCPOTOViewSubGroup(*mPlayer, subGroup, view)) return 0.0f;
+    return EvaluateSubGroup(view, now);
+}
+
+float ZVCPOneTimeObjectAnalyzerBase::EvaluateSubGroup(const ZVCPOTOSubGroupView&, uint32_t)
 {
     mScore = 0.0f;
     return 0.0f;
@@ -467,6 +477,79 @@ bool ZVCPOTOMedalAnalyzerBase::FindUnitForMedal(uint32_t)
     return target != nullptr;
 }
 
+bool ZVCPOTOAddTraitToUnitAnalyzerBase::ShouldActNow(uint32_t)
+{
+    const auto* trait =
+        dynamic_cast<const ZVCCDirectUnitClass*>(ZVCalamityManager::GetSingleton().GetCalamityClass(mCalamityID));
+    if (trait == nullptr || mPlayer == nullptr) return false;
+    ZVComputerPlayer& player = *mPlayer;
+    const ZVCPServices& services = ZVGetComputerPlayerServices();
+    // The kind's gatherer: the most numerous ballistics (kind 2), ranged
+    // (kind 14) or fighting class.
+    std::unique_ptr<ZVCPUGatherMostPopularUnitsCount> gatherer;
+    if (mKind == 2)
+        gatherer = std::make_unique<ZVCPUGatherMostPopularBallisticsUnit>(&player, true, false);
+    else if (mKind == 14)
+        gatherer = std::make_unique<ZVCPUGatherMostPopularMarksmanshipUnit>(&player, true, false);
+    else
+        gatherer = std::make_unique<ZVCPUGatherMostPopularUnitsCount>(&player, true, false);
+    gatherer->mAllowAir = mUseAirFavorite;
+    gatherer->mAllowLand = mUseLandFavorite;
+    gatherer->mAllowSea = mUseSeaFavorite;
+    ZVComplexUnit* target = nullptr;
+    // A class without the trait whose gatherer screen takes it and which
+    // has a unit.
+    auto tryClass = [&](int32_t classId) {
+        if (classId <= 0 || classId > kzvMaxUnitClassId) return false;
+        const ZVUnitClass* unitClass = ZVGetUnitClass(classId);
+        const ZVUnitClassUpgrade* record = player.GetUnitClassUpgrade(classId);
+        if (unitClass == nullptr || record == nullptr || !gatherer->PassesScreen(*unitClass)) return false;
+        if (ZVCCDirectUnitClass::IsAppliedToUpgrade(mCalamityID, record)) return false;
+        target = FirstCensusUnit(player, classId);
+        return target != nullptr;
+    };
+    const ZVCPParameters& parameters = player.GetParameters();
+    if (services.RandomUnit() < double(mFavoriteChance)) {
+        std::vector<int32_t> favorites;
+        if (mUseAirFavorite != 0) favorites.push_back(parameters.mAirFavorite);
+        if (mUseSeaFavorite != 0) favorites.push_back(parameters.mSeaFavorite);
+        if (mUseLandFavorite != 0) favorites.push_back(parameters.mLandFavorite);
+        ZVCPOTOScrambleVector(favorites, uint32_t(std::floor(services.RandomUnit())));
+        for (auto it = favorites.rbegin(); it != favorites.rend() && target == nullptr; ++it) tryClass(*it);
+    }
+    if (target == nullptr && services.RandomUnit() < double(mGathererChance)) {
+        player.GetUnitManager().ForEachUnit(*gatherer);
+        if (gatherer->mBestEntry != nullptr && !gatherer->mBestEntry->empty()) target = gatherer->mBestEntry->front();
+    }
+    if (target == nullptr) {
+        const ZVTechTree* tree = player.GetTechTree();
+        ZVAIFOFavoriteUnitScreener screen(&player, mUseAirFavorite != 0, mUseLandFavorite != 0,
+                                          mUseSeaFavorite != 0, tree != nullptr ? tree->mCurrentEpoch : 0, 0);
+        std::map<int32_t, std::vector<int32_t>> byFamily;
+        for (int32_t id = 0; id <= kzvMaxUnitClassId; ++id) {
+            const ZVUnitClass* c = ZVGetUnitClass(id);
+            if (c == nullptr || !screen.Screen(*c)) continue;
+            const int32_t family = zvcp::Family(*c);
+            if (family != 0) byFamily[family].push_back(id);
+        }
+        std::vector<std::vector<int32_t>> groups;
+        for (auto& [family, classes] : byFamily) groups.push_back(std::move(classes));
+        while (!groups.empty() && target == nullptr) {
+            const int32_t last = int32_t(groups.size()) - 1;
+            const size_t g = size_t(std::clamp(services.RandomBetween(0, last), 0, last));
+            std::vector<int32_t>& classes = groups[g];
+            ZVCPOTOScrambleVector(classes, uint32_t(std::floor(services.RandomUnit())));
+            const int32_t top = int32_t(classes.size()) - 1;
+            for (size_t k = 0; k < classes.size() && target == nullptr; ++k)
+                tryClass(classes[size_t(std::clamp(services.RandomBetween(0, top), 0, top))]);
+            groups.erase(groups.begin() + std::ptrdiff_t(g));
+        }
+    }
+    if (target == nullptr) return false;
+    AimAt(*target);
+    return true;
+}
+
 void ZVCPOTOMedalAnalyzerBase::Update(uint32_t now)
 {
     if (FindUnitForMedal(now)) mUsedUp = Execute() ? 1 : 0;
@@ -588,7 +671,10 @@ std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase> ZVCPCreateOneTimeObjectAnalyzer(Z
     if (kind < 0 || kind >= kzvcpOTOKindCount) return nullptr;
     const CreationRow row = RowOf(kind);
     std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase> made;
-    switch (row.mFamily) {
+    // The kinds that score fights by rules of their own.
+    if (row.mFamily == F::Calamity || row.mFamily == F::CalamityWithCaster || row.mFamily == F::ActionMessage)
+        made = ZVCPOTOMakeFightAnalyzer(player, kind, powerID, calamityID, row.mRecheck);
+    if (!made) switch (row.mFamily) {
     case F::Empty: made = std::make_unique<ZVCPOTOEmpty>(&player, kind, powerID); break;
     case F::Calamity:
         made = std::make_unique<ZVCPOTOCalamityBasedAnalyzer>(&player, kind, powerID, calamityID, row.mRecheck);

@@ -48,7 +48,10 @@ class ZVComplexUnit;
 class ZVUnitGoal;
 class ZVComputerPlayer;
 class ZVCPIArmy;
+class ZVUnitClassUpgrade;
 class ZVCPMilitaryAidPackage;
+class ZVPlayer;
+struct ZVCPOTOSubGroupView;
 
 // The families, for the creation table and its users.
 enum class ZVCPOTOFamily : uint8_t { Empty, Calamity, CalamityWithCaster, ActionMessage, AddTrait, Medal, StealTechnology };
@@ -79,7 +82,12 @@ public:
 
     // The sub-group is named by its serial id (0: none).
     virtual float Score(const ZVCPMilitaryAidPackage* package, uint32_t subGroup, uint32_t now);
+    // Looks the sub-group up among the player's attack sub-groups and
+    // scores what it faces (0 when there is no such sub-group).
     virtual float EvaluateAttackSubGroup(uint32_t subGroup, uint32_t now);
+    // The score of a use where the sub-group fights: 0 unless the kind has
+    // its own rule.
+    virtual float EvaluateSubGroup(const ZVCPOTOSubGroupView& subGroup, uint32_t now);
     virtual float EvaluateAidPackage(const ZVCPMilitaryAidPackage* package, uint32_t now);
     virtual bool AcceptsSubGroup(uint32_t subGroup, uint32_t now) const;
     virtual bool AcceptsTarget(const ZVCPMilitaryAidPackage* package, uint32_t now) const;
@@ -159,11 +167,34 @@ public:
     void Visit(ZVArchive& a) override;
     long RepairAfterLoad() override;
     virtual bool ShouldActNow(uint32_t) { return false; }
+    // Keeps the units (visited from the last) whose class is in the
+    // calamity's unit set (every unit without one); counts the visible ones
+    // when asked (only until the first with stopCountingAtFirst), and with
+    // requireVisible keeps only those.
+    virtual void FilterUnits(const std::vector<ZVComplexUnit*>& units, std::vector<ZVComplexUnit*>& out,
+                             uint32_t& visible, bool requireVisible, bool countVisible, bool stopCountingAtFirst);
+    // The same for the units of a hostile army.
+    virtual void FilterArmyUnits(const std::vector<ZVComplexUnit*>& units, std::vector<ZVComplexUnit*>& out,
+                                 uint32_t& visible, bool requireVisible, bool countVisible, bool stopCountingAtFirst)
+    {
+        FilterUnits(units, out, visible, requireVisible, countVisible, stopCountingAtFirst);
+    }
+    // The unit on the tile nearest the units' centre (visible ones only with
+    // requireVisible) when the calamity may strike it and it is not struck
+    // already, else the first such unit from the last; it becomes the
+    // target and its tile the target tile. Null (target unchanged) when
+    // none qualifies.
+    virtual ZVComplexUnit* ChooseTargetUnit(const std::vector<ZVComplexUnit*>& units, bool requireVisible);
+    // Whether the power's calamity may be cast at the unit and its tile
+    // without a caster, and the unit is not struck by it already.
+    bool MayStrike(const ZVComplexUnit& unit) const;
     // Casts the power's calamity for the player, without a caster, at the
     // target; a cast spends one use of the power and, when the power's node
     // is announced, is told to every player.
     virtual bool CastCalamity();
     void SetTargetUnit(ZVComplexUnit* unit) { mTargetUnit.Set(unit); }
+    // The target unit and its tile.
+    void AimAt(ZVComplexUnit& unit);
 
     uint32_t mTargetX = 0, mTargetY = 0;
     ZVCPOTOHeldUnit mTargetUnit;
@@ -214,6 +245,12 @@ class ZVCPOTOAddTraitToUnitAnalyzerBase : public ZVCPOTOCalamityBasedAnalyzer {
 public:
     using ZVCPOTOCalamityBasedAnalyzer::ZVCPOTOCalamityBasedAnalyzer;
     ZVCPOTOFamily GetFamily() const override { return ZVCPOTOFamily::AddTrait; }
+    // Looks for a class of the player's own with units that lacks the trait
+    // (the power's calamity must change a unit class; otherwise nothing is
+    // drawn): a favourite (now and then), else the most numerous class of
+    // the kind's gatherer (now and then), else the classes of the favourite
+    // groups picked at random. Its first unit becomes the target.
+    bool ShouldActNow(uint32_t now) override;
 
     float mFavoriteChance = 0.35f;
     float mGathererChance = 0.45f;
@@ -261,10 +298,25 @@ public:
         : ZVCPOneTimeObjectAnalyzerBase(player, kind, powerID)
     {
     }
-    bool Execute() override { return false; }
+    // Steals the improvement from the target while its owner is hostile;
+    // the analyzer stays while the player holds the power.
+    bool Execute() override;
     void Update(uint32_t now) override { mNextAnalysisTime = now + mRecheckInterval; }
     ZVCPOTOFamily GetFamily() const override { return ZVCPOTOFamily::StealTechnology; }
     void Visit(ZVArchive& a) override;
+    float EvaluateSubGroup(const ZVCPOTOSubGroupView& subGroup, uint32_t now) override;
+    float EvaluateAidPackage(const ZVCPMilitaryAidPackage* package, uint32_t now) override;
+    // The units (from the last) whose class record holds an improvement,
+    // counting the visible ones as the calamity family's filter does.
+    void FilterUnits(const std::vector<ZVComplexUnit*>& units, std::vector<ZVComplexUnit*>& out, uint32_t& visible,
+                     bool requireVisible, bool countVisible, bool stopCountingAtFirst) const;
+    // A unit of the list at random (with requireVisible the last visible
+    // one of the scrambled copy); null for none.
+    ZVComplexUnit* PickRandomUnit(const std::vector<ZVComplexUnit*>& units, bool requireVisible) const;
+    // The last slot of the record whose filled state (neither empty, 100000,
+    // nor below 1) is the one asked for; -1 for none or no record.
+    static int32_t FindImprovementIndex(const ZVUnitClassUpgrade* record, bool filled);
+    static int32_t FindImprovementIndex(const ZVComplexUnit& unit, bool filled);
 
     uint32_t mTargetUnitID = 0xFFFFFFFFu;
     uint32_t mRecheckInterval = kzvcpOTONeverRecheck;

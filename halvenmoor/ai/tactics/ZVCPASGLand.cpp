@@ -5,6 +5,7 @@
 
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
+#include "halvenmoor/ai/strategy/ZVCPSpecialPowersManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/tactics/ZVCPASGTargetScreens.h"
 #include "halvenmoor/ai/tactics/ZVCPASGTransport.h"
@@ -21,6 +22,7 @@
 #include "halvenmoor/pathing/ZVAIPathArea.h"
 #include "halvenmoor/pathing/ZVInfluenceTable.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
@@ -46,6 +48,9 @@ constexpr uint32_t kBadUnloadPointLife = 30000;
 constexpr long kArrivalDistanceSquared = 65;
 constexpr long kNearAttackPointSquared = 9;
 constexpr uint32_t kSupportInterval = 8000;
+constexpr uint32_t kLongSupportInterval = 90000;
+constexpr long kNearTownSquared = 500;
+constexpr int32_t kLightningRodKind = 34;
 // The least land continent a failed landing sends the group to, and the
 // further asks for a continent's nearest point when it is no unload tile.
 constexpr uint32_t kMinimumLandingContinent = 13;
@@ -268,7 +273,35 @@ void ZVCPASGLand::UseSpecialSupport(uint32_t now)
     if (now < mSupportBlockedUntil) return;
     mSupportBlockedUntil = now + kSupportInterval;
     // The combat manager's support requests are not wired to the land
-    // sub-group yet; only their pacing runs.
+    // sub-group yet; their pacing runs, and the player's one-time powers are
+    // asked for help where the sub-group fights.
+    ZVComputerPlayer* player = GetPlayer();
+    const ZVComplexUnit* target = mTask.GetTargetUnit();
+    if (player == nullptr || mTask.mValid == 0 || target == nullptr || mMembers.empty()) return;
+    ZVCPSpecialPowersManager& powers = player->GetSpecialPowersManager();
+    switch (mMode) {
+    case 3000: case 2004: case 10000: {
+        // Near the town the target belongs to, the sub-group's support
+        // waits longer.
+        auto* owner = dynamic_cast<ZVPlayer*>(target->GetOwner());
+        const U2DPoint<long> at(target->GetTileX(), target->GetTileY());
+        ZVAIArea::Point nearest;
+        const ZVTown* town = owner != nullptr ? owner->FindTownForPoint(at, nearest) : nullptr;
+        U2DPoint<long> position;
+        if (town != nullptr && GetPosition(position, false, false) &&
+            (town->GetHull().Contains(position) ||
+             DistanceSquared(position, town->GetClosestHullPoint(position)) <= kNearTownSquared))
+            mSupportBlockedUntil = now + kLongSupportInterval;
+        powers.UsePower(nullptr, mSerial, 0);
+        break;
+    }
+    case 2002:
+        // The breach asks for the lightning rod alone.
+        powers.UsePower(nullptr, mSerial, kLightningRodKind);
+        mSupportBlockedUntil = now + kLongSupportInterval;
+        break;
+    default: break;
+    }
 }
 
 bool ZVCPASGLand::CastOnTargets()

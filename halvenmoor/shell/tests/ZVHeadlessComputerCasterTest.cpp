@@ -18,6 +18,7 @@
 #include "halvenmoor/ai/strategy/ZVCPOneTimeObjectAnalyzer.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
+#include "halvenmoor/ai/strategy/ZVCPSpecialPowersManager.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitSelector.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/tactics/ZVCPASGUProphet.h"
@@ -156,10 +157,12 @@ TEST_F(HeadlessComputerCaster, ItsSeerInATownGuardCastsOneOfItsPowersAndTheCastI
 namespace {
 
 // The sample tree's counted items carry no calamity: the player's first
-// counted node is made a stored charge of the fire power, in that player's
+// counted node is made a stored charge of a power (the fire unless named), in that player's
 // tree only (its node takes a changed copy of the record). 0 when the tree
 // has no counted node.
-int32_t MakeFireCharge(ZVPlayer& player, bool announced = false)
+int32_t MakeCharge(ZVPlayer& player, uint32_t calamity, bool announced = false);
+int32_t MakeFireCharge(ZVPlayer& player, bool announced = false) { return MakeCharge(player, kFireCalamity, announced); }
+int32_t MakeCharge(ZVPlayer& player, uint32_t calamity, bool announced)
 {
     std::vector<int32_t> ids;
     player.GetTechTree()->GetAllNodes(ids);
@@ -168,7 +171,7 @@ int32_t MakeFireCharge(ZVPlayer& player, bool announced = false)
         if (n == nullptr || n->mData == nullptr || n->Data().mKind != kzvTechKindCounted) continue;
         auto data = std::make_shared<ZVTechTreeNodeData>(n->Data());
         data->mSubKind = 41;
-        data->mItemValue = int32_t(kFireCalamity);
+        data->mItemValue = int32_t(calamity);
         if (announced) data->mFlags |= 1u << kAnnounceFlag;
         n->mData = data;
         return id;
@@ -416,4 +419,63 @@ TEST_F(HeadlessComputerCaster, TheClassThatFillsTheRestOfAForceIsNeverTheSeer)
         selector.FillWithStandardUnits(g);
         EXPECT_EQ(g.mSelectedClassIDs, std::vector<uint32_t>(4, uint32_t(kSpearmanClass)));
     }
+}
+
+// A computer player holding two charges of the hurricane (a power it scores
+// as a battlefield confusion), with ten enemy spearmen standing in its
+// town, uses one by itself in the running game: its defence measures the
+// danger of the army, the town's aid package asks for its powers, the
+// analyzer scores the army and casts the storm at it without a caster. The
+// use is counted in its statistics, spends one charge and rests the kind.
+// The sample's classes carry no resource values, so an army there weighs
+// nothing; the spearmen are given a cost here, and the player's buildings
+// count as under attack, as they would be.
+TEST_F(HeadlessComputerCaster, ItsDefenceUsesAHeldPowerAtAnArmyInItsTownByItself)
+{
+    constexpr uint32_t kHurricane = 4;
+    constexpr int32_t kConfusionKind = 4;
+    const float at[2][2] = {{40.0f, 44.0f}, {50.0f, 60.0f}};
+    ASSERT_EQ(StartTwoTowns(4242, at), "");
+    ZVComputerPlayer* cp = mEnemy->GetComputerPlayer();
+    ASSERT_NE(cp, nullptr);
+    mScheduler.RebuildPlayerList(gWorld);
+    ZVCPParameters& p = cp->GetParameters();
+    p.mDifficultySlider = 6;
+    p.mDifficultyLevel = 1;
+    const int32_t node = MakeCharge(*cp, kHurricane);
+    ASSERT_NE(node, 0);
+    cp->mCountedItems.clear();
+    cp->mCountedItems.push_back({node, 1});
+    const ZVCalamityClass* storm = ZVCalamityManager::GetSingleton().GetCalamityClass(kHurricane);
+    ASSERT_NE(storm, nullptr);
+    ASSERT_EQ(storm->mKind, kConfusionKind);
+    ZVUnitClass* spearmen = ZVGetUnitClass(kSpearmanClass);
+    ASSERT_NE(spearmen, nullptr);
+    const auto costs = spearmen->mResourceValues;
+    spearmen->mResourceValues[2] = 60;
+    const ZVTown* town = cp->GetTownAt(0);
+    ASSERT_NE(town, nullptr);
+    const U2DPoint<long> centre = town->GetHull().GetCenter();
+    for (int i = 0; i < 10; ++i)
+        ASSERT_NE(Place(mPlayer, kSpearmanClass, int32_t(centre.x) - 2 + i % 5, int32_t(centre.y) + 3 + i / 5),
+                  nullptr);
+
+    uint32_t used = 0, storms = 0;
+    RunUntil(
+        [&] {
+            p.mBuildingsUnderAttack = 1;
+            if (cp->mStatistics.GetStatistic(kzvStatPowersUsed) == 0) return false;
+            used = ZVGetComputerPlayerServices().GameTime();
+            for (const auto& c : ZVCalamityManager::GetSingleton().GetActiveCalamities())
+                if (c != nullptr && c->GetCalamityClass() == storm && c->GetCasterUnit() == nullptr) ++storms;
+            return true;
+        },
+        3000);
+    spearmen->mResourceValues = costs;
+    ASSERT_NE(used, 0u) << "no power used in five minutes";
+    EXPECT_EQ(cp->mStatistics.GetStatistic(kzvStatPowersUsed), 1u);
+    EXPECT_EQ(storms, 1u) << "the storm was cast without a caster";
+    ASSERT_TRUE(cp->HasCountedItem(node)) << "one of the two charges is left";
+    EXPECT_EQ(cp->mCountedItems.back().mCount, 0u);
+    EXPECT_GE(cp->GetSpecialPowersManager().GetKindReadyTime(kConfusionKind), used + 15000u) << "the kind rests";
 }

@@ -3,11 +3,14 @@
 
 #include "halvenmoor/ai/tactics/tests/TacticsFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatStrategy.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/strategy/ZVCPSpecialPowersManager.h"
 #include "halvenmoor/ai/strategy/tests/MilitaryFixture.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "halvenmoor/ai/tactics/ZVCPUnitSelectionGroup.h"
@@ -351,6 +354,74 @@ TEST_F(Land, TheSupportTimeAdvancesBy8000MsOnceReachedInEveryMode)
     s.mSupportBlockedUntil = 50000;
     s.SetMode(2002, 1000);
     EXPECT_EQ(s.mSupportBlockedUntil, 0u);
+}
+
+namespace {
+
+// The analyzers a land group's asks reach: each records the sub-group it
+// was asked about, by kind.
+std::vector<std::pair<int32_t, uint32_t>> gAsked;
+class AskedAnalyzer : public ZVCPOneTimeObjectAnalyzerBase {
+public:
+    using ZVCPOneTimeObjectAnalyzerBase::ZVCPOneTimeObjectAnalyzerBase;
+    float Score(const ZVCPMilitaryAidPackage*, uint32_t subGroup, uint32_t) override
+    {
+        gAsked.emplace_back(mKind, subGroup);
+        return 0.0f;
+    }
+    bool Execute() override { return false; }
+    void Update(uint32_t) override {}
+    ZVCPOTOFamily GetFamily() const override { return ZVCPOTOFamily::Calamity; }
+};
+
+} // namespace
+
+// A land group that attacks a target asks the player's one-time powers for
+// help at its support time: for every kind in the attack modes (3000,
+// 2004, 10000), for the lightning rod alone at a breach (2002, the next
+// support 90 seconds on), in no other mode, and never without a target.
+TEST_F(Land, AnAttackingGroupAsksThePlayersPowersAtItsSupportTime)
+{
+    const auto factory = gZVCPOneTimeAnalyzerFactory;
+    const auto kindOf = gZVCPOneTimeKindOfNode;
+    gZVCPOneTimeAnalyzerFactory = [](ZVComputerPlayer& player, int32_t kind, uint32_t node,
+                                     uint32_t) -> std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase> {
+        return std::make_unique<AskedAnalyzer>(&player, kind, node);
+    };
+    gZVCPOneTimeKindOfNode = [](ZVComputerPlayer&, int32_t node) { return node == census::kDrillNode ? 34 : 3; };
+    mPlayer->GetParameters().mDifficultySlider = 6;
+    mPlayer->mCountedItems = {{census::kDrillNode, 0}, {census::kCraftNode, 0}};
+    mPlayer->GetSpecialPowersManager().RefreshAnalyzers();
+    mTime = 1000;
+    ZVComplexUnit* enemy = AddEnemy(kSoldier, 20, 20);
+    struct Case {
+        int32_t mode;
+        bool target;
+        std::vector<int32_t> kinds;
+        uint32_t next;
+    } cases[] = {{3000, true, {3, 34}, 9000},  {2004, true, {3, 34}, 9000}, {10000, true, {3, 34}, 9000},
+                 {2002, true, {34}, 91000},    {2001, true, {}, 9000},       {3000, false, {}, 9000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.target ? "" : " without a target"));
+        ZVCPASGLand& s = NewLand(2);
+        s.mSerial = 41;
+        s.mMode = c.mode;
+        s.mTask.mValid = 1;
+        if (c.target) s.mTask.SetTargetUnit(enemy);
+        s.mSupportBlockedUntil = 0;
+        gAsked.clear();
+        s.UseSpecialSupport(1000);
+        std::vector<int32_t> kinds;
+        for (const auto& [kind, subGroup] : gAsked) {
+            EXPECT_EQ(subGroup, 41u);
+            kinds.push_back(kind);
+        }
+        std::sort(kinds.begin(), kinds.end());
+        EXPECT_EQ(kinds, c.kinds);
+        EXPECT_EQ(s.mSupportBlockedUntil, c.next);
+    }
+    gZVCPOneTimeAnalyzerFactory = factory;
+    gZVCPOneTimeKindOfNode = kindOf;
 }
 
 TEST_F(Land, ALandGroupReachesItsOwnLandOnly)
