@@ -589,19 +589,13 @@ ZVAIContinent* ZVCPASGLand::GetDestinationContinent(uint16_t groupRegion, uint16
     if (groupRegion == taskRegion && (own == nullptr || own->GetContinentKind() == kzvContinentLand))
         return gAIContinentManager.GetContinent(taskRegion);
     const U2DPoint<long> from = mLandingPoint != U2DPoint<long>() ? mLandingPoint : mTask.mLocation.mPoint;
-    // The land continent whose hull comes nearest to the reference.
-    ZVAIContinent* best = nullptr;
-    long bestDistance = 0;
-    for (uint32_t id = 1; id < gAIContinentManager.GetContinentIDCount(); ++id) {
-        ZVAIContinent* c = gAIContinentManager.GetContinent(id);
-        if (c == nullptr || c->GetContinentKind() != kzvContinentLand || c->GetTileCount() == 0) continue;
-        const long d = DistanceSquared(c->NearestPointTo(from), from);
-        if (best == nullptr || d < bestDistance) {
-            best = c;
-            bestDistance = d;
-        }
-    }
-    return best;
+    if (!TileExists(from)) return nullptr;
+    // The land at the point, or the land tile nearest to it beside its
+    // water: by tiles, not by hulls (the hull of a coast that rings the sea
+    // covers the islands in it).
+    const U2DPoint<long> land = gAIContinentManager.GetClosestPointOnAdjacentLand(from);
+    ZVAIContinent* c = TileExists(land) ? gAIContinentManager.GetContinentAt(land.x, land.y) : nullptr;
+    return c != nullptr && c->GetContinentKind() == kzvContinentLand ? c : nullptr;
 }
 
 bool ZVCPASGLand::IsTransportIdleWithCargo() const
@@ -1091,9 +1085,12 @@ void ZVCPASGLand::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
     a.U32("mNextWallCheckTime", mNextWallCheckTime);
     a.Bool("mKeepAirLiftable", mKeepAirLiftable);
     // The position the group keeps for five seconds, so that a reloaded
-    // group measures its bounds when the unbroken one does.
-    point("mCachedPosition.mX", "mCachedPosition.mY", mCachedPosition);
-    a.U32("mPositionExpiry", mPositionExpiry);
+    // group measures its bounds when the unbroken one does (from 2.73 in
+    // the base's record).
+    if (major == 2 && minor < kzvcpSubGroupPositionMinor) {
+        point("mCachedPosition.mX", "mCachedPosition.mY", mCachedPosition);
+        a.U32("mPositionExpiry", mPositionExpiry);
+    }
     if (a.IsReading() && !a.Failed()) {
         if (mTransport != nullptr) mTransport->Dereference();
         mTransport = nullptr;

@@ -173,8 +173,8 @@ public:
     bool FindBorderPoint(const ZVAIContinent* a, const ZVAIContinent* b, const U2DPoint<long>& point,
                          U2DPoint<long>& out) const;
     // The task's continent when the group and the task share a land
-    // region, else the land continent nearest to the landing point (the
-    // task's point without one).
+    // region, else the land at the landing point (the task's point without
+    // one), or the land tile nearest to it beside its water.
     ZVAIContinent* GetDestinationContinent(uint16_t groupRegion, uint16_t taskRegion) const;
     // A map tile that is neither of terrain 1 nor 9, bears no building and
     // is no bad unload point (expired or not).
