@@ -264,3 +264,45 @@ TEST_F(HeadlessComputerIslandHop, SixSpearmenCrossToTheFarIslandAndAReloadAtEach
     }
     gSaveLoadThreadManager.Stop();
 }
+
+// The sample's transport ship refuses a soldier barred from boarding: he
+// is the one the land sub-group splits off, the one its ships have no
+// place for, and loading is planned for the others.
+TEST_F(HeadlessComputerIslandHop, TheShipsCargoFilterPicksTheSoldierItRefusesToSplitOff)
+{
+    ZVComputerPlayer* cp = Begin();
+    ASSERT_NE(cp, nullptr);
+    auto* land = new ZVCPASGLand(cp, nullptr);
+    auto* sea = new ZVCPASGSeaTransport(cp, nullptr);
+    std::vector<ZVComplexUnit*> three;
+    for (size_t i = 0; i < 3; ++i) {
+        three.push_back(Unit(mSoldiers[i]));
+        ASSERT_NE(three.back(), nullptr);
+        land->AddUnit(three.back());
+    }
+    sea->AddUnit(Unit(mShip));
+    sea->SetCarriedSubGroup(land);
+    ASSERT_EQ(land->mTransport, sea);
+    std::vector<ZVComplexUnit*> out;
+    EXPECT_FALSE(land->CollectUnitsRejectedByTransport(out)) << "the ship takes spearmen";
+    land->CollectUnitsThatDoNotFit(out);
+    EXPECT_TRUE(out.empty());
+    ZVComplexUnit* barred = three[1];
+    barred->mFlags.Set(4);
+    EXPECT_TRUE(land->CollectUnitsRejectedByTransport(out));
+    EXPECT_EQ(out, std::vector<ZVComplexUnit*>{barred});
+    land->CollectUnitsThatDoNotFit(out);
+    EXPECT_EQ(out, std::vector<ZVComplexUnit*>{barred});
+    EXPECT_FALSE(land->DoRemainingUnitsFit());
+    land->SelectUnitsToSplit(out);
+    EXPECT_EQ(out, std::vector<ZVComplexUnit*>{barred}) << "the refused soldier leaves the group";
+    // Once the members have walked to where the group stands, the other
+    // two can board at once.
+    RunUntil([&] { return land->PlanLoading(); }, 600);
+    EXPECT_TRUE(land->PlanLoading());
+    barred->mFlags.Clear(4);
+    sea->Disband();
+    sea->Dereference();
+    land->Disband();
+    land->Dereference();
+}
