@@ -11,6 +11,7 @@
 #include "halvenmoor/ai/tactics/ZVCPASGHelicopter.h"
 #include "halvenmoor/ai/tactics/ZVCPASGSea.h"
 #include "halvenmoor/ai/tactics/ZVCPASGTransport.h"
+#include "halvenmoor/ai/tactics/ZVCPASGUProphet.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "corvane/network/NESynchronousCommunications.h"
@@ -27,6 +28,7 @@
 #include "halvenmoor/orders/ZVUUWorkHelpers.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
+#include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -92,6 +94,8 @@ void ZVInstallComputerPlayerServices(ZVWorld& world)
     // A banzai cast on a computer player's unit, or its end, changes the
     // unit's speed: its attack sub-group counts its statistics again.
     ZVGetCalamityServices().mRecountSubGroupOfUnit = &ZVCPRecountSubGroupOfUnit;
+    // A caster of an attack sub-group flees its own cast by its tactics.
+    ZVGetCombatServices().mPostCalamityFlight = &ZVCPScatterCaster;
     ZVGetCalamityServices().mSetComputerBuildingMaximum = &SetComputerBuildingMaximum;
     ZVCPServices& services = ZVGetComputerPlayerServices();
     ZVWorld* game = &world;
@@ -152,6 +156,7 @@ void ZVRemoveComputerPlayerServices()
     ZVGetScenarioComputerPlayers() = ZVSMComputerPlayers{};
     ZVGetComputerPlayerServices() = ZVCPServices{};
     ZVGetCalamityServices().mRecountSubGroupOfUnit = nullptr;
+    ZVGetCombatServices().mPostCalamityFlight = nullptr;
     ZVGetCalamityServices().mSetComputerBuildingMaximum = nullptr;
     for (int32_t kind : {kzvcpSubGroupLand, kzvcpSubGroupHelicopter, kzvcpSubGroupSecondHelicopter,
                          kzvcpSubGroupSea, kzvcpSubGroupSecondSea})

@@ -148,6 +148,7 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
          ZV_HOOK(ZVGetCombatServices(), mConversionAbilityAvailable),
          ZV_HOOK(ZVGetCombatServices(), mHasModifier),
          ZV_HOOK(ZVGetCombatServices(), mFindBoundedPath),
+         ZV_HOOK(ZVGetCombatServices(), mPostCalamityFlight),
          ZV_HOOK(ZVGetCombatServices(), mSeenByDetector)});
     add("halvenmoor/units/ZVComplexUnit.h", "ZVComplexUnit",
         {ZV_STATIC(ZVComplexUnit, sRestartLoopingSound)});

@@ -113,8 +113,10 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // over the path sub-sectors suspended in their queue (a unit's, and a land
 // attack sub-group's request with its planner) and the id of the request a
 // land sub-group waits for (an older game's towns, units and sub-groups ask
-// for those searches again).
-inline constexpr uint32_t kzvSaveVersionMinor = 72;
+// for those searches again); 2.73: every attack sub-group's measured
+// position with its expiry (an older game's sea and air sub-groups measure
+// theirs again at once).
+inline constexpr uint32_t kzvSaveVersionMinor = 73;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

@@ -144,7 +144,11 @@ void ZVUnitClass::EnterState(ZVComplexUnit& u)
             if (u.mHerd != nullptr) u.mHerd->AnimalParentalVengeance(u, true);
             break;
         case 2026: c.mNextTargetScan = 0; break;
-        case 2029: GoToState(u, 5000); break;
+        case 2029: {
+            const auto flight = ZVGetCombatServices().mPostCalamityFlight;
+            if (flight == nullptr || !flight(u)) GoToState(u, 5000);
+            break;
+        }
         case 2032: c.mConversionStart = 0; break;
         case 2038: c.mNextRangeCheck = Now() + 350; break;
         case 2039: {

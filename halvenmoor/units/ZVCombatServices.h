@@ -110,6 +110,10 @@ struct ZVCombatServices {
     // the hook no short route is ever found.
     bool (*mFindBoundedPath)(ZVComplexUnit& unit, bool water, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
                              int32_t window, std::vector<GE3DPoint>& path) = nullptr;
+    // A caster leaving the point of its own cast (the post-calamity flight):
+    // the owner's computer player moves a caster of its attack sub-groups
+    // away. False when it ordered nothing; the unit then goes idle.
+    bool (*mPostCalamityFlight)(ZVComplexUnit& unit) = nullptr;
     // Whether another player that owns a detector is at war (stance 1)
     // with the unit's owner: its camouflage fails. Without it no one
     // detects.

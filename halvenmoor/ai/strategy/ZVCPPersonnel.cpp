@@ -499,14 +499,18 @@ void ZVCPPersonnel::AddIdleUnit(ZVComplexUnit& unit)
         mPeers.mUnloadTransportOnLand(unit);
     const bool isNew = mPeers.mIsNewUnit && mPeers.mIsNewUnit(unit);
     if (isNew || unit.GetOwner() != mComputerPlayer) return;
-    if (!OfferUnitToRequests(unit)) PoolUnit(unit);
+    // A unit pooled already stays in the pool once: a second entry would
+    // deliver it twice, and a reloaded pool keeps each unit once.
+    if (!IsPooled(unit) && !OfferUnitToRequests(unit)) PoolUnit(unit);
     HandOverUnit(unit);
 }
 
 void ZVCPPersonnel::ReturnUnit(ZVComplexUnit& unit)
 {
     if (IsSuspended()) return;
-    if (!OfferUnitToRequests(unit)) PoolUnit(unit);
+    // A unit pooled already stays in the pool once: a second entry would
+    // deliver it twice, and a reloaded pool keeps each unit once.
+    if (!IsPooled(unit) && !OfferUnitToRequests(unit)) PoolUnit(unit);
     HandOverUnit(unit);
 }
 

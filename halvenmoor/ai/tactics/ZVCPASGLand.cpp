@@ -15,6 +15,7 @@
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUAttackApproach.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
@@ -28,6 +29,7 @@
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/tables/ZVUnitTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSMap.h"
@@ -255,13 +257,21 @@ bool ZVCPASGLand::HasReachedTaskLocation(uint32_t)
 void ZVCPASGLand::SelectUnitsToSplit(std::vector<ZVComplexUnit*>& out)
 {
     out.clear();
-    if (mSplitMode == 11) {
-        // A transport given up: the units still outside one go.
+    const bool liveTransports = !GetLiveTransportUnits().empty();
+    // The units the transport cannot take leave first.
+    if (mTransport != nullptr && mSplitMode != 11) {
+        if (liveTransports)
+            CollectUnitsRejectedByTransport(out);
+        else
+            CollectUnitsNotCarriable(out);
+    }
+    // A transport given up: the units still outside one go.
+    if (out.empty() && mSplitMode == 11)
         for (const ZVCPAttackSubGroupUnit* m : mMembers)
             if (m->GetUnit() != nullptr && m->GetUnit()->mHolder.Get() == nullptr) out.push_back(m->GetUnit());
-    } else {
-        ZVCPAttackSubGroup::ChooseSplitUnits(out);
-    }
+    // Those the transports have no room for.
+    if (out.empty() && liveTransports) CollectUnitsThatDoNotFit(out);
+    if (out.empty()) ZVCPAttackSubGroup::ChooseSplitUnits(out);
     // When every unit would go, the last listed one stays.
     if (!out.empty() && out.size() == mMembers.size()) out.pop_back();
 }
@@ -350,42 +360,117 @@ void ZVCPASGLand::CollectUnitsNotAboard(std::vector<ZVComplexUnit*>& out) const
         if (m->GetUnit() != nullptr && m->GetUnit()->mHolder.Get() == nullptr) out.push_back(m->GetUnit());
 }
 
-bool ZVCPASGLand::AssignTransports(const std::vector<ZVComplexUnit*>& transports)
+namespace {
+
+// The cargo filter of the transport unit's class: the units it cannot take
+// leave the list for rejected. A class that is no transport filters
+// nobody (its room alone decides).
+void FilterByCargo(std::vector<ZVComplexUnit*>& units, const ZVComplexUnit& transport,
+                   std::vector<ZVComplexUnit*>& rejected)
 {
-    if (mTransport == nullptr || transports.empty()) return false;
-    std::vector<ZVComplexUnit*> candidates;
-    for (const ZVCPAttackSubGroupUnit* m : mMembers) {
-        ZVComplexUnit* u = m->GetUnit();
-        if (m->IsDisabled() || u->mHolder.Get() != nullptr || u->GetTileX() == krtsNoTile) continue;
-        candidates.push_back(u);
-    }
-    // Each transport, from the last, takes the last candidates while its
-    // room lasts.
-    std::vector<std::pair<ZVComplexUnit*, std::vector<ZVComplexUnit*>>> dividers;
+    if (const auto* c = dynamic_cast<const ZVUCTransport*>(transport.GetClass()))
+        c->FilterLoadableUnits(units, transport, rejected);
+}
+
+int32_t CapacityOf(const ZVComplexUnit& transport)
+{
+    return transport.GetClass() != nullptr ? transport.GetClass()->mGarrisonCapacity : 0;
+}
+
+// The room the units aboard take already.
+int32_t LoadOf(const ZVComplexUnit& transport)
+{
+    int32_t load = 0;
+    for (const ZVComplexUnit* c : transport.mCargo)
+        if (c != nullptr) load += transport.GetCargoSizeIn(*c);
+    return load;
+}
+
+bool IsBoarding(const ZVComplexUnit& u)
+{
+    const ZVUnitGoal* goal = u.GetCurrentGoal();
+    return goal != nullptr && goal->GetType() == kzvGoalLoadTransport;
+}
+
+// Ready to set off now: no waypoints left and no search of the path
+// manager waiting for it.
+bool IsReadyToMove(const ZVComplexUnit& u)
+{
+    return u.mWaypoints.empty() && gPathManager.HasNoQueuedTileSearch(&u) && !gPathManager.IsUnitInGraphQueue(&u);
+}
+
+} // namespace
+
+std::vector<ZVComplexUnit*> ZVCPASGLand::GetLiveTransportUnits() const
+{
+    std::vector<ZVComplexUnit*> out;
+    if (mTransport == nullptr) return out;
+    for (const ZVCPAttackSubGroupUnit* m : mTransport->GetMembers())
+        if (!m->IsDisabled()) out.push_back(m->GetUnit());
+    return out;
+}
+
+bool ZVCPASGLand::DivideByCapacity(std::vector<ZVComplexUnit*>& candidates, const std::vector<ZVComplexUnit*>& transports,
+                                   const DivisionRules& rules, std::vector<ZVCPASGLTransportDivider>& out)
+{
+    out.clear();
     for (size_t t = transports.size(); t-- > 0;) {
         ZVComplexUnit* transport = transports[t];
-        const int32_t room = transport->GetClass() != nullptr ? transport->GetClass()->mGarrisonCapacity : 0;
-        std::vector<ZVComplexUnit*> aboard;
-        int32_t load = 0;
-        while (!candidates.empty()) {
+        if (transport == nullptr) continue;
+        ZVCPASGLTransportDivider d;
+        d.mTransportUnit = transport;
+        d.mCommittedLoad = LoadOf(*transport);
+        const int32_t capacity = CapacityOf(*transport);
+        const bool takes = !rules.mLivingTransportsOnly || transport->mHitPoints > 0;
+        bool first = true;
+        uint16_t region = 0;
+        while (takes && !candidates.empty()) {
             ZVComplexUnit* u = candidates.back();
             if (u->mHolder.Get() != nullptr) {
                 candidates.pop_back();
                 continue;
             }
+            if (rules.mOneRegionEach) {
+                const uint16_t here = TileExists(U2DPoint<long>(u->GetTileX(), u->GetTileY()))
+                                          ? gAIContinentManager.GetRegionIDAt(u->GetTileX(), u->GetTileY())
+                                          : 0;
+                if (first) region = here;
+                else if (here != region) break;
+                first = false;
+            }
             const int32_t size = ZVComplexUnit::GetCargoSize(*u);
-            if (load + size > room) break;
-            load += size;
-            aboard.push_back(u);
+            if (d.mCommittedLoad + size > capacity) break;
+            if (rules.mStopAt != nullptr && rules.mStopAt(*transport, *u)) {
+                out.push_back(std::move(d));
+                return true;
+            }
+            d.mUnits.push_back(u);
+            d.mCommittedLoad += size;
             candidates.pop_back();
         }
-        dividers.emplace_back(transport, std::move(aboard));
+        out.push_back(std::move(d));
     }
+    return false;
+}
+
+bool ZVCPASGLand::AssignTransports(const std::vector<ZVComplexUnit*>& transports)
+{
+    if (mTransport == nullptr || transports.empty()) return false;
+    std::vector<ZVComplexUnit*> candidates, rejected;
+    for (const ZVCPAttackSubGroupUnit* m : mMembers) {
+        ZVComplexUnit* u = m->GetUnit();
+        if (m->IsDisabled() || u->mHolder.Get() != nullptr || u->GetTileX() == krtsNoTile) continue;
+        candidates.push_back(u);
+    }
+    if (transports.back() != nullptr) FilterByCargo(candidates, *transports.back(), rejected);
+    std::vector<ZVCPASGLTransportDivider> dividers;
+    DivideByCapacity(candidates, transports, DivisionRules{}, dividers);
+    rejected.insert(rejected.end(), candidates.begin(), candidates.end());
     bool loading = false;
     U2DPoint<long> rally = mAssemblyPoint.mPoint;
     for (size_t d = dividers.size(); d-- > 0;) {
-        ZVComplexUnit* transport = dividers[d].first;
-        const std::vector<ZVComplexUnit*>& aboard = dividers[d].second;
+        ZVComplexUnit* transport = dividers[d].mTransportUnit;
+        const std::vector<ZVComplexUnit*>& aboard = dividers[d].mUnits;
         if (aboard.empty()) {
             rally = U2DPoint<long>(transport->GetTileX(), transport->GetTileY());
             continue;
@@ -398,14 +483,68 @@ bool ZVCPASGLand::AssignTransports(const std::vector<ZVComplexUnit*>& transports
         }
         if (!GiveGoal(transport, goal, 0, kStateMove)) delete goal;
     }
-    for (ZVComplexUnit* u : candidates) {
+    for (ZVComplexUnit* u : rejected) {
         auto* move = new ZVUGLocation(float(rally.x), float(rally.y), 0.0f, true, true, false, 0.0f, false, 0, false,
                                       false, false);
         if (!GiveGoal(u, move, 0, kStateMove)) delete move;
     }
-    if (!candidates.empty()) PostOrder(2);
+    if (!rejected.empty()) PostOrder(2);
     if (loading) mTransportState = 1;
     return loading;
+}
+
+void ZVCPASGLand::CollectUnitsThatDoNotFit(std::vector<ZVComplexUnit*>& out) const
+{
+    out.clear();
+    if (mTransport == nullptr || mTransport->GetMembers().empty()) return;
+    std::vector<ZVComplexUnit*> candidates;
+    CollectUnitsNotAboard(candidates);
+    std::vector<ZVComplexUnit*> transports;
+    for (const ZVCPAttackSubGroupUnit* m : mTransport->GetMembers())
+        if (m->GetUnit() != nullptr) transports.push_back(m->GetUnit());
+    if (transports.empty()) return;
+    FilterByCargo(candidates, *transports.back(), out);
+    DivisionRules rules;
+    rules.mLivingTransportsOnly = true;
+    rules.mOneRegionEach = true;
+    std::vector<ZVCPASGLTransportDivider> dividers;
+    DivideByCapacity(candidates, transports, rules, dividers);
+    if (!GetLiveTransportUnits().empty()) out.insert(out.end(), candidates.begin(), candidates.end());
+}
+
+bool ZVCPASGLand::PlanLoading() const
+{
+    if (mTransport == nullptr) return false;
+    std::vector<ZVComplexUnit*> transports;
+    for (const ZVCPAttackSubGroupUnit* m : mTransport->GetMembers())
+        if (m->GetUnit() != nullptr) transports.push_back(m->GetUnit());
+    if (transports.empty()) return false;
+    std::vector<ZVComplexUnit*> candidates, rejected;
+    CollectUnitsNotAboard(candidates);
+    FilterByCargo(candidates, *transports.back(), rejected);
+    DivisionRules rules;
+    rules.mLivingTransportsOnly = true;
+    rules.mStopAt = [](const ZVComplexUnit& transport, const ZVComplexUnit& unit) {
+        return IsReadyToMove(transport) && IsReadyToMove(unit) && !IsBoarding(unit);
+    };
+    std::vector<ZVCPASGLTransportDivider> dividers;
+    return DivideByCapacity(candidates, transports, rules, dividers);
+}
+
+bool ZVCPASGLand::CollectUnitsRejectedByTransport(std::vector<ZVComplexUnit*>& out) const
+{
+    out.clear();
+    if (CountActiveMembers() < 2) return false;
+    const std::vector<ZVComplexUnit*> transports = GetLiveTransportUnits();
+    if (transports.empty()) return false;
+    std::vector<ZVComplexUnit*> candidates;
+    for (const ZVCPAttackSubGroupUnit* m : mMembers) {
+        ZVComplexUnit* u = m->GetUnit();
+        if (u == nullptr || u->mHolder.Get() != nullptr || IsBoarding(*u)) continue;
+        candidates.push_back(u);
+    }
+    FilterByCargo(candidates, *transports.front(), out);
+    return !out.empty();
 }
 
 void ZVCPASGLand::PrepareTransport()
@@ -415,22 +554,9 @@ void ZVCPASGLand::PrepareTransport()
 
 bool ZVCPASGLand::DoRemainingUnitsFit() const
 {
-    const auto* t = dynamic_cast<const ZVCPASGTransport*>(mTransport);
-    if (t == nullptr) return false;
-    int32_t room = 0;
-    for (const ZVCPAttackSubGroupUnit* m : mTransport->GetMembers()) {
-        const ZVComplexUnit* u = m->GetUnit();
-        if (m->IsDisabled() || u->GetClass() == nullptr) continue;
-        int32_t used = 0;
-        for (const ZVComplexUnit* c : u->mCargo)
-            if (c != nullptr) used += ZVComplexUnit::GetCargoSize(*c);
-        room += std::max(0, u->GetClass()->mGarrisonCapacity - used);
-    }
-    int32_t need = 0;
-    std::vector<ZVComplexUnit*> outside;
-    CollectUnitsNotAboard(outside);
-    for (const ZVComplexUnit* u : outside) need += ZVComplexUnit::GetCargoSize(*u);
-    return need <= room;
+    std::vector<ZVComplexUnit*> out;
+    CollectUnitsThatDoNotFit(out);
+    return out.empty();
 }
 
 bool ZVCPASGLand::ChooseUnloadPoint()
@@ -496,19 +622,13 @@ ZVAIContinent* ZVCPASGLand::GetDestinationContinent(uint16_t groupRegion, uint16
     if (groupRegion == taskRegion && (own == nullptr || own->GetContinentKind() == kzvContinentLand))
         return gAIContinentManager.GetContinent(taskRegion);
     const U2DPoint<long> from = mLandingPoint != U2DPoint<long>() ? mLandingPoint : mTask.mLocation.mPoint;
-    // The land continent whose hull comes nearest to the reference.
-    ZVAIContinent* best = nullptr;
-    long bestDistance = 0;
-    for (uint32_t id = 1; id < gAIContinentManager.GetContinentIDCount(); ++id) {
-        ZVAIContinent* c = gAIContinentManager.GetContinent(id);
-        if (c == nullptr || c->GetContinentKind() != kzvContinentLand || c->GetTileCount() == 0) continue;
-        const long d = DistanceSquared(c->NearestPointTo(from), from);
-        if (best == nullptr || d < bestDistance) {
-            best = c;
-            bestDistance = d;
-        }
-    }
-    return best;
+    if (!TileExists(from)) return nullptr;
+    // The land at the point, or the land tile nearest to it beside its
+    // water: by tiles, not by hulls (the hull of a coast that rings the sea
+    // covers the islands in it).
+    const U2DPoint<long> land = gAIContinentManager.GetClosestPointOnAdjacentLand(from);
+    ZVAIContinent* c = TileExists(land) ? gAIContinentManager.GetContinentAt(land.x, land.y) : nullptr;
+    return c != nullptr && c->GetContinentKind() == kzvContinentLand ? c : nullptr;
 }
 
 bool ZVCPASGLand::IsTransportIdleWithCargo() const
@@ -697,6 +817,43 @@ bool ZVCPASGLand::ChooseUnloadPointOnAdjacentContinent()
     SetUnloadOnContinent(*winner, best);
     mTransport->SetMode(8003, ZVGetComputerPlayerServices().GameTime());
     return true;
+}
+
+namespace {
+// The unload search near a transport: the square around it, the attempts
+// and the draws of each.
+constexpr long kNearTransportReach = 10;
+constexpr int kNearTransportAttempts = 16;
+constexpr int kNearTransportDraws = 2;
+} // namespace
+
+bool ZVCPASGLand::ChooseUnloadPointNearTransport()
+{
+    if (mTransport == nullptr) return false;
+    U2DPoint<long> at;
+    if (!mTransport->GetPosition(at, true, true) || !TileExists(at)) return false;
+    const ZVAIContinent* c = gAIContinentManager.GetContinentAt(at.x, at.y);
+    if (c == nullptr || c->GetContinentKind() != kzvContinentLand) return ChooseSeaLandingPoint();
+    const ZVFOLocationScreenEnsureContinentAndPathArea screen(
+        gAIContinentManager, uint32_t(gAIContinentManager.GetWidth()), uint16_t(c->GetContinentID()), 0, true);
+    const int32_t left = int32_t(at.x - kNearTransportReach), right = int32_t(at.x + kNearTransportReach);
+    const int32_t bottom = int32_t(at.y - kNearTransportReach), top = int32_t(at.y + kNearTransportReach);
+    for (int attempt = 0; attempt < kNearTransportAttempts; ++attempt) {
+        for (int draw = 0; draw < kNearTransportDraws; ++draw) {
+            const int32_t y = zvcpsg::DrawBetween(bottom, top);
+            const int32_t x = zvcpsg::DrawBetween(left, right);
+            if (!screen.Test(x, y)) continue;
+            const U2DPoint<long> p(x, y);
+            if (IsValidUnloadTile(p)) {
+                mUnloadLocation.Clear();
+                mUnloadLocation.mPoint = p;
+                mTransport->SetMode(8003, ZVGetComputerPlayerServices().GameTime());
+                return true;
+            }
+            break;
+        }
+    }
+    return false;
 }
 
 bool ZVCPASGLand::IsTransportStandingLoaded()
@@ -961,9 +1118,12 @@ void ZVCPASGLand::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
     a.U32("mNextWallCheckTime", mNextWallCheckTime);
     a.Bool("mKeepAirLiftable", mKeepAirLiftable);
     // The position the group keeps for five seconds, so that a reloaded
-    // group measures its bounds when the unbroken one does.
-    point("mCachedPosition.mX", "mCachedPosition.mY", mCachedPosition);
-    a.U32("mPositionExpiry", mPositionExpiry);
+    // group measures its bounds when the unbroken one does (from 2.73 in
+    // the base's record).
+    if (major == 2 && minor < kzvcpSubGroupPositionMinor) {
+        point("mCachedPosition.mX", "mCachedPosition.mY", mCachedPosition);
+        a.U32("mPositionExpiry", mPositionExpiry);
+    }
     if (a.IsReading() && !a.Failed()) {
         if (mTransport != nullptr) mTransport->Dereference();
         mTransport = nullptr;

@@ -8,10 +8,10 @@
 // table once per think (every 2.5 seconds, every half second while the
 // route is planned).
 //
-// A route that leaves the land the group can cross needs a transport
-// sub-group; the group is not yet given one on its own: the route is cut
-// at the crossing and the task marked invalid. A transport sub-group that
-// is linked to the group offers it its transports.
+// A route that leaves the land the group can cross asks the attack group
+// for a transport sub-group (the units it cannot carry split off); the
+// transports are divided among the units by their room, and the group
+// chooses where it is put down.
 
 #include <array>
 #include <cstdint>
@@ -32,6 +32,15 @@ struct ZVCPASGLBadUnloadPoint {
     {
         return mX == o.mX && mY == o.mY && mExpiry == o.mExpiry;
     }
+};
+
+// One transport unit and the units given to it: the load it holds already
+// (its class's room minus the room it has left) and the room of each unit
+// given.
+struct ZVCPASGLTransportDivider {
+    std::vector<ZVComplexUnit*> mUnits;
+    ZVComplexUnit* mTransportUnit = nullptr;
+    int32_t mCommittedLoad = 0;
 };
 
 inline constexpr uint32_t kzvcpMaxBadUnloadPoints = 256;
@@ -111,8 +120,29 @@ public:
     bool AssignTransports(const std::vector<ZVComplexUnit*>& transports);
     // The transport offers its transports again while units are outside.
     void PrepareTransport();
-    // Every unit still outside fits into the room the transports have left.
+    // Every unit still outside fits into the room the transports have left
+    // (nothing comes back from CollectUnitsThatDoNotFit).
     bool DoRemainingUnitsFit() const;
+    // The units outside a container that the transports' last unit refuses,
+    // then (with a live transport unit) those left over once each transport,
+    // from the last, took what its room allows of units standing in one
+    // region; a transport without hit points takes nobody.
+    void CollectUnitsThatDoNotFit(std::vector<ZVComplexUnit*>& out) const;
+    // Whether some unit outside fits a transport and both can set off at
+    // once: no waypoints and no search queued for either, the unit not
+    // already boarding (condition 4009).
+    bool PlanLoading() const;
+    // With two live units and a live transport unit: the units outside a
+    // container and not boarding that the first transport unit's class
+    // refuses. Whether there are any.
+    bool CollectUnitsRejectedByTransport(std::vector<ZVComplexUnit*>& out) const;
+    // On land, a random tile within 10 of the transport on that continent
+    // that takes an unload (16 tries); the transport then waits (8003).
+    // On water, the sea landing.
+    bool ChooseUnloadPointNearTransport();
+    // The transport units of the transport sub-group that are neither held
+    // nor dead, in member order.
+    std::vector<ZVComplexUnit*> GetLiveTransportUnits() const;
     // The unload point, by the transport's kind (ships land, aircraft drop);
     // whether it changed.
     bool ChooseUnloadPoint();
@@ -143,8 +173,8 @@ public:
     bool FindBorderPoint(const ZVAIContinent* a, const ZVAIContinent* b, const U2DPoint<long>& point,
                          U2DPoint<long>& out) const;
     // The task's continent when the group and the task share a land
-    // region, else the land continent nearest to the landing point (the
-    // task's point without one).
+    // region, else the land at the landing point (the task's point without
+    // one), or the land tile nearest to it beside its water.
     ZVAIContinent* GetDestinationContinent(uint16_t groupRegion, uint16_t taskRegion) const;
     // A map tile that is neither of terrain 1 nor 9, bears no building and
     // is no bad unload point (expired or not).
@@ -247,6 +277,21 @@ protected:
     // the kinds and planner (whose reference it takes over).
     void StartRouteRequest(const U2DPoint<long>& from, const U2DPoint<long>& to, const uint8_t* kinds,
                            class ZVAIGraphPathGoalModifierBase* planner);
+
+    // How the candidates are divided over the transports (from the last):
+    // each takes the last candidates while its room lasts. A transport
+    // without hit points takes nobody when asked; with the region rule a
+    // candidate standing elsewhere than the transport's first ends it; the
+    // stop test, asked of each candidate that fits, ends the division.
+    struct DivisionRules {
+        bool mLivingTransportsOnly = false;
+        bool mOneRegionEach = false;
+        bool (*mStopAt)(const ZVComplexUnit& transport, const ZVComplexUnit& unit) = nullptr;
+    };
+    // The dividers made, from the last transport; whether the stop test
+    // ended it.
+    static bool DivideByCapacity(std::vector<ZVComplexUnit*>& candidates, const std::vector<ZVComplexUnit*>& transports,
+                                 const DivisionRules& rules, std::vector<ZVCPASGLTransportDivider>& out);
 
 private:
     bool ConnectionOpenEnd(const ZVAIPathSubSector* s) const;

@@ -252,7 +252,7 @@ bool ZVCPASGLand::TestCondition(int32_t code, uint32_t now)
                                                 mTransport->GetUnitRequestID() != kzvcpNoID);
     case 4007: return DoRemainingUnitsFit();
     case 4008: return mTransport != nullptr && mTransport->IsUnitRequestDone();
-    case 4009: return false;
+    case 4009: return PlanLoading();
     case 4010: return ChooseUnloadPoint();
     case 5001: return IsTransportStandingLoaded();
     case 5002: return CheckAttackPoint();

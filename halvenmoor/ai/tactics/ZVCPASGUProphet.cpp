@@ -10,7 +10,10 @@
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupHelpers.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGCastCalamity.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
@@ -306,6 +309,21 @@ void ZVCPASGUProphet::Scatter()
         if (!s->GiveGoal(unit, goal, 0, kStateMove)) delete goal;
         return;
     }
+}
+
+bool ZVCPScatterCaster(ZVComplexUnit& unit)
+{
+    auto* owner = dynamic_cast<ZVPlayer*>(unit.GetOwner());
+    ZVComputerPlayer* computer = owner != nullptr ? owner->GetComputerPlayer() : nullptr;
+    if (computer == nullptr) return false;
+    ZVCPAttackSubGroup* s = computer->GetCombatManager().GetAttackCommander().FindSubGroupOfUnit(&unit);
+    auto* caster = s != nullptr ? dynamic_cast<ZVCPASGUProphet*>(s->FindMember(&unit)) : nullptr;
+    if (caster == nullptr) return false;
+    const int32_t before = unit.GetStateCode();
+    caster->Scatter();
+    // A caster boxed in is given nothing: it would stand in the flight for
+    // good.
+    return unit.GetStateCode() != before;
 }
 
 namespace {

@@ -130,6 +130,12 @@ protected:
     std::vector<AnalyzerRecord> mLoadedAnalyzers;
 };
 
+// The post-calamity flight of a computer player's unit: when one of its
+// attack sub-groups holds the unit with caster tactics, the caster
+// scatters away from its cast. True when that gave the unit an order (its
+// state left the flight); false leaves it to go idle.
+bool ZVCPScatterCaster(ZVComplexUnit& unit);
+
 // Caps of a caster's saved analyzers.
 inline constexpr uint32_t kzvcpMaxAnalyzers = 256;
 

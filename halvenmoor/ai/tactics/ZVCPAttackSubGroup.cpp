@@ -537,6 +537,16 @@ void ZVCPAttackSubGroup::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
     } else if (a.IsReading()) {
         mAssemblyDeadline = 0;
     }
+    // The position kept for five seconds, from 2.73, so that a reloaded
+    // sub-group measures its members' bounds when the unbroken one does
+    // (an older record's non-land sub-group measures them at once).
+    if (major > 2 || (major == 2 && minor >= kzvcpSubGroupPositionMinor)) {
+        int32_t x = int32_t(mCachedPosition.x), y = int32_t(mCachedPosition.y);
+        a.I32("mCachedPosition.mX", x);
+        a.I32("mCachedPosition.mY", y);
+        if (a.IsReading()) mCachedPosition = U2DPoint<long>(x, y);
+        a.U32("mPositionExpiry", mPositionExpiry);
+    }
 }
 
 void ZVCPAttackSubGroup::VisitPathRequest(ZVArchive& a, uint32_t major, uint32_t minor)

@@ -80,6 +80,9 @@ inline constexpr uint32_t kzvcpMaxSubGroupTargets = 4096;
 inline constexpr uint32_t kzvcpMaxKindValues = 4096;
 // The first save version whose sub-groups carry the kinds' five values.
 inline constexpr uint32_t kzvcpKindValuesMinor = 17;
+// From this minor every sub-group's record keeps the position it measured
+// and its expiry (the land kind kept them in its own record before).
+inline constexpr uint32_t kzvcpSubGroupPositionMinor = 73;
 
 // What a sub-group asks of the personnel manager and of the commander,
 // by their operation names; unset, no request exists, a unit handed back

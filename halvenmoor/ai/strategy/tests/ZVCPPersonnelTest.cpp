@@ -125,6 +125,19 @@ TEST_F(Personnel, APoolOfTwoFillsARequestForTwoAndMarksTheUnitsDelivered)
     EXPECT_EQ(QueuedCount(kSoldier), 0) << "nothing is trained for filled entries";
 }
 
+TEST_F(Personnel, AUnitReturnedTwiceIsPooledOnceAndDeliveredOnce)
+{
+    ZVComplexUnit* a = Add(kSoldier);
+    const unsigned long references = a->GetReferenceCount();
+    Staff().ReturnUnit(*a);
+    Staff().ReturnUnit(*a);
+    EXPECT_EQ(Staff().GetPool().size(), 1u);
+    EXPECT_EQ(a->GetReferenceCount(), references + 1);
+    ZVCPPersonnelRequest* r = Request({uint32_t(kSoldier), uint32_t(kSoldier)});
+    EXPECT_EQ(r->mFilledCount, 1) << "one unit fills one entry";
+    EXPECT_TRUE(Staff().GetPool().empty());
+}
+
 TEST_F(Personnel, AnOfferedUnitFillsTheLowestOpenRequestItsOwnEntryFirstThenTheLastOfItsClass)
 {
     ZVComplexUnit* u = Add(kSoldier);

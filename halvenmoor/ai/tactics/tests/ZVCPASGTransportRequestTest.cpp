@@ -309,6 +309,142 @@ TEST_F(Landing, WithoutATileToLandOnTheTaskIsDroppedAndTheGroupSentToLand)
 }
 
 
+// The division of the group's three soldiers (cargo 1 each) over the two
+// ships of room 2: who is left over, by the rules of the pass.
+TEST_F(Landing, TheShipsTakeTheLastSoldiersByTheirRoomOneRegionEach)
+{
+    struct Case {
+        const char* name;
+        bool firstShipDead;
+        bool bothShipsDead;
+        bool middleSoldierEast;
+        size_t soldierAboard;  // 3: none
+        std::vector<size_t> left;  // soldiers by member index
+    };
+    const std::vector<Case> cases{
+        {"room for all", false, false, false, 3, {}},
+        // The last ship takes the last two; the first, without hit points,
+        // nobody.
+        {"first ship dead", true, false, false, 3, {0}},
+        // Without a live ship nobody is counted out for lack of room.
+        {"no live ship", true, true, false, 3, {}},
+        // The last ship stops at the soldier on the other land; the first
+        // takes him and stops at the first soldier, back on the west land.
+        {"one region each", false, false, true, 3, {0}},
+        // The first soldier aboard the last ship takes one of its room:
+        // it takes the third, and the second is left with the first ship
+        // dead.
+        {"one aboard", true, false, false, 0, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVCPASGLand& land = Linked();
+        std::vector<ZVComplexUnit*> soldiers, ships;
+        for (const ZVCPAttackSubGroupUnit* m : land.GetMembers()) soldiers.push_back(m->GetUnit());
+        for (const ZVCPAttackSubGroupUnit* m : mShips->GetMembers()) ships.push_back(m->GetUnit());
+        ASSERT_EQ(soldiers.size(), 3u);
+        ASSERT_EQ(ships.size(), 2u);
+        if (c.firstShipDead) ships[0]->mHitPoints = 0;
+        if (c.bothShipsDead) ships[1]->mHitPoints = 0;
+        if (c.middleSoldierEast) soldiers[1]->SetTilePosition(40, 11);
+        if (c.soldierAboard < 3) {
+            ASSERT_EQ(ships[1]->LoadUnit(soldiers[c.soldierAboard], true, false), 0);
+        }
+        std::vector<ZVComplexUnit*> out, expected;
+        for (size_t i : c.left) expected.push_back(soldiers[i]);
+        land.CollectUnitsThatDoNotFit(out);
+        EXPECT_EQ(out, expected);
+        EXPECT_EQ(land.DoRemainingUnitsFit(), expected.empty());
+        if (c.soldierAboard < 3) ships[1]->UnloadDeadCargoUnit(soldiers[c.soldierAboard]);
+        for (ZVComplexUnit* ship : ships) ship->mHitPoints = ship->GetMaxHitPoints();
+        Commander().DiscardAllGroups();
+    }
+}
+
+TEST_F(Landing, LoadingIsPlannedOnlyWhenASoldierAndHisShipCanSetOffAtOnce)
+{
+    struct Case {
+        const char* name;
+        bool shipsMoving;
+        bool soldiersMoving;
+        bool shipsDead;
+        bool plans;
+    };
+    const std::vector<Case> cases{
+        {"all standing", false, false, false, true},
+        {"ships under way", true, false, false, false},
+        {"soldiers under way", false, true, false, false},
+        {"ships without hit points", false, false, true, false},
+    };
+    const auto moving = [](ZVComplexUnit* u) {
+        ZVWaypoint w;
+        w.mPoint = GE3DPoint(20.0f, 20.0f, 0.0f);
+        u->mWaypoints.push_back(w);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVCPASGLand& land = Linked();
+        for (const ZVCPAttackSubGroupUnit* m : mShips->GetMembers()) {
+            if (c.shipsMoving) moving(m->GetUnit());
+            if (c.shipsDead) m->GetUnit()->mHitPoints = 0;
+        }
+        if (c.soldiersMoving)
+            for (const ZVCPAttackSubGroupUnit* m : land.GetMembers()) moving(m->GetUnit());
+        EXPECT_EQ(land.PlanLoading(), c.plans);
+        EXPECT_EQ(land.TestCondition(4009, 1000), c.plans);
+        for (const ZVCPAttackSubGroupUnit* m : mShips->GetMembers()) m->GetUnit()->mHitPoints = 1;
+        Commander().DiscardAllGroups();
+    }
+}
+
+TEST_F(Landing, SoldiersBoardingAreNotPlannedAgainAndNoneIsRefusedByAnyShip)
+{
+    ZVCPASGLand& land = Linked();
+    // The fixture's ship takes everyone its room allows: nobody is refused.
+    std::vector<ZVComplexUnit*> out{nullptr};
+    EXPECT_FALSE(land.CollectUnitsRejectedByTransport(out));
+    EXPECT_TRUE(out.empty());
+    mShips->mNextScanTime = land.mNextScanTime = 1000000;
+    mShips->SetMode(8000, 1000);
+    ASSERT_EQ(land.mTransportState, 1);
+    for (const ZVCPAttackSubGroupUnit* m : land.GetMembers()) {
+        ZVComplexUnit* u = m->GetUnit();
+        ASSERT_NE(u->GetCurrentGoal(), nullptr);
+        EXPECT_EQ(u->GetCurrentGoal()->GetType(), kzvGoalLoadTransport);
+        u->ClearWaypoints();
+    }
+    EXPECT_FALSE(land.PlanLoading()) << "every soldier is boarding already";
+    // A lone soldier is never refused, and without a live ship nobody is.
+    ZVCPASGLand alone(mPlayer.get(), mGroup);
+    alone.AddUnit(Add(census::kSoldier, 12.0f, 12.0f));
+    alone.SetTransport(mShips);
+    EXPECT_FALSE(alone.CollectUnitsRejectedByTransport(out));
+    alone.ReleaseTransport();
+    alone.Disband();
+}
+
+TEST_F(Landing, NearAShipOnLandTheUnloadPointIsARandomFreeTileOfThatLand)
+{
+    ZVCPASGLand& land = Linked();
+    // The ships stand on the west land (a transport carried ashore).
+    for (const ZVCPAttackSubGroupUnit* m : mShips->GetMembers()) m->GetUnit()->SetTilePosition(20, 20);
+    // The lowest draws: ten tiles down and to the left of the ships.
+    ASSERT_TRUE(land.ChooseUnloadPointNearTransport());
+    EXPECT_EQ(land.mUnloadLocation.mPoint, (U2DPoint<long>(10, 10)));
+    EXPECT_EQ(mShips->mMode, 8003);
+    // The highest fall in the water beside the land: no tile there.
+    mTakeHigh = true;
+    land.mUnloadLocation.Clear();
+    EXPECT_FALSE(land.ChooseUnloadPointNearTransport());
+    EXPECT_EQ(land.mUnloadLocation.mPoint, U2DPoint<long>());
+    // Ships afloat land as ships do: on the east land's border.
+    mTakeHigh = false;
+    for (const ZVCPAttackSubGroupUnit* m : mShips->GetMembers()) m->GetUnit()->SetTilePosition(30, 10);
+    EXPECT_TRUE(land.ChooseUnloadPointNearTransport());
+    EXPECT_EQ(land.mUnloadLocation.mPoint.x, 36);
+}
+
+
 // The group on the west land with an air transport; its task on the east
 // land, whose player the attack group targets.
 class AirDrop : public TransportRequest {

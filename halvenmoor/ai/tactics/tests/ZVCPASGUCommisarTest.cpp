@@ -309,7 +309,8 @@ TEST_F(CommisarTactics, TheSearchTimeIsSavedAndTheReloadedCommisarGoesOnAlike)
     // A record of the minor before has no search time: it reads as 0, and
     // a record cut short anywhere fails.
     const std::vector<uint8_t> older = Save(s, kzvcpCommisarRecordMinor - 1);
-    EXPECT_EQ(older.size() + 4, Save(s).size());
+    // (2.73 adds the sub-group's measured position and its expiry.)
+    EXPECT_EQ(older.size() + 4 + 12, Save(s).size());
     ZVTestLandSubGroup* old = Load(older, older.size(), result, kzvcpSubGroupLand, kzvcpCommisarRecordMinor - 1);
     ASSERT_NE(old, nullptr);
     auto* fromOld = dynamic_cast<ZVCPASGUCommisar*>(old->GetMembers()[0]);

@@ -320,10 +320,11 @@ TEST_F(Analyzers, TheSharedTimersAreKeptInTheSubGroupsRecord)
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->mCastTimers, s.mCastTimers);
     // A record of 2.50 has none: the timers read 0. (2.51 also adds the
-    // sub-group's statistics, thirteen words; 2.56 the gathering's deadline.)
+    // sub-group's statistics, thirteen words; 2.56 the gathering's deadline;
+    // 2.73 the measured position and its expiry, three words.)
     const std::vector<uint8_t> old = Save(s, 50);
     EXPECT_EQ(old.size() + 16 + 13 * 4, Save(s, 51).size());
-    EXPECT_EQ(old.size() + 16 + 13 * 4 + 4, bytes.size());
+    EXPECT_EQ(old.size() + 16 + 13 * 4 + 4 + 12, bytes.size());
     back = Load(old, old.size(), result, kzvcpSubGroupLand, 50);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->mCastTimers, (std::array<uint32_t, 4>{}));

@@ -3,7 +3,11 @@
 
 #include "halvenmoor/ai/tactics/tests/TacticsFixture.h"
 
+#include "halvenmoor/ai/tactics/ZVCPASGLand.h"
 #include "halvenmoor/ai/tactics/ZVCPASGUProphet.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
+#include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "halvenmoor/orders/ZVUGCastCalamity.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
@@ -134,6 +138,67 @@ TEST_F(Prophet, ScatterStepsAwayFromItsCastOrOrdersNothingWhenBoxedIn)
     // One draw for the angle, one for each of the 13 tries.
     EXPECT_EQ(mUnitDraws, 14);
     EXPECT_EQ(b->GetFrontGoal(0), before);
+}
+
+// The post-calamity flight of a computer player's caster: its tactics move
+// it off its cast; a caster boxed in, or a unit of no attack sub-group,
+// goes idle.
+TEST_F(Prophet, AfterItsCastAComputerPlayersCasterScattersAndOtherUnitsGoIdle)
+{
+    ZVCPRegisterLandSubGroups();
+    ZVGetCombatServices().mPostCalamityFlight = &ZVCPScatterCaster;
+    // The archers cast: no weapon, the caster attribute.
+    ZVUnitClass* archer = ZVGetUnitClass(census::kArcher);
+    ASSERT_NE(archer, nullptr);
+    archer->mClassFlags.Set(10);
+    archer->mAttack = 0;
+    struct Case {
+        const char* name;
+        bool boxed;
+        bool inGroup;
+        int32_t state;
+    };
+    const std::vector<Case> cases{
+        {"free caster", false, true, 8000},
+        {"boxed caster", true, true, 5000},
+        {"unit of no sub-group", false, false, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.boxed) {
+            for (long y = 0; y < mField.mWidth; ++y)
+                for (long x = 0; x < mField.mWidth; ++x)
+                    if (std::abs(x - 40) > 1 || std::abs(y - 40) > 1) mField.Water(x, y);
+            Reanalyze();
+        }
+        const float at = c.boxed ? 40.0f : 20.0f;
+        ZVComplexUnit* u = Add(census::kArcher, at, at);
+        ZVCPAttackCommander& commander = mPlayer->GetCombatManager().GetAttackCommander();
+        if (c.inGroup) {
+            ZVCPAGTask task;
+            task.mCode = 2;
+            task.mLocation.mPoint = {50, 30};
+            // An attack on the enemy, whose place the intelligence knows.
+            task.mTargetPlayer = 3;
+            AddEnemy(census::kSoldier, 60, 60);
+            ASSERT_NE(commander.CreateAttackGroup(task, ZVCPCombatStrategy{}, {u->GetID()}), nullptr);
+            ZVCPAttackSubGroup* s = commander.FindSubGroupOfUnit(u);
+            ASSERT_NE(s, nullptr);
+            ASSERT_NE(dynamic_cast<ZVCPASGUProphet*>(s->FindMember(u)), nullptr);
+        }
+        u->AssignGoal(new ZVUGCastCalamity(u, nullptr, int32_t(at) - 2, int32_t(at), 0, true, 10), false, 0);
+        u->RefreshGoalPointers();
+        mScript = {0.5, 0.5};
+        u->SetState(2029);
+        u->GetClass()->EnterState(*u);
+        EXPECT_EQ(u->GetStateCode(), c.state);
+        const bool moving = dynamic_cast<const ZVUGLocation*>(u->GetFrontGoal(0)) != nullptr;
+        EXPECT_EQ(moving, c.state == 8000);
+        commander.DiscardAllGroups();
+    }
+    archer->mClassFlags.Clear(10);
+    ZVGetCombatServices().mPostCalamityFlight = nullptr;
+    for (int32_t kind = 0; kind <= kzvcpMaxSubGroupKind; ++kind) ZVCPSetSubGroupMaker(kind, {});
 }
 
 } // namespace

@@ -354,8 +354,9 @@ TEST_F(Moves, ADamagedSearchStateIsRefused)
     const std::vector<uint8_t> bytes = Save(s, kzvSaveVersionMinor);
     const uint32_t points = uint32_t(s.GetPathRequest()->mRoute.size());
     // The state word sits before the route (count and 8 bytes a point),
-    // the casters' four timers and the gathering's deadline.
-    const size_t state = bytes.size() - 4 - 4 * 4 - 4 - 8 * points - 4;
+    // the casters' four timers, the gathering's deadline and the measured
+    // position with its expiry.
+    const size_t state = bytes.size() - 12 - 4 - 4 * 4 - 4 - 8 * points - 4;
     struct Case {
         uint32_t value;
         size_t at;

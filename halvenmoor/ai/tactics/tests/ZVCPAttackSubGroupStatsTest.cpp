@@ -91,6 +91,9 @@ TEST_F(SubGroupStats, ASaveKeepsTheFiguresOfTheLastCount)
     EXPECT_EQ(loaded->RepairPointers(), 0);
     EXPECT_TRUE(loaded->mStats == before);
     EXPECT_EQ(Save(*loaded, kWithStats), bytes);
+    // A record of 2.51 keeps no measured position (from 2.73).
+    loaded->mCachedPosition = s.mCachedPosition;
+    loaded->mPositionExpiry = s.mPositionExpiry;
     EXPECT_EQ(Checksum(*loaded), Checksum(s));
 }
 
