@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -391,6 +392,57 @@ TEST_F(HeadlessVolcanoAndRubble, ChoosingAVolcanoTargetReplacesTheOrderWithGroun
     GE3DPoint at;
     unit->GetCurrentGoal()->GetTargetPoint(at);
     EXPECT_FLOAT_EQ(at.GetX(), last.GetX()) << "the order it had stays";
+}
+
+namespace {
+
+// The look effects the volcano shows, in order.
+struct Shown {
+    std::string effect;
+    float x, y, scale;
+    uint32_t option;
+};
+std::vector<Shown>* gShown = nullptr;
+
+} // namespace
+
+// The volcano's look on screen: at the cast its smoke (event 4) and its
+// eruption (event 2) at the target point, at its end the smoke again and
+// the closing (event 7), each at its entry's scale times the class's model
+// scale; nothing between.
+TEST_F(HeadlessVolcanoAndRubble, TheVolcanoShowsItsLooksSmokeAndEruptionThenSmokeAndClosing)
+{
+    BeginGame();
+    UseVolcanoLasting(6000.0f);
+    std::vector<Shown> shown;
+    gShown = &shown;
+    ZVCalamityServices& services = ZVGetCalamityServices();
+    services.mShowModelEffect = [](const ZVModelDataEntry& entry, const GE3DPoint& at, float scale, uint32_t option) {
+        gShown->push_back({entry.mEffect, at.GetX(), at.GetY(), scale, option});
+    };
+    const int32_t x = 65, y = 65;
+    ASSERT_TRUE(Manager().CastLocationCalamityAtTile(kVolcano, kNone, x, y, 1));
+    const size_t atCast = shown.size();
+    RunToEnd(400);
+    services.mShowModelEffect = nullptr;
+    gShown = nullptr;
+    const float c = ZVGetUnitClass(kVolcanoClass)->mUnitScale;
+    struct Expected {
+        const char* effect;
+        float scale;
+        uint32_t option;
+    };
+    const std::vector<Expected> expected = {
+        {"smoke", 2.0f * c, 1}, {"dust", 3.0f * c, 0}, {"smoke", 2.0f * c, 1}, {"crater", 1.5f * c, 0}};
+    EXPECT_EQ(atCast, 2u) << "smoke and eruption at the cast";
+    ASSERT_EQ(shown.size(), expected.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].effect, expected[i].effect) << i;
+        EXPECT_FLOAT_EQ(shown[i].scale, expected[i].scale) << i;
+        EXPECT_EQ(shown[i].option, expected[i].option) << i;
+        EXPECT_NEAR(shown[i].x, float(x), 0.5f) << i;
+        EXPECT_NEAR(shown[i].y, float(y), 0.5f) << i;
+    }
 }
 
 // A target whose footprint runs off the map, onto an edge tile, or onto a
