@@ -20,6 +20,8 @@
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/calamities/ZVCalamityServices.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
@@ -392,6 +394,47 @@ TEST_F(HeadlessVolcanoAndRubble, ChoosingAVolcanoTargetReplacesTheOrderWithGroun
     GE3DPoint at;
     unit->GetCurrentGoal()->GetTargetPoint(at);
     EXPECT_FLOAT_EQ(at.GetX(), last.GetX()) << "the order it had stays";
+}
+
+// An order given to the volcano (an attack on a unit, a move) is dropped:
+// the volcano goes back to its throws, the next taking the order's place.
+TEST_F(HeadlessVolcanoAndRubble, AnOrderGivenToTheVolcanoGivesWayToItsNextThrow)
+{
+    BeginGame();
+    ZVComplexUnit* unit = Place(mPlayer, kVolcanoClass, 65, 65);
+    ZVComplexUnit* enemy = Place(mEnemy, kVillager, 69, 65);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(enemy, nullptr);
+    auto throwing = [unit] {
+        const ZVUnitGoal* goal = unit->GetCurrentGoal();
+        return goal != nullptr && goal->GetType() == kzvGoalAttackGround;
+    };
+    RunUntil(throwing, 20);
+    ASSERT_TRUE(throwing()) << "a standing volcano throws";
+    struct Case {
+        const char* what;
+        ZVUnitGoal* order;
+    };
+    for (const Case& c : {Case{"an attack", new ZVUGAttackUnit(unit, enemy, true)},
+                          Case{"a move", new ZVUGLocation(70.0f, 70.0f, 0.0f, true, true, false, 0.0f, false, 0,
+                                                          false, false, false)}}) {
+        unit->AssignGoal(c.order, false, 0);
+        c.order->Begin(unit);
+        ASSERT_FALSE(throwing()) << c.what;
+        RunUntil(throwing, 40);
+        EXPECT_TRUE(throwing()) << c.what << ": back to its throws";
+        EXPECT_EQ(unit->GetGoalQueue(0)->GetGoals().size(), 1u) << c.what;
+        EXPECT_EQ(unit->GetTileX(), 65) << c.what;
+    }
+    const size_t before = Units(mPlayer, kLavaBomb).size();
+    bool thrown = false;
+    RunUntil(
+        [&] {
+            thrown = thrown || Units(mPlayer, kLavaBomb).size() > before;
+            return thrown;
+        },
+        60);
+    EXPECT_TRUE(thrown) << "and its lava flies again";
 }
 
 namespace {
