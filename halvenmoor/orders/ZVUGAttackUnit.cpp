@@ -483,8 +483,27 @@ void ZVUGAttackGround::Begin(ZVComplexUnit* unit)
 
 void ZVUGAttackGround::PerformState(ZVComplexUnit* unit)
 {
-    if (unit != nullptr && unit->GetStateCode() == int32_t(kzvStateMoveOutOfMinimumRange))
+    if (unit == nullptr) return;
+    const int32_t state = unit->GetStateCode();
+    if (state == int32_t(kzvStateMoveOutOfMinimumRange)) {
         StepOutOfMinimumRange(*unit, mPoint);
+        return;
+    }
+    if (state != 2001 && state != 2002 && state != 2035) return;
+    // The attack on the ground starts: the unit plays one of its attacks,
+    // from the first frame when it already plays that kind, and its firing
+    // frame throws the shot at the point; the reload counter starts full
+    // (a counter still below 0 only just), so the goal waits a reload after
+    // the shot.
+    unit->ClearWaypoints();
+    SetRetryCount(0);
+    if (const ZVUnitClass* c = unit->GetClass()) {
+        const int32_t kind = c->ChooseAttackAnimationKind(*unit);
+        unit->SetAnimation(kind, -1, 0, unit->mAnimation == kind);
+    }
+    const ZVUnitClassUpgrade* stats = unit->GetStats();
+    unit->mCombat.mReloadTimer = unit->mCombat.mReloadTimer < 0 ? 1 : stats != nullptr ? stats->mReloadTime : 0;
+    unit->mCombat.mNextTargetScan = 0;
 }
 
 ZVUnitGoal::ConditionTest ZVUGAttackGround::GetConditionTest(uint32_t code) const

@@ -191,6 +191,16 @@ int32_t StartCalamityEffect(int32_t row, const GE3DPoint& at, float scale, uint3
     return id == ZVFXManager::kNoEffectID || id > uint32_t(INT32_MAX) ? -1 : int32_t(id);
 }
 
+// An effect of a class's look (the volcano's smoke, eruption and closing)
+// at a point: the named effect class, at the scale given, belonging to no
+// unit. The screen's effect manager takes no option value: the entry's is
+// not used here.
+void ShowCalamityModelEffect(const ZVModelDataEntry& entry, const GE3DPoint& at, float scale, uint32_t)
+{
+    if (entry.mEffect.empty()) return;
+    ZVStartWorldEffect(UWideString(entry.mEffect.c_str()), at, scale, 1.0f, ZVEffectAttachment{});
+}
+
 void EndCalamityEffect(int32_t id, bool immediately)
 {
     ZVFXManager* fx = gWorld.GetFXManager();
@@ -849,6 +859,7 @@ void ZVInstallEffectsAndSound(ZVUserInterface& ui)
     calamities.mStartSound = StartCalamitySound;
     calamities.mPlaceSound = PlaceCalamitySound;
     calamities.mStopSound = StopCalamitySound;
+    calamities.mShowModelEffect = ShowCalamityModelEffect;
 
     // The ambient sound plays in the game only.
     ZVUILifecycleServices& life = ui.GetLifecycleServices();
@@ -882,6 +893,7 @@ void ZVRemoveEffectsAndSound()
         calamities.mStartSound = nullptr;
         calamities.mPlaceSound = nullptr;
         calamities.mStopSound = nullptr;
+        calamities.mShowModelEffect = nullptr;
     }
     StopAllCalamitySounds();
     ReleaseKeptCalamitySounds();

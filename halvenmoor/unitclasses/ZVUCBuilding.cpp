@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "corvane/util/UMFastMath.h"
+#include "halvenmoor/calamities/ZVCCVolcano.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
@@ -291,6 +293,18 @@ void ZVUCBuilding::LaunchAirplane(ZVComplexUnit& u)
     u.mEconomy.mNextLaunchId = kNoLaunch;
 }
 
+bool ZVUCBuilding::ChooseVolcanoTarget(ZVComplexUnit& u)
+{
+    // The volcano calamity is part of the game's data wherever a volcano
+    // stands; a game without it leaves the volcano idle rather than end.
+    ZVCCVolcano* volcano = nullptr;
+    if (!ZVCalamityManager::GetSingleton().FindCalamityClass(ZVCCVolcano::kKind, volcano)) return false;
+    GE3DPoint at;
+    volcano->PickLavaTarget(u.GetPosition3D(), at);
+    u.AssignGoal(new ZVUGAttackGround(at, false), false, 0);
+    return true;
+}
+
 ZVUnitClass::ConditionTest ZVUCBuilding::GetBuildingConditionTest(uint32_t code)
 {
     switch (code) {
@@ -303,6 +317,7 @@ ZVUnitClass::ConditionTest ZVUCBuilding::GetBuildingConditionTest(uint32_t code)
         const ConditionTest base = ZVUnitClass::GetConditionTest(5004);
         return base != nullptr && base(u, g);
     };
+    case 2030: return [](U* u, G*) { return ChooseVolcanoTarget(*u); };
     case 6000: return [](U* u, G*) { return u->mLocation.GetZ() < -2.0f; };
     case 13000: return [](U* u, G*) { return SelectNextAirplaneToLaunch(*u); };
     case 13001: return [](U* u, G*) { return IsTakeoffClearanceGranted(*u); };

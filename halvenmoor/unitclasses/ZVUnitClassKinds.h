@@ -448,6 +448,11 @@ public:
     static bool IsTakeoffClearanceGranted(ZVComplexUnit& unit);
     static void LaunchAirplane(ZVComplexUnit& unit);
     static uint32_t RoleQueue(const ZVComplexUnit& aircraft);
+    // A volcano's next throw: the volcano calamity picks a point of its ring
+    // around the unit, and the unit's order becomes an attack on that
+    // ground, in place of the goal it had. False, and no order, when the
+    // game has no volcano calamity to ask.
+    static bool ChooseVolcanoTarget(ZVComplexUnit& unit);
     // The building kinds' behaviour conditions (null: the base table's).
     static ConditionTest GetBuildingConditionTest(uint32_t code);
 };

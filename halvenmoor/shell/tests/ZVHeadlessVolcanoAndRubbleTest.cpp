@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,9 @@
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/calamities/ZVCalamityServices.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
@@ -26,6 +30,7 @@
 #include "halvenmoor/shell/tests/TestFiles.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -35,7 +40,7 @@ namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kVolcano = 9, kRubble = 38;
-constexpr int32_t kVillager = 2, kWall = 5, kGoldMine = 16, kVolcanoClass = 67, kMineWorks = 264;
+constexpr int32_t kVillager = 2, kWall = 5, kGoldMine = 16, kVolcanoClass = 67, kMineWorks = 264, kLavaBomb = 41;
 
 class HeadlessVolcanoAndRubble : public HeadlessCalamityGame {
 protected:
@@ -51,6 +56,8 @@ protected:
         mDescriptors.reset();
     }
     static ZVComplexUnit* UnitOf(uint32_t id) { return dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id)); }
+    // The casting player of the game now running (a loaded game has its own).
+    static const ZVPlayer* Caster() { return dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(1)); }
     template <class Kind> static Kind& ClassOf(uint32_t id)
     {
         auto* c = dynamic_cast<Kind*>(Manager().GetCalamityClassAt(id));
@@ -253,6 +260,234 @@ TEST_F(HeadlessVolcanoAndRubble, TheVolcanoRisesAfterItsEruptionPushesOutAndThro
     EXPECT_LT(SightAt(x, y), 2) << "no sight left, the ground only explored";
 }
 
+// The standing volcano throws lava for as long as it stands: each throw's
+// ground lies between the row's two radii from the volcano, a lava bomb
+// flies there and burns the units it bursts among (the caster's own too),
+// where it lands only; a unit beyond the ring and the bursts is never
+// touched. No lava is left once the volcano has gone.
+TEST_F(HeadlessVolcanoAndRubble, TheStandingVolcanoThrowsLavaWithinItsRingAndBurnsWhatStandsThere)
+{
+    BeginGame();
+    UseVolcanoLasting(16000.0f);
+    const ZVCCVolcano& volcano = ClassOf<ZVCCVolcano>(kVolcano);
+    const float burst = ZVGetUnitClass(kLavaBomb)->mAreaEffect;
+    ASSERT_GT(burst, 0.0f) << "the lava bursts";
+    const int32_t x = 65, y = 65;
+    // Villagers around the ring, one far beyond it.
+    std::vector<ZVComplexUnit*> near;
+    for (const auto& [dx, dy] : std::vector<std::pair<int32_t, int32_t>>{
+             {4, 0}, {-4, 0}, {0, 4}, {0, -4}, {3, 3}, {-3, 3}, {3, -3}, {-3, -3}, {5, 2}, {-5, -2}, {2, -5}, {-2, 5}}) {
+        near.push_back(Place(mPlayer, kVillager, x + dx, y + dy));
+        ASSERT_NE(near.back(), nullptr) << dx << ", " << dy;
+    }
+    ZVComplexUnit* far = Place(mPlayer, kVillager, x + 13, y);
+    ASSERT_NE(far, nullptr);
+    const int32_t full = far->mHitPoints;
+    ASSERT_TRUE(Manager().CastLocationCalamityAtTile(kVolcano, kNone, x, y, 1));
+    ZVCalamity* running = Manager().GetActiveCalamityAt(0);
+    ASSERT_NE(running, nullptr);
+    RunUntil([&] { return running->GetTargetUnit() != nullptr; }, 400);
+    ZVComplexUnit* unit = running->GetTargetUnit();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_TRUE(Units(mPlayer, kLavaBomb).empty()) << "no lava before the volcano stands";
+    const GE3DPoint centre = unit->GetPosition3D();
+    const float standsFrom = running->mElapsedTime;
+    // Each throw's ground (the volcano's goal, one at a time), each bomb's
+    // aim, and where each villager stood when it was first burnt.
+    std::vector<GE3DPoint> aims, bombAims;
+    std::set<uint32_t> bombs;
+    std::vector<int32_t> hitPoints(near.size(), full);
+    std::vector<GE3DPoint> burntAt;
+    RunUntil(
+        [&] {
+            if (Manager().GetActiveCalamityCount() == 0) return true;
+            if (ZVGoalQueueContainer* queue = unit->GetGoalQueue(0)) {
+                EXPECT_LE(queue->GetGoals().size(), 1u) << "a throw replaces the last";
+            }
+            if (const ZVUnitGoal* goal = unit->GetCurrentGoal(); goal != nullptr && goal->GetType() == kzvGoalAttackGround) {
+                GE3DPoint at;
+                goal->GetTargetPoint(at);
+                if (aims.empty() || at.GetX() != aims.back().GetX() || at.GetY() != aims.back().GetY()) aims.push_back(at);
+            }
+            for (const ZVComplexUnit* bomb : Units(mPlayer, kLavaBomb))
+                if (bombs.insert(bomb->GetID()).second) {
+                    GE3DPoint at;
+                    if (const ZVUnitGoal* goal = bomb->GetCurrentGoal()) goal->GetTargetPoint(at);
+                    bombAims.push_back(at);
+                }
+            for (size_t i = 0; i < near.size(); ++i)
+                if (near[i]->mHitPoints < hitPoints[i]) {
+                    if (hitPoints[i] == full) burntAt.push_back(near[i]->GetPosition3D());
+                    hitPoints[i] = near[i]->mHitPoints;
+                }
+            return false;
+        },
+        600);
+    ASSERT_EQ(Manager().GetActiveCalamityCount(), 0u);
+    // One throw a reload while it stands, give or take the last.
+    const float reload = float(ZVGetUnitClass(kVolcanoClass)->mReloadTimeMs);
+    ASSERT_GT(reload, 0.0f);
+    const size_t expected = size_t((16000.0f - standsFrom) / reload);
+    EXPECT_GE(aims.size() + 1, expected);
+    EXPECT_LE(aims.size(), expected + 1);
+    EXPECT_GE(bombs.size() + 1, aims.size()) << "each throw but perhaps the last flies";
+    EXPECT_LE(bombs.size(), aims.size());
+    std::set<std::pair<int32_t, int32_t>> tiles;
+    for (const GE3DPoint& at : aims) {
+        const float d = std::hypot(at.GetX() - centre.GetX(), at.GetY() - centre.GetY());
+        EXPECT_GE(d, volcano.mInnerRadius - 1e-3f);
+        EXPECT_LE(d, volcano.mOuterRadius + 1e-3f);
+        tiles.emplace(int32_t(std::floor(at.GetX() + 0.5f)), int32_t(std::floor(at.GetY() + 0.5f)));
+    }
+    EXPECT_GT(tiles.size(), aims.size() / 2) << "the throws spread around the ring";
+    for (size_t i = 0; i < bombAims.size() && i < aims.size(); ++i) {
+        EXPECT_FLOAT_EQ(bombAims[i].GetX(), aims[i].GetX()) << "bomb " << i << " flies at its throw's ground";
+        EXPECT_FLOAT_EQ(bombAims[i].GetY(), aims[i].GetY()) << i;
+    }
+    // Burnt where a bomb burst: within its burst (and a unit's stride) of
+    // a throw's ground.
+    EXPECT_GE(burntAt.size(), 2u) << "the lava burns the villagers it lands among";
+    for (const GE3DPoint& at : burntAt) {
+        float nearest = 1e9f;
+        for (const GE3DPoint& aim : aims)
+            nearest = std::min(nearest, std::hypot(at.GetX() - aim.GetX(), at.GetY() - aim.GetY()));
+        EXPECT_LE(nearest, burst + 1.0f) << at.GetX() << ", " << at.GetY();
+    }
+    EXPECT_EQ(far->mHitPoints, full) << "beyond the ring nothing burns";
+    RunUntil([] { return false; }, 40);
+    EXPECT_TRUE(Units(mPlayer, kLavaBomb).empty()) << "the last bombs have landed";
+    EXPECT_EQ(far->mHitPoints, full);
+}
+
+// The volcano's behaviour condition: each time it asks, its one order
+// becomes an attack on fresh ground of the ring around it; in a game
+// without the volcano calamity it gives no order and answers no.
+TEST_F(HeadlessVolcanoAndRubble, ChoosingAVolcanoTargetReplacesTheOrderWithGroundInTheRing)
+{
+    BeginGame();
+    const ZVCCVolcano& volcano = ClassOf<ZVCCVolcano>(kVolcano);
+    ZVComplexUnit* unit = Place(mPlayer, kVolcanoClass, 65, 65);
+    ASSERT_NE(unit, nullptr);
+    const ZVUnitClass::ConditionTest choose = ZVUCBuilding::GetBuildingConditionTest(2030);
+    ASSERT_NE(choose, nullptr);
+    const GE3DPoint centre = unit->GetPosition3D();
+    GE3DPoint last(-1.0f, -1.0f, 0.0f);
+    for (int ask = 0; ask < 4; ++ask) {
+        ASSERT_TRUE(choose(unit, unit->GetCurrentGoal())) << ask;
+        ZVGoalQueueContainer* queue = unit->GetGoalQueue(0);
+        ASSERT_NE(queue, nullptr);
+        ASSERT_EQ(queue->GetGoals().size(), 1u) << ask;
+        const ZVUnitGoal* goal = unit->GetCurrentGoal();
+        ASSERT_NE(goal, nullptr);
+        ASSERT_EQ(goal->GetType(), kzvGoalAttackGround);
+        EXPECT_FALSE(goal->IsCommanded()) << "nobody ordered it";
+        GE3DPoint at;
+        goal->GetTargetPoint(at);
+        const float d = std::hypot(at.GetX() - centre.GetX(), at.GetY() - centre.GetY());
+        EXPECT_GE(d, volcano.mInnerRadius - 1e-3f) << ask;
+        EXPECT_LE(d, volcano.mOuterRadius + 1e-3f) << ask;
+        EXPECT_FALSE(at.GetX() == last.GetX() && at.GetY() == last.GetY()) << "a fresh point each time";
+        last = at;
+    }
+    Manager().ClearCalamityClasses();
+    EXPECT_FALSE(choose(unit, unit->GetCurrentGoal()));
+    GE3DPoint at;
+    unit->GetCurrentGoal()->GetTargetPoint(at);
+    EXPECT_FLOAT_EQ(at.GetX(), last.GetX()) << "the order it had stays";
+}
+
+// An order given to the volcano (an attack on a unit, a move) is dropped:
+// the volcano goes back to its throws, the next taking the order's place.
+TEST_F(HeadlessVolcanoAndRubble, AnOrderGivenToTheVolcanoGivesWayToItsNextThrow)
+{
+    BeginGame();
+    ZVComplexUnit* unit = Place(mPlayer, kVolcanoClass, 65, 65);
+    ZVComplexUnit* enemy = Place(mEnemy, kVillager, 69, 65);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(enemy, nullptr);
+    auto throwing = [unit] {
+        const ZVUnitGoal* goal = unit->GetCurrentGoal();
+        return goal != nullptr && goal->GetType() == kzvGoalAttackGround;
+    };
+    RunUntil(throwing, 20);
+    ASSERT_TRUE(throwing()) << "a standing volcano throws";
+    struct Case {
+        const char* what;
+        ZVUnitGoal* order;
+    };
+    for (const Case& c : {Case{"an attack", new ZVUGAttackUnit(unit, enemy, true)},
+                          Case{"a move", new ZVUGLocation(70.0f, 70.0f, 0.0f, true, true, false, 0.0f, false, 0,
+                                                          false, false, false)}}) {
+        unit->AssignGoal(c.order, false, 0);
+        c.order->Begin(unit);
+        ASSERT_FALSE(throwing()) << c.what;
+        RunUntil(throwing, 40);
+        EXPECT_TRUE(throwing()) << c.what << ": back to its throws";
+        EXPECT_EQ(unit->GetGoalQueue(0)->GetGoals().size(), 1u) << c.what;
+        EXPECT_EQ(unit->GetTileX(), 65) << c.what;
+    }
+    const size_t before = Units(mPlayer, kLavaBomb).size();
+    bool thrown = false;
+    RunUntil(
+        [&] {
+            thrown = thrown || Units(mPlayer, kLavaBomb).size() > before;
+            return thrown;
+        },
+        60);
+    EXPECT_TRUE(thrown) << "and its lava flies again";
+}
+
+namespace {
+
+// The look effects the volcano shows, in order.
+struct Shown {
+    std::string effect;
+    float x, y, scale;
+    uint32_t option;
+};
+std::vector<Shown>* gShown = nullptr;
+
+} // namespace
+
+// The volcano's look on screen: at the cast its smoke (event 4) and its
+// eruption (event 2) at the target point, at its end the smoke again and
+// the closing (event 7), each at its entry's scale times the class's model
+// scale; nothing between.
+TEST_F(HeadlessVolcanoAndRubble, TheVolcanoShowsItsLooksSmokeAndEruptionThenSmokeAndClosing)
+{
+    BeginGame();
+    UseVolcanoLasting(6000.0f);
+    std::vector<Shown> shown;
+    gShown = &shown;
+    ZVCalamityServices& services = ZVGetCalamityServices();
+    services.mShowModelEffect = [](const ZVModelDataEntry& entry, const GE3DPoint& at, float scale, uint32_t option) {
+        gShown->push_back({entry.mEffect, at.GetX(), at.GetY(), scale, option});
+    };
+    const int32_t x = 65, y = 65;
+    ASSERT_TRUE(Manager().CastLocationCalamityAtTile(kVolcano, kNone, x, y, 1));
+    const size_t atCast = shown.size();
+    RunToEnd(400);
+    services.mShowModelEffect = nullptr;
+    gShown = nullptr;
+    const float c = ZVGetUnitClass(kVolcanoClass)->mUnitScale;
+    struct Expected {
+        const char* effect;
+        float scale;
+        uint32_t option;
+    };
+    const std::vector<Expected> expected = {
+        {"smoke", 2.0f * c, 1}, {"dust", 3.0f * c, 0}, {"smoke", 2.0f * c, 1}, {"crater", 1.5f * c, 0}};
+    EXPECT_EQ(atCast, 2u) << "smoke and eruption at the cast";
+    ASSERT_EQ(shown.size(), expected.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].effect, expected[i].effect) << i;
+        EXPECT_FLOAT_EQ(shown[i].scale, expected[i].scale) << i;
+        EXPECT_EQ(shown[i].option, expected[i].option) << i;
+        EXPECT_NEAR(shown[i].x, float(x), 0.5f) << i;
+        EXPECT_NEAR(shown[i].y, float(y), 0.5f) << i;
+    }
+}
+
 // A target whose footprint runs off the map, onto an edge tile, or onto a
 // building is refused; the target's tile is the footprint's centre.
 TEST_F(HeadlessVolcanoAndRubble, AVolcanoNeedsItsWholeFootprintFree)
@@ -444,3 +679,70 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HeadlessVolcanoAndRubbleSaved,
                          [](const ::testing::TestParamInfo<SavedCase>& info) {
                              return std::string(info.param.what);
                          });
+
+// Saved with a lava bomb in flight and the next throw reloading: the loaded
+// game throws the same lava at the same ground and burns the same units,
+// checksum by checksum as the unbroken game, to the volcano's end.
+TEST_F(HeadlessVolcanoAndRubble, ASaveWithLavaInFlightThrowsAndBurnsAsTheUnbrokenGame)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    BeginGame();
+    UseVolcanoLasting(12000.0f);
+    const int32_t x = 65, y = 65;
+    std::vector<uint32_t> villagers;
+    for (const auto& [dx, dy] : std::vector<std::pair<int32_t, int32_t>>{
+             {4, 0}, {-4, 0}, {0, 4}, {0, -4}, {3, 3}, {-3, 3}, {3, -3}, {-3, -3}}) {
+        ZVComplexUnit* v = Place(mPlayer, kVillager, x + dx, y + dy);
+        ASSERT_NE(v, nullptr);
+        villagers.push_back(v->GetID());
+    }
+    ASSERT_TRUE(Manager().CastLocationCalamityAtTile(kVolcano, kNone, x, y, 1));
+    RunUntil([&] { return !Units(mPlayer, kLavaBomb).empty(); }, 400);
+    const std::vector<ZVComplexUnit*> inFlight = Units(mPlayer, kLavaBomb);
+    ASSERT_FALSE(inFlight.empty()) << "a bomb flies at the save";
+    const uint32_t flying = inFlight.front()->GetID();
+    ASSERT_EQ(ZVSaveGame(UWideString("lava.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+
+    // The rest of the game: its checksums, the bombs thrown and the
+    // villagers' hit points at the end.
+    struct Rest {
+        std::vector<uint32_t> sums;
+        std::set<uint32_t> bombs;
+        std::vector<int32_t> hitPoints;
+    };
+    auto playOn = [&] {
+        Rest rest;
+        rest.sums = RunUntil(
+            [&] {
+                for (const ZVComplexUnit* bomb : Units(Caster(), kLavaBomb)) rest.bombs.insert(bomb->GetID());
+                return Manager().GetActiveCalamityCount() == 0;
+            },
+            400);
+        const std::vector<uint32_t> after = RunUntil([] { return false; }, 20);
+        rest.sums.insert(rest.sums.end(), after.begin(), after.end());
+        for (uint32_t id : villagers) {
+            const ZVComplexUnit* v = UnitOf(id);
+            rest.hitPoints.push_back(v != nullptr ? v->mHitPoints : -1);
+        }
+        return rest;
+    };
+    const Rest unbroken = playOn();
+    End();
+    ASSERT_GT(unbroken.bombs.size(), 2u) << "it throws on after the save";
+    EXPECT_TRUE(unbroken.bombs.count(flying) != 0);
+
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("lava.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    ASSERT_NE(UnitOf(flying), nullptr) << "the bomb in flight comes back";
+    const Rest loaded = playOn();
+    EXPECT_EQ(loaded.sums, unbroken.sums) << Parting(loaded.sums, unbroken.sums);
+    EXPECT_EQ(loaded.bombs, unbroken.bombs);
+    EXPECT_EQ(loaded.hitPoints, unbroken.hitPoints);
+    EXPECT_TRUE(Units(Caster(), kLavaBomb).empty());
+    End();
+}

@@ -120,7 +120,7 @@ TEST_F(ClassFieldsTest, TheSampleShotsAppearAtOnceAndNoClassFacesTheCamera)
     ASSERT_GT(objects.size(), 31u);
     for (size_t row = 0; row < objects.size(); ++row) {
         const ZVTableRecord& r = objects[row];
-        const bool shot = row == 30 || row == 31; // arrow, stone shot
+        const bool shot = row == 30 || row == 31 || row == 41; // arrow, stone shot, lava bomb
         EXPECT_EQ(r.GetByte(349), shot ? 1 : 0) << row;
         EXPECT_EQ(r.GetByte(350), 0) << row;
         EXPECT_EQ(r.GetByte(351), 0) << row;
