@@ -8,6 +8,7 @@
 #include "corvane/graphics/GETransformation.h"
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/calamities/ZVCCCreateUnit.h"
+#include "halvenmoor/calamities/ZVCalamityMapQueries.h"
 #include "halvenmoor/calamities/ZVCalamityServices.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
@@ -27,15 +28,8 @@
 
 namespace {
 
-const RTSTile* TileAt(int32_t x, int32_t y)
-{
-    const RTSMap* map = gWorld.GetMap();
-    if (map == nullptr || x < 0 || y < 0 || uint32_t(x) >= map->GetWidth() || uint32_t(y) >= map->GetWidth())
-        return nullptr;
-    return map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
-}
-
-int32_t NearestTile(float v) { return int32_t(std::floor(v + 0.5f)); }
+using zvcalamity::TileAt;
+using zvcalamity::TileOf;
 
 // The ground's height at the point (the point's own height off the map).
 float GroundHeightAt(const GE3DPoint& at)
@@ -81,8 +75,8 @@ uint32_t ZVCCVolcano::EruptionTimeMs() const
 bool ZVCCVolcano::LowestFootprintHeight(int32_t size, float x, float y, float& out)
 {
     const int32_t s = std::max(1, size);
-    const int32_t rx = s % 2 == 0 ? int32_t(std::ceil(x)) : NearestTile(x);
-    const int32_t ry = s % 2 == 0 ? int32_t(std::ceil(y)) : NearestTile(y);
+    const int32_t rx = s % 2 == 0 ? int32_t(std::ceil(x)) : TileOf(x);
+    const int32_t ry = s % 2 == 0 ? int32_t(std::ceil(y)) : TileOf(y);
     const int32_t x0 = rx - s / 2, y0 = ry - s / 2;
     bool found = false;
     float lowest = std::numeric_limits<float>::max();
@@ -130,7 +124,7 @@ bool ZVCCVolcano::CreateVolcanoUnit(ZVCalamity& calamity) const
     const ZVUnitClass* v = VolcanoClass();
     if (v == nullptr) return false;
     const GE3DPoint& p = calamity.mTargetLocation;
-    const int32_t tx = NearestTile(p.GetX()), ty = NearestTile(p.GetY());
+    const int32_t tx = TileOf(p.GetX()), ty = TileOf(p.GetY());
     ZVComplexUnit* unit =
         ZVUUCreateUnit(gWorld.GetPlayer(uint32_t(calamity.mPlayerNumber)), mUnitClassId, tx, ty, false, 0.0f);
     if (unit == nullptr) return false;
@@ -206,7 +200,7 @@ void ZVCCVolcano::PickLavaTarget(const GE3DPoint& center, GE3DPoint& out) const
         const float d = u2 * mOuterRadius + (1.0f - u2) * mInnerRadius;
         const float x = center.GetX() + UMCosFullFunction(a) * d;
         const float y = center.GetY() + UMCosFullFunction(1.5707964f - a) * d;
-        if (const RTSTile* tile = TileAt(NearestTile(x), NearestTile(y))) {
+        if (const RTSTile* tile = TileAt(TileOf(x), TileOf(y))) {
             out = GE3DPoint(x, y, tile->GetElevation());
             return;
         }
