@@ -34,7 +34,9 @@
 #include "halvenmoor/shell/tests/TestFiles.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/unitclasses/ZVUnitClassModes.h"
 
 namespace {
@@ -113,7 +115,6 @@ protected:
         std::map<const ZVCPAttackSubGroup*, int32_t> modes;
         const uint32_t players = gWorld.GetPlayerCount();
         for (uint32_t t = 0; t < ticks; ++t) {
-            const uint32_t now = ZVGetSimulationClock().mNowMs;
             Tick();
             if (t + 1 == 4 * kTicksPerMinute) {
                 run.mKills4 = mEnemy->mStatistics.GetStatistic(kzvStatUnitsKilled);
@@ -122,7 +123,6 @@ protected:
             if (mTicks % kTicksPerStep != 0 || Commander().GetGroups().empty()) continue;
             const int32_t work = Commander().mPathRequestsThisUpdate;
             const uint32_t stepNow = ZVGetSimulationClock().mNowMs;
-            (void)now;
             for (const auto& group : Commander().GetGroups())
                 for (const ZVCPAttackSubGroup* s : group->GetSubGroups()) {
                     if (s->mMode == 3000 && run.mFirstAttackTick == 0) run.mFirstAttackTick = t + 1;
@@ -290,6 +290,28 @@ TEST_F(HeadlessAttack, SavedWhileAMemberRegroupsItGoesOnAsTheUnbrokenGame)
     EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
     End();
     gSaveLoadThreadManager.Stop();
+}
+
+// The sample's unit sets the sub-groups read: the support units (96) are
+// the catapult alone, the second support list (97) and the forms that
+// never count as deployed (466) hold no class, and attackers leave the
+// rubble (357) alone.
+TEST_F(HeadlessAttack, TheSampleNamesTheCatapultAsItsSupportUnitAndLeavesRubbleAlone)
+{
+    struct Row {
+        uint32_t set;
+        std::vector<int32_t> classes;
+    };
+    const Row rows[] = {{96, {kCatapultClass}}, {97, {}}, {466, {}}, {357, {34}}};
+    for (const Row& row : rows) {
+        ASSERT_LT(row.set, gUnitSetManager.GetUnitSetCount());
+        ASSERT_NE(gUnitSetManager.GetUnitSet(row.set), nullptr) << row.set;
+        std::vector<int32_t> members;
+        for (int32_t id = 0; id <= kzvMaxUnitClassId; ++id)
+            if (ZVGetUnitClass(id) != nullptr && gUnitSetManager.IsUnitInUnitSet(uint32_t(id), row.set))
+                members.push_back(id);
+        EXPECT_EQ(members, row.classes) << "set " << row.set;
+    }
 }
 
 } // namespace
