@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -24,6 +25,7 @@
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/players/ZVPlayerStatistics.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
@@ -53,7 +55,7 @@ constexpr uint32_t kTicksPerMinute = 600;
 struct AttackRun {
     uint32_t mFirstAttackTick = 0;
     uint32_t mKills4 = 0, mLosses4 = 0, mKills8 = 0, mLosses8 = 0;
-    uint32_t mRegroups = 0, mRetreats = 0;
+    uint32_t mRegroups = 0, mRegroupMoves = 0, mRetreats = 0;
     uint32_t mNewTargets = 0, mGroundAttacks = 0;
     std::vector<std::string> mFaults;
 };
@@ -133,7 +135,27 @@ protected:
                         const ZVComplexUnit* target = m->GetTarget();
                         ZVComplexUnit* unit = m->GetUnit();
                         auto last = actions.find(m);
-                        if (m->mAction == 105 && (last == actions.end() || last->second != 105)) ++run.mRegroups;
+                        if (m->mAction == 105 && unit != nullptr && (last == actions.end() || last->second != 105)) {
+                            ++run.mRegroups;
+                            // Only a hurt member regroups; a move it is given
+                            // stays in its own path-area group.
+                            const std::string at = "tick " + std::to_string(t + 1) + " regrouping member: ";
+                            if (unit->mHitPoints * 4 > unit->GetMaxHitPoints() * 3)
+                                run.mFaults.push_back(at + "its unit is not hurt");
+                            const ZVUnitGoal* goal = unit->GetFrontGoal(0);
+                            if (goal != nullptr && goal->GetType() == kzvGoalLocation) {
+                                GE3DPoint to;
+                                goal->GetTargetPoint(to);
+                                const auto group = [](float x, float y) {
+                                    return gAIContinentManager.GetPathAreaGroupAt(long(std::floor(x + 0.5f)),
+                                                                                  long(std::floor(y + 0.5f)), 2);
+                                };
+                                ++run.mRegroupMoves;
+                                if (group(to.GetX(), to.GetY()) !=
+                                    gAIContinentManager.GetPathAreaGroupAt(unit->GetTileX(), unit->GetTileY(), 2))
+                                    run.mFaults.push_back(at + "a move out of its path-area group");
+                            }
+                        }
                         actions[m] = m->mAction;
                         auto was = before.find(m);
                         const bool fresh = target != nullptr && (was == before.end() || was->second.first != target ||
@@ -218,6 +240,7 @@ TEST_F(HeadlessAttack, ItGathersMarchesAndTakesTheTownAimingOnlyAtItsTargets)
         EXPECT_LT(run.mFirstAttackTick, 3u * kTicksPerMinute) << "the first attack within three minutes";
         EXPECT_GT(run.mNewTargets, 10u);
         EXPECT_GT(run.mGroundAttacks, 0u) << "the catapult bombarded the ground";
+        EXPECT_GT(run.mRegroupMoves, 0u) << "a regrouping member moved";
         EXPECT_EQ(run.mFirstAttackTick, p.firstAttack);
         EXPECT_EQ(run.mKills4, p.kills4);
         EXPECT_EQ(run.mLosses4, p.losses4);
