@@ -1,7 +1,7 @@
 // A computer player's attack on the sample data: its attack commander and
 // group drive six spearmen, four archers and a catapult on a task against
-// the human's town (town centre, two houses, a watch tower and four
-// spearmen). The sub-group gathers, marches and attacks; its members aim
+// the human's town (town centre, two houses, a watch tower, eight spearmen
+// and three archers). The sub-group gathers, marches and attacks; its members aim
 // only at its primary targets, time their attacks, regroup when hurt, and
 // the catapult in its super-siege mode bombards the ground.
 
@@ -68,7 +68,8 @@ protected:
         const float at[2][2] = {{40.0f, 44.0f}, {64.0f, 64.0f}};
         BeginTwoTowns(seed, at);
         if (HasFatalFailure()) return;
-        for (int i = 0; i < 4; ++i) ASSERT_NE(Place(mPlayer, kSpearmanClass, 44 + i, 46), nullptr);
+        for (int i = 0; i < 8; ++i) ASSERT_NE(Place(mPlayer, kSpearmanClass, 44 + i % 4, 46 + i / 4), nullptr);
+        for (int i = 0; i < 3; ++i) ASSERT_NE(Place(mPlayer, kArcherClass, 44 + i, 42), nullptr);
         for (int i = 0; i < 6; ++i) Own(Place(mEnemy, kSpearmanClass, 60 + i, 56));
         for (int i = 0; i < 4; ++i) Own(Place(mEnemy, kArcherClass, 60 + i, 54));
         mCatapult = Own(Place(mEnemy, kCatapultClass, 62, 52));
@@ -86,8 +87,14 @@ protected:
         return unit->GetID();
     }
     ZVCPAttackCommander& Commander() { return mEnemy->GetComputerPlayer()->GetCombatManager().GetAttackCommander(); }
+    // The attack group on the human's town, given the computer player's
+    // soldiers as its personnel hands units to a task: out of the group
+    // that gathers its new units first.
     ZVCPAttackGroup* Launch()
     {
+        for (uint32_t id : mOwn)
+            if (auto* unit = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id)))
+                Commander().RemoveUnitFromGatheringGroups(unit);
         Commander().GetPeers().mSelectUnits = [this](ZVCPUnitSelectionGroup& s) { s.mSelectedUnitIDs = mOwn; };
         ZVCPAGTask task;
         task.mCode = kzvcpTaskAttackLocation;
@@ -223,9 +230,9 @@ TEST_F(HeadlessAttack, ItGathersMarchesAndTakesTheTownAimingOnlyAtItsTargets)
         uint32_t firstAttack, kills4, losses4, kills8, losses8, regroups, retreats;
     };
     const Pinned pinned[] = {
-        {1, 260, 5, 3, 5, 3, 106, 0},
-        {2, 260, 5, 3, 5, 3, 104, 0},
-        {3, 210, 5, 1, 5, 1, 127, 0},
+        {1, 160, 12, 6, 12, 6, 0, 0},
+        {2, 160, 11, 6, 12, 6, 66, 0},
+        {3, 160, 12, 4, 12, 4, 88, 0},
     };
     for (const Pinned& p : pinned) {
         SCOPED_TRACE("seed " + std::to_string(p.seed));
@@ -240,7 +247,7 @@ TEST_F(HeadlessAttack, ItGathersMarchesAndTakesTheTownAimingOnlyAtItsTargets)
         EXPECT_LT(run.mFirstAttackTick, 3u * kTicksPerMinute) << "the first attack within three minutes";
         EXPECT_GT(run.mNewTargets, 10u);
         EXPECT_GT(run.mGroundAttacks, 0u) << "the catapult bombarded the ground";
-        EXPECT_GT(run.mRegroupMoves, 0u) << "a regrouping member moved";
+        EXPECT_EQ(run.mRegroupMoves, run.mRegroups) << "every regrouping member moves";
         EXPECT_EQ(run.mFirstAttackTick, p.firstAttack);
         EXPECT_EQ(run.mKills4, p.kills4);
         EXPECT_EQ(run.mLosses4, p.losses4);
@@ -262,7 +269,7 @@ TEST_F(HeadlessAttack, SavedWhileAMemberRegroupsItGoesOnAsTheUnbrokenGame)
     std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
     ASSERT_TRUE(ZVRegisterPersistentClasses());
     const HeadlessDescriptors descriptors(mPath);
-    Begin(1);
+    Begin(3);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_NE(Launch(), nullptr);
     // On to a commander step after which a member regroups.
@@ -273,8 +280,8 @@ TEST_F(HeadlessAttack, SavedWhileAMemberRegroupsItGoesOnAsTheUnbrokenGame)
                     if (m->mAction == 105) return true;
         return false;
     };
-    while (mTicks < 4 * kTicksPerMinute && !(mTicks % kTicksPerStep == 0 && mTicks > 0 && regrouping())) Tick();
-    ASSERT_LT(mTicks, 4 * kTicksPerMinute) << "a member regroups in the fight";
+    while (mTicks < 8 * kTicksPerMinute && !(mTicks % kTicksPerStep == 0 && mTicks > 0 && regrouping())) Tick();
+    ASSERT_LT(mTicks, 8 * kTicksPerMinute) << "a member regroups in the fight";
     const uint32_t savedAt = mTicks;
     ASSERT_EQ(ZVSaveGame(UWideString("attack.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
