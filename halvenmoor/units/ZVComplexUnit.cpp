@@ -1686,6 +1686,9 @@ std::vector<std::pair<const char*, uint32_t>> ZVComplexUnit::GetStateChecksumPar
     // And only while a time warp makes it blink.
     if (r.mWarped != 0)
         parts.emplace_back("warp", 1u + Bits(r.mColor.GetRed()) + Bits(r.mColor.GetGreen()) + Bits(r.mColor.GetBlue()));
+    // And only for a unit in its engage or super-siege mode.
+    if (r.mAlternateAnimations != 0 || r.mCivPowerBonus != 0)
+        parts.emplace_back("fighting modes", uint32_t(r.mAlternateAnimations) + 2u * uint32_t(r.mCivPowerBonus));
     // And only for a unit a one-time area calamity marked.
     if (r.HasCalamityMarks()) visited("calamity marks", [&](ZVArchive& a) { w.mCalamityMarks.Visit(a); });
     return parts;

@@ -148,9 +148,9 @@ public:
     // The units of live, not held members, from the last member to the first.
     void CollectLiveMemberUnits(std::vector<ZVComplexUnit*>& out) const;
     virtual int32_t CountActiveMembers() const;
-    // Members whose unit carries the special-unit mark and is no building
-    // (units keep no such mark yet: none).
-    int32_t CountFlaggedMembers() const { return 0; }
+    // Members whose unit carries the special-unit mark (it stands in the
+    // special mode it paid for) and is no building.
+    int32_t CountFlaggedMembers() const;
     virtual void SetHold(bool hold);
     // Every member's unit gets the mode when it differs.
     virtual void SetMembersMode(int32_t mode);

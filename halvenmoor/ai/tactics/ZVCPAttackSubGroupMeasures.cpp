@@ -71,6 +71,18 @@ float DrawnRatio(float ratio, float support, float threshold)
 
 } // namespace
 
+int32_t ZVCPAttackSubGroup::CountFlaggedMembers() const
+{
+    int32_t count = 0;
+    for (const ZVCPAttackSubGroupUnit* m : mMembers) {
+        const ZVComplexUnit* unit = m->GetUnit();
+        if (unit != nullptr && unit->mModes.mSpecialMode != 0 && unit->GetClass() != nullptr &&
+            !unit->GetClass()->IsBuilding())
+            ++count;
+    }
+    return count;
+}
+
 float ZVCPAttackSubGroup::ComputeCombatRatio()
 {
     if (mMembers.empty()) return 1.0f;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "corvane/graphics/GE3DPoint.h"
+#include "corvane/graphics/GETerrainMesh.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
@@ -17,6 +18,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -138,10 +140,16 @@ void ZVCPAttackSubGroup::AttackTarget(ZVCPAttackSubGroupUnit& member, ZVComplexU
     }
     ZVComplexUnit* unit = member.GetUnit();
     ZVUnitGoal* goal = nullptr;
-    if (unit->GetClass() != nullptr && unit->GetClass()->mId == kGroundAttackClassID) {
+    // A unit in its super-siege mode (the ground-attack mode) bombards the
+    // ground where the target stands, at the terrain's height there.
+    if (unit->mCivPowerBonus != 0 || (unit->GetClass() != nullptr && unit->GetClass()->mId == kGroundAttackClassID)) {
         float x = 0.0f, y = 0.0f;
         target->GetPosition2D(x, y);
-        goal = new ZVUGAttackGround(GE3DPoint(x, y, target->GetPosition3D().GetZ()), false);
+        float z = target->GetPosition3D().GetZ();
+        if (const ZVMap* map = ZVGetUnitServices().mMap;
+            map != nullptr && map->GetTerrainMesh() != nullptr && map->GetTerrainMesh()->GetIsValidMeshZPoint(x, y))
+            z = map->GetTerrainMesh()->GetMeshZ(x, y);
+        goal = new ZVUGAttackGround(GE3DPoint(x, y, z), false);
     } else {
         // A conversion is the attack goal in the conversion state.
         goal = new ZVUGAttackUnit(unit, effective, false);

@@ -11,6 +11,7 @@
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/tables/ZVUnitTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassModes.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnitRefInGame.h"
@@ -86,9 +87,9 @@ int32_t ZVCPAttackSubGroupUnit::ComputeValue(const ZVComplexUnit& unit)
 
 void ZVCPAttackSubGroupUnit::ReadClassModes()
 {
-    // No class of the game has an engage or a super-siege mode yet.
-    mSupportsEngage = 0;
-    mSupportsSuperSiege = 0;
+    const ZVUnitClass* c = mUnit != nullptr ? mUnit->GetClass() : nullptr;
+    mSupportsEngage = c != nullptr && ZVClassSupportsEngageMode(*c, *mUnit) ? 1 : 0;
+    mSupportsSuperSiege = c != nullptr && ZVClassSupportsSuperSiege(*c, *mUnit) ? 1 : 0;
 }
 
 void ZVCPAttackSubGroupUnit::RandomizeTraits()

@@ -114,6 +114,17 @@ public:
     virtual bool TestCondition(int32_t code, uint32_t now);
     // Stores the action, then runs its entry step.
     virtual void SetAction(uint32_t code, uint32_t now);
+    // The unit's engage and super-siege modes: with decide clear the mode
+    // becomes value (no draw). Deciding, the class's answer is asked again
+    // (a power granted or lost since the member joined counts as it would
+    // in a game loaded now); the mode is wanted only in the attack state
+    // with primary targets and a unit that has it: engage when nothing is
+    // attackable, else by a draw weighed by the ranged share of the
+    // targets and the member's courage; super siege against a target
+    // beyond the unit's range without the power's factor, by a draw. The
+    // unit's mode changes only when it differs.
+    void UpdateEngageMode(bool decide, bool value);
+    void UpdateSuperSiege(bool decide, bool value);
     // The primary targets (from the last) the member can attack; with
     // stopAtFirst at most one.
     int32_t CountAttackableTargets(bool stopAtFirst, bool whenAssigning, bool counterpartOnly) const;
@@ -323,7 +334,8 @@ public:
     uint8_t mSupportsSuperSiege = 0;
 
 protected:
-    // Asks the unit's class again what modes the unit has.
+    // Asks the unit's class again what modes the unit has (none without a
+    // unit or class).
     void ReadClassModes();
     // Whether the candidate the choice settled on can be attacked from
     // here or from a reachable tile (set in tile when the unit must go

@@ -276,6 +276,8 @@ void ZVCPAttackSubGroupUnit::AttackBestTarget(uint32_t)
     }
     ClearTarget();
     SetTarget(t);
+    UpdateEngageMode(true, false);
+    UpdateSuperSiege(true, false);
     // The unit an attached part belongs to takes the attack.
     ZVComplexUnit* whole = t->mAttachedTo.Get() != nullptr ? t->mAttachedTo.Get() : t;
     mSubGroup->AttackTarget(*this, whole, tile, convert);

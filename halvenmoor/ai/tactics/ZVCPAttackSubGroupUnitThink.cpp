@@ -15,6 +15,7 @@
 #include "halvenmoor/calamities/ZVAreaEffectQueries.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -35,7 +36,54 @@ constexpr int32_t kShieldEffect = 3;
 // The goal state of a move.
 constexpr int32_t kMoveState = 8000;
 
+// The sub-group's attack state, the only one the modes are wanted in.
+constexpr int32_t kAttackMode = 3000;
+
 } // namespace
+
+void ZVCPAttackSubGroupUnit::UpdateEngageMode(bool decide, bool value)
+{
+    bool wanted = value;
+    if (decide) {
+        ReadClassModes();
+        wanted = false;
+        const ZVCPAttackSubGroup* s = mSubGroup;
+        if (s != nullptr && s->mMode == kAttackMode && !s->mPrimaryTargets.empty() && mSupportsEngage != 0) {
+            if (mSearchState == 1) {
+                wanted = true;
+            } else {
+                const float r = Draw();
+                // 1 only when every primary target is ranged.
+                const uint32_t a = s->mTargetCensus.mRangedCount / uint32_t(s->mPrimaryTargets.size());
+                wanted = 0.55f * float(a) + (0.3f * r - 0.25f * mCourage) >= 0.25f;
+            }
+        }
+    }
+    if (mUnit != nullptr && (mUnit->mAlternateAnimations != 0) != wanted) mUnit->SetAlternateAnimations(wanted);
+}
+
+void ZVCPAttackSubGroupUnit::UpdateSuperSiege(bool decide, bool value)
+{
+    bool wanted = value;
+    if (decide) {
+        ReadClassModes();
+        wanted = false;
+        const ZVCPAttackSubGroup* s = mSubGroup;
+        if (s != nullptr && s->mMode == kAttackMode && !s->mPrimaryTargets.empty() && mSupportsSuperSiege != 0 &&
+            mSearchState != 1 && mTarget != nullptr && mUnit != nullptr) {
+            // The unit's range without the power's factor.
+            const ZVUnitClass* c = mUnit->GetClass();
+            const ZVUnitClassUpgrade* stats = mUnit->GetStats();
+            const float base = c != nullptr ? c->mRange : 0.0f;
+            const float range = stats != nullptr ? base * stats->mRangeFactor + stats->mRangeBonus : base;
+            if (SquaredDistance2D(*mUnit, *mTarget) >= range * range) {
+                const float r = Draw();
+                wanted = 0.7f * r >= 0.25f;
+            }
+        }
+    }
+    if (mUnit != nullptr && (mUnit->mCivPowerBonus != 0) != wanted) mUnit->ToggleCivPowerBonus();
+}
 
 bool ZVCPAttackSubGroupUnit::TestCondition(int32_t code, uint32_t now)
 {
@@ -77,6 +125,8 @@ void ZVCPAttackSubGroupUnit::SetAction(uint32_t code, uint32_t now)
         SetPartner(nullptr);
         ClearTarget();
         mSearchState = 0;
+        UpdateEngageMode(false, false);
+        UpdateSuperSiege(false, false);
         break;
     case kFollowPartner: MoveToUnit(mPartner != nullptr ? mPartner->GetUnit() : nullptr, true, false); break;
     case kRegroup:

@@ -103,16 +103,17 @@ TEST_F(HeadlessFarms, ANewTownCentreSiteAsksForItsFarmsFromItsOwnersMachine)
     EXPECT_GT(Units(mPlayer, farmId).size(), before);
 }
 
-// No class of the sample data is kept from being a target by the sets of
-// untargetable units: those sets hold no class.
+// No class of the sample data but the rubble a fallen building leaves is
+// kept from being a target by the sets of untargetable units.
 TEST_F(HeadlessFarms, TheSampleClassesMayAllBeTargeted)
 {
+    constexpr int32_t kRubbleClass = 34;
     int32_t classes = 0;
     for (int32_t id = 0; id < 4096; ++id) {
         const ZVUnitClass* c = ZVGetUnitClass(id);
         if (c == nullptr) continue;
         ++classes;
-        EXPECT_FALSE(c->IsInUnitSet(357)) << id;
+        EXPECT_EQ(c->IsInUnitSet(357), id == kRubbleClass) << id;
         EXPECT_FALSE(c->IsInUnitSet(464)) << id;
         EXPECT_TRUE(c->IsInUnitSet(2)) << id;
     }
