@@ -114,7 +114,7 @@ struct Case {
     // the unit that leaves (taken out by the case itself when it answers
     // none).
     std::function<void(ZVComplexUnit*&, ZVComplexUnit*&)> give;
-    // The ticks the goal runs before its unit leaves.
+    // The steps the goal runs before its unit leaves.
     uint32_t lead = 8;
 };
 
@@ -146,8 +146,8 @@ TEST_F(HeadlessDepartedGoals, AGoalNeedingAUnitGoneFromTheGameGoesAsTheLoadedGam
              ASSERT_TRUE(watched != nullptr && patient != nullptr);
              patient->SetHitPoints(patient->GetMaxHitPoints() / 2, true);
              Send({new ZVMSelectUnits({watched->GetID()}, uint8_t(mPlayer->GetPlayerNumber()), 0),
-                        new ZVMHealUnit(patient->GetID())},
-                       mPlayer);
+                   new ZVMHealUnit(patient->GetID())},
+                  mPlayer);
              leaving = patient;
          }},
         {"a villager walking into a garrison tower that leaves",
