@@ -1386,6 +1386,13 @@ long ZVActiveGroup::ResolveLoadedUnits(FSFile* file)
     return result;
 }
 
+void ZVActiveGroup::DropGoalNeedingUnitsOutOfGame()
+{
+    if (mGoal == nullptr || !mGoal->LetGoIfUnitOutOfGame()) return;
+    delete mGoal;
+    mGoal = nullptr;
+}
+
 // ---- preparation ----
 
 namespace {

@@ -164,6 +164,9 @@ public:
     void SortMembersForFormation(Sorter sorter);
 
     ZVUnitGoal* GetGoal() const { return mGoal; }
+    // A goal that needs a unit out of the game goes, as a loaded group whose
+    // goal cannot find that unit drops it.
+    void DropGoalNeedingUnitsOutOfGame();
     uint32_t GetAction() const { return mAction; }
     uint32_t GetCategory() const { return mCategory; }
     bool IsFinalPathDone() const { return mFinalPathDone != 0; }

@@ -578,6 +578,8 @@ ZVUGAttackUnit::ZVUGAttackUnit(ZVComplexUnit* attacker, ZVComplexUnit* target, b
         if (const ZVUnitGoal* front = target->GetFrontGoal(0)) front->GetTargetPoint(mTargetDestination);
         mDestination = GE3DPoint(float(target->GetTileX()), float(target->GetTileY()), 0.0f);
     }
+    // An attack made on no unit in the game is dropped at the next look.
+    if (mTarget == nullptr) CountUnitLetGo();
     CountFor(attacker);
     if (attacker != nullptr) attacker->mFlags.Clear(9);
 }
@@ -634,8 +636,10 @@ void ZVUGAttackUnit::SetTarget(ZVComplexUnit* target)
 {
     if (target != nullptr) target->Reference();
     if (mTarget != nullptr) mTarget->ReleaseReference();
+    const bool hadTarget = mTarget != nullptr;
     mTarget = target;
     if (mTarget == nullptr) {
+        if (hadTarget) CountUnitLetGo();
         mLastTargetTileX = mLastTargetTileY = krtsNoTile;
         return;
     }
@@ -800,7 +804,7 @@ long ZVUGAttackUnit::ResolveUnitReferences(uint32_t major, uint32_t minor)
 
 bool ZVUGAttackUnit::LetGoIfUnitOutOfGame()
 {
-    if (mTarget == nullptr || mTarget->GetIsValid()) return false;
+    if (mTarget != nullptr && mTarget->GetIsValid()) return false;
     mAttacker = nullptr;
     return true;
 }

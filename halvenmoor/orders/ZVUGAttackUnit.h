@@ -131,8 +131,8 @@ public:
     void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit, bool flag) override;
     bool CanStart(ZVComplexUnit* unit) override;
     long ResolveUnitReferences(uint32_t major, uint32_t minor) override;
-    // A target out of the game: the goal forgets its attacker (a loaded goal
-    // whose target is not found has none) and goes.
+    // A target out of the game, or none: the goal forgets its attacker (a
+    // loaded goal whose target is not found has none) and goes.
     bool LetGoIfUnitOutOfGame() override;
     uint32_t GetChecksum() const override;
     void DumpOOSInformation(std::FILE* out) const override;

@@ -217,6 +217,8 @@ ZVUGBuildRepair::~ZVUGBuildRepair()
 
 void ZVUGBuildRepair::SetTarget(ZVComplexUnit* building)
 {
+    // Given a unit already out of the game, the goal goes at the next look.
+    if (building != nullptr && !building->GetIsValid()) CountUnitLetGo();
     if (building != nullptr) building->Reference();
     if (mTarget != nullptr) mTarget->ReleaseReference();
     mTarget = building;
@@ -288,6 +290,13 @@ long ZVUGBuildRepair::ResolveUnitReferences(uint32_t major, uint32_t minor)
     mPlayer = target->GetOwner();
     TakeClassData();
     return mTechID == kNoTechnology ? 3 : 0;
+}
+
+bool ZVUGBuildRepair::LetGoIfUnitOutOfGame()
+{
+    if (mTarget == nullptr || mTarget->GetIsValid()) return false;
+    SetTarget(nullptr);
+    return true;
 }
 
 int32_t ZVUGBuildRepair::ComputeWork(ZVComplexUnit& unit, bool probe)

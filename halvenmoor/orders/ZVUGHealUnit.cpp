@@ -108,6 +108,8 @@ ZVUGHealUnit::~ZVUGHealUnit()
 
 void ZVUGHealUnit::SetHealee(ZVComplexUnit* healee)
 {
+    // Given a unit already out of the game, the goal goes at the next look.
+    if (healee != nullptr && !healee->GetIsValid()) CountUnitLetGo();
     if (healee != nullptr) healee->Reference();
     if (mHealee != nullptr) mHealee->ReleaseReference();
     mHealee = healee;
@@ -151,6 +153,13 @@ long ZVUGHealUnit::ResolveUnitReferences(uint32_t major, uint32_t minor)
     SetHealee(healee);
     mElapsed = elapsed;
     return healee != nullptr ? 0 : 3;
+}
+
+bool ZVUGHealUnit::LetGoIfUnitOutOfGame()
+{
+    if (mHealee == nullptr || mHealee->GetIsValid()) return false;
+    SetHealee(nullptr);
+    return true;
 }
 
 void ZVUGHealUnit::DoWork(ZVComplexUnit* unit)

@@ -40,6 +40,9 @@ public:
     bool CanStart(ZVComplexUnit* unit) override;
     void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit, bool) override;
     long ResolveUnitReferences(uint32_t major, uint32_t minor) override;
+    // Its unit out of the game: the goal lets go of it and goes, as a loaded
+    // goal that cannot find it is dropped.
+    bool LetGoIfUnitOutOfGame() override;
     void DoWork(ZVComplexUnit* unit) override;
     // Turning to the healee the healer stands and faces it (the movement
     // models' face-target action) with its turning animation; every other

@@ -174,6 +174,8 @@ ZVUGLoadContainer::~ZVUGLoadContainer()
 
 void ZVUGLoadContainer::SetContainer(ZVComplexUnit* container)
 {
+    // Given a unit already out of the game, the goal goes at the next look.
+    if (container != nullptr && !container->GetIsValid()) CountUnitLetGo();
     if (container != nullptr) container->Reference();
     if (mContainer != nullptr) mContainer->ReleaseReference();
     mContainer = container;
@@ -291,6 +293,13 @@ long ZVUGLoadContainer::ResolveUnitReferences(uint32_t major, uint32_t minor)
         if (ZVComplexUnit* u = find != nullptr ? find(id) : nullptr) AddUnit(u);
     mSavedUnitIds.clear();
     return container != nullptr ? 0 : 3;
+}
+
+bool ZVUGLoadContainer::LetGoIfUnitOutOfGame()
+{
+    if (mContainer == nullptr || mContainer->GetIsValid()) return false;
+    SetContainer(nullptr);
+    return true;
 }
 
 void ZVUGLoadContainer::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit, bool)

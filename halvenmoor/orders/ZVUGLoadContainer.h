@@ -48,6 +48,9 @@ public:
     void PerformState(ZVComplexUnit* unit) override;
     void End(ZVComplexUnit* unit) override;
     long ResolveUnitReferences(uint32_t major, uint32_t minor) override;
+    // Its unit out of the game: the goal lets go of it and goes, as a loaded
+    // goal that cannot find it is dropped.
+    bool LetGoIfUnitOutOfGame() override;
     void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit, bool flag) override;
     bool CanStart(ZVComplexUnit*) override { return true; }
     ZVComplexUnit* GetWorkTarget() const override { return mContainer; }

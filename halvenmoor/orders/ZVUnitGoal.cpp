@@ -58,6 +58,14 @@ long ZVUnitGoal::ResolveUnitReferences(uint32_t, uint32_t)
     return 0;
 }
 
+namespace {
+uint32_t sUnitsLetGo = 0;
+} // namespace
+
+uint32_t ZVUnitGoal::GetUnitsLetGoCount() { return sUnitsLetGo; }
+
+void ZVUnitGoal::CountUnitLetGo() { ++sUnitsLetGo; }
+
 void ZVUnitGoal::Begin(ZVComplexUnit* unit)
 {
     if (unit == nullptr) return;

@@ -107,11 +107,18 @@ public:
     virtual bool IsAutoWaypoint() const { return false; }
     virtual bool IsPatrolPoint() const { return false; }
     virtual ZVComplexUnit* GetWorkTarget() const { return nullptr; }
-    // A unit the goal needs has left the game, so a game loaded from a save
-    // would not find it and would clear the goal's queue: the goal lets go of
-    // what that unresolved goal would not hold and answers true, and the
-    // unit clears the queue as the load does. False otherwise.
+    // A unit the goal needs has left the game (or, for a goal that must name
+    // one, it names none), so a game loaded from a save would not find it and
+    // would drop the goal: the goal lets go of what that unresolved goal
+    // would not hold and answers true, and its holder drops it as the load
+    // does (a unit clears the goal's queue, a queued state change its order,
+    // a moving group its goal). False otherwise.
     virtual bool LetGoIfUnitOutOfGame() { return false; }
+    // How many goals have so far come to name none of a unit they must name,
+    // or been given a unit already out of the game (it only grows; a change
+    // tells the step to look for them).
+    static uint32_t GetUnitsLetGoCount();
+    static void CountUnitLetGo();
     // A unit reference of the goal is replaced; carrier is the goal's unit.
     virtual void ReplaceUnitReference(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit, ZVComplexUnit* carrier)
     {

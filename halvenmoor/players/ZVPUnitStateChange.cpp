@@ -1,5 +1,7 @@
 #include "halvenmoor/players/ZVPUnitStateChange.h"
 
+#include "halvenmoor/orders/ZVActiveGroup.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -102,4 +104,13 @@ void ZVPlayer::ApplyUnitStateChanges()
     std::vector<ZVPUnitStateChange> pass;
     pass.swap(mUnitStateChanges);
     for (ZVPUnitStateChange& change : pass) change.Apply(*this);
+}
+
+void ZVPlayer::DropGoalsNeedingUnitsOutOfGame()
+{
+    for (ZVPUnitStateChange& change : mUnitStateChanges)
+        if (change.mGoal != nullptr && change.mGoal->LetGoIfUnitOutOfGame()) change.DropGoal();
+    if (mOrders == nullptr) return;
+    for (size_t i = 0; i < mOrders->GetActiveGroupCount(); ++i)
+        if (ZVActiveGroup* group = mOrders->GetActiveGroup(i)) group->DropGoalNeedingUnitsOutOfGame();
 }

@@ -490,6 +490,10 @@ public:
     void VisitUnitStateChanges(ZVArchive& a, uint32_t major, uint32_t minor);
     // Drops every queued change with the orders given with them.
     void ClearUnitStateChanges();
+    // A queued change's order, or a moving group's goal, that needs a unit
+    // out of the game goes, as a loaded game that cannot find that unit
+    // drops it; the change itself stays.
+    void DropGoalsNeedingUnitsOutOfGame();
     // A unit's state changed (the computer player looks again).
     virtual void OnUnitStateChanged(ZVComplexUnit& unit) { (void)unit; }
     // The computer player's replanning; nothing for other players.

@@ -190,10 +190,13 @@ public:
 
 private:
     ZVWorld& mWorld;
-    // The players' count of units taken out of the game when goals were last
-    // checked for units gone (no simulation state: a check more changes
-    // nothing).
+    // Drops the goals that need a unit out of the game (see below).
+    void DropGoalsNeedingUnitsOutOfGame();
+    // The players' count of units taken out of the game, and the goals' count
+    // of attacks come to name no target, when goals were last checked for
+    // units gone (no simulation state: a check more changes nothing).
     uint32_t mUnitsTakenOutSeen = 0;
+    uint32_t mUnitsLetGoSeen = 0;
     NESynchronousCommunications* mCommunications = nullptr;
     ZVExecutionContext* mExecution = nullptr;
     uint32_t mLoadOrSaveRequest = 0;

@@ -13,6 +13,7 @@
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/unitclasses/ZVEventEffects.h"
 
+#include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
@@ -160,23 +161,35 @@ void ZVWorldPhysicsServices::RunPlayersPostUpdate()
     for (uint32_t index = 0; index < krtsPlayerTableSize; ++index)
         if (auto* player = dynamic_cast<ZVPlayer*>(mWorld.GetPlayer(index))) player->ApplyUnitStateChanges();
     if (mAfterPlayersUpdate) mAfterPlayersUpdate();
+    // Orders the computer players gave on no unit go before the step ends.
+    DropGoalsNeedingUnitsOutOfGame();
 }
 
 void ZVWorldPhysicsServices::RemovePlayersQueuedUnits()
 {
     for (uint32_t index = 0; index < krtsPlayerTableSize; ++index)
         if (RTSPlayer* player = mWorld.GetPlayer(index)) player->RemoveQueuedUnits();
-    // Once units have left the game (here or earlier in the step), a goal
-    // that needs one of them goes with its queue, as a game loaded from a
-    // save, which cannot find that unit, drops it.
+    DropGoalsNeedingUnitsOutOfGame();
+}
+
+void ZVWorldPhysicsServices::DropGoalsNeedingUnitsOutOfGame()
+{
+    // Once units have left the game (here or earlier in the step), or an
+    // attack has come to name no target, a goal that needs such a unit goes
+    // as a game loaded from a save, which cannot find that unit, drops it:
+    // a unit's with its queue, a queued state change's order, a moving
+    // group's goal.
     const uint32_t takenOut = RTSPlayer::GetUnitsTakenOutCount();
-    if (takenOut == mUnitsTakenOutSeen) return;
+    const uint32_t letGo = ZVUnitGoal::GetUnitsLetGoCount();
+    if (takenOut == mUnitsTakenOutSeen && letGo == mUnitsLetGoSeen) return;
     mUnitsTakenOutSeen = takenOut;
+    mUnitsLetGoSeen = letGo;
     for (uint32_t index = 0; index < krtsPlayerTableSize; ++index) {
         RTSPlayer* player = mWorld.GetPlayer(index);
         for (RTSUnit* unit = player != nullptr ? player->GetFirstUnit() : nullptr; unit != nullptr;
              unit = unit->GetNextInPlayer())
             if (auto* full = dynamic_cast<ZVComplexUnit*>(unit)) full->DropGoalsNeedingUnitsOutOfGame();
+        if (auto* full = dynamic_cast<ZVPlayer*>(player)) full->DropGoalsNeedingUnitsOutOfGame();
     }
 }
 
