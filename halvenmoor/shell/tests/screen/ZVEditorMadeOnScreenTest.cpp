@@ -1376,11 +1376,10 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     // the save's time), but the players' record, which does not survive the
     // editor's load and save yet (README): nature's objects the session
     // holds off the map's tiles come back from the load without a tile;
-    // nor does the file's checksum, the world's sum over those players,
-    // nor, in some runs, the world's record of the map's path analysis.
+    // nor does the file's checksum, the world's sum over those players.
     EXPECT_FALSE(again.again.empty());
     std::fprintf(stderr, "loaded and saved again: %s\n", ChunkDifferences(made.savedBytes, again.again).c_str());
-    EXPECT_EQ(ChunkDifferences(made.savedBytes, again.again, {kzvcidPlayers, kzvcidChecksum, kzvcidWorld}), "");
+    EXPECT_EQ(ChunkDifferences(made.savedBytes, again.again, {kzvcidPlayers, kzvcidChecksum}), "");
     std::filesystem::remove_all(profile);
 }
 
