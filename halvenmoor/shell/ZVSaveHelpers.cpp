@@ -472,19 +472,30 @@ long ZVPChecksum::Load(uint32_t, uint32_t, FSFile& file)
 
 ZVPPlayerHelper::ZVPPlayerHelper() : FSPersistent(kPersistentTag) {}
 
+uint32_t ZVSavedPlayerSlots(const ZVWorld& world)
+{
+    const uint32_t count = world.GetPlayerCount();
+    if (!ZVIsEditorWorldStarting()) return count;
+    return std::clamp<uint32_t>(world.mScenarioPlayerCount, 2, std::max<uint32_t>(count, 2));
+}
+
+ZVPSavedMap::ZVPSavedMap(ZVMap* map, uint32_t slots) : ZVPTPRestorable<ZVMap>(map, false, kzvcidMap), mSlots(slots) {}
+
+long ZVPSavedMap::Save(uint32_t major, uint32_t minor, FSFile& file)
+{
+    ZVMap* map = GetObject();
+    return map != nullptr ? map->SaveForSlots(major, minor, file, mSlots) : 9;
+}
+
 ZVPPlayerHelper::ZVPPlayerHelper(const ZVWorld& world)
-    : FSPersistent(kPersistentTag), mLocalPlayerIndex(world.mLocalPlayer), mPlayerCount(world.GetPlayerCount()),
+    : FSPersistent(kPersistentTag), mLocalPlayerIndex(world.mLocalPlayer), mPlayerCount(ZVSavedPlayerSlots(world)),
       mForLoading(false)
 {
     // The scenario editor's world holds all sixteen slots; its file holds
-    // the scenario's players alone (the player page's count), so a game
-    // loaded from it has them, as it always has, and the editor fills the
-    // slots past them again when it opens the file.
-    uint32_t held = krtsPlayerTableSize;
-    if (ZVIsEditorWorldStarting()) {
-        mPlayerCount = std::clamp<uint32_t>(world.mScenarioPlayerCount, 2, std::max<uint32_t>(mPlayerCount, 2));
-        held = mPlayerCount;
-    }
+    // the scenario's players alone, so a game loaded from it has them, as it
+    // always has, and the editor fills the slots past them again when it
+    // opens the file. A game's file holds every player of the table.
+    const uint32_t held = ZVIsEditorWorldStarting() ? mPlayerCount : krtsPlayerTableSize;
     for (uint32_t i = 0; i < krtsPlayerTableSize && i < held; ++i)
         if (RTSPlayer* player = world.GetPlayer(i)) mPlayers.push_back(player);
 }

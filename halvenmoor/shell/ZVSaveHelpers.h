@@ -26,12 +26,19 @@
 class FSFile;
 class RTSPlayer;
 class ZVFXManager;
+class ZVMap;
 class ZVTerrainEffectManager;
 class ZVWorld;
 
 // Load results of the helpers (a count beyond its record:
 // kzvRecordOutOfRange).
 inline constexpr long kzvHelperNotLoaded = 13;
+
+// The player slots a file saved from the world holds: the world's count; the
+// scenario editor's world holds all sixteen slots, its file the scenario's
+// players alone (the player page's count, at least 2). The file's checksum
+// and its map's sight cells are those of these slots.
+uint32_t ZVSavedPlayerSlots(const ZVWorld& world);
 
 // Tag 1: the world's game-state checksum.
 class ZVPChecksum : public ESChecksum, public FSPersistent {
@@ -54,6 +61,17 @@ public:
     explicit ZVPCameraPoint(const GE3DPoint& point) : ZVPTRestorable<GE3DPoint>(point, kzvcidCamera) {}
     long Load(uint32_t major, uint32_t minor, FSFile& file) override;
     FSPersistent* CreateDefault() override { return new ZVPCameraPoint(GE3DPoint()); }
+};
+
+// Tag 4 on the saving side: the world's map as a file of its first slots
+// holds it (the map is not owned).
+class ZVPSavedMap : public ZVPTPRestorable<ZVMap> {
+public:
+    ZVPSavedMap(ZVMap* map, uint32_t slots);
+    long Save(uint32_t major, uint32_t minor, FSFile& file) override;
+
+private:
+    uint32_t mSlots;
 };
 
 // Tag 5: the world's players. The capture form holds the world's players

@@ -159,12 +159,15 @@ long ZVPSaveGameHeader::Load(uint32_t, uint32_t, FSFile& file)
 
 void ZVCollectSavePersistents(std::vector<FSPersistent*>& list)
 {
+    // The checksum and the map's sight are those of the players the file
+    // holds.
+    const uint32_t slots = ZVSavedPlayerSlots(gWorld);
     auto* checksum = new ZVPChecksum(false);
-    gWorld.GetChecksum(*checksum);
+    gWorld.GetChecksum(*checksum, slots);
     list.push_back(checksum);
     list.push_back(new ZVPTGeneric<uint32_t>(kzvcidRandomMapSeed, gWorld.GetRandomSeed()));
     ZVMap* map = gWorld.GetGameMap();
-    list.push_back(map != nullptr ? new ZVPTPRestorable<ZVMap>(map, false, kzvcidMap)
+    list.push_back(map != nullptr ? static_cast<FSPersistent*>(new ZVPSavedMap(map, slots))
                                   : new ZVPTPRestorable<ZVMap>(new ZVMap(), true, kzvcidMap));
     // The point the camera looks at (not its eye, which sits back from it):
     // a loaded game looks at it again.

@@ -527,17 +527,23 @@ long RTSMap::Load(uint32_t version, uint32_t subversion, FSFile& file)
     return 0;
 }
 
-long RTSMap::Save(uint32_t, uint32_t, FSFile& file)
+long RTSMap::Save(uint32_t version, uint32_t subversion, FSFile& file)
 {
+    return SaveForSlots(version, subversion, file, mPlayerCount);
+}
+
+long RTSMap::SaveForSlots(uint32_t, uint32_t, FSFile& file, uint32_t slots)
+{
+    const uint32_t count = std::min(slots, mPlayerCount);
     long result = file.Write(static_cast<unsigned int>(mSizeX));
     if (result == 0) result = file.Write(static_cast<unsigned int>(mSizeY));
-    if (result == 0) result = file.Write(static_cast<unsigned int>(mPlayerCount));
+    if (result == 0) result = file.Write(static_cast<unsigned int>(count));
     if (result != 0) return result;
     for (uint32_t y = 0; y < mWidth; ++y)
         for (uint32_t x = 0; x < mWidth; ++x) {
             const RTSTile* tile = TileSlot(x, y);
             result = file.Write(static_cast<unsigned char>(tile != nullptr ? 1 : 0));
-            if (result == 0 && tile != nullptr) result = tile->Save(file, mPlayerCount);
+            if (result == 0 && tile != nullptr) result = tile->Save(file, count);
             if (result != 0) return result;
         }
     return mTerrainMesh.Save(file);

@@ -68,6 +68,11 @@ public:
     void GetChecksum(ESChecksum&) const override {}
     long Load(uint32_t version, uint32_t subversion, FSFile& file) override;
     long Save(uint32_t version, uint32_t subversion, FSFile& file) override;
+    // The map saved as a game of its first slots alone holds it (at most the
+    // map's count): the sight cells of the slots past them are left out, and
+    // the record names that count. The scenario editor's world holds every
+    // slot; its file holds the scenario's players.
+    virtual long SaveForSlots(uint32_t version, uint32_t subversion, FSFile& file, uint32_t slots);
 
     // Supplied by the game map.
     virtual void UpdateTerrainKindsAround(long x, long y) = 0;

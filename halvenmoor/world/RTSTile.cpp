@@ -81,8 +81,12 @@ long RTSTile::Load(uint32_t, uint32_t, FSFile& file, uint32_t playerCount)
 long RTSTile::Save(FSFile& file, uint32_t playerCount) const
 {
     long result = file.Write(static_cast<unsigned int>(mTerrainKind));
-    for (uint32_t w = 0; result == 0 && w < (playerCount + 1) / 2; ++w)
-        result = file.Write(static_cast<unsigned int>(mVisibilityCounts[w]));
+    for (uint32_t w = 0; result == 0 && w < (playerCount + 1) / 2; ++w) {
+        // A map of more slots than the file holds (the scenario editor's
+        // world holds every slot) keeps cells of the next slot there.
+        const bool half = playerCount % 2 != 0 && w == playerCount / 2;
+        result = file.Write(static_cast<unsigned int>(half ? mVisibilityCounts[w] & 0xffffu : mVisibilityCounts[w]));
+    }
     return result;
 }
 

@@ -50,6 +50,8 @@ public:
     // The engine part of the record: u32 kind, ceil(playerCount / 2) words of cells.
     virtual long Load(uint32_t version, uint32_t subversion, FSFile& file, uint32_t playerCount);
     virtual long Dump(FSFile& file, uint32_t playerCount) const;
+    // The record Load reads: the cells of the first playerCount slots (an
+    // odd count's last word holds no slot past them).
     virtual long Save(FSFile& file, uint32_t playerCount) const;
     virtual void SetTerrainKind(uint32_t kind, int32_t x, int32_t y, RTSMap* map);
     virtual RTSTUnitList* NewListNode(RTSUnit* unit, RTSTUnitList* next) = 0;

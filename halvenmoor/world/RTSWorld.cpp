@@ -1,5 +1,8 @@
 #include "halvenmoor/world/RTSWorld.h"
 
+#include <algorithm>
+
+
 #include "corvane/error/ESError.h"
 #include "corvane/graphics/GEVector.h"
 #include "corvane/thread/TSScheduler.h"
@@ -58,13 +61,14 @@ void RTSWorld::Clear()
     mUnitLimitPerPlayer = 0;
 }
 
-void RTSWorld::GetChecksum(ESChecksum& checksum)
+void RTSWorld::GetChecksum(ESChecksum& checksum, uint32_t slots)
 {
-    for (uint32_t i = 0; i < mPlayerCount && i < krtsPlayerTableSize; ++i) {
+    const uint32_t count = std::min(slots, mPlayerCount);
+    for (uint32_t i = 0; i < count && i < krtsPlayerTableSize; ++i) {
         if (mPlayers[i] != nullptr) mPlayers[i]->GetChecksum(checksum);
     }
     if (mMap != nullptr) mMap->GetChecksum(checksum);
-    checksum.AddChecksum("RTSWorld", mPlayerCount);
+    checksum.AddChecksum("RTSWorld", count);
 }
 
 void RTSWorld::ResetPlayersAndMap()

@@ -47,7 +47,11 @@ public:
     // Destroys every player and the map; count and limits 0.
     virtual void Clear();
     // Every player's checksum, the map's, then "RTSWorld" = the player count.
-    virtual void GetChecksum(ESChecksum& checksum);
+    void GetChecksum(ESChecksum& checksum) { GetChecksum(checksum, mPlayerCount); }
+    // The checksum a world of the first slots alone would give (at most the
+    // world's count): a file that holds fewer players than the world (the
+    // scenario editor's world holds every slot) sums what it holds.
+    virtual void GetChecksum(ESChecksum& checksum, uint32_t slots);
     // Every player drops its game objects (the players stay); the map goes.
     virtual void ResetPlayersAndMap();
     // Restores the sorted order for a unit whose tile x changed.

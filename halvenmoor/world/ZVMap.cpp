@@ -536,7 +536,12 @@ void ZVMap::VisitSettings(Archive& a)
 
 long ZVMap::Save(uint32_t version, uint32_t subversion, FSFile& file)
 {
-    long result = RTSMap::Save(version, subversion, file);
+    return SaveForSlots(version, subversion, file, GetPlayerCount());
+}
+
+long ZVMap::SaveForSlots(uint32_t version, uint32_t subversion, FSFile& file, uint32_t slots)
+{
+    long result = RTSMap::SaveForSlots(version, subversion, file, slots);
     if (result != 0) return result;
     FSFieldWriter writer(file);
     writer(mDefaultTerrain);

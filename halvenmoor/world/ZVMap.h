@@ -54,6 +54,7 @@ public:
     long Load(uint32_t version, uint32_t subversion, FSFile& file) override;
     long RepairPointers(uint32_t, uint32_t) override { return 0; }
     long Save(uint32_t version, uint32_t subversion, FSFile& file) override;
+    long SaveForSlots(uint32_t version, uint32_t subversion, FSFile& file, uint32_t slots) override;
     FSPersistent* CreateDefault() override { return new ZVMap(); }
 
     // Engine map slots.

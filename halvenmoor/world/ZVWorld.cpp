@@ -231,9 +231,9 @@ void ZVWorld::ResetForEditing(bool deleteScenario)
     ResetPlayersAndMap();
 }
 
-void ZVWorld::GetChecksum(ESChecksum& checksum)
+void ZVWorld::GetChecksum(ESChecksum& checksum, uint32_t slots)
 {
-    RTSWorld::GetChecksum(checksum);
+    RTSWorld::GetChecksum(checksum, slots);
     checksum.AddChecksum("ZVWorld", mRandomSeed);
     // The voting record joins once a proposal was made (a game without one
     // sums as before).
@@ -729,14 +729,15 @@ void ZVWorld::DumpResourceMaps(std::FILE* file) const
     }
 }
 
-UWideString ZVReportGameStateChecksum(const UWideString& prefix, bool takeLock, const ESChecksum* expected)
+UWideString ZVReportGameStateChecksum(const UWideString& prefix, bool takeLock, const ESChecksum* expected,
+                                      uint32_t slots)
 {
     UWideString text = prefix;
     if (expected == nullptr) return text;
     ESChecksum computed(expected->GetIsVerboseMode());
     TSReadWriteLock* lock = takeLock ? gWorld.GetLock() : nullptr;
     if (lock != nullptr) lock->ReadLock();
-    gWorld.GetChecksum(computed);
+    gWorld.GetChecksum(computed, slots);
     if (lock != nullptr) lock->ReadUnlock();
     UWideString part;
     sprintf(part, " Game state checksum: %u ", static_cast<unsigned>(computed.GetTotalChecksum()));

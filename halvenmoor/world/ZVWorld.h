@@ -70,7 +70,8 @@ public:
     // Empties the world after a game (see the .cpp for the steps).
     void Clear() override;
     // The engine world's entries, then "ZVWorld" with the game's random seed.
-    void GetChecksum(ESChecksum& checksum) override;
+    using RTSWorld::GetChecksum;
+    void GetChecksum(ESChecksum& checksum, uint32_t slots) override;
     // Restores the sorted place of a unit whose tile x changed, walking from
     // its old neighbours.
     void RelinkUnit(RTSUnit& unit) override;
@@ -516,5 +517,8 @@ extern std::atomic<uint8_t> gPendingDeletion;
 // Builds the game-state checksum report line: the prefix; with an expected
 // checksum, " Game state checksum: %u " with the world's total and the
 // comparison's verdict (the differences go to the debug output). takeLock:
-// the world read lock is taken around the computation.
-UWideString ZVReportGameStateChecksum(const UWideString& prefix, bool takeLock, const ESChecksum* expected);
+// the world read lock is taken around the computation. The world's sum is
+// that of its first slots alone (a file loaded into the scenario editor's
+// world, which fills every slot, summed the players it holds).
+UWideString ZVReportGameStateChecksum(const UWideString& prefix, bool takeLock, const ESChecksum* expected,
+                                      uint32_t slots = krtsPlayerTableSize);

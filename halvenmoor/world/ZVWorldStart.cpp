@@ -774,7 +774,11 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
 
     // 16: players installed; the checksum report.
     gPlayersInstalled = 1;
-    const UWideString report = loaded ? ZVReportGameStateChecksum(UWideString("Game loaded."), false, &state.mFileChecksum)
+    // The file summed the players it holds, those the editor's world fills
+    // the other slots past.
+    const uint32_t fileSlots = std::min<uint32_t>(static_cast<uint32_t>(state.mPlayers.size()), krtsPlayerTableSize);
+    const UWideString report = loaded ? ZVReportGameStateChecksum(UWideString("Game loaded."), false,
+                                                                  &state.mFileChecksum, fileSlots)
                                       : UWideString("Game initialized.");
     if (hooks.mReportGameState) hooks.mReportGameState(report);
     if (loaded)

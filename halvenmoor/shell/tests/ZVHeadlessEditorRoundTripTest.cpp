@@ -7,18 +7,23 @@
 // sight the game gives the file it loads. A scenario the editor makes
 // itself (a new map whose ground changed after it was made, a view left at
 // a height of its own) comes back from its load and save byte for byte too.
+// Opened in the editor's own world, which fills every player slot, a
+// sample is the kit's file again as well, its checksum and its map's sight
+// those of the scenario's players, and its load finds the file's checksum.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/graphics/GETerrainMesh.h"
+#include "corvane/ui/tests/UITestSupport.h"
 #include "halvenmoor/editor/ZVSENewMap.h"
 #include "corvane/util/tests/StormPeer.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
@@ -29,10 +34,12 @@
 #include "halvenmoor/shell/tests/SavedChunks.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/world/ZVCameraControl.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldStart.h"
 
 namespace {
 
@@ -244,5 +251,57 @@ TEST_F(HeadlessEditorRoundTrip, ThePlayedSightOfAFileIsKeptByTheEditorAndCounted
         gWorld.SetSightCounted(true);
         ASSERT_NO_FATAL_FAILURE(Save("recounted.scn", 1234));
         EXPECT_TRUE(MapOf(Saves() / "recounted.scn") == played) << "counted, withdrawn and counted again";
+    }
+}
+
+// The scenario editor's world holds all sixteen player slots (the slots past
+// the scenario's players take computer players); the file it saves holds the
+// scenario's players, and sums them alone.
+TEST_F(HeadlessEditorRoundTrip, ASampleOpenedInTheEditorsWorldOfEverySlotSavesAsTheKitWroteIt)
+{
+    UseScratchSaves();
+    ASSERT_FALSE(HasFatalFailure());
+    // The editor's manager and the load's report line, for the test alone.
+    struct EditorScope {
+        uitest::Display display;
+        ZVUIManager manager{&display, nullptr, 2, 32, nullptr, 0};
+        ZVUIManager* savedManager = gUIManager;
+        std::function<void(const UWideString&)> savedReport = ZVGetWorldStartHooks().mReportGameState;
+        std::vector<std::string> reports;
+        EditorScope()
+        {
+            manager.mInEditor = true;
+            gUIManager = &manager;
+            ZVGetWorldStartHooks().mReportGameState = [this](const UWideString& text) {
+                reports.emplace_back(static_cast<const char*>(text));
+            };
+        }
+        ~EditorScope()
+        {
+            ZVGetWorldStartHooks().mReportGameState = savedReport;
+            gUIManager = savedManager;
+        }
+    } scope;
+    std::vector<std::string>& reports = scope.reports;
+    for (const std::filesystem::path& sample : Samples()) {
+        SCOPED_TRACE(sample.filename().string());
+        std::filesystem::copy_file(sample, Saves() / sample.filename(), std::filesystem::copy_options::overwrite_existing);
+        reports.clear();
+        ASSERT_NO_FATAL_FAILURE(OpenAndSave(sample.filename().string(), "slots.scn", 1234));
+        EXPECT_EQ(gWorld.GetPlayerCount(), krtsPlayerTableSize) << "the editor's world fills every slot";
+        ASSERT_NE(gWorld.GetGameMap(), nullptr);
+        EXPECT_EQ(gWorld.GetGameMap()->GetPlayerCount(), krtsPlayerTableSize);
+        // The load compares the file's checksum with the scenario's players'.
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find("(checksum OK)"), std::string::npos) << reports[0];
+        const std::vector<Chunk> kit = ChunksOf(ReadBytes(sample)), saved = ChunksOf(ReadBytes(Saves() / "slots.scn"));
+        ASSERT_GE(kit.size(), 10u);
+        ASSERT_EQ(kit.size(), saved.size());
+        for (size_t i = 0; i < kit.size(); ++i) {
+            SCOPED_TRACE("chunk " + std::to_string(i) + " (tag " + std::to_string(kit[i].tag) + ")");
+            ASSERT_EQ(kit[i].tag, saved[i].tag);
+            EXPECT_TRUE(Unpacked(kit[i].bytes) == Unpacked(saved[i].bytes))
+                << "the kit's and the editor's: " << kit[i].bytes.size() << " and " << saved[i].bytes.size() << " bytes";
+        }
     }
 }

@@ -287,6 +287,30 @@ TEST(RTSWorld, ChecksumAddsPlayersThenTheCount)
     EXPECT_EQ(players, 3);
 }
 
+// The sum of the first slots alone is that of a world of those slots (a
+// file of fewer players than its world sums what it holds); a count above
+// the world's is the world's.
+TEST(RTSWorld, TheChecksumOfTheFirstSlotsIsThatOfAWorldOfThemAlone)
+{
+    TestWorld three, five;
+    Populate(three, 3);
+    Populate(five, 5);
+    const auto sum = [](TestWorld& world, uint32_t slots) {
+        ESChecksum checksum(true);
+        world.GetChecksum(checksum, slots);
+        return checksum;
+    };
+    ESChecksum whole(true), whole5(true);
+    three.GetChecksum(whole);
+    five.GetChecksum(whole5);
+    std::vector<UWideString> differences;
+    EXPECT_TRUE(sum(five, 3).Compare(whole, differences));
+    EXPECT_EQ(sum(five, 3).GetTotalChecksum(), whole.GetTotalChecksum());
+    EXPECT_NE(whole5.GetTotalChecksum(), whole.GetTotalChecksum());
+    EXPECT_EQ(sum(five, 9).GetTotalChecksum(), whole5.GetTotalChecksum());
+    EXPECT_EQ(sum(five, 9).GetEntries().back().GetChecksum(), 5u);
+}
+
 TEST(RTSWorld, ResetPlayersAndMapKeepsThePlayers)
 {
     TestWorld world;

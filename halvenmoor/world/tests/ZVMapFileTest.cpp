@@ -115,6 +115,37 @@ TEST_F(MapTest, PlayerCountChangesRoundTripEveryCell)
     EXPECT_EQ(SaveMap(map), before);
 }
 
+// A map of more slots than its file holds (the scenario editor's world holds
+// all of them) is saved as the map of the file's slots alone: the cells of
+// the slots past them, even the other half of an odd count's last word, are
+// left out; a count above the map's saves the whole map.
+TEST_F(MapTest, AMapSavedForItsFirstSlotsIsTheMapOfThoseSlotsAlone)
+{
+    ZVMap map(48, 48, 3, kMeadow);
+    Decorate(map);
+    const std::vector<unsigned char> three = SaveMap(map);
+    ASSERT_TRUE(map.ChangePlayerCount(17));
+    const uint32_t n = map.GetWidth();
+    for (uint32_t y = 0; y < n; y += 2)
+        for (uint32_t x = 1; x < n; x += 3)
+            if (RTSTile* t = map.GetTileAt(x, y))
+                for (uint32_t p = 3; p < 17; ++p) t->SetVisibilityCount(uint16_t(1 + (x + p) % 4), p);
+    const std::vector<unsigned char> all = SaveMap(map);
+    ASSERT_NE(all, three);
+    const struct {
+        uint32_t slots;
+        const std::vector<unsigned char>& expected;
+    } cases[] = {{3, three}, {17, all}, {40, all}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slots);
+        GETestFile file;
+        ASSERT_EQ(map.SaveForSlots(2, 8, file, c.slots), 0);
+        EXPECT_EQ(file.mBytes, c.expected);
+    }
+    // The map keeps every slot's cells.
+    EXPECT_EQ(SaveMap(map), all);
+}
+
 TEST_F(MapTest, OldVersionsAreRefusedAndLeaveTheMapAsItWas)
 {
     ZVMap source(10, 10, 2, kMeadow);

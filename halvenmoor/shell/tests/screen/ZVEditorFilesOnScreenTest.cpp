@@ -33,7 +33,6 @@
 #include "halvenmoor/editor/ZVSEInstructions.h"
 #include "halvenmoor/editor/ZVUIFSEMap.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
-#include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/shell/tests/SavedChunks.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
 #include "halvenmoor/world/ZVCameraControl.h"
@@ -489,11 +488,6 @@ TEST_F(EditorFiles, TheSampleScenariosLoadedAndSavedInTheEditorKeepEveryChunk)
         ASSERT_FALSE(was.empty());
         ASSERT_EQ(now.size(), was.size());
         for (size_t i = 0; i < was.size(); ++i) {
-            // The file's checksum sums the editor's world, which holds every
-            // player slot, not the scenario's players alone, and the map's
-            // record of its path analysis does not come back whole yet
-            // (README).
-            if (was[i].tag == kzvcidChecksum || was[i].tag == kzvcidMap) continue;
             SCOPED_TRACE("chunk " + std::to_string(was[i].tag));
             EXPECT_EQ(now[i].tag, was[i].tag);
             EXPECT_TRUE(now[i].bytes == was[i].bytes) << "sizes " << was[i].bytes.size() << " -> " << now[i].bytes.size();

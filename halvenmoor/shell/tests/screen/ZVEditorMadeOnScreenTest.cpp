@@ -1376,11 +1376,15 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     // the save's time), but the players' record, which does not survive the
     // editor's load and save yet (README): nature's objects the session
     // holds off the map's tiles come back from the load without a tile;
-    // nor does the file's checksum, the world's sum over those players,
-    // nor, in some runs, the world's record of the map's path analysis.
+    // nor does the file's checksum, the world's sum over those players. On
+    // the larger map (side 64, make check-builds') the world's record of the
+    // path analysis differs too (243 sub-sectors, 260 after the load, over
+    // the same map record): the analysis is made again over those objects.
     EXPECT_FALSE(again.again.empty());
     std::fprintf(stderr, "loaded and saved again: %s\n", ChunkDifferences(made.savedBytes, again.again).c_str());
-    EXPECT_EQ(ChunkDifferences(made.savedBytes, again.again, {kzvcidPlayers, kzvcidChecksum, kzvcidWorld}), "");
+    std::vector<uint32_t> lost = {kzvcidPlayers, kzvcidChecksum};
+    if (side != "32") lost.push_back(kzvcidWorld);
+    EXPECT_EQ(ChunkDifferences(made.savedBytes, again.again, lost), "");
     std::filesystem::remove_all(profile);
 }
 
