@@ -288,7 +288,8 @@ TEST_F(TilePlacement, AClassThatIgnoresTheSlopeStandsOnSlopingGroundAndNoOtherDo
     GETerrainMesh& mesh = *mMap->GetTerrainMesh();
     for (int32_t dx = -4; dx <= 4; ++dx)
         for (int32_t dy = -4; dy <= 4; ++dy)
-            if (GETMVertex* v = mesh.GetVertex(static_cast<unsigned long>(kX + dx), static_cast<unsigned long>(kY + dy)))
+            if (GETMVertex* v = mesh.GetVertex(static_cast<unsigned long>(kX + dx),
+                                               static_cast<unsigned long>(kY + dy)))
                 v->mZ = float(dx) * 2.0f * std::max(mMap->GetHeightUnit(), 1.0f);
     for (int32_t dx = -3; dx <= 3; ++dx)
         for (int32_t dy = -3; dy <= 3; ++dy) {
