@@ -140,7 +140,7 @@ bool ZVUUCheckTilePlacement(const RTSPlayer* player, const ZVComplexUnit* builde
         tile->GetVisibilityCount(RTSPlayerSlot(player)) == 0)
         return false;
     if (!NeighboursExist(x, y) || !MayStandOn(*c, *tile)) return false;
-    if (!IsFlat(x, y, slopeTolerance)) return false;
+    if (!c->IgnoresSlope() && !IsFlat(x, y, slopeTolerance)) return false;
     if (Blocked(player, classId, *tile, x, y, occupancyOption)) return false;
     if (const auto* own = dynamic_cast<const ZVPlayer*>(player); own != nullptr && own->IsInNoBuildZone(nullptr, x, y))
         return false;
@@ -189,7 +189,8 @@ bool ZVUUCheckTilePlacementFree(const RTSPlayer* player, int32_t classId, const 
     if (!anywhere) {
         const ZVUnitClass* c = ZVGetUnitClass(classId);
         RTSTile* tile = TileAt(x, y);
-        if (c == nullptr || tile == nullptr || !MayStandOn(*c, *tile) || !IsFlat(x, y, 0.0f)) return false;
+        if (c == nullptr || tile == nullptr || !MayStandOn(*c, *tile)) return false;
+        if (!c->IgnoresSlope() && !IsFlat(x, y, 0.0f)) return false;
         if (classId != kIgnoresOccupantsClass && Blocked(player, classId, *tile, x, y, 0)) return false;
     }
     return NeighboursExist(x, y);

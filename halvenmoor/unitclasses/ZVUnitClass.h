@@ -272,6 +272,9 @@ public:
     // Without a unit the class's own terrain flags; with one its owner's
     // current movement mask.
     bool CanTraverseTerrainType(const ZVUnit* unit, int32_t terrainType) const;
+    // The placement tests leave the ground's levelness out for this class
+    // (record byte 593; 0, the ground tested, unless the table sets it).
+    bool IgnoresSlope() const { return mDbByte593 != 0; }
     uint32_t GetMovementDomainMask() const;
     void GetFootprintCenter(int32_t tileX, int32_t tileY, float& x, float& y) const;
     static void GetTilePlacementJitter(int32_t tileX, int32_t tileY, float& x, float& y, float& angle);
@@ -910,6 +913,8 @@ public:
     uint8_t mDbByte754 = 0, mDbByte420 = 0, mDbByte597 = 0, mFireWhileMoving = 0, mDbByte172 = 0;
     uint8_t mLoopedFlight = 0, mBuildOnElevation = 0, mIsGatherable = 0;
     std::array<uint8_t, 4> mCategoryBytes{};
+    // mDbByte593: the class is placed without the level-ground test (a dock
+    // stands over a sea bed that slopes off the shore), IgnoresSlope.
     uint8_t mRallyGarrisonByCopy = 0, mDbByte528 = 0, mDbByte576 = 0, mDbByte593 = 0;
     uint8_t mConvertBuildings = 0, mConvertPriests = 1, mDbByte592 = 0, mDbByte594 = 0, mDbByte906 = 0;
     uint8_t mCanBoardCategory1Buildings = 0, mCanBoardType15Containers = 0, mDbByte596 = 0, mDbByte888 = 0;

@@ -420,7 +420,8 @@ private:
             if (!(r.GetFloat(600) >= 0.0f && r.GetFloat(600) <= 1.0f))
                 Fail(where + ": conversion_resistance is 0.0 to 1.0");
             if (r.GetInt(340) < -1 || r.GetInt(340) > 5) Fail(where + ": selection_circle is -1 to 5");
-            for (uint32_t flag : {344u, 345u, 346u, 347u, 348u, 349u, 350u, 351u, 604u, 605u, 606u, 660u, 688u, 704u})
+            for (uint32_t flag :
+                 {344u, 345u, 346u, 347u, 348u, 349u, 350u, 351u, 593u, 604u, 605u, 606u, 660u, 688u, 704u})
                 if (r.GetByte(flag) > 1) Fail(where + ": " + FieldName(*source.schema, flag) + " is 0 or 1");
             // The terrain a class may stand on: a technology's building that
             // stands on none could never be placed.

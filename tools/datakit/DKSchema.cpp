@@ -144,6 +144,9 @@ std::vector<DKSchema> Make()
                          {"conversion_immune", 604, T::Byte},
                          {"contact_weapon", 605, T::Byte},
                          {"height_check", 606, T::Byte},
+                         // A class built on uneven ground (a dock over the
+                         // sloping sea bed): placement skips the level test.
+                         {"ignores_slope", 593, T::Byte},
                          {"ranged_attacks", 628, T::Int},
                          {"model_height", 636, T::Float},
                          {"completed", 716, T::Int, 0, 0, kUnitObjects},

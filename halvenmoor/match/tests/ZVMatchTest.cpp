@@ -1773,9 +1773,7 @@ TEST(Match, ComputerPlayersMatrixOnPlainsAtSliders6To10) { PlayTheMatrixOf("Plai
 // hardest slider; each is its matrix case (seed, map size and length) with
 // its bounds but one: whether the smallest map's game ended by the victory
 // test within the hour is the whole matrix's bound alone (make
-// check-ai-matches), which fails today on one case (README): on the
-// smallest Islands map at slider 7 the beaten side's last unit is a fishing
-// boat, and the winner has no dock to build a warship that could sink it.
+// check-ai-matches).
 void PlayTheBuildsCase(const std::string& map, uint32_t firstSeed, int32_t slider)
 {
     if (std::getenv("ZV_AI_BUILDS") == nullptr) GTEST_SKIP() << "check-builds plays these (ZV_AI_BUILDS=1)";

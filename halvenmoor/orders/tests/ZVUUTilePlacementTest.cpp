@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "corvane/graphics/GETerrainMesh.h"
 #include "halvenmoor/orders/ZVUUTilePlacement.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
 #include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
 
 namespace {
 
@@ -274,4 +276,53 @@ TEST_F(TilePlacement, ASiteSearchKeepsEachAnswerApartByTileAndArguments)
         EXPECT_FALSE(ZVUUIsTilePlaceable(Player(0), 60, kX + 1, kY, false, 0, true));
     }
     EXPECT_TRUE(ZVUUIsTilePlaceable(Player(0), 60, kX + 1, kY, false, 0, true));
+}
+
+// Ground that slopes a whole height unit and more from tile to tile (a sea
+// bed falling off a shore) refuses a building, but not one whose class
+// leaves the slope out (a dock): every placement test that reads the
+// ground, the player's, the footprint's and free placement's, lets it
+// stand there, and it still needs everything else of the test.
+TEST_F(TilePlacement, AClassThatIgnoresTheSlopeStandsOnSlopingGroundAndNoOtherDoes)
+{
+    GETerrainMesh& mesh = *mMap->GetTerrainMesh();
+    for (int32_t dx = -4; dx <= 4; ++dx)
+        for (int32_t dy = -4; dy <= 4; ++dy)
+            if (GETMVertex* v = mesh.GetVertex(static_cast<unsigned long>(kX + dx),
+                                               static_cast<unsigned long>(kY + dy)))
+                v->mZ = float(dx) * 2.0f * std::max(mMap->GetHeightUnit(), 1.0f);
+    for (int32_t dx = -3; dx <= 3; ++dx)
+        for (int32_t dy = -3; dy <= 3; ++dy) {
+            RTSTile* t = mMap->GetTileAt(static_cast<unsigned long>(kX + dx), static_cast<unsigned long>(kY + dy));
+            t->SetVisibilityCount(1, Player(0));
+            ASSERT_FALSE(mMap->IsFlatOrOneStep(static_cast<unsigned long>(kX + dx),
+                                               static_cast<unsigned long>(kY + dy), kzvPlacementSlopeTolerance));
+        }
+    ZVUnitClass* dock = MakeClass(63, 2);
+    dock->mTileSize = 2;
+    dock->mTerrainPassable.fill(1);
+    ASSERT_TRUE(ZVRegisterUnitClass(dock));
+    const GE3DPoint at(kOrigin, kOrigin, 0.0f);
+    auto placeable = [&](int32_t classId, const ZVUnitClass& c) {
+        return std::vector<bool>{ZVUUIsTilePlaceable(Player(0), classId, kX, kY, false, 0, true),
+                                 ZVUUIsTilePlaceableForPlayer(Player(0), classId, kX, kY, false),
+                                 ZVUUIsBuildingPlaceable(c, Player(0), kX, kY),
+                                 ZVUUIsRectPlaceable(Player(0), classId, kX - 1, kY - 1, 3, 3, false, 0, true),
+                                 ZVUUCheckTilePlacementFree(Player(0), classId, at, kX, kY)};
+    };
+    const std::vector<bool> none(5, false), all(5, true);
+    EXPECT_EQ(placeable(63, *dock), none) << "the class byte clear: the slope refuses";
+    EXPECT_EQ(placeable(60, *mHouse), none);
+    dock->mDbByte593 = 1;
+    ASSERT_TRUE(dock->IgnoresSlope());
+    EXPECT_EQ(placeable(63, *dock), all);
+    EXPECT_EQ(placeable(60, *mHouse), none) << "a land building on the same slope";
+    // The rest of the test still holds for it: terrain, a unit in the way.
+    const uint32_t terrain = mMap->GetTileAt(kX, kY)->GetTerrainKind();
+    dock->mTerrainPassable[terrain] = 0;
+    EXPECT_EQ(placeable(63, *dock), none);
+    dock->mTerrainPassable[terrain] = 1;
+    Make(mSoldier, 0.0f, 0.0f, 1);
+    EXPECT_FALSE(ZVUUIsTilePlaceable(Player(0), 63, kX, kY, false, 0, true));
+    EXPECT_FALSE(ZVUUIsBuildingPlaceable(*dock, Player(0), kX, kY));
 }

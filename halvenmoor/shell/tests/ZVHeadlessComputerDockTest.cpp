@@ -32,8 +32,19 @@ protected:
     // the second computer player's part of it at hand.
     void StartContinental(uint32_t seed, uint32_t size)
     {
+        Start("Continental", seed, size, 2);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_FALSE(mSecond->GetComputerPlayer()->IsWaterMapType());
+    }
+
+    // The same on a map of the type, at the slider.
+    void Start(const char* mapType, uint32_t seed, uint32_t size, int32_t slider)
+    {
         ZVGameOptions options = TwoComputersAndAnObserverOnContinental();
+        options.mMapType = UWideString(mapType);
         options.mMapSize = size;
+        options.mDifficultySlider = slider;
+        options.mDifficultyLevel = ZVDifficultySliderToLevel(slider);
         StartOnRandomMap(seed, options);
         ASSERT_FALSE(HasFatalFailure());
         AdoptStartedGame();
@@ -43,7 +54,6 @@ protected:
         mSecond = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(3));
         ASSERT_NE(mSecond, nullptr);
         ASSERT_NE(mSecond->GetComputerPlayer(), nullptr);
-        ASSERT_FALSE(mSecond->GetComputerPlayer()->IsWaterMapType());
         mDock = uint32_t(mSecond->GetCivSpecificUnitClassID(kDefineDock));
         ASSERT_NE(mDock, 0u);
     }
@@ -94,15 +104,18 @@ protected:
 // map of seed 102: its river runs between cliffs) borders no sea and has
 // no shore. The seas of these maps are narrow rivers whose banks slope:
 // where no shore tile starts a dock's square of level ground (the smallest
-// map of seed 103, the middle one of seed 100) there is no site.
+// map of seed 103, the middle one of seed 100) the dock, whose class leaves
+// the slope out, still gets its site on the sloping bank, unless every
+// square also holds a tile of a cliff across the river (seed 103).
 TEST_F(HeadlessComputerDock, TheShoresOfTheSeasBorderingTheHomeContinentGiveADockSite)
 {
     struct Case {
         uint32_t seed, size;
-        bool shore, site;
+        bool shore, level, site;
     };
-    for (const Case& c : {Case{107, 1, true, true}, Case{102, 0, true, true}, Case{109, 0, true, true},
-                          Case{103, 0, true, false}, Case{100, 1, true, false}, Case{102, 1, false, false}}) {
+    for (const Case& c : {Case{107, 1, true, true, true}, Case{102, 0, true, true, true},
+                          Case{109, 0, true, true, true}, Case{103, 0, true, false, false},
+                          Case{100, 1, true, false, true}, Case{102, 1, false, false, false}}) {
         SCOPED_TRACE(testing::Message() << "seed " << c.seed << " size " << c.size);
         StartContinental(c.seed, c.size);
         ASSERT_FALSE(HasFatalFailure());
@@ -138,16 +151,32 @@ TEST_F(HeadlessComputerDock, TheShoresOfTheSeasBorderingTheHomeContinentGiveADoc
         // Made again (as after a load) the list is the same.
         builds.CreateShoreTiles();
         EXPECT_EQ(builds.GetShoreTiles(), tiles);
+        const int32_t side = ZVGetUnitClass(int32_t(mDock))->mTileSize;
+        auto levelSquare = [&](ZVCPSite t) {
+            bool level = true;
+            for (int32_t x = t.mX; x < t.mX + side; ++x)
+                for (int32_t y = t.mY; y < t.mY + side; ++y)
+                    level = level &&
+                            map->IsFlatOrOneStep((unsigned long)x, (unsigned long)y, kzvPlacementSlopeTolerance);
+            return level;
+        };
+        // Where no shore tile starts a level square, every square holds a
+        // tile of the sloping bank.
+        if (!c.level) {
+            for (const ZVCPSite t : tiles) EXPECT_FALSE(levelSquare(t)) << t.mX << " " << t.mY;
+        }
         if (!c.site) {
-            // Every square a shore tile starts holds a tile on the sloping bank.
-            const int32_t side = ZVGetUnitClass(int32_t(mDock))->mTileSize;
+            // Every square holds a tile the dock may not stand on.
+            const ZVUnitClass& dock = *ZVGetUnitClass(int32_t(mDock));
             for (const ZVCPSite t : tiles) {
-                bool level = true;
+                bool closed = false;
                 for (int32_t x = t.mX; x < t.mX + side; ++x)
-                    for (int32_t y = t.mY; y < t.mY + side; ++y)
-                        level = level && map->IsFlatOrOneStep((unsigned long)x, (unsigned long)y,
-                                                              kzvPlacementSlopeTolerance);
-                EXPECT_FALSE(level) << t.mX << " " << t.mY;
+                    for (int32_t y = t.mY; y < t.mY + side; ++y) {
+                        const RTSTile* tile = map->GetTileAt((unsigned long)x, (unsigned long)y);
+                        closed = closed || tile == nullptr ||
+                                 !dock.CanTraverseTerrainType(nullptr, int32_t(tile->GetTerrainKind()));
+                    }
+                EXPECT_TRUE(closed) << t.mX << " " << t.mY;
             }
             EXPECT_FALSE(builds.FindBuildLocation(mDock, site)) << site.mX << " " << site.mY;
             ClearWorld();
@@ -219,4 +248,40 @@ TEST_F(HeadlessComputerDock, ALoadedGameMakesTheSameShoreTilesAndGoesOnAsTheUnbr
     const std::vector<uint32_t> resumed = RunUntil([] { return false; }, kSteps);
     EXPECT_EQ(resumed, unbroken) << Parting(resumed, unbroken);
     End();
+}
+
+// The sea bed of the Islands maps slopes off every shore, so no dock square
+// beside an island is level: the dock's class leaves the slope out of its
+// placement test, and on the smallest map of seed 207 at slider 7 a shore
+// tile gives a site whose square is not level, and the dock asked for goes
+// up there.
+TEST_F(HeadlessComputerDock, ADockGoesUpOverTheSlopingSeaBedOffAnIsland)
+{
+    Start("Islands", 207, 0, 7);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(mSecond->GetComputerPlayer()->IsWaterMapType());
+    const ZVUnitClass* dockClass = ZVGetUnitClass(int32_t(mDock));
+    ASSERT_NE(dockClass, nullptr);
+    ASSERT_TRUE(dockClass->IgnoresSlope());
+    ZVCPBuildManager& builds = Builds();
+    builds.CreateShoreTiles();
+    const std::vector<ZVCPSite> tiles = builds.GetShoreTiles();
+    ASSERT_FALSE(tiles.empty());
+    ZVCPSite site{-1, -1};
+    ASSERT_TRUE(builds.FindBuildLocation(mDock, site));
+    EXPECT_NE(std::find(tiles.begin(), tiles.end(), site), tiles.end()) << site.mX << " " << site.mY;
+    const RTSMap* map = gWorld.GetMap();
+    ASSERT_NE(map, nullptr);
+    bool level = true;
+    for (int32_t x = site.mX; x < site.mX + dockClass->mTileSize; ++x)
+        for (int32_t y = site.mY; y < site.mY + dockClass->mTileSize; ++y)
+            level = level && map->IsFlatOrOneStep((unsigned long)x, (unsigned long)y, kzvPlacementSlopeTolerance);
+    EXPECT_FALSE(level) << "the site's square is on the sloping bed";
+
+    ASSERT_EQ(Docks(), 0u);
+    builds.RequestBuilding(mDock, false, true);
+    ASSERT_TRUE(builds.IsClassQueued(mDock));
+    RunUntil([&] { return Docks() > 0; }, 300);
+    ASSERT_EQ(Docks(), 1u);
+    EXPECT_NE(std::find(tiles.begin(), tiles.end(), ZVCPSite{Dock()->GetTileX(), Dock()->GetTileY()}), tiles.end());
 }

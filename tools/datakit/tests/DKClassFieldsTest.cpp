@@ -148,7 +148,8 @@ TEST_F(ClassFieldsTest, TheEditorOffersThePlaceableSampleClasses)
 }
 
 // Every sample building stands on land and roads and never in the water,
-// but for the dock, which reaches out over both waters.
+// but for the dock, which reaches out over both waters and stands on their
+// sloping bed.
 TEST_F(ClassFieldsTest, TheSampleBuildingsNameTheTerrainTheyStandOn)
 {
     std::vector<ZVTableRecord> objects;
@@ -173,6 +174,8 @@ TEST_F(ClassFieldsTest, TheSampleBuildingsNameTheTerrainTheyStandOn)
         EXPECT_EQ(r.GetByte(745), c.deep) << c.name;
         EXPECT_EQ(r.GetByte(756), c.shallow) << c.name;
         EXPECT_EQ(r.GetByte(755), c.cliff) << c.name;
+        // Only the dock stands on ground however it slopes.
+        EXPECT_EQ(r.GetByte(593), c.row == 28 ? 1 : 0) << c.name;
     }
 }
 
@@ -189,6 +192,7 @@ TEST_F(ClassFieldsTest, BadValuesAreRefusedNamingTheFileAndTheRow)
         {"conversion_immune = 2", "conversion_immune is 0 or 1"},
         {"contact_weapon = 7", "contact_weapon is 0 or 1"},
         {"height_check = 255", "height_check is 0 or 1"},
+        {"ignores_slope = 2", "ignores_slope is 0 or 1"},
         {"model_height = -1.0", "model_height is 0.0 to 100.0"},
         {"model_height = inf", "takes a number"},
         {"conversion_resistance = \"high\"", "'conversion_resistance'"},

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "corvane/file/FSMemoryFile.h"
+#include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
 #include "halvenmoor/ai/strategy/ZVCPBuildingCounts.h"
@@ -13,6 +15,7 @@
 #include "halvenmoor/ai/strategy/tests/CensusFixture.h"
 #include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
 #include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVTile.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -613,6 +616,38 @@ TEST_F(BuildSites, ADockStandsAtTheShoreOfDryLandOrOfTheShallowsTheCitizensWade)
                   c.keeps && c.land.size() >= 3);
         gWorld.SetMap(new SquareMap);
     }
+}
+
+// The site test places a building through the placement test the players'
+// own placing uses: on a bed that slopes away from a shore, a class whose
+// record leaves the slope out (the dock's) gets its site, and a land
+// building on the same slope none.
+TEST_F(BuildSites, OnSlopingGroundOnlyAClassThatIgnoresTheSlopeGetsASite)
+{
+    SquareMap* map = new SquareMap;
+    gWorld.SetMap(map);
+    ZVMap* const savedMap = ZVGetUnitServices().mMap;
+    ZVGetUnitServices().mMap = map;
+    ZVUnitClass& dock = *ZVGetUnitClass(kHouse);
+    ZVUnitClass& land = *ZVGetUnitClass(kBarracks);
+    for (ZVUnitClass* c : {&dock, &land}) c->mTerrainPassable.fill(1);
+    // A square inside the map's ground (its height field is a diamond
+    // over the tile grid).
+    const ZVCPSite p{10, 10};
+    auto sites = [&] {
+        return std::vector<bool>{Builds().IsGoodBuildSite(0, uint32_t(kHouse), p, 2, false, false, {-1, -1}),
+                                 Builds().IsGoodBuildSite(0, uint32_t(kBarracks), p, 2, false, false, {-1, -1})};
+    };
+    EXPECT_EQ(sites(), (std::vector<bool>{true, true})) << "level ground";
+    GETerrainMesh& mesh = *map->GetTerrainMesh();
+    for (unsigned long x = 0; x < 16; ++x)
+        for (unsigned long y = 0; y < 16; ++y)
+            if (GETMVertex* v = mesh.GetVertex(x, y)) v->mZ = -float(x) * 2.0f * std::max(map->GetHeightUnit(), 1.0f);
+    EXPECT_EQ(sites(), (std::vector<bool>{false, false})) << "sloping, the byte clear";
+    dock.mDbByte593 = 1;
+    EXPECT_EQ(sites(), (std::vector<bool>{true, false})) << "sloping, the dock's byte set";
+    ZVGetUnitServices().mMap = savedMap;
+    dock.mDbByte593 = 0;
 }
 
 TEST_F(BuildManager, AFinishedBuildingOfTheComputerPlayerClearsTheBadSiteItStandsOn)
