@@ -466,11 +466,11 @@ void ZVWorld::ReleaseAllUnits()
     for (RTSPlayer* player : mPlayers) {
         if (player != nullptr) player->AddPendingUnits(false, true);
     }
-    // Every listed unit leaves its owner; a full unit first stops where it
-    // stands and dies, which lets go of what it holds of other units, and
-    // leaves its family.
-    for (RTSUnit* unit = mUnitListHead.mFirst; unit != nullptr; unit = unit->GetNextInWorld()) {
-        auto* simple = dynamic_cast<ZVUnit*>(unit);
+    // Every unit leaves its owner; a full unit first stops where it stands
+    // and dies, which lets go of what it holds of other units, and leaves
+    // its family.
+    const auto release = [](RTSUnit& unit) {
+        auto* simple = dynamic_cast<ZVUnit*>(&unit);
         if (ZVComplexUnit* full = simple != nullptr ? simple->GetComplexUnit() : nullptr) {
             full->mCollisionState = 0;
             full->mCollisionTileX = full->mCollisionTileY = krtsNoTile;
@@ -480,7 +480,17 @@ void ZVWorld::ReleaseAllUnits()
             // its last reference.
             full->ReleaseFamily();
         }
-        if (unit->GetOwner() != nullptr) unit->GetOwner()->QueueUnitRemoval(*unit, false);
+        if (unit.GetOwner() != nullptr) unit.GetOwner()->QueueUnitRemoval(unit, false);
+    };
+    for (RTSUnit* unit = mUnitListHead.mFirst; unit != nullptr; unit = unit->GetNextInWorld()) release(*unit);
+    // A player also holds units the world's list never takes (those without
+    // a world link, as nature's still objects are): they go too, or they
+    // would outlive their map and stand in the next map's record at the old
+    // map's places.
+    for (RTSPlayer* player : mPlayers) {
+        if (player == nullptr) continue;
+        for (RTSUnit* unit = player->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+            if (!unit->GetIsQueuedForRemoval()) release(*unit);
     }
     for (RTSPlayer* player : mPlayers) {
         if (player == nullptr) continue;

@@ -419,6 +419,10 @@ void ZVWorld::AddComputerPlayers(ZVGameStartState& state)
             delete computer;
             continue;
         }
+        // Its tree and class values as a new player of the game gets them:
+        // a slot the scenario takes for a player of its own is saved as
+        // that player, and comes back from the file's load the same.
+        computer->PrepareTechTreeForGame(0, mGameOptions.mStartingEpoch, mGameOptions.mEndingEpoch);
         if (mGameMediaLoaded == 0) SetSharedClassUpgrades(slot, true);
     }
 }

@@ -66,6 +66,10 @@ protected:
             EXPECT_EQ(player->GetPlayerNumber(), p);
             EXPECT_NE(player->GetComputerPlayer(), nullptr) << "slot " << p;
             EXPECT_EQ(Name(p), Text(30241)) << "slot " << p;
+            // A slot the scenario may take for a player of its own has the
+            // tree and class values a player of the game has.
+            EXPECT_NE(player->GetTechTree(), nullptr) << "slot " << p;
+            EXPECT_NE(player->GetUnitClassUpgrade(kVillagerClass), nullptr) << "slot " << p;
         }
     }
     // The page given three players (player 0 counted), player 1 and 2

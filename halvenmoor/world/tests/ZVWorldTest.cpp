@@ -349,6 +349,39 @@ TEST_F(WorldTest, ReleasedFullUnitsStopAndDie)
     ship->ReleaseReference();
 }
 
+// Units a player holds outside the world's list (one without a world link,
+// as nature's still objects are, and units never queued to join it) go with
+// the rest: a world reset for a new map keeps none of them to stand at the
+// old map's places.
+TEST_F(WorldTest, ReleasedUnitsIncludeThoseOutsideTheWorldsList)
+{
+    Start(2);
+    Create(0, 3);
+    Create(1, 5);
+    Pass();
+    // Two of nature's objects (the second without a world link) and a full
+    // unit of player 1, none of them listed.
+    Player(0).AppendPendingUnit(*TestUnit::Make(12, 1, true));
+    Player(0).AppendPendingUnit(*TestUnit::Make(14, 1, false));
+    ZVComplexUnit* held = ZVComplexUnit::Create(nullptr, GETransformation(), &Player(1), 1);
+    held->mHitPoints = 10;
+    held->Reference();  // the test's own, to look at it afterwards
+    Player(1).AppendPendingUnit(*held);
+    for (uint32_t i = 0; i < 2; ++i) Player(i).AddPendingUnits(false, true);
+    ASSERT_EQ(Player(0).GetUnitCount(), 3u);
+    ASSERT_EQ(Player(1).GetUnitCount(), 2u);
+    ASSERT_EQ(Order().size(), 2u) << "two units listed, three outside the list";
+    mWorld.ReleaseAllUnits();
+    EXPECT_EQ(mWorld.GetFirstUnit(), nullptr);
+    EXPECT_EQ(Player(0).GetUnitCount(), 0u);
+    EXPECT_EQ(Player(1).GetUnitCount(), 0u);
+    EXPECT_EQ(Player(0).GetFirstUnit(), nullptr);
+    EXPECT_EQ(Player(1).GetFirstUnit(), nullptr);
+    EXPECT_EQ(held->GetStateCode(), 6003) << "it died";
+    EXPECT_EQ(held->GetReferenceCount(), 1u) << "only the test's reference is left";
+    held->ReleaseReference();
+}
+
 TEST_F(WorldTest, ClearLeavesNoUnitManagerOrMap)
 {
     Start(3);

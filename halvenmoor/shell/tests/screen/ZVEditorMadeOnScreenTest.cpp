@@ -1373,18 +1373,10 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     EXPECT_EQ(briefing, kBriefing);
     // Loaded again and saved as "Made In Editor 2": every chunk after the
     // header as the first file holds it (the header differs in the name and
-    // the save's time), but the players' record, which does not survive the
-    // editor's load and save yet (README): nature's objects the session
-    // holds off the map's tiles come back from the load without a tile;
-    // nor does the file's checksum, the world's sum over those players. On
-    // the larger map (side 64, make check-builds') the world's record of the
-    // path analysis differs too (243 sub-sectors, 260 after the load, over
-    // the same map record): the analysis is made again over those objects.
+    // the save's time), the players' record, the file's checksum and the
+    // world's record of the path analysis among them, on either side.
     EXPECT_FALSE(again.again.empty());
-    std::fprintf(stderr, "loaded and saved again: %s\n", ChunkDifferences(made.savedBytes, again.again).c_str());
-    std::vector<uint32_t> lost = {kzvcidPlayers, kzvcidChecksum};
-    if (side != "32") lost.push_back(kzvcidWorld);
-    EXPECT_EQ(ChunkDifferences(made.savedBytes, again.again, lost), "");
+    EXPECT_EQ(ChunkDifferences(made.savedBytes, again.again), "");
     std::filesystem::remove_all(profile);
 }
 
