@@ -113,8 +113,10 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // over the path sub-sectors suspended in their queue (a unit's, and a land
 // attack sub-group's request with its planner) and the id of the request a
 // land sub-group waits for (an older game's towns, units and sub-groups ask
-// for those searches again).
-inline constexpr uint32_t kzvSaveVersionMinor = 72;
+// for those searches again); 2.74: whether each player was defeated or left
+// the game, and its elimination time (an older game's players load as still
+// playing).
+inline constexpr uint32_t kzvSaveVersionMinor = 74;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of
