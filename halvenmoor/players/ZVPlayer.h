@@ -108,6 +108,9 @@ inline constexpr int32_t kzvDefaultVariantLimit = 6;
 inline constexpr uint32_t kzvNoClassOfInterest = 2049;
 // The saved games from which a player keeps its unit class of interest.
 inline constexpr uint32_t kzvClassOfInterestMinor = 65;
+// The saved games from which a player keeps whether it was defeated or left
+// the game, and when it was taken out.
+inline constexpr uint32_t kzvPlayerOutcomeMinor = 74;
 
 class ZVPlayer : public RTSPlayer, public ZVTechTreeOwner, public ZVPlayerResources {
 public:

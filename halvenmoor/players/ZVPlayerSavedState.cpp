@@ -649,6 +649,23 @@ long PlayerRecord<A>::Visit()
     } else if (kLoading) {
         p.mUnitClassOfInterest = kzvNoClassOfInterest;
     }
+    // Whether the player was defeated or left the game, and when it was
+    // taken out (2.74 on; an older game's players load as still playing).
+    // A defeated player plays on no team and a defeated computer player
+    // gives up its attacks, so a load that lost the flag went on otherwise.
+    if (AtLeast(mMajor, mMinor, 2, kzvPlayerOutcomeMinor)) {
+        a(p.mDefeated);
+        a(p.mLeftGame);
+        a(p.mEliminationTime);
+        if (kLoading) {
+            p.mDefeated = p.mDefeated != 0 ? 1 : 0;
+            p.mLeftGame = p.mLeftGame != 0 ? 1 : 0;
+        }
+    } else if (kLoading) {
+        p.mDefeated = 0;
+        p.mLeftGame = 0;
+        p.mEliminationTime = 0;
+    }
     int32_t end = kEndMarker;                                           // 62
     a(end);
     return a.GetResult();

@@ -115,8 +115,10 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // land sub-group waits for (an older game's towns, units and sub-groups ask
 // for those searches again); 2.73: every attack sub-group's measured
 // position with its expiry (an older game's sea and air sub-groups measure
-// theirs again at once).
-inline constexpr uint32_t kzvSaveVersionMinor = 73;
+// theirs again at once); 2.74: whether each player was defeated or left
+// the game, and its elimination time (an older game's players load as still
+// playing).
+inline constexpr uint32_t kzvSaveVersionMinor = 74;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

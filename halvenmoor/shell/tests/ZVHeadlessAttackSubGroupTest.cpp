@@ -87,6 +87,10 @@ protected:
         return unit->GetID();
     }
     ZVCPAttackCommander& Commander() { return mEnemy->GetComputerPlayer()->GetCombatManager().GetAttackCommander(); }
+    // Saves the game of that seed at a commander step after which a member
+    // regroups, loads it and checks it goes on as the unbroken one; the
+    // players are defeated and the teams gone at the save or not.
+    void SaveWhileAMemberRegroups(uint32_t seed, bool defeated);
     // The attack group on the human's town, given the computer player's
     // soldiers as its personnel hands units to a task: out of the group
     // that gathers its new units first.
@@ -262,14 +266,28 @@ TEST_F(HeadlessAttack, ItGathersMarchesAndTakesTheTownAimingOnlyAtItsTargets)
 // Saved to a file while a hurt member regroups, and loaded
 // into a fresh simulation, the game goes on as the unbroken one at every
 // tick for three minutes; saved again at once it writes the same bytes.
+// With seed 3 the save comes while both towns stand.
 TEST_F(HeadlessAttack, SavedWhileAMemberRegroupsItGoesOnAsTheUnbrokenGame)
+{
+    SaveWhileAMemberRegroups(3, false);
+}
+
+// With seed 2 the save comes after the human's town fell and the victory
+// test took both players out (defeated, on no team): the loaded game keeps
+// them so and goes on as the unbroken one.
+TEST_F(HeadlessAttack, SavedAfterBothPlayersAreOutItGoesOnAsTheUnbrokenGame)
+{
+    SaveWhileAMemberRegroups(2, true);
+}
+
+void HeadlessAttack::SaveWhileAMemberRegroups(uint32_t seed, bool defeated)
 {
     ScratchFolder folder;
     FSInitialize(UWideString(folder.Path().c_str()));
     std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
     ASSERT_TRUE(ZVRegisterPersistentClasses());
     const HeadlessDescriptors descriptors(mPath);
-    Begin(3);
+    Begin(seed);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_NE(Launch(), nullptr);
     // On to a commander step after which a member regroups.
@@ -283,6 +301,10 @@ TEST_F(HeadlessAttack, SavedWhileAMemberRegroupsItGoesOnAsTheUnbrokenGame)
     while (mTicks < 8 * kTicksPerMinute && !(mTicks % kTicksPerStep == 0 && mTicks > 0 && regrouping())) Tick();
     ASSERT_LT(mTicks, 8 * kTicksPerMinute) << "a member regroups in the fight";
     const uint32_t savedAt = mTicks;
+    const auto out = [this] {
+        return std::vector<bool>{mPlayer->IsDefeated(), mEnemy->IsDefeated(), gWorld.mTeams.empty()};
+    };
+    ASSERT_EQ(out(), std::vector<bool>(3, defeated)) << "defeated, defeated, no teams";
     ASSERT_EQ(ZVSaveGame(UWideString("attack.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     const std::string saved = folder.Path() + "/data/Saved Games/attack.zvs";
@@ -300,6 +322,7 @@ TEST_F(HeadlessAttack, SavedWhileAMemberRegroupsItGoesOnAsTheUnbrokenGame)
     ASSERT_TRUE(mPlayer != nullptr && mEnemy != nullptr && mEnemy->GetComputerPlayer() != nullptr);
     GiveSiegePower();
     EXPECT_TRUE(regrouping()) << "the loaded game has the regrouping member";
+    EXPECT_EQ(out(), std::vector<bool>(3, defeated)) << "the loaded players and teams";
     ASSERT_EQ(ZVSaveGame(UWideString("attack.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     // The same records but for the moment of the save in the header.
