@@ -495,6 +495,10 @@ int main(int argc, char** argv)
                 if (a) {
                     if (!step(WaitUntil([&] { return marked("B-left"); }, 90), "B resigned")) return;
                     if (!step(WaitUntil([] { return LocalQuitState() == kWon; }, 20), "won")) return;
+                    // B, out of the game, is gone before its host: a
+                    // resigned player still watching would rightly wait
+                    // for a new host when the host leaves first.
+                    WaitUntil([&] { return marked("B-out"); }, 30);
                     Sleep(1000);
                     if (!step(LeaveTheGame(hands), "left the game")) return;
                     if (!step(WaitForForm(kzvFormPostGame, 20), "post-game summary")) return;
@@ -508,6 +512,7 @@ int main(int argc, char** argv)
                 mark("B-left");
                 Sleep(1000);
                 if (!step(LeaveTheGame(hands), "left the game")) return;
+                mark("B-out");
                 Sleep(1000);
                 return;
             }
@@ -707,6 +712,9 @@ int main(int argc, char** argv)
                     // host reports it then), and A leaves it.
                     if (!step(WaitUntil([&] { return marked("B-left"); }, 120), "B resigned")) return;
                     if (!step(WaitUntil([] { return LocalQuitState() == kWon; }, 20), "won")) return;
+                    // B, out of the game, is gone before its host (see the
+                    // automatch's ending).
+                    WaitUntil([&] { return marked("B-out"); }, 30);
                 }
                 Sleep(1000);
                 if (!step(LeaveTheGame(hands), "left the game")) return;
@@ -782,6 +790,7 @@ int main(int argc, char** argv)
                 mark("B-left");
                 Sleep(1000);
                 if (!step(LeaveTheGame(hands), "left the game")) return;
+                mark("B-out");
                 Sleep(1000);
             }
         };
