@@ -184,7 +184,10 @@ public:
         world.Clear();
         ZVGetUnitServices().mMap = nullptr;
         for (ZVComplexUnit* u : mUnits) u->ReleaseReference();
+        // A test's own classes outlive the units the world lets go of.
+        for (ZVUnitClass* c : mOwnClasses) c->Dereference();
     }
+    std::vector<ZVUnitClass*> mOwnClasses;
 
     ZVComplexUnit* Add(ZVUnitClass* c, uint32_t player, float x, float y)
     {
@@ -2304,5 +2307,5 @@ TEST_F(OrderFamilies, MoveOrdersReachAirportsAndCarriersByTheGround)
     }
     wet->SetElevation(height);
     carrier->GetGoalQueue(1)->Clear();
-    carrierClass->Dereference();
+    w.mOwnClasses.push_back(carrierClass);
 }

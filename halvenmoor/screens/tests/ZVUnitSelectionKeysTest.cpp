@@ -164,6 +164,8 @@ protected:
         for (ZVComplexUnit* u : units) u->ReleaseReference();
         citizen->Dereference();
         soldier->Dereference();
+        // A test's own classes outlive the units the world lets go of.
+        for (ZVUnitClass* c : ownClasses) c->Dereference();
         ScreenFixture::TearDown();
     }
     ZVComplexUnit* Add(ZVUnitClass* c, int32_t state)
@@ -187,6 +189,7 @@ protected:
     ZVPlayer* local = nullptr;
     ZVUnitClass* citizen = nullptr;
     ZVUnitClass* soldier = nullptr;
+    std::vector<ZVUnitClass*> ownClasses;
     std::vector<ZVComplexUnit*> units;
     std::vector<uint32_t> selected;
     std::vector<std::string> log;
@@ -346,7 +349,7 @@ TEST_F(UnitSelectionWorld, TheClosestFighterIsAddedAndNoneLeftPlaysTheRefusal)
     ZVUIESelectClosestAircraft(2, true).ProcessEvent(nullptr, nullptr);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].rfind("add ", 0), 0u);
-    plane->Dereference();
+    ownClasses.push_back(plane);
 }
 
 } // namespace
