@@ -104,6 +104,20 @@ float StrengthRatio(ZVComputerPlayer& player, const std::vector<ZVComplexUnit*>&
 // class may be struck.
 const ZVUnitSet* AffectedSetOf(const ZVCalamityClass*) { return nullptr; }
 
+// How many of the armies near an aided town are looked at: one a player
+// short of the most.
+uint32_t ArmiesToExamine()
+{
+    const uint32_t players = gWorld.GetPlayerCount();
+    return players < kMaxPlayers ? kMaxPlayers - players : 0;
+}
+
+// The least count of units an army must hold, by the player's slider.
+size_t ArmyMinimum(const ZVComputerPlayer* player, float low, float mid, float high)
+{
+    return size_t(std::max(0.0f, ZVCPOTOInterpolate(Slider(player), low, mid, high)));
+}
+
 bool IsVisible(const ZVComputerPlayer* player, const ZVComplexUnit& unit)
 {
     return ZVUUIsUnitVisibleToPlayer(unit, static_cast<const RTSPlayer*>(player), 1);
@@ -304,6 +318,13 @@ ZVComplexUnit* ZVCPOTOCalamityBasedAnalyzer::ChooseTargetUnit(const std::vector<
     return target;
 }
 
+float ZVCPOTOCalamityBasedAnalyzer::AimedScore(float score, const std::vector<ZVComplexUnit*>& units,
+                                               bool requireVisible)
+{
+    score = ApplyDifficultyFactor(score);
+    return score < kMinimumUse || ChooseTargetUnit(units, requireVisible) == nullptr ? 0.0f : score;
+}
+
 // ---------------------------------------------------------------------------
 // The fight templates
 
@@ -328,8 +349,7 @@ float ZVCPOTOFightAnalyzer::EvaluateSubGroup(const ZVCPOTOSubGroupView& s, uint3
             rest = now + 35000;
             score = ZVCPOTOSumFightTerms(*mPlayer, t, filtered, units);
         }
-        score = ApplyDifficultyFactor(score);
-        if (score < kMinimumUse || ChooseTargetUnit(filtered, true) == nullptr) score = 0.0f;
+        score = AimedScore(score, filtered, true);
     }
     mSubGroupRestUntil[s.mID] = rest;
     mScore = score;
@@ -338,10 +358,7 @@ float ZVCPOTOFightAnalyzer::EvaluateSubGroup(const ZVCPOTOSubGroupView& s, uint3
 
 float ZVCPOTOFightAnalyzer::ScoreArmyUnits(const std::vector<ZVComplexUnit*>& filtered)
 {
-    float score = ZVCPOTOSumFightTerms(*mPlayer, mPackageTerms, filtered, filtered);
-    score = ApplyDifficultyFactor(score);
-    if (score < kMinimumUse || ChooseTargetUnit(filtered, true) == nullptr) score = 0.0f;
-    return score;
+    return AimedScore(ZVCPOTOSumFightTerms(*mPlayer, mPackageTerms, filtered, filtered), filtered, true);
 }
 
 float ZVCPOTOFightAnalyzer::EvaluateAidPackage(const ZVCPMilitaryAidPackage* package, uint32_t now)
@@ -353,10 +370,8 @@ float ZVCPOTOFightAnalyzer::EvaluateAidPackage(const ZVCPMilitaryAidPackage* pac
     ZVCPOTOGatherArmiesNearAidPackage(*package, armies, this);
     const ZVCPOTOFightTerms& t = mPackageTerms;
     const size_t minCount =
-        armies.empty() ? 0 : size_t(std::max(0.0f, ZVCPOTOInterpolate(Slider(mPlayer), t.mCountLow, t.mCountMid,
-                                                                      t.mCountHigh)));
-    const uint32_t players = gWorld.GetPlayerCount();
-    const uint32_t limit = players < kMaxPlayers ? kMaxPlayers - players : 0;
+        armies.empty() ? 0 : ArmyMinimum(mPlayer, t.mCountLow, t.mCountMid, t.mCountHigh);
+    const uint32_t limit = ArmiesToExamine();
     float score = 0.0f;
     for (uint32_t examined = 0; !armies.empty() && examined < limit && score == 0.0f; ++examined) {
         const ZVCPIArmy* army = armies.back().mArmy;
@@ -402,8 +417,7 @@ float ZVCPOTONightfall::EvaluateSubGroup(const ZVCPOTOSubGroupView& s, uint32_t 
     float score = 0.0f;
     if (!filtered.empty() && visible > 0) {
         rest = now + 15000;
-        score = ApplyDifficultyFactor(ZVCPOTOSumFightTerms(*mPlayer, mSubGroupTerms, filtered, units));
-        if (score < kMinimumUse || ChooseTargetUnit(filtered, true) == nullptr) score = 0.0f;
+        score = AimedScore(ZVCPOTOSumFightTerms(*mPlayer, mSubGroupTerms, filtered, units), filtered, true);
     }
     mSubGroupRestUntil[s.mID] = rest;
     mScore = score;
@@ -449,9 +463,7 @@ void ZVCPOTOPanic::FilterArmyUnits(const std::vector<ZVComplexUnit*>& units, std
 
 float ZVCPOTOBattlefieldConfusion::ScoreArmyUnits(const std::vector<ZVComplexUnit*>& filtered)
 {
-    float score = ApplyDifficultyFactor(Draw() * 0.65f + 0.35f);
-    if (score < kMinimumUse || ChooseTargetUnit(filtered, true) == nullptr) score = 0.0f;
-    return score;
+    return AimedScore(Draw() * 0.65f + 0.35f, filtered, true);
 }
 
 std::pair<int32_t, uint32_t> ZVCPOTORebellion::MostCommonClass(const std::vector<ZVComplexUnit*>& units)
@@ -495,10 +507,8 @@ float ZVCPOTOMeteorology::EvaluateAidPackage(const ZVCPMilitaryAidPackage* packa
     ZVCPOTOGatherArmiesNearAidPackage(*package, armies, this);
     const ZVCPOTOFightTerms& t = mPackageTerms;
     const size_t minCount =
-        armies.empty() ? 0 : size_t(std::max(0.0f, ZVCPOTOInterpolate(Slider(mPlayer), t.mCountLow, t.mCountMid,
-                                                                      t.mCountHigh)));
-    const uint32_t players = gWorld.GetPlayerCount();
-    const uint32_t limit = players < kMaxPlayers ? kMaxPlayers - players : 0;
+        armies.empty() ? 0 : ArmyMinimum(mPlayer, t.mCountLow, t.mCountMid, t.mCountHigh);
+    const uint32_t limit = ArmiesToExamine();
     float score = 0.0f;
     for (uint32_t examined = 0; !armies.empty() && examined < limit && score == 0.0f; ++examined) {
         const ZVCPIArmy* army = armies.back().mArmy;
@@ -575,8 +585,7 @@ float ZVCPOTOArson::EvaluateSubGroup(const ZVCPOTOSubGroupView& s, uint32_t now)
             const float ratio = StrengthRatio(*mPlayer, filtered, false);
             if (ratio >= 0.0f) score += ratio * 0.4f;
             score += std::min(float(filtered.size()) * 0.1f, 1.0f) * 0.3f;
-            score = ApplyDifficultyFactor(score);
-            if (score < kMinimumUse || ChooseTargetUnit(filtered, true) == nullptr) score = 0.0f;
+            score = AimedScore(score, filtered, true);
         }
     }
     mSubGroupRestUntil[s.mID] = rest;
@@ -673,8 +682,7 @@ float ZVCPOTOBerserker::EvaluateSubGroup(const ZVCPOTOSubGroupView& s, uint32_t 
         score = (Draw() * 0.6f + 0.15f) * 0.3f + float(CountTargetsMatching(s)) / float(s.mMemberCount) * 0.4f;
         const float m = s.mMemberCombat, t = s.mTargetCombat;
         if (m > 0.0f && t > 0.0f) score += std::min((1.0f - std::min(m / t, 1.0f)) * 0.3f, 0.295f);
-        score = ApplyDifficultyFactor(score);
-        if (score < kMinimumUse || ChooseTargetUnit(filtered, false) == nullptr) score = 0.0f;
+        score = AimedScore(score, filtered, false);
     }
     mSubGroupRestUntil[s.mID] = rest;
     mScore = score;
@@ -776,8 +784,7 @@ float ZVCPOTODiplomaticTies::EvaluateAidPackage(const ZVCPMilitaryAidPackage* pa
     uint32_t rest = now + 15000;
     std::vector<ZVCPOTOArmyWrapper> armies;
     ZVCPOTOGatherArmiesNearAidPackage(*package, armies, this);
-    const uint32_t players = gWorld.GetPlayerCount();
-    const uint32_t limit = players < kMaxPlayers ? kMaxPlayers - players : 0;
+    const uint32_t limit = ArmiesToExamine();
     float score = 0.0f;
     for (uint32_t examined = 0; !armies.empty() && examined < limit && score == 0.0f; ++examined) {
         const ZVCPIArmy* army = armies.back().mArmy;
@@ -785,7 +792,7 @@ float ZVCPOTODiplomaticTies::EvaluateAidPackage(const ZVCPMilitaryAidPackage* pa
         rest = now + 35000;
         if (army == nullptr) continue;
         const size_t units = ZVCPOTOHostileUnitsOfArmy(*mPlayer, *army).size();
-        const size_t minCount = size_t(std::max(0.0f, ZVCPOTOInterpolate(Slider(mPlayer), 9.0f, 13.5f, 18.0f)));
+        const size_t minCount = ArmyMinimum(mPlayer, 9.0f, 13.5f, 18.0f);
         if (units > minCount) score = Draw() * 0.65f + 0.35f;
         score = ApplyDifficultyFactor(score);
         // The ties need a surer case than the other powers.
@@ -906,9 +913,8 @@ float ZVCPOTOStealTechnology::EvaluateAidPackage(const ZVCPMilitaryAidPackage* p
     std::vector<ZVCPOTOArmyWrapper> armies;
     ZVCPOTOGatherArmiesNearAidPackage(*package, armies, this);
     const size_t minCount =
-        armies.empty() ? 0 : size_t(std::max(0.0f, ZVCPOTOInterpolate(Slider(mPlayer), 1.0f, 1.5f, 2.0f)));
-    const uint32_t players = gWorld.GetPlayerCount();
-    const uint32_t limit = players < kMaxPlayers ? kMaxPlayers - players : 0;
+        armies.empty() ? 0 : ArmyMinimum(mPlayer, 1.0f, 1.5f, 2.0f);
+    const uint32_t limit = ArmiesToExamine();
     float score = 0.0f;
     for (uint32_t examined = 0; !armies.empty() && examined < limit && score == 0.0f; ++examined) {
         const ZVCPIArmy* army = armies.back().mArmy;

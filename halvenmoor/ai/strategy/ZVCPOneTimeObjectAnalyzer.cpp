@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 
 #include "halvenmoor/ai/strategy/ZVAIFunctionObjects.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
@@ -397,6 +399,53 @@ ZVComplexUnit* FirstCensusUnit(ZVComputerPlayer& player, int32_t classId)
     return units != nullptr && !units->empty() ? units->front() : nullptr;
 }
 
+// The favourite classes asked for (air, sea, land), scrambled, tried from
+// the last until one takes.
+void TryFavouriteClasses(const ZVComputerPlayer& player, bool air, bool sea, bool land,
+                         const std::function<bool(int32_t)>& tryClass)
+{
+    const ZVCPParameters& parameters = player.GetParameters();
+    std::vector<int32_t> favorites;
+    if (air) favorites.push_back(parameters.mAirFavorite);
+    if (sea) favorites.push_back(parameters.mSeaFavorite);
+    if (land) favorites.push_back(parameters.mLandFavorite);
+    ZVCPOTOScrambleVector(favorites, uint32_t(std::floor(ZVGetComputerPlayerServices().RandomUnit())));
+    for (auto it = favorites.rbegin(); it != favorites.rend(); ++it)
+        if (tryClass(*it)) return;
+}
+
+// The favourite groups: the classes of the player's epoch that the screen
+// takes, grouped by AI family in family order; a drawn group's classes are
+// scrambled and drawn from until one takes, else the group goes and another
+// is drawn.
+void TryFamilyGroups(ZVComputerPlayer& player, bool air, bool land, bool sea,
+                     const std::function<bool(int32_t)>& tryClass)
+{
+    const ZVCPServices& services = ZVGetComputerPlayerServices();
+    const ZVTechTree* tree = player.GetTechTree();
+    ZVAIFOFavoriteUnitScreener screen(&player, air, land, sea, tree != nullptr ? tree->mCurrentEpoch : 0, 0);
+    std::map<int32_t, std::vector<int32_t>> byFamily;
+    for (int32_t id = 0; id <= kzvMaxUnitClassId; ++id) {
+        const ZVUnitClass* c = ZVGetUnitClass(id);
+        if (c == nullptr || !screen.Screen(*c)) continue;
+        const int32_t family = zvcp::Family(*c);
+        if (family != 0) byFamily[family].push_back(id);
+    }
+    std::vector<std::vector<int32_t>> groups;
+    for (auto& [family, classes] : byFamily) groups.push_back(std::move(classes));
+    bool taken = false;
+    while (!groups.empty() && !taken) {
+        const int32_t last = int32_t(groups.size()) - 1;
+        const size_t g = size_t(std::clamp(services.RandomBetween(0, last), 0, last));
+        std::vector<int32_t>& classes = groups[g];
+        ZVCPOTOScrambleVector(classes, uint32_t(std::floor(services.RandomUnit())));
+        const int32_t top = int32_t(classes.size()) - 1;
+        for (size_t k = 0; k < classes.size() && !taken; ++k)
+            taken = tryClass(classes[size_t(std::clamp(services.RandomBetween(0, top), 0, top))]);
+        groups.erase(groups.begin() + std::ptrdiff_t(g));
+    }
+}
+
 } // namespace
 
 bool ZVCPOTOMedalAnalyzerBase::FindUnitForMedal(uint32_t)
@@ -425,15 +474,8 @@ bool ZVCPOTOMedalAnalyzerBase::FindUnitForMedal(uint32_t)
         slot = free;
         return true;
     };
-    const ZVCPParameters& parameters = player.GetParameters();
-    if (services.RandomUnit() < double(mFavoriteChance)) {
-        std::vector<int32_t> favorites;
-        if (mUseAirFavorite != 0) favorites.push_back(parameters.mAirFavorite);
-        if (mUseSeaFavorite != 0) favorites.push_back(parameters.mSeaFavorite);
-        if (mUseLandFavorite != 0) favorites.push_back(parameters.mLandFavorite);
-        ZVCPOTOScrambleVector(favorites, uint32_t(std::floor(services.RandomUnit())));
-        for (auto it = favorites.rbegin(); it != favorites.rend() && target == nullptr; ++it) tryClass(*it);
-    }
+    if (services.RandomUnit() < double(mFavoriteChance))
+        TryFavouriteClasses(player, mUseAirFavorite != 0, mUseSeaFavorite != 0, mUseLandFavorite != 0, tryClass);
     if (target == nullptr && services.RandomUnit() < double(mGathererChance)) {
         player.GetUnitManager().ForEachUnit(gatherer);
         if (gatherer.mBestEntry != nullptr && !gatherer.mBestEntry->empty()) {
@@ -447,30 +489,7 @@ bool ZVCPOTOMedalAnalyzerBase::FindUnitForMedal(uint32_t)
         }
     }
     if (target == nullptr) {
-        // The favourite groups: the classes of the player's epoch that the
-        // screen takes, grouped by AI family in family order.
-        const ZVTechTree* tree = player.GetTechTree();
-        ZVAIFOFavoriteUnitScreener screen(&player, mUseAirFavorite != 0, mUseLandFavorite != 0,
-                                          mUseSeaFavorite != 0, tree != nullptr ? tree->mCurrentEpoch : 0, 0);
-        std::map<int32_t, std::vector<int32_t>> byFamily;
-        for (int32_t id = 0; id <= kzvMaxUnitClassId; ++id) {
-            const ZVUnitClass* c = ZVGetUnitClass(id);
-            if (c == nullptr || !screen.Screen(*c)) continue;
-            const int32_t family = zvcp::Family(*c);
-            if (family != 0) byFamily[family].push_back(id);
-        }
-        std::vector<std::vector<int32_t>> groups;
-        for (auto& [family, classes] : byFamily) groups.push_back(std::move(classes));
-        while (!groups.empty() && target == nullptr) {
-            const int32_t last = int32_t(groups.size()) - 1;
-            const size_t g = size_t(std::clamp(services.RandomBetween(0, last), 0, last));
-            std::vector<int32_t>& classes = groups[g];
-            ZVCPOTOScrambleVector(classes, uint32_t(std::floor(services.RandomUnit())));
-            const int32_t top = int32_t(classes.size()) - 1;
-            for (size_t k = 0; k < classes.size() && target == nullptr; ++k)
-                tryClass(classes[size_t(std::clamp(services.RandomBetween(0, top), 0, top))]);
-            groups.erase(groups.begin() + std::ptrdiff_t(g));
-        }
+        TryFamilyGroups(player, mUseAirFavorite != 0, mUseLandFavorite != 0, mUseSeaFavorite != 0, tryClass);
     }
     mTargetUnit.Set(target);
     mMedalSlot = target != nullptr ? slot : -1;
@@ -508,42 +527,14 @@ bool ZVCPOTOAddTraitToUnitAnalyzerBase::ShouldActNow(uint32_t)
         target = FirstCensusUnit(player, classId);
         return target != nullptr;
     };
-    const ZVCPParameters& parameters = player.GetParameters();
-    if (services.RandomUnit() < double(mFavoriteChance)) {
-        std::vector<int32_t> favorites;
-        if (mUseAirFavorite != 0) favorites.push_back(parameters.mAirFavorite);
-        if (mUseSeaFavorite != 0) favorites.push_back(parameters.mSeaFavorite);
-        if (mUseLandFavorite != 0) favorites.push_back(parameters.mLandFavorite);
-        ZVCPOTOScrambleVector(favorites, uint32_t(std::floor(services.RandomUnit())));
-        for (auto it = favorites.rbegin(); it != favorites.rend() && target == nullptr; ++it) tryClass(*it);
-    }
+    if (services.RandomUnit() < double(mFavoriteChance))
+        TryFavouriteClasses(player, mUseAirFavorite != 0, mUseSeaFavorite != 0, mUseLandFavorite != 0, tryClass);
     if (target == nullptr && services.RandomUnit() < double(mGathererChance)) {
         player.GetUnitManager().ForEachUnit(*gatherer);
         if (gatherer->mBestEntry != nullptr && !gatherer->mBestEntry->empty()) target = gatherer->mBestEntry->front();
     }
     if (target == nullptr) {
-        const ZVTechTree* tree = player.GetTechTree();
-        ZVAIFOFavoriteUnitScreener screen(&player, mUseAirFavorite != 0, mUseLandFavorite != 0,
-                                          mUseSeaFavorite != 0, tree != nullptr ? tree->mCurrentEpoch : 0, 0);
-        std::map<int32_t, std::vector<int32_t>> byFamily;
-        for (int32_t id = 0; id <= kzvMaxUnitClassId; ++id) {
-            const ZVUnitClass* c = ZVGetUnitClass(id);
-            if (c == nullptr || !screen.Screen(*c)) continue;
-            const int32_t family = zvcp::Family(*c);
-            if (family != 0) byFamily[family].push_back(id);
-        }
-        std::vector<std::vector<int32_t>> groups;
-        for (auto& [family, classes] : byFamily) groups.push_back(std::move(classes));
-        while (!groups.empty() && target == nullptr) {
-            const int32_t last = int32_t(groups.size()) - 1;
-            const size_t g = size_t(std::clamp(services.RandomBetween(0, last), 0, last));
-            std::vector<int32_t>& classes = groups[g];
-            ZVCPOTOScrambleVector(classes, uint32_t(std::floor(services.RandomUnit())));
-            const int32_t top = int32_t(classes.size()) - 1;
-            for (size_t k = 0; k < classes.size() && target == nullptr; ++k)
-                tryClass(classes[size_t(std::clamp(services.RandomBetween(0, top), 0, top))]);
-            groups.erase(groups.begin() + std::ptrdiff_t(g));
-        }
+        TryFamilyGroups(player, mUseAirFavorite != 0, mUseLandFavorite != 0, mUseSeaFavorite != 0, tryClass);
     }
     if (target == nullptr) return false;
     AimAt(*target);

@@ -195,6 +195,9 @@ public:
     void SetTargetUnit(ZVComplexUnit* unit) { mTargetUnit.Set(unit); }
     // The target unit and its tile.
     void AimAt(ZVComplexUnit& unit);
+    // The score after the difficulty factor when it reaches the least worth
+    // a use and a target is chosen among the units (it is aimed at), else 0.
+    float AimedScore(float score, const std::vector<ZVComplexUnit*>& units, bool requireVisible);
 
     uint32_t mTargetX = 0, mTargetY = 0;
     ZVCPOTOHeldUnit mTargetUnit;
