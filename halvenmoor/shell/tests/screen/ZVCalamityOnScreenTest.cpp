@@ -146,6 +146,20 @@ uint16_t SightCount(int32_t x, int32_t y)
     return tile != nullptr ? tile->GetVisibilityCount(RTSPlayerSlot(gWorld.GetPlayer(gWorld.mLocalPlayer))) : 0;
 }
 
+// The tile the running infiltration is aimed at (the pointer's pick may
+// fall a tile or two aside of the one clicked); false with none running.
+bool InfiltrationTarget(int32_t& x, int32_t& y)
+{
+    const WorldRead read;
+    for (const auto& c : ZVCalamityManager::GetSingleton().GetActiveCalamities())
+        if (c != nullptr && c->GetCalamityClass() != nullptr && c->GetCalamityClass()->mType == kInfiltration) {
+            x = int32_t(std::floor(c->GetTargetLocation().GetX() + 0.5f));
+            y = int32_t(std::floor(c->GetTargetLocation().GetY() + 0.5f));
+            return true;
+        }
+    return false;
+}
+
 size_t RunningInfiltrations()
 {
     const WorldRead read;
@@ -262,10 +276,27 @@ TEST_F(CalamityOnScreen, TheSeerAimsTheInfiltrationWithItsPointersAndTheCircleOp
         aimShot = Screenshot(profile, 0);
         // The ring 5 to 7 tiles out (inside the circle's 8) out of sight
         // before, where the seer's own sight ends.
-        const std::vector<std::pair<int32_t, int32_t>> dark = darkAround(targetX, targetY);
-        darkRing = dark.size();
+        std::vector<std::pair<int32_t, int32_t>> dark = darkAround(targetX, targetY);
+        // What is out of sight before, farther out too, for a pick that
+        // falls aside of the clicked tile.
+        std::vector<std::pair<int32_t, int32_t>> unseen;
+        for (int32_t dy = -16; dy <= 16; ++dy)
+            for (int32_t dx = -16; dx <= 16; ++dx) {
+                const int32_t x = targetX + dx, y = targetY + dy;
+                if (x >= 0 && y >= 0 && x < width && y < width && SightCount(x, y) < 2) unseen.emplace_back(x, y);
+            }
         if (!step(hands.Click(nx, ny), "the tile clicked")) return;
         WaitFor(30, [&] { return (running = RunningInfiltrations()) != 0; });
+        // The ring counted is the one round the tile the infiltration took.
+        int32_t aimedX = targetX, aimedY = targetY;
+        if (InfiltrationTarget(aimedX, aimedY) && (aimedX != targetX || aimedY != targetY)) {
+            dark.clear();
+            for (const auto& [x, y] : unseen) {
+                const float d = std::sqrt(float((x - aimedX) * (x - aimedX) + (y - aimedY) * (y - aimedY)));
+                if (d <= 7.0f) dark.emplace_back(x, y);
+            }
+        }
+        darkRing = dark.size();
         // The circle grows over two game seconds and holds for twelve; a
         // busy machine plays far slower than the clock, so the wait is for
         // the game: until the ring is open or the infiltration has ended.
