@@ -281,8 +281,12 @@ bool ZVRenderListHooks::IsFriendlyToLocal(const ZVUnit& unit, const ZVRenderList
 
 UWideString ZVRenderListHooks::GetDisplayName(const ZVUnit& unit) const
 {
-    const ZVComplexUnit* full = Full(unit);
-    if (full != nullptr && full->mCustomName != nullptr && full->mCustomName->GetLength() != 0) return *full->mCustomName;
+    // The unit's own name, else the name its owner gave its class.
+    if (const ZVComplexUnit* full = Full(unit)) {
+        UWideString name;
+        full->GetDisplayName(name, false);
+        if (name.GetLength() != 0) return name;
+    }
     return unit.GetClass() != nullptr ? unit.GetClass()->mName : UWideString();
 }
 

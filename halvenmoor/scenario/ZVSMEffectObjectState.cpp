@@ -286,10 +286,19 @@ void ZVSMEffect::SetObjectClassAttribute(ZVScenarioManager& manager, ZVSMObject*
 void ZVSMObject::SetClassAttribute(ZVScenarioManager& manager, uint32_t code, bool asPercent, int32_t player,
                                    ZVUnitClassUpgrade* upgrade, int32_t amount, bool subtract)
 {
+    // The codes and the player's class values they change: 23-28 armour, 30
+    // attack (the value the status box shows and unit code 0 builds on), 31
+    // work rate (a builder's speed), 35 repair rate, 36 maximum hit points,
+    // 37 carrying capacity, 39 range, 40 sight, 41 speed. The other codes
+    // name no value the class copy holds: they change nothing and are not
+    // recorded.
     if (upgrade == nullptr || code < 23 || code > 44) return;
     const ZVUnitClass& c = upgrade->GetClass();
     float base = 0.0f;
     if (code <= 28) base = float(c.mArmour[code - 23]);
+    else if (code == 30) base = float(c.mAttack);
+    else if (code == 31) base = float(c.mWorkRate);
+    else if (code == 35) base = float(c.mRepairRate);
     else if (code == 36) base = float(c.mMaxHitPoints);
     else if (code == 37) base = float(c.mCarryAmount);
     else if (code == 39) base = c.mRange;
@@ -311,6 +320,12 @@ void ZVSMObject::SetClassAttribute(ZVScenarioManager& manager, uint32_t code, bo
     if (code <= 28) {
         float& entry = upgrade->mArmour[code - 23];
         entry = std::max(0.0f, entry + float(signedAmount));
+    } else if (code == 30) {
+        upgrade->mAttack = std::max(0.0f, upgrade->mAttack + float(signedAmount));
+    } else if (code == 31) {
+        upgrade->mWorkRate = std::max(0, upgrade->mWorkRate + signedAmount);
+    } else if (code == 35) {
+        upgrade->mRepairRate = std::max(0, upgrade->mRepairRate + signedAmount);
     } else if (code == 36) {
         const int32_t value = upgrade->mMaxHitPoints + signedAmount;
         upgrade->mMaxHitPoints = value < 2 ? 1 : value;

@@ -728,6 +728,7 @@ void DescribeStatusSubject(const ZVHUDStatusRequest& request, ZVHUDStatusSubject
     out.mKind = static_cast<uint32_t>(std::max(0, unitClass->mKind));
     UWideString name;
     unit->GetDisplayName(name, false);
+    if (name.GetLength() == 0 && unit->GetStats() != nullptr) name = unit->GetStats()->mCustomName;
     if (name.GetLength() == 0) name = unitClass->GetName();
     out.mName = static_cast<const char*>(name);
     out.mOwnerNumber = unit->GetOwner() != nullptr ? unit->GetOwner()->GetPlayerNumber() : 0;

@@ -2442,7 +2442,10 @@ void ZVComplexUnit::GetDisplayName(UWideString& text, bool includeEmpty) const
         if (mCustomName->GetLength() != 0 || includeEmpty) text = *mCustomName;
         return;
     }
-    if (mClass != nullptr) text = mClass->GetName();
+    // The name the owner gave the class (a scenario's rename), else the
+    // class's own.
+    if (mStats != nullptr && mStats->mCustomName.GetLength() != 0) text = mStats->mCustomName;
+    else if (mClass != nullptr) text = mClass->GetName();
 }
 
 bool ZVComplexUnit::IsTileNextToFootprint(int32_t x, int32_t y) const

@@ -153,6 +153,8 @@ TEST_F(ObjectEffectsTest, TheUnitsTakeTheirOwnNameWithItsMarkersExpanded)
 TEST_F(ObjectEffectsTest, TheObjectsNameIsItsClassNameForItsOwners)
 {
     for (int p = 1; p <= 2; ++p) mOwners[p]->CreateUnitClassUpgrades();
+    // Each unit reads its owner's copy of its class, as in a game.
+    for (ZVComplexUnit* u : mUnits) u->SetStats(mOwners[1]->GetUnitClassUpgrade(20));
     const auto nameOf = [&](int player, int32_t c) {
         ZVUnitClassUpgrade* record = mOwners[player]->GetUnitClassUpgrade(c);
         return record != nullptr ? std::string(static_cast<const char*>(record->mCustomName)) : std::string("(none)");
@@ -164,6 +166,21 @@ TEST_F(ObjectEffectsTest, TheObjectsNameIsItsClassNameForItsOwners)
     });
     EXPECT_EQ(nameOf(1, 20), "Brass Guard");
     EXPECT_EQ(nameOf(2, 20), "") << "another player's record keeps its name";
+    // The units show the name their owner gave the class (on the status box
+    // and over the map), unless they have their own.
+    const auto shown = [](const ZVComplexUnit& u) {
+        UWideString text;
+        u.GetDisplayName(text, false);
+        return std::string(static_cast<const char*>(text));
+    };
+    EXPECT_EQ(shown(*mUnits[0]), "Brass Guard");
+    mUnits[1]->mCustomName = new UWideString("Captain Ferro");
+    EXPECT_EQ(shown(*mUnits[1]), "Captain Ferro");
+    ZVComplexUnit* other = Unit(2, mSoldier, 5.0f, 5.0f);
+    mOwners[2]->AddPendingUnits(false, true);
+    other->SetStats(mOwners[2]->GetUnitClassUpgrade(20));
+    EXPECT_EQ(shown(*other), std::string(static_cast<const char*>(mSoldier->GetName())))
+        << "another player's unit of the class keeps the class's name";
 
     // An object of class 20 that lists no units, for players 1 and 2.
     scenario->mObjects.push_back(std::make_unique<ZVSMObject>());
@@ -196,6 +213,9 @@ TEST_F(ObjectEffectsTest, AClassAttributeChangesEachPlayersCopyAndItsReplayGives
     mSoldier->mRange = 4.0f;
     mSoldier->mMaxVelocity = 2.0f;
     mSoldier->mLineOfSight = 5.0f;
+    mSoldier->mAttack = 8;
+    mSoldier->mWorkRate = 20;
+    mSoldier->mRepairRate = 4;
     for (int p = 1; p <= 2; ++p) mOwners[p]->CreateUnitClassUpgrades();
     scenario->Start();  // the game runs: changes are recorded
     ZVUnitClassUpgrade* one = mOwners[1]->GetUnitClassUpgrade(20);
@@ -209,9 +229,11 @@ TEST_F(ObjectEffectsTest, AClassAttributeChangesEachPlayersCopyAndItsReplayGives
     soldiers.mOwners = mOwners[1]->IsHuman() ? 3 : 4;
     const uint32_t object = uint32_t(scenario->mObjects.size() - 1);
     const auto values = [](const ZVUnitClassUpgrade& u) {
-        char text[128];
-        std::snprintf(text, sizeof text, "armour %.2f hp %d carry %d range %.2f speed %.3f sight %.1f", u.mArmour[0],
-                      u.mMaxHitPoints, u.mCarryAmount, u.mRangeBonus, u.mMaxVelocity, u.mLineOfSight);
+        char text[192];
+        std::snprintf(text, sizeof text,
+                      "armour %.2f hp %d carry %d range %.2f speed %.3f sight %.1f attack %.1f work %d repair %d",
+                      u.mArmour[0], u.mMaxHitPoints, u.mCarryAmount, u.mRangeBonus, u.mMaxVelocity, u.mLineOfSight,
+                      u.mAttack, u.mWorkRate, u.mRepairRate);
         return std::string(text);
     };
     struct Case {
@@ -219,16 +241,32 @@ TEST_F(ObjectEffectsTest, AClassAttributeChangesEachPlayersCopyAndItsReplayGives
         int32_t amount;
         uint8_t percent;
         uint32_t operation;
+        bool kept;
         const char* after;
     } cases[] = {
-        {23, 5, 0, 0, "armour 8.00 hp 100 carry 10 range 4.00 speed 2.000 sight 5.0"},
-        {36, 50, 1, 0, "armour 8.00 hp 150 carry 10 range 4.00 speed 2.000 sight 5.0"},   // 50 % of 100
-        {37, 50, 1, 1, "armour 8.00 hp 150 carry 5 range 4.00 speed 2.000 sight 5.0"},    // less 50 % of 10
-        {39, 2, 0, 0, "armour 8.00 hp 150 carry 5 range 6.00 speed 2.000 sight 5.0"},
-        {40, 3, 0, 0, "armour 8.00 hp 150 carry 5 range 6.00 speed 2.000 sight 8.0"},
-        {41, 20, 0, 0, "armour 8.00 hp 150 carry 5 range 6.00 speed 3.000 sight 8.0"},    // twentieths
-        {36, 1000, 0, 1, "armour 8.00 hp 1 carry 5 range 6.00 speed 3.000 sight 8.0"},    // below 2: 1
-        {30, 7, 0, 0, "armour 8.00 hp 1 carry 5 range 6.00 speed 3.000 sight 8.0"},       // not kept
+        {23, 5, 0, 0, true, "armour 8.00 hp 100 carry 10 range 4.00 speed 2.000 sight 5.0 attack 8.0 work 20 repair 4"},
+        // 50 % of 100
+        {36, 50, 1, 0, true, "armour 8.00 hp 150 carry 10 range 4.00 speed 2.000 sight 5.0 attack 8.0 work 20 repair 4"},
+        // less 50 % of 10
+        {37, 50, 1, 1, true, "armour 8.00 hp 150 carry 5 range 4.00 speed 2.000 sight 5.0 attack 8.0 work 20 repair 4"},
+        {39, 2, 0, 0, true, "armour 8.00 hp 150 carry 5 range 6.00 speed 2.000 sight 5.0 attack 8.0 work 20 repair 4"},
+        {40, 3, 0, 0, true, "armour 8.00 hp 150 carry 5 range 6.00 speed 2.000 sight 8.0 attack 8.0 work 20 repair 4"},
+        // twentieths
+        {41, 20, 0, 0, true, "armour 8.00 hp 150 carry 5 range 6.00 speed 3.000 sight 8.0 attack 8.0 work 20 repair 4"},
+        // below 2: 1
+        {36, 1000, 0, 1, true, "armour 8.00 hp 1 carry 5 range 6.00 speed 3.000 sight 8.0 attack 8.0 work 20 repair 4"},
+        {30, 7, 0, 0, true, "armour 8.00 hp 1 carry 5 range 6.00 speed 3.000 sight 8.0 attack 15.0 work 20 repair 4"},
+        // 50 % of the class's 8, taken away
+        {30, 50, 1, 1, true, "armour 8.00 hp 1 carry 5 range 6.00 speed 3.000 sight 8.0 attack 11.0 work 20 repair 4"},
+        // never below 0
+        {30, 100, 0, 1, true, "armour 8.00 hp 1 carry 5 range 6.00 speed 3.000 sight 8.0 attack 0.0 work 20 repair 4"},
+        {31, 25, 1, 0, true, "armour 8.00 hp 1 carry 5 range 6.00 speed 3.000 sight 8.0 attack 0.0 work 25 repair 4"},
+        {35, 6, 0, 0, true, "armour 8.00 hp 1 carry 5 range 6.00 speed 3.000 sight 8.0 attack 0.0 work 25 repair 10"},
+        {35, 50, 0, 1, true, "armour 8.00 hp 1 carry 5 range 6.00 speed 3.000 sight 8.0 attack 0.0 work 25 repair 0"},
+        // the codes that name no value of the class copy
+        {29, 7, 0, 0, false, "armour 8.00 hp 1 carry 5 range 6.00 speed 3.000 sight 8.0 attack 0.0 work 25 repair 0"},
+        {34, 7, 0, 0, false, "armour 8.00 hp 1 carry 5 range 6.00 speed 3.000 sight 8.0 attack 0.0 work 25 repair 0"},
+        {44, 7, 0, 0, false, "armour 8.00 hp 1 carry 5 range 6.00 speed 3.000 sight 8.0 attack 0.0 work 25 repair 0"},
     };
     size_t replays = scenario->mReplayEffects.size();
     for (const Case& c : cases) {
@@ -244,7 +282,7 @@ TEST_F(ObjectEffectsTest, AClassAttributeChangesEachPlayersCopyAndItsReplayGives
         e->Execute(0, *scenario);
         EXPECT_EQ(values(*one), c.after);
         EXPECT_EQ(values(*two), c.after) << "each player's copy once";
-        const size_t added = c.code == 30 ? 0 : 2;
+        const size_t added = c.kept ? 2 : 0;
         EXPECT_EQ(scenario->mReplayEffects.size(), replays + added);
         replays = scenario->mReplayEffects.size();
     }
