@@ -1,6 +1,8 @@
 #include "halvenmoor/scenario/ZVSMObject.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -12,6 +14,7 @@
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVUnitSet.h"
@@ -134,7 +137,11 @@ void ZVSMObject::SetUnitAttribute(ZVScenarioManager& manager, uint32_t code, boo
             if (a >= amount) a = a + 1 + (high - amount);
         }
     }
-    if (code != 3 || unit->mHitPoints <= 0) return;
+    if (code != 3) {
+        SetOtherUnitAttribute(manager, code, asPercent, *unit, a, operation);
+        return;
+    }
+    if (unit->mHitPoints <= 0) return;
     const int32_t most = unit->GetMaxHitPoints();
     if (asPercent) a = int32_t(int64_t(a) * most / 100);
     int64_t result = operation == 0 ? int64_t(unit->mHitPoints) + a
@@ -147,6 +154,79 @@ void ZVSMObject::SetUnitAttribute(ZVScenarioManager& manager, uint32_t code, boo
         return;
     }
     unit->SetHitPoints(int32_t(std::min<int64_t>(result, INT32_MAX)), true);
+}
+
+void ZVSMObject::SetOtherUnitAttribute(ZVScenarioManager& manager, uint32_t code, bool asPercent, ZVUnit& unit,
+                                       int32_t amount, uint32_t operation)
+{
+    ZVComplexUnit* full = unit.GetComplexUnit();
+    const ZVUnitClass* c = unit.GetClass();
+    const ZVUnitClassUpgrade* stats = unit.GetStats();
+    // A percentage of the code's base, in units of the value.
+    auto fromPercent = [&](double base) {
+        return asPercent ? int32_t(std::floor(base * double(amount) * 0.01 + 0.5)) : amount;
+    };
+    // Adding, taking away or setting a count that never goes below 0.
+    auto apply = [&](int64_t value, int64_t a) -> int32_t {
+        const int64_t result = operation == 0 ? value + a : operation == 1 ? value - a : a;
+        return int32_t(std::clamp<int64_t>(result, 0, INT32_MAX));
+    };
+    // The unit's own bonus over its class's value: the amount itself when
+    // adding, its negation when taking away, the difference from the
+    // class's value when setting.
+    auto bonus = [&](double a, double base) { return operation == 1 ? -a : operation == 2 ? a - base : a; };
+    if (c == nullptr) return;
+    switch (code) {
+    case 0: {
+        if (full == nullptr) return;
+        const int32_t a = fromPercent(double(c->mAttack));
+        full->mAttackBonus = float(bonus(double(a), double(c->mAttack)));
+        return;
+    }
+    case 1: {
+        if (full == nullptr) return;
+        const int32_t base = c->mMaxHitPoints;
+        const int32_t oldMost = full->GetMaxHitPoints();
+        const int32_t oldHitPoints = full->mHitPoints;
+        int64_t extra = int64_t(bonus(double(fromPercent(double(base))), double(base)));
+        if (int64_t(base) + extra < 1) extra = 1 - int64_t(base);
+        full->mExtraHitPoints = int32_t(std::clamp<int64_t>(extra, INT32_MIN / 2, INT32_MAX / 2));
+        // The hit points keep their share of the new maximum.
+        const double most = double(full->GetMaxHitPoints());
+        const double kept = oldHitPoints <= 0 || oldMost <= 0 ? 1.0 : most * double(oldHitPoints) / double(oldMost);
+        full->SetHitPoints(int32_t(std::floor(std::max(1.0, kept))), true);
+        return;
+    }
+    case 2: {
+        if (full == nullptr) return;
+        const float d = asPercent ? c->mMaxVelocity * float(amount) * 0.01f : float(amount) * 0.05f;
+        full->mSpeedBonus = float(bonus(double(d), double(c->mMaxVelocity)));
+        return;
+    }
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9: {
+        // The carried resource: any kind (code 4, of a kind drawn at random
+        // unless the unit is gathering) or the code's own kind.
+        static constexpr int32_t kKinds[] = {4, 5, 3, 2, 6};
+        const bool gathering = full != nullptr && full->GetStateCode() == 4004;
+        int32_t kind = code == 4 ? 0 : kKinds[code - 5];
+        if (code == 4 && gathering) kind = 4;
+        if (gathering && kind != unit.mResourceType) return;
+        const int32_t a = fromPercent(stats != nullptr ? double(stats->mCarryAmount) : double(c->mCarryAmount));
+        unit.mResourceAmount = apply(unit.mResourceAmount, a);
+        if (kind == 0) kind = manager.DrawBetween(2, 6);
+        if (kind != 0) unit.mResourceType = kind;
+        return;
+    }
+    case 19:
+        if (full != nullptr) full->SetConstructionComplete(amount != 0 ? 1 : 0);
+        return;
+    default: return;
+    }
 }
 
 std::vector<int32_t> ZVSMObject::Owners(ZVScenarioManager& manager) const

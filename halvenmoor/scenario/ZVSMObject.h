@@ -57,19 +57,23 @@ public:
     // Changes a unit attribute (operation 0 adds, 1 subtracts, any other
     // sets) by amount, or by a value drawn between amount and high when
     // high is not 0; random draws a value outside that range instead. As
-    // percent takes the amount as a share of the attribute's base. Only
-    // the hit points (code 3) are changed so far; a unit brought below 1
-    // dies.
+    // percent takes the amount as a share of the attribute's base. Kept:
+    // the unit's attack (0) and speed (2) over its class's, its maximum hit
+    // points (1, the hit points keeping their share), its hit points (3; a
+    // unit brought below 1 dies), the resource it carries (4 any kind, 5 to
+    // 9 one kind each) and its construction finished or not (19); the
+    // other codes name no value a unit holds and change nothing.
     static void SetUnitAttribute(ZVScenarioManager& manager, uint32_t code, bool asPercent, ZVUnit* unit, int32_t amount,
                                  int32_t high, bool random, uint32_t operation);
 
     // Changes a class attribute (codes 23 to 44) of one player's copy of a
     // class by amount (a share of the class's value with as percent;
     // negated with subtract), and records the change for a loaded game to
-    // replay. Kept so far: the six armour values (23 to 28), maximum hit
-    // points (36), carrying capacity (37), attack range (39), sight (40, the
-    // player's units of the class on the map seeing anew) and speed (41);
-    // the other codes change nothing.
+    // replay. Kept: the six armour values (23 to 28), attack (30), work
+    // rate (31), repair rate (35), maximum hit points (36), carrying
+    // capacity (37), attack range (39), sight (40, the player's units of the
+    // class on the map seeing anew) and speed (41); the other codes change
+    // nothing.
     static void SetClassAttribute(ZVScenarioManager& manager, uint32_t code, bool asPercent, int32_t player,
                                   ZVUnitClassUpgrade* upgrade, int32_t amount, bool subtract);
     // Whether any of the object's six tests is in use.
@@ -139,6 +143,9 @@ private:
     bool Passes(ZVScenarioManager& manager, RTSUnit* unit, bool keepDead);
     void SetChained(ZVScenarioManager& manager, uint32_t ZVSMObject::*field, uint32_t n);
     std::vector<int32_t> Owners(ZVScenarioManager& manager) const;
+    // The unit codes other than the hit points, with the amount drawn.
+    static void SetOtherUnitAttribute(ZVScenarioManager& manager, uint32_t code, bool asPercent, ZVUnit& unit,
+                                      int32_t amount, uint32_t operation);
 
     // Set while the refresh runs (not stored).
     bool mRefreshing = false;

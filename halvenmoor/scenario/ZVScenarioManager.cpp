@@ -1,6 +1,8 @@
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "corvane/file/FSFile.h"
 #include "corvane/util/ESChecksum.h"
@@ -9,6 +11,9 @@
 #include "halvenmoor/scenario/ZVSMAnimationManager.h"
 #include "halvenmoor/scenario/ZVSMDisplay.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -238,20 +243,80 @@ bool ZVScenarioManager::IsPlayerHuman(int32_t number) const
 
 uint32_t ZVScenarioManager::GetUnitAttribute(uint32_t code, bool asPercent, const ZVUnit& unit) const
 {
-    auto percent = [](int64_t v, int64_t base) -> uint32_t {
+    auto percent = [](double v, double base) -> uint32_t {
         if (base <= 0) return 100;
         if (v == 0) return 0;
         if (v == base) return 100;
-        return uint32_t(int64_t(double(v) * 100.0 / double(base)));
+        return uint32_t(int64_t(v * 100.0 / base));
     };
+    // The value, or its share of the base.
+    auto answer = [&](double v, double base) -> uint32_t {
+        if (asPercent) return percent(v, base);
+        return uint32_t(int32_t(std::clamp(v, double(INT32_MIN), double(INT32_MAX))));
+    };
+    auto rounded = [](double v) { return std::floor(v + 0.5); };
+    const ZVComplexUnit* full = unit.GetComplexUnit();
+    const ZVUnitClass* c = unit.GetClass();
+    const ZVUnitClassUpgrade* stats = unit.GetStats();
+    if (c == nullptr) return 0;
     switch (code) {
-    case 1: {
-        const int32_t most = unit.GetMaxHitPoints();
-        return asPercent ? percent(most, most) : uint32_t(most);
+    case 0: return full != nullptr ? answer(rounded(full->GetAttack()), double(c->mAttack)) : 0;
+    case 1: return answer(double(unit.GetMaxHitPoints()), double(c->mMaxHitPoints));
+    case 2: return full != nullptr ? answer(rounded(full->GetMaxVelocity()), double(c->mMaxVelocity)) : 0;
+    case 3: return answer(double(unit.mHitPoints), double(unit.GetMaxHitPoints()));
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9: {
+        static constexpr int32_t kKinds[] = {4, 5, 3, 2, 6};
+        const bool held = code == 4 || unit.mResourceType == kKinds[code - 5];
+        const double carry = stats != nullptr ? double(stats->mCarryAmount) : double(c->mCarryAmount);
+        return answer(held ? double(unit.mResourceAmount) : 0.0, carry);
     }
-    case 3: return asPercent ? percent(unit.mHitPoints, unit.GetMaxHitPoints()) : uint32_t(unit.mHitPoints);
-    default: return 0;
+    case 11: return full != nullptr ? answer(double(full->mCargo.size()), double(c->mGarrisonCapacity)) : 0;
+    case 19: return full != nullptr ? answer(full->mConstructionComplete != 0 ? 1.0 : 0.0, 0.0) : 0;
+    default: break;
     }
+    // The player's copy of the class: codes 23 to 41 read what it adds to
+    // the class's value, code + 22 the value itself.
+    if (stats == nullptr || code < 23 || code > 63) return 0;
+    const bool value = code >= 45;
+    const uint32_t k = value ? code - 22 : code;
+    double current = 0, base = 0;
+    if (k <= 28) {
+        current = stats->mArmour[k - 23];
+        base = c->mArmour[k - 23];
+    } else if (k == 30) {
+        current = stats->mAttack;
+        base = c->mAttack;
+        if (value && full != nullptr) return answer(rounded(full->GetAttack()), base);
+    } else if (k == 31) {
+        current = stats->mWorkRate;
+        base = c->mWorkRate;
+    } else if (k == 35) {
+        current = stats->mRepairRate;
+        base = c->mRepairRate;
+    } else if (k == 36) {
+        current = stats->mMaxHitPoints;
+        base = c->mMaxHitPoints;
+    } else if (k == 37) {
+        current = stats->mCarryAmount;
+        base = c->mCarryAmount;
+    } else if (k == 39) {
+        current = double(c->mRange) * double(stats->mRangeFactor) + double(stats->mRangeBonus);
+        base = c->mRange;
+    } else if (k == 40) {
+        current = stats->mLineOfSight;
+        base = c->mLineOfSight;
+    } else if (k == 41) {
+        current = stats->mMaxVelocity;
+        base = c->mMaxVelocity;
+    } else {
+        return 0;
+    }
+    return answer(std::trunc(value ? current : current - base), base);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/scenario/ZVSMArea.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/scenario/tests/ZVScenarioUnitsFixture.h"
 
 namespace {
@@ -258,6 +261,86 @@ TEST_F(ObjectStateTest, HitPointsAreSetAddedOrTakenAndNoneLeftKills)
             EXPECT_EQ(mUnits[0]->mHitPoints, c.expected) << "operation " << c.operation;
         }
     }
+}
+
+// The unit attributes other than the hit points change the unit's own
+// values, one row after the other on the first unit, and read back as the
+// object filters and markers see them.
+TEST_F(ObjectStateTest, UnitAttributesChangeTheUnitsOwnValuesAndReadBack)
+{
+    mSoldier->mAttack = 10;
+    mSoldier->mMaxHitPoints = 200;
+    mSoldier->mMaxVelocity = 2.0f;
+    mSoldier->mCarryAmount = 20;
+    mOwners[1]->CreateUnitClassUpgrades();
+    ZVComplexUnit& unit = *mUnits[0];
+    unit.SetStats(mOwners[1]->GetUnitClassUpgrade(20));
+    ASSERT_NE(unit.GetStats(), nullptr);
+    unit.mHitPoints = 100;
+    const auto shown = [&] {
+        char text[160];
+        std::snprintf(text, sizeof text, "attack %.1f hp %d/%d speed %.2f carries %d of %d built %d", unit.GetAttack(),
+                      unit.mHitPoints, unit.GetMaxHitPoints(), unit.GetMaxVelocity(), unit.mResourceAmount,
+                      unit.mResourceType, int(unit.mConstructionComplete));
+        return std::string(text);
+    };
+    ASSERT_EQ(shown(), "attack 10.0 hp 100/200 speed 2.00 carries 0 of 0 built 1");
+    struct Case {
+        uint32_t code, amount, operation;
+        uint8_t percent;
+        uint32_t state; // the unit's state code while the effect runs
+        const char* after;
+        uint32_t read, readPercent; // the code's value and its share of its base
+    } cases[] = {
+        // The maximum doubles and the hit points keep their half of it.
+        {1, 100, 0, 1, 0, "attack 10.0 hp 200/400 speed 2.00 carries 0 of 0 built 1", 400, 200},
+        {1, 150, 2, 0, 0, "attack 10.0 hp 75/150 speed 2.00 carries 0 of 0 built 1", 150, 75},
+        // Never below 1; the hit points never below 1 either.
+        {1, 0, 2, 0, 0, "attack 10.0 hp 1/1 speed 2.00 carries 0 of 0 built 1", 1, 0},
+        {1, 200, 2, 0, 0, "attack 10.0 hp 200/200 speed 2.00 carries 0 of 0 built 1", 200, 100},
+        {0, 5, 0, 0, 0, "attack 15.0 hp 200/200 speed 2.00 carries 0 of 0 built 1", 15, 150},
+        // Set to half the class's attack.
+        {0, 50, 2, 1, 0, "attack 5.0 hp 200/200 speed 2.00 carries 0 of 0 built 1", 5, 50},
+        // Twentieths of a speed unit.
+        {2, 20, 0, 0, 0, "attack 5.0 hp 200/200 speed 3.00 carries 0 of 0 built 1", 3, 150},
+        {8, 7, 0, 0, 0, "attack 5.0 hp 200/200 speed 3.00 carries 7 of 2 built 1", 7, 35},
+        // Another kind: the amount carried is taken down to 0 and changes kind.
+        {5, 10, 1, 0, 0, "attack 5.0 hp 200/200 speed 3.00 carries 0 of 4 built 1", 0, 0},
+        // Any kind: half the carrying capacity, the kind drawn (2 here).
+        {4, 50, 2, 1, 0, "attack 5.0 hp 200/200 speed 3.00 carries 10 of 2 built 1", 10, 50},
+        // A gatherer carrying another kind keeps what it carries.
+        {6, 5, 0, 0, 4004, "attack 5.0 hp 200/200 speed 3.00 carries 10 of 2 built 1", 0, 0},
+        // A gatherer: any kind is the kind of code 5, which it does not carry.
+        {4, 5, 0, 0, 4004, "attack 5.0 hp 200/200 speed 3.00 carries 10 of 2 built 1", 10, 50},
+        {19, 0, 2, 0, 0, "attack 5.0 hp 200/200 speed 3.00 carries 10 of 2 built 0", 0, 100},
+        {19, 1, 2, 0, 0, "attack 5.0 hp 200/200 speed 3.00 carries 10 of 2 built 1", 1, 100},
+        // The loaded units are counted, never set.
+        {11, 3, 2, 0, 0, "attack 5.0 hp 200/200 speed 3.00 carries 10 of 2 built 1", 0, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " amount " << c.amount);
+        unit.mStateCode = c.state;
+        const uint32_t object = Listed();
+        Fire(ZVSMEffect::kObject, [&](ZVSMEffect& e) {
+            e.mObjectKind = ZVSMEffect::kSetObjectAttribute;
+            e.mTargetObject = object;
+            e.mAttribute = c.code;
+            e.mAmount = c.amount;
+            e.mValue2 = c.operation;
+            e.mOption5 = c.percent;
+        });
+        unit.mStateCode = 0;
+        EXPECT_EQ(shown(), c.after);
+        EXPECT_EQ(scenario->GetUnitAttribute(c.code, false, unit), c.read);
+        EXPECT_EQ(scenario->GetUnitAttribute(c.code, true, unit), c.readPercent);
+    }
+    // The class copy's values: what it adds to the class's (codes 23 to
+    // 41) and the value itself (code + 22).
+    unit.GetStats()->mMaxHitPoints = 260;
+    EXPECT_EQ(scenario->GetUnitAttribute(36, false, unit), 60u);
+    EXPECT_EQ(scenario->GetUnitAttribute(58, false, unit), 260u);
+    EXPECT_EQ(int32_t(scenario->GetUnitAttribute(39, false, unit)), 0);
+    EXPECT_EQ(scenario->GetUnitAttribute(34, false, unit), 0u) << "a code that names no value";
 }
 
 TEST_F(ObjectStateTest, AHeadingTurnsTheUnitsAtOnceOrByAnOrder)
