@@ -200,7 +200,8 @@ void ZVSMObject::SetOtherUnitAttribute(ZVScenarioManager& manager, uint32_t code
     case 2: {
         if (full == nullptr) return;
         const float d = asPercent ? c->mMaxVelocity * float(amount) * 0.01f : float(amount) * 0.05f;
-        full->mSpeedBonus = float(bonus(double(d), double(c->mMaxVelocity)));
+        // Bounded as a saved game's unit holds it.
+        full->mSpeedBonus = float(std::clamp(bonus(double(d), double(c->mMaxVelocity)), -1000.0, 1000.0));
         return;
     }
     case 4:

@@ -316,6 +316,8 @@ TEST_F(ObjectStateTest, UnitAttributesChangeTheUnitsOwnValuesAndReadBack)
         {19, 1, 2, 0, 0, "attack 5.0 hp 200/200 speed 3.00 carries 10 of 2 built 1", 1, 100},
         // The loaded units are counted, never set.
         {11, 3, 2, 0, 0, "attack 5.0 hp 200/200 speed 3.00 carries 10 of 2 built 1", 0, 100},
+        // A speed beyond what a saved game's unit may hold is cut to it.
+        {2, 100000, 2, 0, 0, "attack 5.0 hp 200/200 speed 1002.00 carries 10 of 2 built 1", 1002, 50100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << c.code << " amount " << c.amount);
