@@ -26,6 +26,7 @@
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/tests/TestFiles.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/RTSUnitManager.h"
 #include "platform/tests/ChildProcess.h"
 
@@ -105,6 +106,32 @@ protected:
         room->mResourceKind = 8;
         room->mResourceMode = 1;
         room->mAmountText = "2";
+        // The first human's villagers made faster, stronger and tougher than
+        // their class, and that player's copy of the class given more attack
+        // (which a loaded game replays).
+        constexpr uint32_t kVillager = 2;
+        int32_t x = 0, y = 0;
+        Ground(x, y);
+        for (int32_t i = 0; i < 2; ++i) ASSERT_NE(Place(mPlayer, int32_t(kVillager), x + 2 * i, y), nullptr);
+        s.mObjects.push_back(std::make_unique<ZVSMObject>());
+        ZVSMObject& villagers = *s.mObjects.back();
+        villagers.mUnitClass = kVillager;
+        villagers.mOwners = 6 + mPlayer->GetPlayerNumber();
+        villagers.mResolved = 0;
+        const uint32_t chosen = uint32_t(s.mObjects.size() - 1);
+        std::vector<uint32_t> changes;
+        for (const auto& [code, amount] : {std::pair{2u, 10u}, std::pair{0u, 4u}, std::pair{1u, 50u}, std::pair{30u, 3u}}) {
+            ZVSMEffect* e = effect("changed", ZVSMEffect::kObject);
+            e->mObjectKind = code >= 23 ? ZVSMEffect::kSetObjectClassAttribute : ZVSMEffect::kSetObjectAttribute;
+            e->mTargetObject = chosen;
+            e->mAttribute = code;
+            e->mAmount = amount;
+            if (code >= 23) {
+                e->mUnitClass = kVillager;
+                e->mPlayerIndex = int32_t(mPlayer->GetPlayerNumber());
+            }
+            changes.push_back(s.GetEffectIndex(e));
+        }
         const uint32_t first = s.GetEffectIndex(dusk), second = s.GetEffectIndex(gift), third = s.GetEffectIndex(room);
         ZVSMTrigger* held = s.NewTrigger(0);
         held->mHoldTime = 4;
@@ -112,6 +139,7 @@ protected:
         held->SetCondition(0, 0, early);
         held->SetEffect(0, 2500, first);
         held->SetEffect(1, 7000, second);
+        for (size_t i = 0; i < changes.size(); ++i) held->SetEffect(uint32_t(2 + i), uint32_t(100 + 50 * i), changes[i]);
         ZVSMTrigger* drawing = s.NewTrigger(1);
         drawing->mLooping = 1;
         drawing->SetCondition(0, 0, drawn);
@@ -206,6 +234,13 @@ TEST_F(ScenarioSaves, ASaveEveryTenSecondsGoesOnAsTheUnbrokenGameInAFreshProcess
     // the counter running.
     EXPECT_GE(unbroken.effects.size(), 3u);
     EXPECT_FALSE(Scenario().mReplayEffects.empty());
+    const std::vector<ZVComplexUnit*> villagers = Units(mPlayer, 2);
+    ASSERT_FALSE(villagers.empty());
+    for (const ZVComplexUnit* v : villagers) {
+        EXPECT_FLOAT_EQ(v->mSpeedBonus, 0.5f);
+        EXPECT_FLOAT_EQ(v->mAttackBonus, 4.0f);
+        EXPECT_GT(v->mExtraHitPoints, 0);
+    }
     EXPECT_LT(Scenario().GetDialogMessageCount(), 4u);
     ASSERT_NE(Scenario().mCounter, nullptr);
     EXPECT_GT(Scenario().mCounter->mElapsed, 0);
