@@ -294,7 +294,20 @@ bool ZVSEADeleteUnit::QueueForSelection(bool allSelected)
 {
     const ZVUIFScenarioEditor* editor = ZVGetScenarioEditor();
     if (editor == nullptr || editor->GetSelectedUnits().empty()) return false;
-    Queue(new ZVSEADeleteUnit(allSelected));
+    // A gate goes whole, every part of it, and like its placing is no step
+    // of Undo (its parts cannot be made again as the gate they were); its
+    // removal runs first and takes it out of the selection, so the deletion
+    // that follows takes what else is selected.
+    bool others = false;
+    for (RTSUnit* unit : editor->GetSelectedUnits()) {
+        const auto* simple = dynamic_cast<const ZVUnit*>(unit);
+        if (simple != nullptr && simple->GetClass() != nullptr && ZVSEIsGateClass(*simple->GetClass()))
+            ZVSEALiftGate::Queue(ZVSERefOf(*unit));
+        else
+            others = true;
+        if (!allSelected) break;
+    }
+    if (others) Queue(new ZVSEADeleteUnit(allSelected));
     return true;
 }
 

@@ -118,7 +118,9 @@ public:
     long Execute() override;
     long Reverse() override;
     // Queues a deletion of the selection when the selection is not empty
-    // (false otherwise), or of the named unit when it exists.
+    // (false otherwise), or of the named unit when it exists. A selected
+    // gate's part takes the whole gate away, as a lift does (no step of
+    // Undo).
     static bool QueueForSelection(bool allSelected);
     static bool QueueForUnit(const ZVSEUnitRef& unit);
     size_t GetDeletedCount() const { return mDeleted.size(); }

@@ -237,6 +237,52 @@ TEST_F(WallsAndCargoTest, AGateDoubleClickedIsLiftedWholeAndPlacedAgainIntoAnoth
     EXPECT_FALSE(page->GetGateMode());
 }
 
+// Delete takes a selected gate away whole, not the one part the click
+// selected; what else is selected goes as before, a step of Undo.
+TEST_F(WallsAndCargoTest, DeleteTakesASelectedGateAwayWholeAndUndoBringsBackOnlyTheOtherUnits)
+{
+    MakeWallAndGate();
+    ZVUnitClass* soldier = Listed(30, 5, kLand);
+    ZVUnit* a = Place(soldier, 1, 30.0f, 15.0f);
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(ZVSEAPlaceWall::Queue(20.0f, 20.0f, 24.0f, 20.0f, 1, kWallId));
+    ASSERT_TRUE(ZVSEAPlaceWall::Queue(20.0f, 14.0f, 24.0f, 14.0f, 1, kWallId));
+    ui->ExecuteActions();
+    for (int32_t y : {20, 14}) {
+        ASSERT_TRUE(ZVSEAPlaceGate::Queue(22, y, 1, kGateNode, 1));
+        ui->ExecuteActions();
+    }
+    ASSERT_EQ(TilesOf(1, kGateId).size(), 10u);
+    const auto partAt = [&](int32_t x, int32_t y) -> RTSUnit* {
+        for (RTSUnit* u = mPlayers[1]->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+            auto* unit = dynamic_cast<ZVUnit*>(u);
+            if (unit->GetClass()->mId == kGateId && unit->GetTileX() == x && unit->GetTileY() == y) return u;
+        }
+        return nullptr;
+    };
+    // Shift+Delete over a gate's middle part and a soldier.
+    editor->ZVClearSelectedUnits();
+    editor->AddSelectedUnit(partAt(22, 20));
+    editor->AddSelectedUnit(a);
+    const size_t undoable = ui->GetUndoCount();
+    ASSERT_TRUE(ZVSEADeleteUnit::QueueForSelection(true));
+    ui->ExecuteActions();
+    EXPECT_EQ(TilesOf(1, kGateId), (std::vector<std::pair<int32_t, int32_t>>{{20, 14}, {21, 14}, {22, 14}, {23, 14}, {24, 14}}))
+        << "no part of the deleted gate is left, the other gate stands";
+    EXPECT_TRUE(TilesOf(1, 30).empty());
+    EXPECT_EQ(ui->GetUndoCount(), undoable + 1) << "the soldier's deletion alone is a step";
+    EXPECT_EQ(ui->Undo(), 0);
+    EXPECT_EQ(TilesOf(1, 30), (std::vector<std::pair<int32_t, int32_t>>{{30, 15}}));
+    EXPECT_EQ(TilesOf(1, kGateId).size(), 5u);
+    // Delete over the other gate's end post: that gate goes whole too.
+    editor->ZVClearSelectedUnits();
+    editor->AddSelectedUnit(partAt(24, 14));
+    ASSERT_TRUE(ZVSEADeleteUnit::QueueForSelection(false));
+    ui->ExecuteActions();
+    EXPECT_TRUE(TilesOf(1, kGateId).empty());
+    EXPECT_EQ(TilesOf(1, 30).size(), 1u);
+}
+
 TEST_F(WallsAndCargoTest, UnitsMovedOverATransportGoAboardAndUndoSetsThemDownWhereTheyStood)
 {
     ZVUnitClass* soldier = Listed(30, 5, kLand);
