@@ -2,7 +2,8 @@
 // point of its opening and then at points spread over the whole file, and
 // with a chunk that claims more bytes than the file holds, is refused each
 // time with a message, the editor keeps the world it had, and its next save
-// writes that world as before, chunk for chunk.
+// (after an Undo and a Redo with nothing to step) writes that world as
+// before, chunk for chunk.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -133,7 +134,10 @@ TEST_F(HeadlessEditorDamagedQuickLoad, EveryCutOfTheQuickSaveIsRefusedAndTheEdit
         EXPECT_EQ(gWorld.GetPlayer(2)->GetUnitCount(), units2);
         if (HasFailure()) break;
     }
-    // The editor still saves, and what it saves is the world it kept.
+    // Undo and Redo with nothing to step (7) change nothing; the editor
+    // still saves, and what it saves is the world it kept.
+    EXPECT_EQ(ui->Undo(), 7);
+    EXPECT_EQ(ui->Redo(), 7);
     ASSERT_EQ(Save("ZVQuickSave.scn"), 0) << static_cast<const char*>(gLoadSaveErrorMessage);
     const std::vector<SavedChunk> after = ChunksOf(Read("ZVQuickSave.scn"));
     ASSERT_EQ(after.size(), before.size());
