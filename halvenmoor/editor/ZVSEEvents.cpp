@@ -323,7 +323,15 @@ void ZVSEAQuickSaveLoad::RunUnlocked()
     // hand-over paused it).
     ResumeHeldRendering();
     UILockHold hold;
-    if (load && !mSucceeded) ShowError(error);
+    if (load && !mSucceeded) {
+        ShowError(error);
+    } else if (!load && mWriteFile && !mSucceeded) {
+        // A quick save that was not written says so, naming the file, as the
+        // save screen's does: the old quick save, if any, is still the last.
+        std::string text(static_cast<const char*>(ZVTextNaming(ZVScreenText(kSaveRefusedText), GetFileName())));
+        if (error.GetLength() != 0) text += std::string("\n") + static_cast<const char*>(error);
+        ShowError(UWideString(text.c_str()));
+    }
     ZVUIFScenarioEditor* editor = ZVGetScenarioEditor();
     if (editor == nullptr) return;
     if (load) editor->FinishReload();

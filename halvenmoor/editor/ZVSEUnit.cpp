@@ -449,20 +449,7 @@ void ZVSEUnit::StartPlacement()
     mPlacing = true;
     // A wall lays lines and a gate goes into one: each has its own preview.
     if (player != 0 && (ZVSEIsWallClass(*c, player) || ZVSEIsGateClass(*c))) {
-        mWallMode = !ZVSEIsGateClass(*c);
-        mGateMode = !mWallMode;
-        mWallStarted = false;
-        mPlacedClass = classId;
-        mPlacedPlayer = player;
-        mShownX = mShownY = -99;
-        mGateLine = 0;
-        if (auto* owner = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(player))) owner->AcquireUnitClassMedia(classId);
-        if (mGateMode) {
-            // The player's walls show where a gate fits.
-            mGateWallClass = ZVSEGateWallClass(*c, player);
-            if (mGateWallClass >= 0)
-                if (const RTSPlayer* owner = gWorld.GetPlayer(player)) ZVUCGate::MarkGateSites(*owner, mGateWallClass);
-        }
+        BeginWallOrGate(*c, player);
         return;
     }
     ZVSELoadThread* worker = mForm->GetWorkerThread();
@@ -472,6 +459,39 @@ void ZVSEUnit::StartPlacement()
     } else {
         CreatePreview(classId, player);
     }
+}
+
+void ZVSEUnit::BeginWallOrGate(const ZVUnitClass& c, uint32_t player)
+{
+    mPlacing = true;
+    mWallMode = !ZVSEIsGateClass(c);
+    mGateMode = !mWallMode;
+    mWallStarted = mGateLifted = false;
+    mPlacedClass = c.mId;
+    mPlacedPlayer = player;
+    mShownX = mShownY = -99;
+    mGateLine = 0;
+    if (auto* owner = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(player))) owner->AcquireUnitClassMedia(c.mId);
+    if (mGateMode) {
+        // The player's walls show where a gate fits.
+        mGateWallClass = ZVSEGateWallClass(c, player);
+        if (mGateWallClass >= 0)
+            if (const RTSPlayer* owner = gWorld.GetPlayer(player)) ZVUCGate::MarkGateSites(*owner, mGateWallClass);
+    }
+}
+
+bool ZVSEUnit::LiftGate(const ZVSEUnitRef& part)
+{
+    const auto* unit = dynamic_cast<const ZVUnit*>(ZVSEFindUnit(part));
+    const ZVUnitClass* c = unit != nullptr ? unit->GetClass() : nullptr;
+    // The world's own units are never placed as walls or gates.
+    if (c == nullptr || !ZVSEIsGateClass(*c) || part.mPlayer == 0 || gWorld.GetPlayer(part.mPlayer) == nullptr)
+        return false;
+    CancelPlacement();
+    if (!ZVSEALiftGate::Queue(part)) return false;
+    BeginWallOrGate(*c, part.mPlayer);
+    mGateLifted = true;
+    return true;
 }
 
 void ZVSEUnit::CancelPlacement()
@@ -488,7 +508,7 @@ void ZVSEUnit::EndWallAndGate()
     if (mGateMode && mGateWallClass >= 0)
         if (const RTSPlayer* owner = gWorld.GetPlayer(mPlacedPlayer)) ZVUCGate::ResetWallLines(*owner, mGateWallClass);
     if (auto* owner = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(mPlacedPlayer))) owner->ReleaseUnitClassMedia(mPlacedClass);
-    mWallMode = mGateMode = mWallStarted = false;
+    mWallMode = mGateMode = mWallStarted = mGateLifted = false;
     mPlacedClass = mGateWallClass = -1;
     mGateLine = 0;
 }
@@ -565,6 +585,12 @@ void ZVSEUnit::UpdateGateMouse(const GE2DPoint& point)
         return;
     }
     ShowWallOrGate(point);
+    if (mGateLifted) {
+        // The double press that lifted the gate places nothing.
+        if (left->GetValue() == 0 && !left->JustPressed() && !left->JustDoublePressed() && !left->JustUnpressed())
+            mGateLifted = false;
+        return;
+    }
     if (!left->JustPressed() || mGateLine == 0) return;
     ZVSEAPlaceGate::Queue(mGateX, mGateY, mPlacedPlayer, ZVGetUnitClass(mPlacedClass) != nullptr
                                                              ? ZVGetUnitClass(mPlacedClass)->mTechNodeId
@@ -831,7 +857,7 @@ long ZVSEUnit::UpdateMouse(const GE2DPoint& point)
     if (mMove.GetMoving()) {
         GE3DPoint ground;
         if (left->JustPressed() && GroundAt(point, ground))
-            mMove.Drop(ground.GetX(), ground.GetY());
+            mMove.Drop(ground.GetX(), ground.GetY(), PickUnit(point));
         else if (right->JustUnpressed())
             mMove.CancelMove();
         return 0;
@@ -839,8 +865,9 @@ long ZVSEUnit::UpdateMouse(const GE2DPoint& point)
     const ZVSEUnitRef picked = PickUnit(point);
     RTSUnit* unit = picked.mId != 0 ? ZVSEFindUnit(picked) : nullptr;
     if (left->JustDoublePressed()) {
-        // A double click on a unit moves the selection (a copy with Alt).
-        if (unit != nullptr) {
+        // A double click on a gate lifts it to be placed anew; on any other
+        // unit it moves the selection (a copy with Alt).
+        if (unit != nullptr && !LiftGate(picked)) {
             mForm->AddSelectedUnit(unit);
             mMove.BeginMove(picked, UIControlKey(kKeyAlt).GetIsHeld());
         }

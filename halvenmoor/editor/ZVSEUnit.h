@@ -151,6 +151,11 @@ public:
     bool GetWallMode() const { return mWallMode; }
     bool GetGateMode() const { return mGateMode; }
     bool GetWallStarted() const { return mWallStarted; }
+    // A gate double-clicked on the map is lifted (a queued removal of all
+    // its parts) and its owner places it anew in gate mode; the press that
+    // lifted it places nothing until the button has been let go.
+    bool LiftGate(const ZVSEUnitRef& part);
+    bool GetGateLifted() const { return mGateLifted; }
     // The gate line found under the mouse (0: none) and its tile.
     int32_t GetGateLine() const { return mGateLine; }
     // Lists the civilisations the current player may take in its epoch and
@@ -249,7 +254,7 @@ private:
     bool (*mGameTileTest)(const RTSPlayer*, const ZVUnitClass&, int32_t, int32_t) = nullptr;
     bool mLastFilter = true;
     bool mPlacing = false;
-    bool mWallMode = false, mGateMode = false, mWallStarted = false;
+    bool mWallMode = false, mGateMode = false, mWallStarted = false, mGateLifted = false;
     int32_t mPlacedClass = -1;   // the wall or gate class being placed
     int32_t mGateWallClass = -1; // the wall class whose lines show gate sites
     uint32_t mPlacedPlayer = 0;
@@ -261,6 +266,9 @@ private:
     void UpdateGateMouse(const GE2DPoint& point);
     void ShowWallOrGate(const GE2DPoint& point);
     void EndWallAndGate();
+    // Starts laying lines of a wall class or placing a gate class for a
+    // player.
+    void BeginWallOrGate(const ZVUnitClass& unitClass, uint32_t player);
     ZVUIBand mBand;
     bool mBanding = false;
 };

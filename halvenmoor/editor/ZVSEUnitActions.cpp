@@ -52,6 +52,19 @@ std::vector<RTSUnit*> Existing(const std::vector<ZVSEUnitRef>& refs)
     return units;
 }
 
+// Units put aboard: their carrier becomes the selection (its cargo list
+// shows them).
+void SelectCarrier(const ZVSEUnitRef& carrier)
+{
+    RTSUnit* holder = carrier.mId != 0 ? ZVSEFindUnit(carrier) : nullptr;
+    ZVUIFScenarioEditor* editor = ZVGetScenarioEditor();
+    if (holder == nullptr || editor == nullptr) return;
+    const auto& selected = editor->GetSelectedUnits();
+    if (std::find(selected.begin(), selected.end(), holder) != selected.end()) return;
+    editor->ZVClearSelectedUnits();
+    editor->AddSelectedUnit(holder);
+}
+
 } // namespace
 
 uint32_t ZVSEUnitCategory(const ZVUnitClass& c)
@@ -228,17 +241,7 @@ long ZVSEAPlaceUnit::Execute()
     mMade.clear();
     for (size_t i = mRecords.size(); i-- > 0;)
         if (ZVUnit* unit = ZVSEMakeUnit(mRecords[i])) mMade.push_back(ZVSERefOf(*unit));
-    // Units put aboard: their carrier becomes the selection (its cargo list
-    // shows them).
-    if (!mRecords.empty() && mRecords.front().mContainer.mId != 0)
-        if (RTSUnit* holder = ZVSEFindUnit(mRecords.front().mContainer))
-            if (ZVUIFScenarioEditor* editor = ZVGetScenarioEditor()) {
-                const auto& selected = editor->GetSelectedUnits();
-                if (std::find(selected.begin(), selected.end(), holder) == selected.end()) {
-                    editor->ZVClearSelectedUnits();
-                    editor->AddSelectedUnit(holder);
-                }
-            }
+    if (!mRecords.empty()) SelectCarrier(mRecords.front().mContainer);
     return 0;
 }
 
@@ -291,7 +294,20 @@ bool ZVSEADeleteUnit::QueueForSelection(bool allSelected)
 {
     const ZVUIFScenarioEditor* editor = ZVGetScenarioEditor();
     if (editor == nullptr || editor->GetSelectedUnits().empty()) return false;
-    Queue(new ZVSEADeleteUnit(allSelected));
+    // A gate goes whole, every part of it, and like its placing is no step
+    // of Undo (its parts cannot be made again as the gate they were); its
+    // removal runs first and takes it out of the selection, so the deletion
+    // that follows takes what else is selected.
+    bool others = false;
+    for (RTSUnit* unit : editor->GetSelectedUnits()) {
+        const auto* simple = dynamic_cast<const ZVUnit*>(unit);
+        if (simple != nullptr && simple->GetClass() != nullptr && ZVSEIsGateClass(*simple->GetClass()))
+            ZVSEALiftGate::Queue(ZVSERefOf(*unit));
+        else
+            others = true;
+        if (!allSelected) break;
+    }
+    if (others) Queue(new ZVSEADeleteUnit(allSelected));
     return true;
 }
 
@@ -417,15 +433,40 @@ void ZVSEPutUnit(RTSUnit& unit, const GETransformation& where)
 
 long ZVSEAMoveUnits::Execute()
 {
-    for (const Step& step : mSteps)
-        if (RTSUnit* unit = ZVSEFindUnit(step.mUnit)) ZVSEPutUnit(*unit, step.mTo);
+    ZVSEUnitRef boarded{0, 0};
+    for (const Step& step : mSteps) {
+        RTSUnit* unit = ZVSEFindUnit(step.mUnit);
+        if (unit == nullptr) continue;
+        ZVComplexUnit* holder = step.mInto.mId != 0 ? FullOf(ZVSEFindUnit(step.mInto)) : nullptr;
+        ZVComplexUnit* full = FullOf(unit);
+        // A carrier that has gone or no longer takes the unit leaves it to
+        // stand where it was dropped.
+        if (holder != nullptr && full != nullptr && full->mHolder.Get() == nullptr &&
+            holder->LoadUnit(full, false, false) == 0) {
+            boarded = step.mInto;
+            continue;
+        }
+        ZVSEPutUnit(*unit, step.mTo);
+    }
+    SelectCarrier(boarded);
     return 0;
 }
 
 long ZVSEAMoveUnits::Reverse()
 {
-    for (const Step& step : mSteps)
-        if (RTSUnit* unit = ZVSEFindUnit(step.mUnit)) ZVSEPutUnit(*unit, step.mFrom);
+    for (const Step& step : mSteps) {
+        RTSUnit* unit = ZVSEFindUnit(step.mUnit);
+        if (unit == nullptr) continue;
+        // A unit put aboard comes out again where it stood.
+        if (ZVComplexUnit* full = FullOf(unit))
+            if (ZVComplexUnit* holder = full->mHolder.Get()) {
+                const auto it = std::find(holder->mCargo.begin(), holder->mCargo.end(), full);
+                if (it != holder->mCargo.end())
+                    holder->UnloadCargoUnit(size_t(it - holder->mCargo.begin()), step.mFrom,
+                                            ZVSEOrientationOf(step.mFrom));
+            }
+        ZVSEPutUnit(*unit, step.mFrom);
+    }
     return 0;
 }
 
@@ -474,12 +515,28 @@ uint32_t ZVSEMoveTool::Follow(float x, float y)
     return gWorld.GetGhosts().UpdateAll(x, y);
 }
 
-bool ZVSEMoveTool::Drop(float x, float y)
+bool ZVSEMoveTool::Drop(float x, float y, const ZVSEUnitRef& container)
 {
     if (!mMoving) return false;
-    // Every preview must be placeable there (the moved units still stand
-    // where they were, so a drop over their own tiles is refused too).
-    if (Follow(x, y) != 0) return false;
+    // Over a unit that takes every moved unit (none of them itself), they
+    // go aboard: they need no room on the map.
+    const RTSUnit* holder = container.mId != 0 ? ZVSEFindUnit(container) : nullptr;
+    const ZVComplexUnit* holderFull = FullOf(const_cast<RTSUnit*>(holder));
+    bool aboard = holderFull != nullptr;
+    int32_t room = aboard ? holderFull->mFreeCapacity : 0;
+    for (const Moved& m : mMoved) {
+        const ZVUnitClass* c = ZVGetUnitClass(m.mRecord.mClassId);
+        if (!aboard) break;
+        if (m.mUnit == container || c == nullptr || !ZVSEMayBoard(*c, m.mRecord.mPlayer, *holder)) {
+            aboard = false;
+            break;
+        }
+        room -= std::max<int32_t>(1, c->mOccupancy);
+        if (room < 0) aboard = false;
+    }
+    // Else every preview must be placeable there (the moved units still
+    // stand where they were, so a drop over their own tiles is refused too).
+    if (Follow(x, y) != 0 && !aboard) return false;
     std::vector<ZVSEUnitRecord> copies;
     std::vector<ZVSEAMoveUnits::Step> steps;
     for (const Moved& m : mMoved) {
@@ -494,9 +551,10 @@ bool ZVSEMoveTool::Drop(float x, float y)
         if (mCopies) {
             ZVSEUnitRecord copy = m.mRecord;
             copy.mWhere = to;
+            copy.mContainer = aboard ? container : ZVSEUnitRef{0, 0};
             copies.push_back(copy);
         } else {
-            steps.push_back({m.mUnit, m.mRecord.mWhere, to});
+            steps.push_back({m.mUnit, m.mRecord.mWhere, to, aboard ? container : ZVSEUnitRef{0, 0}});
         }
     }
     if (mCopies)
@@ -725,5 +783,49 @@ long ZVSEAPlaceGate::Execute()
     if (owner == nullptr) return 0;
     mPlaced = ZVUCGate::PlaceGate(mTileX, mTileY, owner->GetPlayerNumber(), mTechnology, mLine);
     SettleUnits(*owner);
+    return 0;
+}
+
+std::vector<ZVComplexUnit*> ZVSEGateParts(ZVComplexUnit& part)
+{
+    // A gate has five parts; the walk is bounded so that a damaged link
+    // (a loop) cannot hold it.
+    constexpr size_t kMostParts = 8;
+    ZVComplexUnit* first = &part;
+    for (size_t i = 0; i < kMostParts; ++i) {
+        ZVComplexUnit* up = first->mLinkedParent.Get();
+        if (up == nullptr || up == &part) break;
+        first = up;
+    }
+    std::vector<ZVComplexUnit*> parts;
+    for (ZVComplexUnit* p = first; p != nullptr && parts.size() < kMostParts; p = p->mLinkedChild.Get()) {
+        if (std::find(parts.begin(), parts.end(), p) != parts.end()) break;
+        parts.push_back(p);
+    }
+    if (std::find(parts.begin(), parts.end(), &part) == parts.end()) parts.assign(1, &part);
+    return parts;
+}
+
+bool ZVSEALiftGate::Queue(const ZVSEUnitRef& part)
+{
+    const auto* unit = dynamic_cast<const ZVUnit*>(ZVSEFindUnit(part));
+    if (unit == nullptr || unit->GetClass() == nullptr || !ZVSEIsGateClass(*unit->GetClass())) return false;
+    ::Queue(new ZVSEALiftGate(part));
+    return true;
+}
+
+long ZVSEALiftGate::Execute()
+{
+    mLifted = 0;
+    ZVComplexUnit* part = FullOf(ZVSEFindUnit(mPart));
+    if (part == nullptr) return 0;
+    // Named first, removed after: a part's removal may unlink the others.
+    std::vector<ZVSEUnitRef> refs;
+    for (ZVComplexUnit* p : ZVSEGateParts(*part))
+        if (p->GetClass() != nullptr && ZVSEIsGateClass(*p->GetClass())) refs.push_back(ZVSERefOf(*p));
+    for (RTSUnit* unit : Existing(refs)) {
+        ZVSERemoveUnit(*unit);
+        ++mLifted;
+    }
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "halvenmoor/uishell/ZVAction.h"
 
 class RTSUnit;
+class ZVComplexUnit;
 class ZVGhostList;
 class ZVUnit;
 class ZVUnitClass;
@@ -117,7 +118,9 @@ public:
     long Execute() override;
     long Reverse() override;
     // Queues a deletion of the selection when the selection is not empty
-    // (false otherwise), or of the named unit when it exists.
+    // (false otherwise), or of the named unit when it exists. A selected
+    // gate's part takes the whole gate away, as a lift does (no step of
+    // Undo).
     static bool QueueForSelection(bool allSelected);
     static bool QueueForUnit(const ZVSEUnitRef& unit);
     size_t GetDeletedCount() const { return mDeleted.size(); }
@@ -153,13 +156,16 @@ private:
     bool mGathered = false;
 };
 
-// Moves units from where they stood to where the user dropped them; Undo
-// puts each back.
+// Moves units from where they stood to where the user dropped them, or
+// aboard the transport or building they were dropped over; Undo puts each
+// back where it stood.
 class ZVSEAMoveUnits : public ZVAction {
 public:
     struct Step {
         ZVSEUnitRef mUnit;
         GETransformation mFrom, mTo;
+        // The unit that takes the moved one aboard (mId 0: none).
+        ZVSEUnitRef mInto{0, 0};
     };
     explicit ZVSEAMoveUnits(std::vector<Step> steps) : ZVAction(true), mSteps(std::move(steps)) {}
     long Execute() override;
@@ -186,8 +192,11 @@ public:
     // The previews follow a ground point; the number found invalid.
     uint32_t Follow(float x, float y);
     // Puts the units down with the anchor at the ground point; nothing
-    // while any preview is invalid there (false).
-    bool Drop(float x, float y);
+    // while any preview is invalid there (false). Dropped over a unit
+    // (container) that takes every one of them aboard (ZVSEMayBoard, with
+    // room for them all), they go aboard it instead, wherever the previews
+    // stand, and the carrier becomes the selection.
+    bool Drop(float x, float y, const ZVSEUnitRef& container = {0, 0});
     // The anchor's height (and its preview's) raised by dz for the drop.
     void RaiseAnchor(float dz);
     void CancelMove();
@@ -293,6 +302,28 @@ private:
     uint32_t mPlayer;
     int32_t mTechnology, mLine;
     bool mPlaced = false;
+};
+
+// The parts of the gate that a part belongs to: the first of the chain its
+// parts are linked in, then each linked part in turn (the part alone when
+// it is linked to none).
+std::vector<ZVComplexUnit*> ZVSEGateParts(ZVComplexUnit& part);
+
+// Takes a gate off the map, every part of it, so that the unit page can
+// place it anew (a double click on a gate). Like a gate's placing, it is
+// no step of Undo.
+class ZVSEALiftGate : public ZVAction {
+public:
+    explicit ZVSEALiftGate(const ZVSEUnitRef& part) : ZVAction(false), mPart(part) {}
+    // Queues the lift of the gate of a part (false when the unit named is
+    // no gate's part).
+    static bool Queue(const ZVSEUnitRef& part);
+    long Execute() override;
+    size_t GetLiftedCount() const { return mLifted; }
+
+private:
+    ZVSEUnitRef mPart;
+    size_t mLifted = 0;
 };
 
 // A unit's facing (a full unit's yaw, a simple unit's heading) and the

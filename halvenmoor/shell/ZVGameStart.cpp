@@ -49,6 +49,8 @@ constexpr uint32_t kFlagged = 2;
 constexpr size_t kPositions = 16;
 constexpr long kCouldNotOpenText = 7152;
 constexpr long kComputerNameText = 30241;
+// A new scenario's player slots in the editor: the world's and two players.
+constexpr uint32_t kEditorScenarioSlots = 3;
 constexpr long kNoStartPositionText = 7153;
 constexpr long kEditorPlayerNameText = 20552;
 constexpr int32_t kEditorStartingEpoch = 5;
@@ -518,8 +520,13 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
     mPlayerCount = kind == 3 ? 3 : static_cast<uint32_t>(mPlayers.size());
     mRevealMapFlag = options.mRevealMap ? 1 : 0;
     mRuleFlag14Copy = options.mRuleFlag14 ? 1 : 0;
-    // The editor's world holds every player slot; the scenario's own count
-    // stays the players made here until the player page sets it.
-    if (ZVIsEditorWorldStarting()) mFillEmptySlots = 1;
+    // The editor's world holds every player slot. Its scenario counts at
+    // least two players (the world's slot and three in all), as a new world
+    // does and as the player page shows it, so a second player's name,
+    // stances and units are saved without the count being chosen first.
+    if (ZVIsEditorWorldStarting()) {
+        mFillEmptySlots = 1;
+        mPlayerCount = std::max<uint32_t>(mPlayerCount, kEditorScenarioSlots);
+    }
     return true;
 }

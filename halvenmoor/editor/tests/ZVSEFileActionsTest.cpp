@@ -84,6 +84,33 @@ TEST_F(FileActionsTest, AFailedQuickLoadStillUnblocksTheEditor)
     EXPECT_EQ(calls, std::vector<std::string>{"save ZVQuickSave.scn"});
 }
 
+// A quick save that cannot be written says so, naming the file and why;
+// the editor stays and saves again once the file can be written.
+TEST_F(FileActionsTest, AQuickSaveThatIsNotWrittenSaysSoAndTheEditorStays)
+{
+    saveWorks = false;
+    manager->Push(editor, false);
+    editor->GetFileButton(kzvSEQuickSaveButton)->FireTriggerEvent(kzvTriggerReleased);
+    Settle();
+    EXPECT_EQ(calls, std::vector<std::string>{"save ZVQuickSave.scn"});
+    EXPECT_FALSE(editor->GetQuickAction()->GetSucceeded());
+    auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr) << "the failed quick save is told";
+    const std::string text(static_cast<const char*>(box->GetMessage()));
+    EXPECT_NE(text.find("ZVQuickSave.scn"), std::string::npos) << text;
+    EXPECT_NE(text.find("disk full"), std::string::npos) << text;
+    manager->Pop(false);
+    EXPECT_EQ(manager->GetCurrentForm(), editor);
+    EXPECT_FALSE(editor->GetInputBlocked());
+    // Written, it shows nothing.
+    saveWorks = true;
+    calls.clear();
+    editor->GetFileButton(kzvSEQuickSaveButton)->FireTriggerEvent(kzvTriggerReleased);
+    Settle();
+    EXPECT_EQ(calls, std::vector<std::string>{"save ZVQuickSave.scn"});
+    EXPECT_EQ(manager->GetCurrentForm(), editor);
+}
+
 // The quick load's hand-over pauses the drawing while the world is
 // replaced; the load gives it back, loaded or refused, and the editor's
 // screen (and a game tested from it) is drawn again.

@@ -178,6 +178,180 @@ TEST_F(WallsAndCargoTest, AGateReplacesTheWallLineItIsPutIntoAndNowhereElse)
     EXPECT_FALSE(page->GetGateMode());
 }
 
+// What the picker finds under the mouse in the next tests: one unit at one
+// screen point.
+ZVSEUnitRef gPicked{0, 0};
+GE2DPoint gPickedAt;
+
+TEST_F(WallsAndCargoTest, AGateDoubleClickedIsLiftedWholeAndPlacedAgainIntoAnotherLine)
+{
+    MakeWallAndGate();
+    ASSERT_TRUE(ZVSEAPlaceWall::Queue(20.0f, 20.0f, 24.0f, 20.0f, 1, kWallId));
+    ASSERT_TRUE(ZVSEAPlaceWall::Queue(20.0f, 14.0f, 24.0f, 14.0f, 1, kWallId));
+    ui->ExecuteActions();
+    ASSERT_EQ(TilesOf(1, kWallId).size(), 10u);
+    Choose(kGateId, 3);
+    Hover(AtTile(22, 20));
+    Press(AtTile(22, 20));
+    ui->ExecuteActions();
+    const std::vector<std::pair<int32_t, int32_t>> first = {{20, 20}, {21, 20}, {22, 20}, {23, 20}, {24, 20}};
+    ASSERT_EQ(TilesOf(1, kGateId), first);
+    RightClick(AtTile(22, 20));
+    ASSERT_FALSE(page->GetPlacing());
+    // Any other part's double click lifts the whole gate: here its end post.
+    RTSUnit* post = nullptr;
+    for (RTSUnit* u = mPlayers[1]->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+        if (dynamic_cast<ZVUnit*>(u)->GetClass()->mId == kGateId && dynamic_cast<ZVUnit*>(u)->GetTileX() == 20) post = u;
+    ASSERT_NE(post, nullptr);
+    gPicked = ZVSERefOf(*post);
+    gPickedAt = AtTile(20, 20);
+    ZVSEUnit::sPickUnit = [](const GE2DPoint& p) {
+        return p.GetX() == gPickedAt.GetX() && p.GetY() == gPickedAt.GetY() ? gPicked : ZVSEUnitRef{0, 0};
+    };
+    const size_t undoable = ui->GetUndoCount();
+    mouse.entities[3].pressed = mouse.entities[3].doublePressed = true;
+    mouse.entities[3].value = 1;
+    page->UpdateMouse(gPickedAt);
+    mouse.EndFrame();
+    EXPECT_TRUE(page->GetGateMode()) << "the lifted gate is placed next";
+    EXPECT_TRUE(page->GetGateLifted());
+    EXPECT_FALSE(page->GetMoveTool().GetMoving()) << "a gate is lifted, not moved";
+    ui->ExecuteActions();
+    EXPECT_TRUE(TilesOf(1, kGateId).empty()) << "no part of the gate is left on the map";
+    EXPECT_EQ(ui->GetUndoCount(), undoable) << "a lifted gate is no step of Undo, as a placed one is none";
+    // The button still held over the other line places nothing; once it is
+    // let go, the next press puts the gate into that line.
+    Hover(AtTile(22, 14));
+    EXPECT_EQ(page->GetGateLine(), 1);
+    Release(AtTile(22, 14));
+    ui->ExecuteActions();
+    EXPECT_TRUE(TilesOf(1, kGateId).empty());
+    Hover(AtTile(22, 14));
+    EXPECT_FALSE(page->GetGateLifted());
+    Press(AtTile(22, 14));
+    ui->ExecuteActions();
+    const std::vector<std::pair<int32_t, int32_t>> second = {{20, 14}, {21, 14}, {22, 14}, {23, 14}, {24, 14}};
+    EXPECT_EQ(TilesOf(1, kGateId), second);
+    EXPECT_TRUE(TilesOf(1, kWallId).empty());
+    RightClick(AtTile(22, 14));
+    EXPECT_FALSE(page->GetGateMode());
+}
+
+// Delete takes a selected gate away whole, not the one part the click
+// selected; what else is selected goes as before, a step of Undo.
+TEST_F(WallsAndCargoTest, DeleteTakesASelectedGateAwayWholeAndUndoBringsBackOnlyTheOtherUnits)
+{
+    MakeWallAndGate();
+    ZVUnitClass* soldier = Listed(30, 5, kLand);
+    ZVUnit* a = Place(soldier, 1, 30.0f, 15.0f);
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(ZVSEAPlaceWall::Queue(20.0f, 20.0f, 24.0f, 20.0f, 1, kWallId));
+    ASSERT_TRUE(ZVSEAPlaceWall::Queue(20.0f, 14.0f, 24.0f, 14.0f, 1, kWallId));
+    ui->ExecuteActions();
+    for (int32_t y : {20, 14}) {
+        ASSERT_TRUE(ZVSEAPlaceGate::Queue(22, y, 1, kGateNode, 1));
+        ui->ExecuteActions();
+    }
+    ASSERT_EQ(TilesOf(1, kGateId).size(), 10u);
+    const auto partAt = [&](int32_t x, int32_t y) -> RTSUnit* {
+        for (RTSUnit* u = mPlayers[1]->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+            auto* unit = dynamic_cast<ZVUnit*>(u);
+            if (unit->GetClass()->mId == kGateId && unit->GetTileX() == x && unit->GetTileY() == y) return u;
+        }
+        return nullptr;
+    };
+    // Shift+Delete over a gate's middle part and a soldier.
+    editor->ZVClearSelectedUnits();
+    editor->AddSelectedUnit(partAt(22, 20));
+    editor->AddSelectedUnit(a);
+    const size_t undoable = ui->GetUndoCount();
+    ASSERT_TRUE(ZVSEADeleteUnit::QueueForSelection(true));
+    ui->ExecuteActions();
+    EXPECT_EQ(TilesOf(1, kGateId), (std::vector<std::pair<int32_t, int32_t>>{{20, 14}, {21, 14}, {22, 14}, {23, 14}, {24, 14}}))
+        << "no part of the deleted gate is left, the other gate stands";
+    EXPECT_TRUE(TilesOf(1, 30).empty());
+    EXPECT_EQ(ui->GetUndoCount(), undoable + 1) << "the soldier's deletion alone is a step";
+    EXPECT_EQ(ui->Undo(), 0);
+    EXPECT_EQ(TilesOf(1, 30), (std::vector<std::pair<int32_t, int32_t>>{{30, 15}}));
+    EXPECT_EQ(TilesOf(1, kGateId).size(), 5u);
+    // Delete over the other gate's end post: that gate goes whole too.
+    editor->ZVClearSelectedUnits();
+    editor->AddSelectedUnit(partAt(24, 14));
+    ASSERT_TRUE(ZVSEADeleteUnit::QueueForSelection(false));
+    ui->ExecuteActions();
+    EXPECT_TRUE(TilesOf(1, kGateId).empty());
+    EXPECT_EQ(TilesOf(1, 30).size(), 1u);
+}
+
+TEST_F(WallsAndCargoTest, UnitsMovedOverATransportGoAboardAndUndoSetsThemDownWhereTheyStood)
+{
+    ZVUnitClass* soldier = Listed(30, 5, kLand);
+    soldier->mCategoryBytes[0] = 1; // boards transports of kind 17
+    ZVUnitClass* wagon = Listed(35, 17, kLand);
+    wagon->mGarrisonCapacity = 2;
+    ZVUnit* transport = Place(wagon, 1, 20.0f, 20.0f);
+    ZVUnit* foreign = Place(wagon, 2, 26.0f, 20.0f);
+    ZVUnit* a = Place(soldier, 1, 30.0f, 15.0f);
+    ZVUnit* b = Place(soldier, 1, 31.0f, 15.0f);
+    ZVUnit* c = Place(soldier, 1, 32.0f, 15.0f);
+    ASSERT_TRUE(transport != nullptr && foreign != nullptr && a != nullptr && b != nullptr && c != nullptr);
+    ZVComplexUnit* holder = transport->GetComplexUnit();
+    static ZVSEUnitRef sUnder[2];
+    sUnder[0] = ZVSERefOf(*transport);
+    sUnder[1] = ZVSERefOf(*foreign);
+    ZVSEUnit::sPickUnit = [](const GE2DPoint& p) {
+        if (p.GetX() == 400.0f) return sUnder[0];
+        if (p.GetX() == 520.0f) return sUnder[1];
+        return ZVSEUnitRef{0, 0};
+    };
+    const auto move = [&](std::vector<ZVUnit*> units, bool copy, const GE2DPoint& at) {
+        editor->ZVClearSelectedUnits();
+        for (ZVUnit* u : units) editor->AddSelectedUnit(u);
+        EXPECT_TRUE(page->GetMoveTool().BeginMove(ZVSERefOf(*units.front()), copy));
+        Hover(at);
+        Press(at);
+        const bool taken = !page->GetMoveTool().GetMoving();
+        ui->ExecuteActions();
+        return taken;
+    };
+    const std::vector<std::pair<int32_t, int32_t>> before = {{30, 15}, {31, 15}, {32, 15}};
+    // Three soldiers dropped where the picker finds the wagon do not fit in
+    // its two seats: they stand where they were dropped.
+    ASSERT_TRUE(move({a, b, c}, false, AtTile(20, 17)));
+    EXPECT_TRUE(holder->mCargo.empty());
+    EXPECT_EQ(TilesOf(1, 30), (std::vector<std::pair<int32_t, int32_t>>{{20, 17}, {21, 17}, {22, 17}}));
+    EXPECT_EQ(ui->Undo(), 0);
+    // Another player's wagon takes none: the drop on its tile is refused.
+    EXPECT_FALSE(move({a}, false, AtTile(26, 20)));
+    EXPECT_TRUE(foreign->GetComplexUnit()->mCargo.empty());
+    RightClick(AtTile(26, 20));
+    ui->ExecuteActions();
+    EXPECT_EQ(TilesOf(1, 30), before);
+    // Two go aboard their own, and the wagon becomes the selection.
+    ASSERT_TRUE(move({a, b}, false, AtTile(20, 20)));
+    EXPECT_EQ(holder->mCargo.size(), 2u);
+    EXPECT_EQ(a->GetTile(), nullptr) << "a unit aboard stands on no tile";
+    EXPECT_EQ(editor->GetSelectedUnits(), std::vector<RTSUnit*>{transport});
+    // Undo sets them down where they stood before the move, giving their
+    // seats back; Redo puts them aboard again.
+    EXPECT_EQ(ui->Undo(), 0);
+    EXPECT_TRUE(holder->mCargo.empty());
+    EXPECT_EQ(holder->mFreeCapacity, 2);
+    EXPECT_EQ(TilesOf(1, 30), before);
+    EXPECT_EQ(ui->Redo(), 0);
+    EXPECT_EQ(holder->mCargo.size(), 2u);
+    EXPECT_EQ(ui->Undo(), 0);
+    // A copy dropped over the wagon goes aboard; the original stays.
+    ASSERT_TRUE(move({c}, true, AtTile(20, 20)));
+    EXPECT_EQ(holder->mCargo.size(), 1u);
+    EXPECT_EQ(TilesOf(1, 30), before);
+    EXPECT_EQ(Count(1), 5u);
+    // The wagon goes with the copy aboard.
+    ASSERT_TRUE(ZVSEADeleteUnit::QueueForUnit(ZVSERefOf(*transport)));
+    ui->ExecuteActions();
+    EXPECT_EQ(Count(1), 3u);
+}
+
 TEST_F(WallsAndCargoTest, UnitsPlacedOverATransportGoAboardAndTheCargoListRemovesThem)
 {
     ZVUnitClass* soldier = Listed(30, 5, kLand);

@@ -72,18 +72,22 @@ protected:
             EXPECT_NE(player->GetUnitClassUpgrade(kVillagerClass), nullptr) << "slot " << p;
         }
     }
-    // The page given three players (player 0 counted), player 1 and 2
-    // named, 1 and 2 made enemies after being allies; then a villager
-    // placed for player 2 and the scenario saved as the editor saves.
-    void EditTwoPlayersAndSave(const char* file, int32_t x, int32_t y)
+    // The page given three players (player 0 counted) unless it shows them
+    // already, player 1 and 2 named, 1 and 2 made enemies after being
+    // allies; then a villager placed for player 2 and the scenario saved as
+    // the editor saves.
+    void EditTwoPlayersAndSave(const char* file, int32_t x, int32_t y, bool chooseCount = true)
     {
         auto* page = dynamic_cast<ZVSEPlayerScreen*>(editor->GetPage(5));
         ASSERT_NE(page, nullptr);
-        auto* count = new ZVSEAChangeWorldPlayerCount(3);
-        ui->AddAction(count);
-        ui->ExecuteActions();
-        count->Dereference();
+        if (chooseCount) {
+            auto* count = new ZVSEAChangeWorldPlayerCount(3);
+            ui->AddAction(count);
+            ui->ExecuteActions();
+            count->Dereference();
+        }
         page->Refresh();
+        ASSERT_EQ(page->GetPlayerCount(), 2u);
         ASSERT_NE(page->GetNameBox(2), nullptr);
         page->GetNameBox(1)->SetText(UWideString("Anna"));
         page->GetNameBox(2)->SetText(UWideString("Bertram"));
@@ -181,13 +185,39 @@ TEST_F(HeadlessEditorPlayerSlots, ABlankMapHoldsSixteenSlotsAndASecondPlayersEdi
     EXPECT_EQ(Name(1), Text(20552));
     ExpectComputersFrom(2);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(gWorld.mScenarioPlayerCount, 2u) << "the scenario's own count stays the players made";
+    EXPECT_EQ(gWorld.mScenarioPlayerCount, 3u) << "a new scenario counts two players, as the player page shows";
 
     auto* map = gWorld.GetGameMap();
     ASSERT_NE(map, nullptr);
     EditTwoPlayersAndSave("Slots.scn", int32_t(map->GetSizeX() / 2), int32_t(map->GetSizeY() / 2));
     ASSERT_FALSE(HasFatalFailure());
     ExpectTheGameFrom("Slots.scn");
+}
+
+// The page shows a new scenario's two players from the start: what is
+// given the second (its name, its stance, a unit) is saved though the count
+// box was never touched.
+TEST_F(HeadlessEditorPlayerSlots, ANewScenariosSecondPlayerIsSavedWithoutTheCountBeingChosen)
+{
+    UseScratchSaves();
+    ASSERT_FALSE(HasFatalFailure());
+    std::filesystem::create_directories(Scenarios());
+    End();
+    OpenEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    ZVGameOptions options;
+    ZVSetEditorGameOptions(options);
+    options.mMapSize = 0;
+    AttachFreshSimulation();
+    UWideString error;
+    ASSERT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
+    ZVGetUnitServices().mMap = gGameState.mMap;
+    AdoptTheGame();
+    auto* map = gWorld.GetGameMap();
+    ASSERT_NE(map, nullptr);
+    EditTwoPlayersAndSave("Untouched.scn", int32_t(map->GetSizeX() / 2), int32_t(map->GetSizeY() / 2), false);
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectTheGameFrom("Untouched.scn");
 }
 
 TEST_F(HeadlessEditorPlayerSlots, AScenarioOpenedInTheEditorKeepsItsPlayersAndFillsTheSlotsPastThem)
