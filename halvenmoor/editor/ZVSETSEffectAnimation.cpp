@@ -200,10 +200,14 @@ private:
         const auto at = std::find(mEntries.begin(), mEntries.end(), remembered);
         if (at != mEntries.end()) p.mSingleList->ChangeSelectionIndex(static_cast<unsigned long>(at - mEntries.begin()), false, true);
     }
+    // The time box offers the end of the sequence as the next entry's
+    // start. It is an offer, not an edit of the selected entry: a commit
+    // takes the box into that entry only once the author has changed it.
     void ShowSequenceEnd(ZVSETSEffectControls& p, const std::vector<uint32_t>& units)
     {
         if (mEntries.empty() || units.empty()) return;
         p.mRealBox->SetText(UWideString(Seconds(StartOf(mEntries.back()) + kUnknownLength).c_str()));
+        p.MarkRealShown(p.mRealBox);
     }
 
     void Add(ZVSETSEffectControls& p)
