@@ -21,6 +21,10 @@
 #include "halvenmoor/scenario/ZVSMAnimationManager.h"
 #include "halvenmoor/scenario/ZVSMObject.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "corvane/ui/UILBString.h"
+#include "halvenmoor/editor/ZVSETSText.h"
+#include "halvenmoor/unitclasses/ZVWeaponServices.h"
+#include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 
@@ -256,6 +260,61 @@ TEST_F(ObjectEffectRunTest, ThePreviewPlaysTheSequenceInItsOrderOnACriteriaObjec
     EXPECT_EQ(draws, 0u);
     animations.StopAllAnimations();
     scenario->mDraw = nullptr;
+}
+
+// The sequence list names each entry's length on the model of the subject's
+// first unit, and the time box offers the end of the last entry: a model
+// whose animation k runs k + 1 frames of 100 ms.
+TEST_F(ObjectEffectRunTest, TheSequenceShowsTheLengthsOfTheSubjectsAnimations)
+{
+    static RTSUnitDescriptor* model = nullptr;
+    model = new RTSUnitDescriptor();
+    for (size_t k = 0; k < krtsAnimationCount; ++k)
+        model->mAnimationTiming[k] = RTSUnitDescriptor::AnimationTiming{10, 10 + uint32_t(k) + 1, 100, 0, 300, 1, 1, 0, 1};
+    ZVWeaponServices& services = ZVGetWeaponServices();
+    const auto before = services.mGetDescriptor;
+    services.mGetDescriptor = [](const ZVComplexUnit&) -> const RTSUnitDescriptor* { return model; };
+    screen->GetControl(kzvTSNewButton)->FireTriggerEvent(1008);
+    Pump();
+    ZVSMEffect* e = tab->GetRecord();
+    ASSERT_NE(e, nullptr);
+    Pick(tab->GetFamilyCombo(), ZVSMEffect::kObject - 1);
+    Pick(panel().mCombos[0], ZVSMEffect::kSetAnimation);
+    Pick(panel().mScenarioCombos[1], 1);
+    const auto add = [this](const char* seconds, unsigned long animation) {
+        panel().mRealBox->SetText(UWideString(seconds));
+        Pick(panel().mCombos[1], animation);
+        Fire(panel().mButtons[1], 1008);
+    };
+    add("0", 3);
+    EXPECT_STREQ(static_cast<const char*>(ZVSETSEditLine(panel().mRealBox)), "0.40");
+    add("1", 33);
+    EXPECT_STREQ(static_cast<const char*>(ZVSETSEditLine(panel().mRealBox)), "4.40");
+    std::vector<UWideString> lines;
+    panel().mSingleList->GetDataArray(lines);
+    ASSERT_EQ(lines.size(), 2u);
+    const auto holds = [](const UWideString& line, const std::string& part) {
+        return std::string(static_cast<const char*>(line)).find(part) != std::string::npos;
+    };
+    EXPECT_TRUE(holds(lines[0], "(0.40)/ar0.00")) << static_cast<const char*>(lines[0]);
+    EXPECT_TRUE(holds(lines[1], "(3.40)/ar1.00")) << static_cast<const char*>(lines[1]);
+    screen->ApplyChanges();
+    ASSERT_EQ(e->mAnimationSteps.size(), 2u);
+    EXPECT_EQ(e->mAnimationSteps[1].mStartTime, 1000.0f);
+    // A kind past the model's table has no length: empty brackets, and the
+    // offer counts a second for it.
+    e->mAnimationSteps.push_back({2000.0f, 99, 0});
+    const uint32_t shown = screen->GetCurrentTab()->mSelection;
+    screen->Refresh();
+    if (!screen->GetCurrentTab()->mHasEntry) screen->GetEntryList()->ChangeSelectionIndex(shown, true, false);
+    Pump();
+    panel().mSingleList->GetDataArray(lines);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(holds(lines[2], "99()/ar2.00")) << static_cast<const char*>(lines[2]);
+    EXPECT_STREQ(static_cast<const char*>(ZVSETSEditLine(panel().mRealBox)), "3.00");
+    services.mGetDescriptor = before;
+    model->Dereference();
+    model = nullptr;
 }
 
 } // namespace
