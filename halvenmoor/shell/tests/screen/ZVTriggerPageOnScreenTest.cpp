@@ -111,8 +111,9 @@ std::vector<char> Crop(const std::vector<char>& bmp, const GERectangle& r)
 // The drawn list against its reference picture (halvenmoor/shell/tests/
 // screen/reference/NAME.png, kept at the shot's size): no more than a few
 // pixels may differ by more than a few steps. The shot is kept in the test
-// folder as NAME.bmp; without a reference, or while the references are
-// being remade (ZV_SHOTS_UNCHECKED), it is not compared.
+// folder as NAME.bmp, which becomes the reference (as a PNG picture) when
+// the lists' drawing changes; without a reference, or while the references
+// are being remade (ZV_SHOTS_UNCHECKED), it is not compared.
 std::string UnlikeItsReference(const std::vector<char>& shot, const char* name)
 {
     if (shot.empty()) return std::string(name) + ": no picture";
@@ -269,8 +270,16 @@ TEST(TriggerPageOnScreen, ANewTriggerWithAConditionAndAnEffectIsSavedAndReadBack
         // separator under the OR line, the delay's column.
         ShotsInto(profile);
         const std::vector<char> shot = Screenshot(profile, 0);
-        conditionPicture = Crop(shot, tab->GetConditionList()->GetRectangle());
-        effectPicture = Crop(shot, tab->GetEffectList()->GetRectangle());
+        // The lines alone: what lies under the rest of a list shows through
+        // its background.
+        const auto firstLines = [](const UIControl* list, const GERectangle& text, unsigned long height, int n) {
+            const GERectangle& r = list->GetRectangle();
+            return GERectangle(r.GetLeft(), text.GetTop(), r.GetRight(), text.GetTop() + float(height) * float(n) - 1.0f);
+        };
+        conditionPicture = Crop(shot, firstLines(tab->GetConditionList(), tab->GetConditionList()->GetTextRectangle(),
+                                            tab->GetConditionList()->GetLineHeight(), 3));
+        effectPicture = Crop(shot, firstLines(tab->GetEffectList(), tab->GetEffectList()->GetTextRectangle(),
+                                         tab->GetEffectList()->GetLineHeight(), 1));
         // The quick save takes the page's edits first.
         hands.Key(SDL_SCANCODE_SEMICOLON);
         if (!step(WaitFor(25, [&] { return std::filesystem::exists(quickSave); }), "quick save")) return;
