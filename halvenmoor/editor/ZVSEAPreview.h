@@ -4,6 +4,7 @@
 // subject object, resolved without the game's shared shuffle.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "halvenmoor/uishell/ZVAction.h"
@@ -22,6 +23,11 @@ public:
     // running holds the world for writing already); the object itself is
     // left as it was.
     static ZVSMObject ResolvedCopy(ZVScenarioManager& manager, const ZVSMObject& object);
+    // The length in milliseconds of animation kind 0 to 33 on the model of
+    // the unit (its last frame less its first, times its frame duration),
+    // read under the world's read lock; none when the unit, its model or
+    // the kind is missing.
+    static std::optional<uint32_t> AnimationLength(uint32_t unitId, int32_t kind);
 
 private:
     static inline thread_local bool sWorldHeld = false;

@@ -1075,7 +1075,11 @@ void ZVSETSEffect::ApplyEntry()
     if (r == nullptr || mReadOnly || Editor() == nullptr) return;
     r->mName = ZVSETSEditLine(mScreen->GetNameEditBox());
     r->mDescription = ZVSETSEditText(mScreen->GetTextEditBox());
+    // A kind that shows again what it has just stored (a place combo) is
+    // no change of the author's: the automatic name is not composed anew.
+    mShowing = true;
     Editor()->ApplyEffect(*r, *mControls);
+    mShowing = false;
     r->mFamily = mFamily;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@
 #include "halvenmoor/scenario/ZVSMObject.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/unitclasses/ZVWeaponServices.h"
+#include "halvenmoor/units/RTSUnitDescriptor.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
@@ -31,6 +35,7 @@ namespace {
 using namespace zvsets;
 
 constexpr int32_t kAnimationKinds = 34;
+static_assert(size_t(kAnimationKinds) == krtsAnimationCount, "one line per animation kind of a model");
 // The length counted for an entry whose animation length is not known.
 constexpr float kUnknownLength = 1000.0f;
 
@@ -180,9 +185,12 @@ private:
     static UWideString Line(const std::vector<uint32_t>& units, const ZVSMEAnimationData& entry)
     {
         std::string text = static_cast<const char*>(AnimationName(entry.mAnimation));
-        // The models' animation lengths are not known here: the brackets
-        // stay empty.
-        if (!units.empty()) text += "()";
+        // The animation's length on the model of the subject's first unit;
+        // empty brackets when it is not known.
+        if (!units.empty()) {
+            const std::optional<uint32_t> length = ZVSEAPreview::AnimationLength(units[0], entry.mAnimation);
+            text += "(" + (length ? Seconds(float(*length)) : std::string()) + ")";
+        }
         text += entry.mLoop == 1 ? "/ar/g255/r0/b0#" : "/ar";
         text += Seconds(StartOf(entry));
         return UWideString(text.c_str());
@@ -200,10 +208,16 @@ private:
         const auto at = std::find(mEntries.begin(), mEntries.end(), remembered);
         if (at != mEntries.end()) p.mSingleList->ChangeSelectionIndex(static_cast<unsigned long>(at - mEntries.begin()), false, true);
     }
+    // The time box offers the end of the sequence as the next entry's
+    // start. It is an offer, not an edit of the selected entry: a commit
+    // takes the box into that entry only once the author has changed it.
     void ShowSequenceEnd(ZVSETSEffectControls& p, const std::vector<uint32_t>& units)
     {
         if (mEntries.empty() || units.empty()) return;
-        p.mRealBox->SetText(UWideString(Seconds(StartOf(mEntries.back()) + kUnknownLength).c_str()));
+        const std::optional<uint32_t> length = ZVSEAPreview::AnimationLength(units[0], mEntries.back().mAnimation);
+        const float end = StartOf(mEntries.back()) + (length ? float(*length) : kUnknownLength);
+        p.mRealBox->SetText(UWideString(Seconds(end).c_str()));
+        p.MarkRealShown(p.mRealBox);
     }
 
     void Add(ZVSETSEffectControls& p)
@@ -285,6 +299,25 @@ ZVSMObject ZVSEAPreview::ResolvedCopy(ZVScenarioManager& manager, const ZVSMObje
     copy.mDynamic = 0;
     copy.mResolved = copy.mUnits.empty() ? 0 : 1;
     return copy;
+}
+
+std::optional<uint32_t> ZVSEAPreview::AnimationLength(uint32_t unitId, int32_t kind)
+{
+    if (kind < 0 || kind >= kAnimationKinds) return std::nullopt;
+    const auto lookup = ZVGetWeaponServices().mGetDescriptor;
+    if (lookup == nullptr) return std::nullopt;
+    TSReadWriteLock* lock = sWorldHeld ? nullptr : gWorld.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    std::optional<uint32_t> length;
+    const auto* unit = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(unitId));
+    if (const RTSUnitDescriptor* model = unit != nullptr ? lookup(*unit) : nullptr) {
+        const RTSUnitDescriptor::AnimationTiming& timing = model->GetTiming(size_t(kind));
+        const uint32_t frames = timing.mLastFrame > timing.mFirstFrame ? timing.mLastFrame - timing.mFirstFrame : 0;
+        // Numbers from a model file: a day at most.
+        length = uint32_t(std::min<uint64_t>(uint64_t(frames) * timing.mFrameDuration, 86400000u));
+    }
+    if (lock != nullptr) lock->ReadUnlock();
+    return length;
 }
 
 long ZVSEAPreview::Execute()

@@ -9,6 +9,7 @@
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UIEvent.h"
 #include "corvane/ui/UILBString.h"
+#include "halvenmoor/editor/ZVSETSControls.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/editor/ZVUILBCondition.h"
@@ -251,7 +252,11 @@ void ZVSETSTrigger::Activate()
     }
     // A trigger has no second text.
     mScreen->HideTextBox();
+    // The effect list's delay column lies in the minimap's corner.
+    zvsets::ShowEditorMiniMap(mEffectList, false);
 }
+
+void ZVSETSTrigger::Deactivate() { zvsets::ShowEditorMiniMap(mEffectList, true); }
 
 void ZVSETSTrigger::ShowEntry()
 {

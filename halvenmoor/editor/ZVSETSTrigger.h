@@ -60,7 +60,7 @@ public:
     ~ZVSETSTrigger() override;
     static std::unique_ptr<ZVSETSBaseObject> Create(ZVSETriggerScreen& screen, uint32_t kind);
 
-    void Deactivate() override {}
+    void Deactivate() override;
     void Activate() override;
     void ApplyEntry() override;
     void HideControls() override;

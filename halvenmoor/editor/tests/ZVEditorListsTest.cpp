@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/util/UResourceFile.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/editor/ZVSETSCondition.h"
@@ -19,6 +20,9 @@
 #include "halvenmoor/players/tests/TechTreeFixture.h"
 #include "halvenmoor/shell/ZVPlayWiringEditor.h"
 #include "halvenmoor/tables/ZVDatabaseTable.h"
+#include "platform/strings/StringTable.h"
+
+extern UResourceFile* gDBResource;
 
 namespace {
 
@@ -145,6 +149,43 @@ TEST(EditorTechnologyListTest, OffersTheMarkedTechnologiesAndCountedItemsInNameO
     EXPECT_TRUE(ZVEditorTechnologyChoices(3).empty());
     ZVSetTechTreeTemplate(nullptr);
     EXPECT_TRUE(ZVEditorTechnologyChoices(2).empty());
+}
+
+// A node whose name text is the placeholder "FONTS" is listed by its id;
+// a node of another name keeps it, and the sort still goes by the names.
+TEST(EditorTechnologyListTest, ANodeNamedByThePlaceholderTextIsListedByItsId)
+{
+    using namespace techtest;
+    Services services;
+    platform::strings::StringTable table;
+    ASSERT_EQ(table.Parse("language\t9\ncodepage\t65001\n61001\tFONTS\n61002\tArchery\n61003\tFONTS \n"), 0);
+    platform::strings::StringModule* module = platform::strings::StringModule::Adopt(std::move(table));
+    auto* strings = new UResourceFile(module);
+    UResourceFile* const before = gDBResource;
+    gDBResource = strings;
+    const auto named = [](int32_t id, int32_t text) {
+        ZVTechRecord record = Tech(id, 0);
+        record.SetInt(176, text);
+        record.SetInt(200, 0);
+        record.SetInt(220, 0);
+        record.mBlock[260] = 1;
+        return record;
+    };
+    auto epochs = Epochs();
+    epochs[0].mNodes = {named(1040, 61001), named(1050, 61002), named(1060, 61003)};
+    ZVTechTree tree;
+    ASSERT_EQ(tree.LoadDatabase(epochs), 0);
+    ZVSetTechTreeTemplate(&tree);
+    std::vector<std::pair<uint32_t, std::string>> lines;
+    for (const auto& [id, line] : ZVEditorTechnologyChoices(2)) lines.emplace_back(id, static_cast<const char*>(line));
+    ZVSetTechTreeTemplate(nullptr);
+    gDBResource = before;
+    delete strings;
+    module->Release();
+    // Sorted by the names ("Archery" < "FONTS" < "FONTS "); only the exact
+    // placeholder is replaced.
+    EXPECT_EQ(lines, (std::vector<std::pair<uint32_t, std::string>>{
+                         {1050, "Archery"}, {1040, "BAD Node 1040 - (name not available in release)"}, {1060, "FONTS "}}));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "halvenmoor/editor/ZVSETSUICBPlayer.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/players/tests/TechTreeFixture.h"
 #include "halvenmoor/scenario/ZVSMCounter.h"
 #include "halvenmoor/scenario/ZVSMDisplay.h"
 #include "halvenmoor/scenario/ZVSMServices.h"
@@ -36,7 +37,7 @@ public:
             scenario->NewTrigger(uint32_t(scenario->mTriggers.size()))->mName = UWideString(name);
         // Research items: an epoch and a technology.
         ZVSETSEffect::sTechnologyChoices = [](uint32_t) {
-            return std::vector<std::pair<uint32_t, UWideString>>{{9, UWideString("Ninth epoch")}, {44, UWideString("Iron")}};
+            return std::vector<std::pair<uint32_t, UWideString>>{{9, UWideString("Ninth epoch")}, {3044, UWideString("Iron")}};
         };
         ZVSMGameServices& g = ZVGetScenarioGameServices();
         g.setCycleTime = [this](bool on, float ms) { Ask("cycle " + std::to_string(on) + " " + std::to_string(int(ms))); };
@@ -231,6 +232,32 @@ TEST_F(EffectRunTest, AuthoredEffectsDoWhatTheirKindSaysOnAWorld)
              for (uint32_t p : {1u, 2u}) {
                  PlayerIn(w, p).mTechTree = std::make_unique<ZVTechTree>();
                  PlayerIn(w, p).mTechTree->mEndEpoch = 5;
+             }
+         }},
+        // A technology revoked (action 2, the second choice) is researched
+        // no more for player 2 alone.
+        {"a technology revoked", ZVSMEffect::kPlayer, ZVSMEffect::kTechnology,
+         [](EffectRunTest& f) {
+             f.Pick(f.panel().mPlayerCombos[0], 3);
+             f.Pick(f.panel().mCombos[1], 2);
+             f.Pick(f.panel().mRefreshCombos[1], 1);
+             f.Fire(f.panel().mRadioButtons[3], 1001);
+             EXPECT_FALSE(f.panel().mRadioButtons[2]->GetIsChecked());
+         },
+         {},
+         [](ZVScenarioManager&, ZVWorld& w) {
+             EXPECT_EQ(PlayerIn(w, 2).mTechTree->GetNode(3044)->mResearched, 0);
+             EXPECT_EQ(PlayerIn(w, 1).mTechTree->GetNode(3044)->mResearched, 1);
+         },
+         [](ZVScenarioManager& m, ZVWorld& w) {
+             m.mBeforeStart = 0;
+             auto epochs = techtest::Epochs();
+             epochs[2].mNodes = {techtest::Tech(3044)};
+             for (uint32_t p : {1u, 2u}) {
+                 PlayerIn(w, p).mTechTree = std::make_unique<ZVTechTree>();
+                 ASSERT_EQ(PlayerIn(w, p).mTechTree->LoadDatabase(epochs), 0);
+                 ASSERT_NE(PlayerIn(w, p).mTechTree->GetNode(3044), nullptr);
+                 PlayerIn(w, p).mTechTree->GetNode(3044)->mResearched = 1;
              }
          }},
         // A kept flare taken away: the local player's flares go, its other

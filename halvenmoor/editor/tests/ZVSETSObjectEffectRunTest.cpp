@@ -1,7 +1,8 @@
 // Object effects authored through the effect tab's panel, saved and read
 // back, then executed on a small world of two players with six units each:
 // the object's units take a name, a stance and hit points, or are replaced
-// by the chosen class; the other player's units are left alone.
+// by the chosen class; the other player's units are left alone. The
+// animation preview plays its sequence on the map.
 
 #include <functional>
 #include <memory>
@@ -12,13 +13,20 @@
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIEditBox.h"
 #include "halvenmoor/editor/ZVSETSEffect.h"
 #include "halvenmoor/editor/ZVSETSUICBPlayer.h"
 #include "halvenmoor/editor/ZVSETriggerScreen.h"
+#include "halvenmoor/scenario/ZVSMAnimationManager.h"
 #include "halvenmoor/scenario/ZVSMObject.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "corvane/ui/UILBString.h"
+#include "halvenmoor/editor/ZVSETSText.h"
+#include "halvenmoor/unitclasses/ZVWeaponServices.h"
+#include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
 
 namespace {
 
@@ -74,6 +82,11 @@ protected:
     void Pick(UIComboBox* combo, unsigned long line)
     {
         combo->SetCurrentSelection(line);
+        Pump();
+    }
+    void Fire(UIControl* control, unsigned long kind)
+    {
+        control->FireTriggerEvent(kind);
         Pump();
     }
     ZVSETSEffectControls& panel() { return tab->GetControls(); }
@@ -168,6 +181,140 @@ TEST_F(ObjectEffectRunTest, AuthoredObjectEffectsChangeTheObjectsUnitsAlone)
         EXPECT_FALSE(u->GetIsQueuedForRemoval());
         EXPECT_NE(u->GetClass(), knightClass);
     }
+}
+
+// The preview plays the sequence on the units of its subject, a criteria
+// object, in the order the list shows (three entries at one start time keep
+// the order they were added in); the object keeps its criteria and its list,
+// and the game's generator is never drawn.
+TEST_F(ObjectEffectRunTest, ThePreviewPlaysTheSequenceInItsOrderOnACriteriaObjectLeftAsItWas)
+{
+    ZVSMObject* criteria = scenario->NewObject(3);
+    criteria->mName = UWideString("first player's soldiers");
+    criteria->mResolved = 0;
+    criteria->mDynamic = 1;
+    // The soldiers of the first band owned by anyone but nature (the
+    // fixture's players are not the game's, so no selector names them).
+    criteria->mSourceObject = 1;
+    criteria->mOwners = 0;
+    criteria->mExcludeOwners = 1;
+    criteria->mUnitClass = 40;
+    criteria->mMaximumCount = UWideString("20");
+    criteria->mUnits = {units[2][0]};
+    uint32_t draws = 0;
+    scenario->mDraw = [&draws](int32_t low, int32_t) {
+        ++draws;
+        return low;
+    };
+    screen->GetControl(kzvTSNewButton)->FireTriggerEvent(1008);
+    Pump();
+    ZVSMEffect* e = tab->GetRecord();
+    ASSERT_NE(e, nullptr);
+    Pick(tab->GetFamilyCombo(), ZVSMEffect::kObject - 1);
+    Pick(panel().mCombos[0], ZVSMEffect::kSetAnimation);
+    Pick(panel().mScenarioCombos[1], 3);
+    for (const unsigned long animation : {3ul, 5ul, 1ul}) {
+        panel().mRealBox->SetText(UWideString("2"));
+        Pick(panel().mCombos[1], animation);
+        Fire(panel().mButtons[1], 1008);
+    }
+    EXPECT_EQ(criteria->mResolved, 0);
+    EXPECT_EQ(criteria->mUnits, (std::vector<uint32_t>{units[2][0]}));
+    EXPECT_EQ(draws, 0u);
+
+    ASSERT_NE(scenario->mAnimationManager, nullptr);
+    Fire(panel().mButtons[0], 1008);
+    ASSERT_NE(gUserInterface, nullptr);
+    gUserInterface->ExecuteActions();
+    Pump();
+    ZVSMAnimationManager& animations = *scenario->mAnimationManager;
+    ASSERT_EQ(animations.mAnimations.size(), 1u);
+    std::vector<int32_t> kinds;
+    for (const ZVSMEAnimationData& step : animations.mAnimations[0]->mSteps) kinds.push_back(step.mAnimation);
+    EXPECT_EQ(kinds, (std::vector<int32_t>{3, 5, 1}));
+    // The player's six soldiers, in their player's order.
+    EXPECT_EQ(animations.mAnimations[0]->mUnits, units[1]);
+    // On the map: one step starts an update, asked of every unit (no unit
+    // ends a cycle on the way).
+    ZVSMAnimationUnits& stepping = ZVGetScenarioAnimationUnits();
+    const ZVSMAnimationUnits before = stepping;
+    stepping.advance = [](ZVComplexUnit&, uint32_t) { return 0u; };
+    stepping.span = [](const ZVComplexUnit&, int32_t) { return 0u; };
+    std::vector<int32_t> played;
+    for (const uint32_t ms : {2000u, 1u, 1u}) {
+        animations.Update(ms);
+        for (uint32_t id : units[1]) EXPECT_EQ(UnitOf(id)->mAnimationRecordKind, UnitOf(units[1][0])->mAnimationRecordKind);
+        played.push_back(UnitOf(units[1][0])->mAnimationRecordKind);
+    }
+    stepping = before;
+    EXPECT_EQ(played, (std::vector<int32_t>{3, 5, 1}));
+    // The commit before the preview left every entry at its own time (the
+    // time box offering the sequence's end after an entry is added is not
+    // an edit of the entry just added).
+    ASSERT_EQ(e->mAnimationSteps.size(), 3u);
+    for (const ZVSMEAnimationData& step : e->mAnimationSteps) EXPECT_EQ(step.mStartTime, 2000.0f);
+    // The subject object is still a criteria object holding what it held.
+    EXPECT_EQ(criteria->mResolved, 0);
+    EXPECT_EQ(criteria->mDynamic, 1);
+    EXPECT_EQ(criteria->mUnits, (std::vector<uint32_t>{units[2][0]}));
+    EXPECT_EQ(draws, 0u);
+    animations.StopAllAnimations();
+    scenario->mDraw = nullptr;
+}
+
+// The sequence list names each entry's length on the model of the subject's
+// first unit, and the time box offers the end of the last entry: a model
+// whose animation k runs k + 1 frames of 100 ms.
+TEST_F(ObjectEffectRunTest, TheSequenceShowsTheLengthsOfTheSubjectsAnimations)
+{
+    static RTSUnitDescriptor* model = nullptr;
+    model = new RTSUnitDescriptor();
+    for (size_t k = 0; k < krtsAnimationCount; ++k)
+        model->mAnimationTiming[k] = RTSUnitDescriptor::AnimationTiming{10, 10 + uint32_t(k) + 1, 100, 0, 300, 1, 1, 0, 1};
+    ZVWeaponServices& services = ZVGetWeaponServices();
+    const auto before = services.mGetDescriptor;
+    services.mGetDescriptor = [](const ZVComplexUnit&) -> const RTSUnitDescriptor* { return model; };
+    screen->GetControl(kzvTSNewButton)->FireTriggerEvent(1008);
+    Pump();
+    ZVSMEffect* e = tab->GetRecord();
+    ASSERT_NE(e, nullptr);
+    Pick(tab->GetFamilyCombo(), ZVSMEffect::kObject - 1);
+    Pick(panel().mCombos[0], ZVSMEffect::kSetAnimation);
+    Pick(panel().mScenarioCombos[1], 1);
+    const auto add = [this](const char* seconds, unsigned long animation) {
+        panel().mRealBox->SetText(UWideString(seconds));
+        Pick(panel().mCombos[1], animation);
+        Fire(panel().mButtons[1], 1008);
+    };
+    add("0", 3);
+    EXPECT_STREQ(static_cast<const char*>(ZVSETSEditLine(panel().mRealBox)), "0.40");
+    add("1", 33);
+    EXPECT_STREQ(static_cast<const char*>(ZVSETSEditLine(panel().mRealBox)), "4.40");
+    std::vector<UWideString> lines;
+    panel().mSingleList->GetDataArray(lines);
+    ASSERT_EQ(lines.size(), 2u);
+    const auto holds = [](const UWideString& line, const std::string& part) {
+        return std::string(static_cast<const char*>(line)).find(part) != std::string::npos;
+    };
+    EXPECT_TRUE(holds(lines[0], "(0.40)/ar0.00")) << static_cast<const char*>(lines[0]);
+    EXPECT_TRUE(holds(lines[1], "(3.40)/ar1.00")) << static_cast<const char*>(lines[1]);
+    screen->ApplyChanges();
+    ASSERT_EQ(e->mAnimationSteps.size(), 2u);
+    EXPECT_EQ(e->mAnimationSteps[1].mStartTime, 1000.0f);
+    // A kind past the model's table has no length: empty brackets, and the
+    // offer counts a second for it.
+    e->mAnimationSteps.push_back({2000.0f, 99, 0});
+    const uint32_t shown = screen->GetCurrentTab()->mSelection;
+    screen->Refresh();
+    if (!screen->GetCurrentTab()->mHasEntry) screen->GetEntryList()->ChangeSelectionIndex(shown, true, false);
+    Pump();
+    panel().mSingleList->GetDataArray(lines);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(holds(lines[2], "99()/ar2.00")) << static_cast<const char*>(lines[2]);
+    EXPECT_STREQ(static_cast<const char*>(ZVSETSEditLine(panel().mRealBox)), "3.00");
+    services.mGetDescriptor = before;
+    model->Dereference();
+    model = nullptr;
 }
 
 } // namespace

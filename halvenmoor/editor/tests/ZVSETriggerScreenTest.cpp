@@ -15,6 +15,7 @@
 #include "corvane/ui/tests/UITestSupport.h"
 #include "halvenmoor/editor/ZVSETSObject.h"
 #include "halvenmoor/editor/ZVSETSText.h"
+#include "halvenmoor/editor/ZVSEUIMiniMap.h"
 
 namespace {
 
@@ -507,6 +508,31 @@ TEST_F(TriggerTabTest, EffectListDrawsSeparatorsUnderOrLines)
     EXPECT_FALSE(trigger->GetEffectList()->GetSeparatorOnTop());
     EXPECT_STREQ(static_cast<const char*>(drawn[2].mRight), "2.50");
     EXPECT_STREQ(static_cast<const char*>(drawn[2].mLeft), "e3");
+}
+
+// The effect list reaches into the minimap's corner (its delay column lies
+// there): the trigger tab puts the minimap away while it shows, and another
+// tab or page has it back.
+TEST_F(TriggerTabTest, TheMiniMapIsAwayWhileTheTriggerTabShows)
+{
+    UIControl* miniMap = editor->GetMiniMap();
+    ASSERT_NE(miniMap, nullptr);
+    miniMap->SetDisplayMode(1);
+    const GERectangle& list = trigger->GetEffectList()->GetRectangle();
+    const GERectangle& corner = miniMap->GetRectangle();
+    ASSERT_GT(list.GetRight(), corner.GetLeft());
+    ASSERT_GT(list.GetBottom(), corner.GetTop());
+    Open();
+    EXPECT_EQ(miniMap->GetDisplayMode(), 0u);
+    screen->ShowTab(kzvTSFirstTabButton + kzvTSCondition, true);
+    Pump();
+    EXPECT_EQ(miniMap->GetDisplayMode(), 1u);
+    screen->ShowTab(kzvTSFirstTabButton + kzvTSTrigger, true);
+    Pump();
+    EXPECT_EQ(miniMap->GetDisplayMode(), 0u);
+    editor->SwitchPage(kSEPageTable[3].mGroup, 3);
+    Pump();
+    EXPECT_EQ(miniMap->GetDisplayMode(), 1u);
 }
 
 // A record the controls cannot show stays as it was through show and commit.
