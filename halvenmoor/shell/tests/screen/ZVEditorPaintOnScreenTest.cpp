@@ -285,8 +285,8 @@ TEST(EditorOnScreen, AMapFromTheRidgeElevationFileIsPaintedByMouseStrokes)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
     for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
-    // The trees it grows are not required: on the ridge's slopes the
-    // placement test refuses them.
+    // The trees it grows are not required: the sample tree classes keep
+    // to flat tiles, which the ridge's slopes are not.
     std::fprintf(stderr, "forest %u tiles, grass %u -> %u, wooded %u -> %u, hill %u -> %u, lake %u -> %u\n",
                  forestTiles, grassBefore, grassAfter, treesBefore, treesAfter, hillBefore, hillAfter, lakeBefore, lakeAfter);
     EXPECT_NE(created, nullptr);
