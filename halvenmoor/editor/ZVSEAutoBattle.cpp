@@ -428,6 +428,44 @@ bool ShownLine(UIComboBox* combo, UWideString& out, unsigned long* line = nullpt
     return true;
 }
 
+// What the pop-up keeps from one opening to the next: the form's controls
+// are built anew each time it opens, so the chosen lines and the two filter
+// boxes are kept here as they change and given back on opening.
+struct KeptChoices {
+    std::vector<UWideString> mChosen;
+    bool mByCivilisation = false;
+    bool mByEpoch = false;
+};
+
+KeptChoices& Kept()
+{
+    static KeptChoices kept;
+    return kept;
+}
+
+void KeepChoices(UIForm* form)
+{
+    if (form == nullptr) return;
+    KeptChoices& kept = Kept();
+    if (auto* chosen = ControlAt<UILBString>(form, kChosenList)) {
+        kept.mChosen.clear();
+        chosen->GetDataArray(kept.mChosen);
+    }
+    if (auto* box = ControlAt<UICheckBox>(form, kCivilisationCheck)) kept.mByCivilisation = box->GetIsChecked();
+    if (auto* box = ControlAt<UICheckBox>(form, kEpochCheck)) kept.mByEpoch = box->GetIsChecked();
+}
+
+void GiveBackChoices(UIForm* form)
+{
+    const KeptChoices& kept = Kept();
+    if (auto* chosen = ControlAt<UILBString>(form, kChosenList)) {
+        while (chosen->GetNumLines() != 0) chosen->DeleteLine(0);
+        for (const UWideString& line : kept.mChosen) chosen->AppendLine(line);
+    }
+    if (auto* box = ControlAt<UICheckBox>(form, kCivilisationCheck)) box->SetCheckedWithoutEventTrigger(kept.mByCivilisation);
+    if (auto* box = ControlAt<UICheckBox>(form, kEpochCheck)) box->SetCheckedWithoutEventTrigger(kept.mByEpoch);
+}
+
 void Bind(UIForm* form, unsigned long position, std::initializer_list<unsigned long> kinds, UIEvent* event)
 {
     if (UIControl* c = form->GetControl(position))
@@ -436,6 +474,8 @@ void Bind(UIForm* form, unsigned long position, std::initializer_list<unsigned l
 }
 
 } // namespace
+
+void ZVSEForgetAutoBattleChoices() { Kept() = KeptChoices(); }
 
 long ZVUISEOpenAutoBattleGeneratorPopUpForm::ProcessEvent(UIForm*, UIEntity*)
 {
@@ -473,6 +513,7 @@ long ZVUISEABGFormOpenEvent::ProcessEvent(UIForm* form, UIEntity*)
     const uint32_t values[] = {1000, 120, 15, 15};
     for (unsigned long i = 0; i < 4; ++i)
         if (auto* box = ControlAt<UIEditBox>(form, kBudgetBox + i)) box->SetText(Text(Number(values[i])));
+    GiveBackChoices(form);
     return 0;
 }
 
@@ -508,6 +549,7 @@ long ZVUISEABGFilter::ProcessEvent(UIForm* form, UIEntity*)
         kept.push_back(c);
     }
     FillOffered(form, kept);
+    KeepChoices(form);
     return 0;
 }
 
@@ -519,6 +561,7 @@ long ZVUISEABGAddClass::ProcessEvent(UIForm* form, UIEntity*)
     if (chosen == nullptr || !ShownLine(ControlAt<UIComboBox>(form, kOfferedCombo), shown)) return 0;
     unsigned long at = 0;
     if (!chosen->FindString(shown, at, true)) chosen->AppendLine(shown);
+    KeepChoices(form);
     return 0;
 }
 
@@ -529,6 +572,7 @@ long ZVUISEABGRemoveClass::ProcessEvent(UIForm* form, UIEntity*)
     unsigned long line = 0;
     if (chosen == nullptr || chosen->GetCurrentSelection(line) != 0 || line >= chosen->GetNumLines()) return 0;
     chosen->DeleteLine(line);
+    KeepChoices(form);
     return 0;
 }
 

@@ -56,6 +56,11 @@ ZVSEAutoBattleResult ZVSEGenerateAutoBattle(ZVScenarioManager& manager, const ZV
 // The number a box's first line begins with (0 when none).
 uint32_t ZVSEAutoBattleNumber(const UWideString& text);
 
+// The pop-up's chosen classes and its two filter boxes are kept from one
+// opening to the next (its controls are built anew each time); this forgets
+// them, as a new UI manager starts without them.
+void ZVSEForgetAutoBattleChoices();
+
 // ---- the pop-up's events ------------------------------------------------------
 
 class ZVUISEOpenAutoBattleGeneratorPopUpForm : public UIEvent {

@@ -33,6 +33,8 @@ namespace {
 constexpr long kReadFailedText = 60971;
 // The built-in records the editor never lists.
 constexpr uint32_t kBuiltInConditions = 3, kBuiltInEffects = 1, kBuiltInObjects = 1, kBuiltInAreas = 2;
+// The lists an effect's references point into.
+constexpr uint32_t kAreaList = 0, kObjectList = 2;
 
 std::string Narrow(const UWideString& text) { return std::string(static_cast<const char*>(text)); }
 
@@ -160,17 +162,21 @@ std::string ZVSETriggersReport(const ZVScenarioManager& m, const ZVMap* map)
     const auto markArea = [&areaUsed](uint32_t a) {
         if (a < areaUsed.size()) areaUsed[a] = 1;
     };
-    for (uint32_t i = kBuiltInEffects; i < effects; ++i) {
-        const ZVSMEffect* e = m.GetEffect(i);
-        for (uint32_t o : e->mObjectIndices) markObject(o);
-        markObject(e->mObject);
-        markObject(e->mObjectA);
-        markArea(e->mArea);
-        markArea(e->mAreaA);
-    }
+    // Every area and object field an effect holds (the ones a renumbering
+    // follows: target, destination, second and list entries among them).
+    for (uint32_t i = kBuiltInEffects; i < effects; ++i)
+        m.GetEffect(i)->ForEachReference([&](uint32_t list, uint32_t index) {
+            if (list == kAreaList) markArea(index);
+            if (list == kObjectList) markObject(index);
+        });
     for (uint32_t i = 0; i < conditions; ++i)
         if (conditionUsed[i] != 0 && m.GetCondition(i)->mKind == 1) markObject(m.GetCondition(i)->mObject);
-    for (uint32_t i = kBuiltInObjects; i < objects; ++i) markArea(m.GetObject(i)->mArea);
+    for (uint32_t i = kBuiltInObjects; i < objects; ++i) {
+        const ZVSMObject* o = m.GetObject(i);
+        markArea(o->mArea);
+        markObject(o->mRelatedObject);
+        markObject(o->mSourceObject);
+    }
     for (uint32_t i = kBuiltInObjects; i < objects; ++i)
         if (objectUsed[i] == 0)
             Append(out, "Object: (%s) is not used in any condition, effect or other object\n",
@@ -186,8 +192,9 @@ std::string ZVSETriggersReport(const ZVScenarioManager& m, const ZVMap* map)
         for (const auto& entry : trigger->mEffects) {
             const ZVSMEffect* e = m.GetEffect(entry->mEffect);
             if (e == nullptr) continue;
-            const bool object = e->mFamily == 1 && (e->mObjectKind == 10 || e->mObjectKind == 12);
-            const bool player = e->mFamily == 3 && e->mPlayerKind == 5;
+            const bool object = e->mFamily == ZVSMEffect::kObject && (e->mObjectKind == ZVSMEffect::kSetObjectName ||
+                                                                     e->mObjectKind == ZVSMEffect::kSetObjectClassAttribute);
+            const bool player = e->mFamily == ZVSMEffect::kPlayer && e->mPlayerKind == ZVSMEffect::kTechnology;
             if (object || player)
                 Append(out,
                        "WARNING: Potential performance issue with looping Trigger (%s) calling effect (%s) which "
@@ -196,9 +203,11 @@ std::string ZVSETriggersReport(const ZVScenarioManager& m, const ZVMap* map)
         }
     }
 
-    // The map's terrain use; a kind outside 0 to 16 is counted nowhere.
+    // The map's terrain use; a kind outside 0 to 16 is counted nowhere, and
+    // without a map the section is empty.
+    if (map == nullptr) return out;
     uint32_t counts[17] = {};
-    const uint32_t side = map != nullptr ? map->GetWidth() : 0;
+    const uint32_t side = map->GetWidth();
     for (uint32_t y = 0; y < side; ++y)
         for (uint32_t x = 0; x < side; ++x)
             if (const RTSTile* tile = map->GetTileAt(x, y); tile != nullptr && tile->GetTerrainKind() < 17)

@@ -6,7 +6,7 @@
 // back into a fresh manager that replaces the world's only when the read
 // and the reference check succeed. Unit ids that name no unit of this world
 // are dropped, as is a global camera whose unit is not a camera (the unit
-// stays). A failure shows string 7153 and changes nothing.
+// stays). A failure names the file in an error box and changes nothing.
 
 #include <cstdint>
 #include <string>
@@ -23,7 +23,8 @@ inline constexpr int32_t kzvSECameraClass = 359;
 
 // The readable report: the triggers, the records no trigger uses, looping
 // triggers that set names, attributes or technologies, and the map's use of
-// the terrain types 0 to 16 (without a map: none counted).
+// the terrain types 0 to 16 (without a map that section is empty). A
+// record counts as used through any field that names it.
 std::string ZVSETriggersReport(const ZVScenarioManager& manager, const ZVMap* map);
 // The manager's saved form; false when it could not be written.
 bool ZVSESaveTriggersBytes(ZVScenarioManager& manager, std::string& bytes);

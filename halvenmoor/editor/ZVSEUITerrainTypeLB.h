@@ -1,19 +1,25 @@
 #pragma once
-// The editor's list of terrain types: one line per terrain (its name) with
-// the terrain's small picture while the page that shows it is current. Each
-// line holds one reference on its picture while it has one.
+// The editor's list of terrain types: one line per type, a 16 x 16 swatch of
+// its texture and its name after it, in rows of 16 pixels. The terrain and
+// elevation pages give the lines their textures while they are shown.
 
-#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "corvane/ui/UILBString.h"
 
+class GEBitmap;
 class GETexture;
 
 class ZVSEUITerrainTypeLB : public UILBString {
 public:
-    ZVSEUITerrainTypeLB(unsigned long id, std::vector<UWideString>& names, const GERectangle& rectangle, UIForm* form,
-                        unsigned long index, unsigned long margin);
+    // Rows are 16 pixels high, with five in an 85-pixel box.
+    static constexpr unsigned long kRowHeight = 16;
+
+    // `text`: the page's style, whose colour the names take in the list's
+    // 12-point font.
+    ZVSEUITerrainTypeLB(unsigned long id, std::vector<UWideString>& names, const UIStyledText* text,
+                        const GERectangle& rectangle, UIForm* form, unsigned long index, unsigned long margin);
     ~ZVSEUITerrainTypeLB() override;
     // Drops the line's picture and takes a reference on the new one (null:
     // none). Lines out of range are ignored.
@@ -22,6 +28,21 @@ public:
     // Every line's picture dropped.
     void ClearEntryTextures();
 
+    // The shown lines' swatches are copied for drawing (a reference each),
+    // then drawn beside the names.
+    long CopyData() override;
+    long DrawPolygons() override;
+    long DrawTextA() override;
+
+    // The drawing copy's swatches, one per shown line (null: none).
+    const std::vector<GETexture*>& GetShownTextures() const { return mShownTextures; }
+
 private:
+    void DropShownTextures();
+    // The row rectangle of the shown line, from the inner left edge.
+    GERectangle RowRectangle(size_t shownLine) const;
+
     std::vector<GETexture*> mTextures;
+    std::vector<GETexture*> mShownTextures;
+    std::unique_ptr<GEBitmap> mSwatch;
 };

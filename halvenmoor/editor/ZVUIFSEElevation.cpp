@@ -165,7 +165,7 @@ ZVUIFSEElevation::ZVUIFSEElevation(ZVAScroll* scroll, ZVSEBrushPanel* brushPanel
         names.push_back(name);
         mCliffs.push_back(uint32_t(i));
     }
-    mCliffTerrainType = Add(new ZVSEUITerrainTypeLB(kzvSEECliffList, names, GERectangle(353L, 469L, 551L, 552L), form,
+    mCliffTerrainType = Add(new ZVSEUITerrainTypeLB(kzvSEECliffList, names, GetTextStyle(), GERectangle(353L, 469L, 551L, 552L), form,
                                                     counter++, 2));
     mCliffTerrainType->SetBgOpacity(0.4f);
     if (!mCliffs.empty()) mCliffTerrainType->ChangeSelectionIndex(0, false, true);

@@ -64,7 +64,7 @@ ZVUIFSETerrain::ZVUIFSETerrain(ZVAScroll* scroll, ZVSEBrushPanel* brushPanel, un
     mTerrainTypeLabel->SetBgOpacity(0.4f);
     std::vector<UWideString> names;
     for (uint32_t position : mTerrainTypes) names.push_back(ZVSETerrainName(position));
-    mTerrainType = Add(new ZVSEUITerrainTypeLB(kzvSETTerrainList, names, GERectangle(250L, 474L, 449L, 558L), form,
+    mTerrainType = Add(new ZVSEUITerrainTypeLB(kzvSETTerrainList, names, GetTextStyle(), GERectangle(250L, 474L, 449L, 558L), form,
                                                counter++, 2));
     mTerrainType->SetBgOpacity(0.4f);
     if (!mTerrainTypes.empty()) mTerrainType->ChangeSelectionIndex(0, false, true);

@@ -236,6 +236,7 @@ class AutoBattlePopUp : public BuiltFormsFixture {
 protected:
     void SetUp() override
     {
+        ZVSEForgetAutoBattleChoices();
         ASSERT_NO_FATAL_FAILURE(LoadBuiltForms({kzvABGFormID}, false, true));
         form = manager->GetFormByID(kzvABGFormID);
         ASSERT_NE(form, nullptr) << "form 47 is in the data";
@@ -255,6 +256,7 @@ protected:
     void TearDown() override
     {
         ZVGetAutoBattleSources() = saved;
+        ZVSEForgetAutoBattleChoices();
         UnloadBuiltForms();
         gWorld.SetScenarioManager(nullptr);
     }
@@ -343,6 +345,48 @@ TEST_F(AutoBattlePopUp, OpensFilledAddsOnceFiltersAndGeneratesFromItsBoxes)
             EXPECT_EQ(o->mUnitClass, 21u);
         }
     EXPECT_TRUE(found);
+}
+
+// Each opening fills the offered classes, civilisations, epochs and the four
+// boxes anew; the chosen list and the two filter boxes stay as the last
+// opening left them.
+TEST_F(AutoBattlePopUp, AnotherOpeningKeepsTheChosenClassesAndFiltersAndRefillsTheRest)
+{
+    ZVUISEOpenAutoBattleGeneratorPopUpForm open;
+    open.ProcessEvent(nullptr, nullptr);
+    Cycles(3);
+    ASSERT_EQ(manager->GetCurrentForm(), form);
+    auto* offered = dynamic_cast<UIComboBox*>(form->GetControl(8));
+    ASSERT_NE(offered, nullptr);
+    offered->SetCurrentSelection(1);
+    Trigger(form, 10, 1008);
+    ASSERT_EQ(Lines(9), (std::vector<std::string>{"Bowman"}));
+    auto* byEpoch = dynamic_cast<UICheckBox*>(form->GetControl(16));
+    ASSERT_NE(byEpoch, nullptr);
+    byEpoch->SetCheckedWithoutEventTrigger(true);
+    Trigger(form, 16, 1001);
+    EXPECT_EQ(Lines(8), (std::vector<std::string>{"Archer"}));
+    dynamic_cast<UIEditBox*>(form->GetControl(4))->SetText(UWideString("500"));
+    dynamic_cast<UIEditBox*>(form->GetControl(7))->SetText(UWideString("3"));
+    manager->PopAll();
+    Cycles(2);
+    ASSERT_NE(manager->GetCurrentForm(), form);
+
+    open.ProcessEvent(nullptr, nullptr);
+    Cycles(3);
+    ASSERT_EQ(manager->GetCurrentForm(), form);
+    // The opening builds the form's controls anew.
+    EXPECT_EQ(Lines(9), (std::vector<std::string>{"Bowman"}));
+    byEpoch = dynamic_cast<UICheckBox*>(form->GetControl(16));
+    ASSERT_NE(byEpoch, nullptr);
+    EXPECT_TRUE(byEpoch->GetIsChecked());
+    auto* byCivilisation = dynamic_cast<UICheckBox*>(form->GetControl(14));
+    ASSERT_NE(byCivilisation, nullptr);
+    EXPECT_FALSE(byCivilisation->GetIsChecked());
+    EXPECT_EQ(Lines(8), (std::vector<std::string>{"Archer", "Bowman", "Cavalry"}));
+    EXPECT_EQ(Lines(13), (std::vector<std::string>{"Northmen"}));
+    EXPECT_EQ(Box(4), "1000");
+    EXPECT_EQ(Box(7), "15");
 }
 
 } // namespace

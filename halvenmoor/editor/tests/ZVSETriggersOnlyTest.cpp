@@ -2,6 +2,7 @@
 // the readable report of a small scenario, and damaged files that change
 // nothing.
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -16,10 +17,14 @@
 #include "halvenmoor/scenario/ZVSMTrigger.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
 
 using namespace edtest;
 
 namespace {
+
+std::string S(const UWideString& text) { return std::string(static_cast<const char*>(text)); }
 
 class TriggersOnlyTest : public EditorTerrainFixture {
 protected:
@@ -125,6 +130,150 @@ TEST_F(TriggersOnlyTest, TheReportListsTriggersUnusedRecordsWarningsAndTerrain)
          at = rest.find("Terrain Usage for terrain type ", at + 1))
         ++lines;
     EXPECT_EQ(lines, 17u);
+}
+
+// A small scenario whose records name one another through the fields the
+// report reads: its whole report, and the same without a map.
+class TriggersReportTest : public EditorTerrainFixture {
+protected:
+    void SetUp() override
+    {
+        EditorTerrainFixture::SetUp();
+        ZVSEACreateBlankMap blank(nullptr, 16, 16, kBeach, false);
+        ASSERT_TRUE(blank.Build());
+        m = gWorld.GetScenarioManager();
+        ASSERT_NE(m, nullptr);
+    }
+    template <class T>
+    static uint32_t End(const std::vector<std::unique_ptr<T>>& list)
+    {
+        return uint32_t(list.size());
+    }
+    ZVSMArea* Area(const char* name)
+    {
+        ZVSMArea* a = m->NewArea(End(m->mAreas));
+        a->mName = name;
+        return a;
+    }
+    ZVSMObject* Object(const char* name)
+    {
+        ZVSMObject* o = m->NewObject(End(m->mObjects));
+        o->mName = name;
+        return o;
+    }
+    ZVSMEffect* Effect(const char* name, uint32_t family, uint32_t kind)
+    {
+        ZVSMEffect* e = m->NewEffect(End(m->mEffects));
+        e->mName = name;
+        e->mFamily = family;
+        if (family == ZVSMEffect::kObject) e->mObjectKind = kind;
+        if (family == ZVSMEffect::kPlayer) e->mPlayerKind = kind;
+        return e;
+    }
+    ZVSMTrigger* Trigger(const char* name, std::vector<std::pair<uint32_t, uint32_t>> conditions,
+                         std::vector<std::pair<uint32_t, uint32_t>> effects)
+    {
+        ZVSMTrigger* t = m->NewTrigger(End(m->mTriggers));
+        t->mName = name;
+        t->mConditions.clear();
+        t->mEffects.clear();
+        for (auto [condition, link] : conditions) {
+            t->mConditions.push_back(std::make_unique<ZVSMTConditionWrapper>());
+            t->mConditions.back()->mCondition = condition;
+            t->mConditions.back()->mOperator = link;
+        }
+        for (auto [effect, link] : effects) {
+            t->mEffects.push_back(std::make_unique<ZVSMTEffectWrapper>());
+            t->mEffects.back()->mEffect = effect;
+            t->mEffects.back()->mOperator = link;
+        }
+        return t;
+    }
+    ZVScenarioManager* m = nullptr;
+};
+
+TEST_F(TriggersReportTest, AScenarioWhoseRecordsNameEachOtherGivesItsReport)
+{
+    const uint32_t ford = End(m->mAreas);
+    Area("Ford");
+    const uint32_t camp = End(m->mAreas);
+    Area("Camp");
+    Area("Empty Field");
+    const uint32_t guards = End(m->mObjects);
+    Object("Guards");
+    // Named only as the target of an effect a trigger plays.
+    const uint32_t raiders = End(m->mObjects);
+    Object("Raiders");
+    const uint32_t reserve = End(m->mObjects);
+    Object("Reserve");
+    ZVSMObject* scouts = Object("Scouts");
+    scouts->mArea = camp;
+    scouts->mSourceObject = reserve;
+    // A kind no trigger names; the manager keeps it before the object
+    // conditions, so both are looked up once made.
+    ZVSMCondition* timer = m->NewCondition(End(m->mConditions));
+    timer->mName = "Timer Done";
+    timer->mKind = 8;
+    uint32_t guardsHeld = 0, timerDone = 0;
+    for (uint32_t i = 0; i < End(m->mConditions); ++i) {
+        if (m->GetCondition(i)->mKind == 1 && m->GetCondition(i)->mObject == guards) guardsHeld = i;
+        if (m->GetCondition(i) == timer) timerDone = i;
+    }
+    ASSERT_NE(guardsHeld, 0u);
+    ASSERT_NE(timerDone, 0u);
+    const uint32_t kill = End(m->mEffects);
+    Effect("Kill Raiders", ZVSMEffect::kObject, ZVSMEffect::kKill)->mTargetObject = raiders;
+    const uint32_t grant = End(m->mEffects);
+    Effect("Grant Tech", ZVSMEffect::kPlayer, ZVSMEffect::kTechnology);
+    // Never listed: no family. Listed: no trigger plays it, yet its area and
+    // object count as used.
+    Effect("Nothing", ZVSMEffect::kNoEffect, 0);
+    ZVSMEffect* move = Effect("Move Guards", ZVSMEffect::kObject, ZVSMEffect::kObjectToArea);
+    move->mTargetObject = guards;
+    move->mTargetArea = ford;
+    Trigger("Plain", {{0, 0}}, {{kill, 0}});
+    ZVSMTrigger* research = Trigger("Research", {{guardsHeld, 2}, {timerDone, 0}}, {{99, 1}, {grant, 0}});
+    research->mConditions[1]->mNot = 1;
+    research->mEffects[1]->mDelay = 25;
+    research->mLooping = 1;
+    research->mActive = 0;
+
+    const std::string always = S(m->GetCondition(0)->mName);
+    const std::string guardsName = S(m->GetCondition(guardsHeld)->mName);
+    std::string expected = "Plain\n"
+                           "\tIf  (" + always + ") \n"
+                           "\tThen  (Kill Raiders) \n\n"
+                           "Research\n"
+                           "\tTrigger starts OFF\n"
+                           "\tLooping\n"
+                           "\tIf  (" + guardsName + ")  OR NOT (Timer Done) \n"
+                           "\tThen  (BAD EFFECT)  AND (Delay 0.250000 sec)  (Grant Tech) \n\n"
+                           "Effect: (Move Guards) is not used in any trigger\n"
+                           "Object: (Scouts) is not used in any condition, effect or other object\n"
+                           "Area: (Empty Field) is not used in any condition, effect or Object\n"
+                           "WARNING: Potential performance issue with looping Trigger (Research) calling effect "
+                           "(Grant Tech) which repeatedly sets the objects name, class attribute or player tech\n";
+    EXPECT_EQ(ZVSETriggersReport(*m, nullptr), expected);
+    // The blank map is of one ground: its tiles' share of the grid, and
+    // sixteen kinds of none.
+    const ZVMap* map = gWorld.GetGameMap();
+    ASSERT_NE(map, nullptr);
+    const RTSTile* first = nullptr;
+    uint32_t tiles = 0;
+    for (uint32_t y = 0; y < map->GetWidth(); ++y)
+        for (uint32_t x = 0; x < map->GetWidth(); ++x)
+            if (const RTSTile* tile = map->GetTileAt(x, y)) {
+                first = first != nullptr ? first : tile;
+                ++tiles;
+            }
+    ASSERT_NE(first, nullptr);
+    const uint32_t kind = first->GetTerrainKind();
+    ASSERT_LT(kind, 17u);
+    char share[32];
+    std::snprintf(share, sizeof share, "%f", double(tiles) / double(map->GetWidth() * map->GetWidth()));
+    for (uint32_t k = 0; k < 17; ++k)
+        expected += std::string("Terrain Usage for terrain type ") + (k == kind ? share : "0.000000") + ":\n";
+    EXPECT_EQ(ZVSETriggersReport(*m, map), expected);
 }
 
 TEST_F(TriggersOnlyTest, DamagedFilesChangeNothing)

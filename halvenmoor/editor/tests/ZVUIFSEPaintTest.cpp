@@ -2,6 +2,8 @@
 // the brush at every tile they pass, with the type and level the pages
 // choose, and visiting the pages gives back every texture use it took.
 
+#include <algorithm>
+
 #include "EditorTerrainFixture.h"
 #include "corvane/ui/UISlider.h"
 #include "corvane/ui/UITextLabel.h"
@@ -145,6 +147,40 @@ TEST_F(PaintPagesTest, TheElevationPageShowsItsLevelsAndPaintsWithThem)
     page->ShowTool(kzvSEESmoothTool);
     for (unsigned long id : {kzvSEEFineSlider, kzvSEECoarseSlider, kzvSEELevelValue, kzvSEELevelLabel1})
         EXPECT_EQ(page->GetControl(id)->GetDisplayMode(), 0u) << id;
+}
+
+// The terrain list (and the cliff list, of the same kind) lays its lines in
+// rows of 16 pixels, five in its box, whatever its font's height: the
+// pointer over a row picks that row's terrain.
+TEST_F(PaintPagesTest, TheTerrainListsRowsAreSixteenPixelsAndThePointerPicksTheRowUnderIt)
+{
+    ZVUIFSETerrain* terrain = Terrain();
+    ASSERT_NE(terrain, nullptr);
+    editor->SwitchPage(kSEPageTable[2].mGroup, 2);
+    Cycles();
+    ZVSEUITerrainTypeLB* list = terrain->GetList();
+    ASSERT_GE(terrain->GetTerrainTypes().size(), 3u);
+    EXPECT_EQ(list->GetLineHeight(), ZVSEUITerrainTypeLB::kRowHeight);
+    EXPECT_EQ(list->GetNumberLinesDisplayed(), 5u);
+    // The list picks the line under the pointer as it moves.
+    const GERectangle& text = list->GetTextRectangle();
+    const GE2DPoint at((text.GetLeft() + text.GetRight()) * 0.5f,
+                       text.GetTop() + 2.5f * float(ZVSEUITerrainTypeLB::kRowHeight));
+    editor->UpdateMouseLocation(at);
+    list->MouseMove(at);
+    manager->UpdateUI(GE2DPoint());
+    uint32_t chosen = 0;
+    ASSERT_TRUE(terrain->GetChosenTerrain(chosen));
+    EXPECT_EQ(chosen, terrain->GetTerrainTypes()[2]);
+    // The drawing copy holds a swatch place for every shown line.
+    list->CopyData();
+    EXPECT_EQ(list->GetShownTextures().size(), std::min<size_t>(5, terrain->GetTerrainTypes().size()));
+
+    ZVUIFSEElevation* elevation = Elevation();
+    ASSERT_NE(elevation, nullptr);
+    auto* cliffs = dynamic_cast<ZVSEUITerrainTypeLB*>(elevation->GetControl(kzvSEECliffList));
+    ASSERT_NE(cliffs, nullptr);
+    EXPECT_EQ(cliffs->GetLineHeight(), ZVSEUITerrainTypeLB::kRowHeight);
 }
 
 TEST_F(PaintPagesTest, VisitingThePagesGivesBackEveryTextureUse)

@@ -29,6 +29,7 @@
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UILBString.h"
+#include "corvane/ui/UISlider.h"
 #include "halvenmoor/editor/ZVUIFSEMap.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
@@ -187,6 +188,26 @@ inline bool MakeBlankMap(const Player& hands, const StepLog& step, const std::st
     for (const auto& [id, text] : boxes)
         if (!step(EditorTypeInto(hands, id, text), ("box " + std::to_string(id) + " typed").c_str())) return false;
     return step(CreateMapAndWait(hands), "blank map");
+}
+
+// Drags a slider's thumb to the end where it holds the value; true once it
+// does.
+inline bool SlideTo(const Player& hands, unsigned long id, long value)
+{
+    auto* slider = dynamic_cast<UISlider*>(EditorControl(id));
+    if (slider == nullptr) return false;
+    const GERectangle& track = slider->GetRectangle();
+    for (int end = 0; end < 2 && slider->GetCurrentRangeValue() != value; ++end) {
+        const GERectangle thumb = slider->GetThumbRectangle();
+        const float tx = (thumb.GetLeft() + thumb.GetRight()) * 0.5f, ty = (thumb.GetTop() + thumb.GetBottom()) * 0.5f;
+        const bool across = track.GetRight() - track.GetLeft() >= track.GetBottom() - track.GetTop();
+        // Just past the track's end the thumb stops at its end.
+        const float toX = end == 0 ? track.GetLeft() - 4.0f : track.GetRight() + 4.0f;
+        const float toY = end == 0 ? track.GetTop() - 4.0f : track.GetBottom() + 4.0f;
+        hands.Drag(tx, ty, across ? toX : tx, across ? ty : toY);
+        WaitFor(3, [&] { return slider->GetCurrentRangeValue() == value; });
+    }
+    return slider->GetCurrentRangeValue() == value;
 }
 
 // A stroke across a page's paint control: from the control's centre moved

@@ -127,6 +127,33 @@ inline std::vector<char> Screenshot(const std::string& folder, int n)
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A kept screenshot against its reference picture of the same stem in
+// halvenmoor/shell/tests/screen/reference/ (made by
+// scripts/make-reference-shots, a quarter of the window's pixels): alike
+// when at most `share` of the averaged pixels differ from it by more than
+// `largest` in a channel. A shot without a reference, or any shot while the
+// references are being remade (ZV_SHOTS_UNCHECKED), counts as alike; `said`
+// gets the comparison's own words.
+inline bool ShotLikeItsReference(const std::filesystem::path& kept, int largest, double share, std::string& said)
+{
+    said.clear();
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    if (std::getenv("ZV_SHOTS_UNCHECKED") != nullptr || source == nullptr) return true;
+    const std::filesystem::path folder = std::filesystem::path(source) / "halvenmoor" / "shell" / "tests" / "screen";
+    const std::filesystem::path reference = folder / "reference" / (kept.stem().string() + ".png");
+    if (!std::filesystem::exists(reference)) return true;
+    const std::string command = "/usr/bin/python3 '" + (folder / "shots.py").string() + "' compare '" +
+                                reference.string() + "' '" + kept.string() + "' " + std::to_string(largest) + " " +
+                                std::to_string(share) + " 2>&1";
+    int status = -1;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) said += buffer;
+        status = ::pclose(pipe);
+    }
+    return status == 0;
+}
+
 // The program's screenshots taken as BMP pictures into the folder.
 inline void ShotsInto(const std::string& folder)
 {

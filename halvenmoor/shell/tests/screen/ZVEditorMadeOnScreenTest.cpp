@@ -151,26 +151,6 @@ std::string Heights()
     });
 }
 
-// Drags a slider's thumb to the end where it holds the value; true once it
-// does.
-bool SlideTo(const Player& hands, unsigned long id, long value)
-{
-    auto* slider = dynamic_cast<UISlider*>(EditorControl(id));
-    if (slider == nullptr) return false;
-    const GERectangle& track = slider->GetRectangle();
-    for (int end = 0; end < 2 && slider->GetCurrentRangeValue() != value; ++end) {
-        const GERectangle thumb = slider->GetThumbRectangle();
-        const float tx = (thumb.GetLeft() + thumb.GetRight()) * 0.5f, ty = (thumb.GetTop() + thumb.GetBottom()) * 0.5f;
-        const bool across = track.GetRight() - track.GetLeft() >= track.GetBottom() - track.GetTop();
-        // Just past the track's end the thumb stops at its end.
-        const float toX = end == 0 ? track.GetLeft() - 4.0f : track.GetRight() + 4.0f;
-        const float toY = end == 0 ? track.GetTop() - 4.0f : track.GetBottom() + 4.0f;
-        hands.Drag(tx, ty, across ? toX : tx, across ? ty : toY);
-        WaitFor(3, [&] { return slider->GetCurrentRangeValue() == value; });
-    }
-    return slider->GetCurrentRangeValue() == value;
-}
-
 // What the test read after each page.
 struct Made {
     long meshSide = 0;

@@ -1,14 +1,15 @@
 // The scenario editor's map painted as a player paints it: the editor from
-// the main menu, the map page's Create Map (a blank map), the terrain
-// page, another terrain chosen in its list and a mouse stroke over the
-// view; the program then quits from the editor (its world, new map and
-// effects go before the display's texture manager: the sanitizers see any
-// texture freed twice or used after it).
+// the main menu, the map page's Create Map (a blank map from an elevation
+// file), the terrain and elevation pages and mouse strokes over the view,
+// each step's picture against its reference; and the editor left after a
+// new map.
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,13 +22,16 @@
 #include "EditorHands.h"
 #include "ScreenHands.h"
 #include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/editor/ZVSEAPaint.h"
 #include "halvenmoor/editor/ZVSEUITerrainTypeLB.h"
+#include "halvenmoor/editor/ZVUIFSEElevation.h"
 #include "halvenmoor/editor/ZVUIFSEMap.h"
 #include "halvenmoor/editor/ZVUIFSETerrain.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
+#include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -77,7 +81,93 @@ uint32_t TilesOf(uint32_t position)
     return n;
 }
 
-TEST(EditorOnScreen, ANewBlankMapIsPaintedByAMouseStroke)
+// The table position of the terrain of that name, in any case, a space
+// standing for an underscore (-1: none).
+int32_t TerrainNamed(const std::string& name)
+{
+    const auto plain = [](std::string text) {
+        for (char& c : text) c = c == ' ' ? '_' : char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    for (size_t i = 0; i < ZVTerrainTable::GetCount(); ++i) {
+        ZVTerrainEntry entry;
+        if (ZVTerrainTable::GetTerrain(i, entry) && plain(entry.mName) == plain(name)) return int32_t(i);
+    }
+    return -1;
+}
+
+ZVUIFSETerrain* TerrainPage()
+{
+    return Editor() != nullptr ? dynamic_cast<ZVUIFSETerrain*>(Editor()->GetPage(2)) : nullptr;
+}
+
+// Clicks the terrain list's visible lines until the terrain at that table
+// position is the chosen one.
+bool ChooseTerrain(const Player& hands, uint32_t wanted)
+{
+    float lx = 0, ly = 0;
+    ZVUIFSETerrain* page = TerrainPage();
+    if (page == nullptr || !CentreOf(kzvSETTerrainList, lx, ly)) return false;
+    ZVSEUITerrainTypeLB* list = page->GetList();
+    const GERectangle box = list->GetRectangle();
+    const unsigned long shown = std::max(1ul, list->GetNumberLinesDisplayed());
+    const float row = (box.GetBottom() - box.GetTop()) / float(shown);
+    uint32_t chosen = 0;
+    const auto isChosen = [&] { return page->GetChosenTerrain(chosen) && chosen == wanted; };
+    for (unsigned long line = 0; line < shown; ++line) {
+        hands.Click(lx, box.GetTop() + row * (float(line) + 0.5f));
+        if (WaitFor(2, isChosen)) return true;
+    }
+    return false;
+}
+
+// Mesh points of the world's map for which the test holds.
+template <class Test>
+uint32_t PointsWhere(Test test)
+{
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    uint32_t n = 0;
+    if (const ZVMap* map = gWorld.GetGameMap()) {
+        const GETerrainMesh* mesh = map->GetTerrainMesh();
+        for (unsigned long y = 0; y < mesh->GetNumberOfPointRows(); ++y)
+            for (unsigned long x = 0; x < mesh->GetNumberOfPointRows(); ++x)
+                if (mesh->GetIsValidPoint(x, y) && test(mesh->GetZ(x, y))) ++n;
+    }
+    if (lock != nullptr) lock->ReadUnlock();
+    return n;
+}
+
+// Tiles of the world's map with a unit standing on them: the trees a
+// wooded ground grows (the blank map has none).
+uint32_t TilesWithUnits()
+{
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    uint32_t n = 0;
+    if (const ZVMap* map = gWorld.GetGameMap())
+        for (unsigned long y = 0; y < map->GetWidth(); ++y)
+            for (unsigned long x = 0; x < map->GetWidth(); ++x)
+                if (const RTSTile* tile = map->GetTileAt(x, y); tile != nullptr && tile->GetUnitList() != nullptr) ++n;
+    if (lock != nullptr) lock->ReadUnlock();
+    return n;
+}
+
+// How far the view's pictures may stray from their references: the ground's
+// light and the rasterizer, the trees' own places (the scatter draws them
+// anew each run), not a missing stroke, another map or a black view.
+constexpr int kShotLargest = 48;
+constexpr double kShotShare = 0.30;
+
+// The map made from the sample's 256 x 128 ridge elevation file and painted
+// as a player paints it: a stroke of the forest floor with the widest
+// brush, one of dry grass, a hill raised and a lake dug below the sea with the fine
+// height tool; the view's picture after each step against its reference.
+// The program then quits from the editor (its world, new map and effects go
+// before the display's texture manager: the sanitizers see any texture
+// freed twice or used after it). Areas, cameras and a played path are drawn
+// on screen by the editor's page-by-page path.
+TEST(EditorOnScreen, AMapFromTheRidgeElevationFileIsPaintedByMouseStrokes)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     const char* game = StagedProgramFolder();
@@ -88,9 +178,13 @@ TEST(EditorOnScreen, ANewBlankMapIsPaintedByAMouseStroke)
 
     std::string failure;
     std::vector<std::string> reached;
+    std::vector<std::string> unlike;
     const ZVMap* before = nullptr;
     const ZVMap* created = nullptr;
-    uint32_t chosen = 0, paintedBefore = 0, paintedAfter = 0;
+    int32_t grass = -1, forest = -1;
+    uint32_t forestTiles = 0;
+    uint32_t grassBefore = 0, grassAfter = 0, treesBefore = 0, treesAfter = 0;
+    uint32_t hillBefore = 0, hillAfter = 0, lakeBefore = 0, lakeAfter = 0;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
         Player hands;
@@ -98,41 +192,110 @@ TEST(EditorOnScreen, ANewBlankMapIsPaintedByAMouseStroke)
         const QuitWhenDone quit;
         if (!OpenScenarioEditor(hands, step)) return;
         before = gWorld.GetGameMap();
-        // The map page is current: Create Map with its defaults.
-        if (!step(CreateMapAndWait(hands), "blank map")) return;
+        ShotsInto(profile);
+        int taken = 0;
+        // The view's picture kept in the working folder as editor-paint-NAME
+        // and held against its reference; one unlike take is taken again.
+        const auto shoot = [&](const char* name) {
+            const std::filesystem::path kept = std::filesystem::current_path() / ("editor-paint-" + std::string(name) + ".bmp");
+            for (int take = 0; take < 2; ++take) {
+                Sleep(1500);
+                const std::vector<char> shot = Screenshot(profile, taken++);
+                if (shot.empty()) {
+                    unlike.push_back(std::string(name) + ": no picture");
+                    return;
+                }
+                std::ofstream(kept, std::ios::binary).write(shot.data(), std::streamsize(shot.size()));
+                std::string said;
+                if (ShotLikeItsReference(kept, kShotLargest, kShotShare, said)) return;
+                if (take == 1) unlike.push_back(kept.filename().string() + " is not like its reference: " + said);
+            }
+        };
+        // The map page: a blank meadow of side 64 from the ridge, its
+        // samples of 2000 above the sea six high and of 1000 below it three
+        // deep.
+        if (!MakeBlankMap(hands, step, "ridge", "64",
+                          {{kzvSEMLandCutoff, "2000"}, {kzvSEMLandHeight, "6"}, {kzvSEMWaterCutoff, "1000"},
+                           {kzvSEMWaterDepth, "3"}},
+                          "Meadow"))
+            return;
         created = gWorld.GetGameMap();
+        shoot("blank");
+
+        // The terrain page: the forest floor below the view's middle, then
+        // dry grass across it.
+        grass = TerrainNamed("dry_grass");
+        forest = TerrainNamed("forest_floor");
+        if (!step(grass >= 0 && forest >= 0, "sample terrains")) {
+            for (size_t i = 0; i < ZVTerrainTable::GetCount(); ++i) {
+                ZVTerrainEntry entry;
+                if (ZVTerrainTable::GetTerrain(i, entry)) std::fprintf(stderr, "terrain %zu: %s\n", i, entry.mName.c_str());
+            }
+            return;
+        }
         if (!step(ShowEditorPage(hands, 2), "terrain page")) return;
         Sleep(800);
-        // The first of the list's visible lines whose terrain the blank map
-        // does not have yet (not the map's own ground).
-        float lx = 0, ly = 0;
-        if (!step(CentreOf(kzvSETTerrainList, lx, ly), "terrain list")) return;
-        auto* page = Editor() != nullptr ? dynamic_cast<ZVUIFSETerrain*>(Editor()->GetPage(2)) : nullptr;
-        if (!step(page != nullptr, "terrain page object")) return;
-        const GERectangle list = page->GetList()->GetRectangle();
-        const float row = (list.GetBottom() - list.GetTop()) / 5.0f;
-        bool other = false;
-        for (int line = 0; line < 5 && !other; ++line) {
-            hands.Click(lx, list.GetTop() + row * (float(line) + 0.5f));
-            Sleep(500);
-            other = page->GetChosenTerrain(chosen) && TilesOf(chosen) == 0;
-        }
-        if (!step(other, "another terrain chosen")) return;
-        paintedBefore = TilesOf(chosen);
-        // A stroke across the middle of the view.
-        if (!step(StrokeOver(hands, kzvSETPaint, -120.0f, 0.0f, 120.0f, 20.0f), "stroke")) return;
-        const auto painted = Clock::now() + std::chrono::seconds(20);
-        while (Clock::now() < painted && TilesOf(chosen) == paintedBefore) Sleep(100);
-        paintedAfter = TilesOf(chosen);
-        step(paintedAfter > paintedBefore, "painted");
+        if (!step(ChooseTerrain(hands, uint32_t(forest)), "forest floor chosen")) return;
+        // The widest brush: a wood of 81 tiles a dab, trees on some 30 in 100.
+        if (!step(ClickId(hands, kzvSEFirstBrushButton + 4), "widest brush")) return;
+        Sleep(300);
+        treesBefore = TilesWithUnits();
+        if (!step(StrokeOver(hands, kzvSETPaint, -120.0f, 40.0f, 120.0f, 60.0f), "forest stroke")) return;
+        WaitFor(20, [&] { return TilesOf(uint32_t(forest)) > 0; });
+        forestTiles = TilesOf(uint32_t(forest));
+        if (!step(forestTiles > 0, "forest floor painted")) return;
+        treesAfter = TilesWithUnits();
+        shoot("trees");
+        if (!step(ChooseTerrain(hands, uint32_t(grass)), "dry grass chosen")) return;
+        if (!step(ClickId(hands, kzvSEFirstBrushButton + 1), "brush of 3 x 3")) return;
+        Sleep(300);
+        grassBefore = TilesOf(uint32_t(grass));
+        if (!step(StrokeOver(hands, kzvSETPaint, -120.0f, -30.0f, 120.0f, -10.0f), "dry grass stroke")) return;
+        WaitFor(20, [&] { return TilesOf(uint32_t(grass)) > grassBefore; });
+        grassAfter = TilesOf(uint32_t(grass));
+        if (!step(grassAfter > grassBefore, "dry grass painted")) return;
+        shoot("terrain");
+
+        // The elevation page: the fine tool's highest level left of the
+        // middle, then its lowest well right of it (digging after raising
+        // keeps the tool's slope between the two, so the lake stays apart).
+        if (!step(ShowEditorPage(hands, 1), "elevation page")) return;
+        Sleep(800);
+        if (!step(ClickId(hands, kzvSEEFineTool), "fine tool")) return;
+        Sleep(300);
+        if (!step(SlideTo(hands, kzvSEEFineSlider, 0), "highest level")) return;
+        const float top = float(kzvSEMaxFineLevel) * kzvSEFineStep - 0.001f;
+        hillBefore = PointsWhere([top](float z) { return z >= top; });
+        if (!step(StrokeOver(hands, kzvSEEPaint, -140.0f, 0.0f, -110.0f, 0.0f), "hill stroke")) return;
+        WaitFor(20, [&] { return PointsWhere([top](float z) { return z >= top; }) > hillBefore; });
+        hillAfter = PointsWhere([top](float z) { return z >= top; });
+        if (!step(hillAfter > hillBefore, "hill raised")) return;
+        shoot("height");
+        if (!step(SlideTo(hands, kzvSEEFineSlider, kzvSEMaxFineLevel - kzvSEMinFineLevel), "lowest level")) return;
+        const float floor = float(kzvSEMinFineLevel) * kzvSEFineStep + 0.001f;
+        lakeBefore = PointsWhere([floor](float z) { return z <= floor; });
+        if (!step(StrokeOver(hands, kzvSEEPaint, 110.0f, 0.0f, 140.0f, 0.0f), "lake stroke")) return;
+        WaitFor(20, [&] { return PointsWhere([floor](float z) { return z <= floor; }) > lakeBefore; });
+        lakeAfter = PointsWhere([floor](float z) { return z <= floor; });
+        if (!step(lakeAfter > lakeBefore, "lake dug")) return;
+        shoot("water");
         // The program quits from the editor, over the new map's world.
     });
     const int result = RunStagedProgram(game, "", kzvEditorPathSeconds, stop, driver);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
     for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
+    // The trees it grows are not required: the sample tree classes keep
+    // to flat tiles, which the ridge's slopes are not.
+    std::fprintf(stderr, "forest %u tiles, grass %u -> %u, wooded %u -> %u, hill %u -> %u, lake %u -> %u\n",
+                 forestTiles, grassBefore, grassAfter, treesBefore, treesAfter, hillBefore, hillAfter, lakeBefore, lakeAfter);
     EXPECT_NE(created, nullptr);
-    EXPECT_GT(paintedAfter, paintedBefore);
+    EXPECT_NE(created, before);
+    EXPECT_GT(grassAfter, grassBefore);
+    EXPECT_GT(forestTiles, 0u);
+    EXPECT_GT(hillAfter, hillBefore);
+    EXPECT_GT(lakeAfter, lakeBefore);
+    for (const std::string& fault : unlike) ADD_FAILURE() << fault;
     std::filesystem::remove_all(profile);
 }
 

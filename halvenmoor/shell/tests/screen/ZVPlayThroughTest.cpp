@@ -127,22 +127,10 @@ std::vector<std::string> gShotFaults;
 // to be taken again.
 bool CompareWithReference(const std::filesystem::path& kept, bool record = true)
 {
-    const char* source = std::getenv("CORVANE_SOURCE_DIR");
-    if (std::getenv("ZV_SHOTS_UNCHECKED") != nullptr || source == nullptr) return true;
-    const std::filesystem::path folder = std::filesystem::path(source) / "halvenmoor" / "shell" / "tests" / "screen";
-    const std::filesystem::path reference = folder / "reference" / (kept.stem().string() + ".png");
-    if (!std::filesystem::exists(reference)) return true;
-    const std::string command = "/usr/bin/python3 '" + (folder / "shots.py").string() + "' compare '" +
-                                reference.string() + "' '" + kept.string() + "' " + std::to_string(kShotLargest) +
-                                " " + std::to_string(kShotShare) + " 2>&1";
     std::string said;
-    int status = -1;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) said += buffer;
-        status = ::pclose(pipe);
-    }
-    if (status == 0) return true;
+    const bool alike = ShotLikeItsReference(kept, kShotLargest, kShotShare, said);
+    const std::filesystem::path reference = kept.stem().string() + ".png";
+    if (alike) return true;
     if (!record) {
         std::fprintf(stderr, "note: %s is not like %s on the first take: %s", kept.filename().string().c_str(),
                      reference.filename().string().c_str(), said.c_str());

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The play-through's screenshots against their reference pictures.
+"""The on-screen paths' screenshots against their reference pictures.
 
   shots.py compare REFERENCE.png SHOT.bmp LARGEST SHARE
       Both pictures are brought to the reference's size by area averaging;
@@ -53,7 +53,8 @@ def make(shots, references, readme):
     references = pathlib.Path(references)
     references.mkdir(parents=True, exist_ok=True)
     made = 0
-    for shot in sorted(shots.glob("play-through-*.bmp")):
+    kept = sorted(shots.glob("play-through-*.bmp")) + sorted(shots.glob("editor-paint-*.bmp"))
+    for shot in kept:
         # A first take the play-through took again is kept for a look only.
         if shot.name in NO_REFERENCE or shot.stem.endswith("-first"):
             continue
