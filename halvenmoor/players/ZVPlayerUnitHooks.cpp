@@ -559,11 +559,6 @@ void ZVPlayer::OnPowerBuildingCompleted(ZVComplexUnit& unit)
     const ZVTechTreeNode* node = mTechTree != nullptr ? mTechTree->GetNode(unitClass->mTechNodeId) : nullptr;
     if (node != nullptr && node->mData != nullptr && node->Data().mKind == kzvTechKindUnique) {
         AddPowerUnit(&unit, false);
-        // Every player hears of the finished wonder (a computer player
-        // answers it).
-        if (gWorld.mGameRunning != 0)
-            for (uint32_t n = 0; n < gWorld.GetPlayerCount(); ++n)
-                if (auto* other = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(n))) other->OnWonderEvent(unit);
         if (ZVSpecialAbility(*unitClass).GetKind() == kSpecialRevealsMap) {
             for (uint32_t n = 0; n <= krtsMaxPlayerIndex; ++n) {
                 auto* other = dynamic_cast<ZVPlayer*>(gWorld.FindPlayerByNumber(int8_t(n)));
