@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,7 +18,15 @@
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/tests/HeadlessComputerGame.h"
+#include "halvenmoor/shell/tests/SavedGameParts.h"
+#include "halvenmoor/shell/tests/TestFiles.h"
+#include "halvenmoor/units/RTSUnitManager.h"
+#include "halvenmoor/units/ZVSight.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 
 namespace {
@@ -144,4 +153,54 @@ TEST_F(HeadlessComputerIdleHuman, ItGathersTrainsBuildsAndAdvancesWithinItsBound
         EXPECT_GT(log[2].epoch, startEpoch);
         End();
     }
+}
+
+// Saved at minute 7 and loaded on a fresh simulation, the game repeats the
+// unbroken one's checksums to minute 12, and saved again at once gives the
+// same file, part for part.
+TEST_F(HeadlessComputerIdleHuman, SavedAtMinuteSevenItGoesOnToMinuteTwelveAsTheUnbrokenGame)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    RTSUnitManager cache(mPath);
+    ZVSightBuildRings();
+    const std::string path = folder.Path() + "/data/Saved Games/";
+    constexpr uint32_t kSaveAt = 7 * kTicksPerMinute, kUntil = 12 * kTicksPerMinute;
+
+    mMapType = "Continental";
+    mSlider = 9;
+    Begin("Continental", 7, 9);
+    ASSERT_FALSE(HasFatalFailure());
+    RunUntil([] { return false; }, kSaveAt);
+    ASSERT_EQ(ZVSaveGame(UWideString("minute7.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint8_t> first = ReadWholeFile(path + "minute7.zvs");
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, kUntil - kSaveAt);
+    const uint32_t ended = ZVGetSimulationClock().mNowMs;
+    End();
+
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("minute7.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mEnemy = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+    ASSERT_NE(mEnemy, nullptr);
+    ASSERT_NE(mEnemy->GetComputerPlayer(), nullptr);
+    ASSERT_EQ(ZVSaveGame(UWideString("minute7.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint8_t> second = ReadWholeFile(path + "minute7.zvs");
+    const std::vector<uint32_t> resumed = RunUntil([] { return false; }, kUntil - kSaveAt);
+    EXPECT_EQ(ZVGetSimulationClock().mNowMs, ended);
+    EXPECT_EQ(ended, 12 * kMinute);
+    EXPECT_EQ(resumed, unbroken) << Parting(resumed, unbroken);
+    End();
+
+    const SavedGameParts x = TakeApart(first), y = TakeApart(second);
+    ASSERT_EQ(x.mError, "");
+    ASSERT_EQ(y.mError, "");
+    EXPECT_EQ(first.size(), second.size());
+    for (const std::string& difference : Differences(x, y)) ADD_FAILURE() << difference;
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseSimulationDescriptors();
 }
