@@ -56,3 +56,40 @@ TEST_F(HeadlessComputerLocalPlayer, TheGameIsTheSameWhicheverPlayerThisMachinePl
         EXPECT_GT(citizens, 0u) << "the census counts its citizens";
     }
 }
+
+namespace {
+
+class HeadlessComputersWatched : public HeadlessComputerGame {
+protected:
+    // Two computer players watched by an observer (slot 1): the checksums
+    // of the game's first minutes with the local player.
+    std::vector<uint32_t> Play(uint32_t seed, uint32_t local, uint32_t minutes)
+    {
+        StartOnRandomMap(seed, TwoComputersAndAnObserverOnContinental());
+        if (HasFatalFailure()) return {};
+        AdoptStartedGame();
+        mScheduler.RebuildPlayerList(gWorld);
+        gWorld.mLocalPlayer = local;
+        std::vector<uint32_t> sums = RunUntil([] { return false; }, minutes * kTicksPerMinute);
+        End();
+        return sums;
+    }
+};
+
+} // namespace
+
+// The observer's seat (1) and each computer player's (2, 3) see one game.
+TEST_F(HeadlessComputersWatched, TheGameIsTheSameFromTheObserversSeatAndFromEachComputerPlayers)
+{
+    HeadlessDescriptors descriptors(mPath);
+    const std::vector<uint32_t> observer = Play(4242, 1, 2);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(observer.size(), 2 * kTicksPerMinute);
+    for (const uint32_t local : {2u, 3u}) {
+        SCOPED_TRACE(testing::Message() << "local player " << local);
+        const std::vector<uint32_t> seen = Play(4242, local, 2);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(seen.size(), observer.size());
+        for (size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], observer[i]) << "step " << i << " parts";
+    }
+}
