@@ -512,6 +512,22 @@ public:
     {
         (void)attackerPlayer, (void)damage, (void)unit;
     }
+    // How many units of the class one production order may ask for at once
+    // (a computer player trains its citizens in larger batches).
+    virtual int32_t GetClassBatchLimit(int32_t unitClass) const
+    {
+        (void)unitClass;
+        return 1;
+    }
+    // Whether one of the player's buildings may take its shot at its
+    // target now (a computer player holds its towers back by difficulty).
+    virtual bool MayStructureAttack(const ZVComplexUnit& structure, const ZVComplexUnit* target)
+    {
+        (void)structure, (void)target;
+        return true;
+    }
+    // A wonder of some player (this one's or another's) was finished.
+    virtual void OnWonderEvent(ZVComplexUnit& wonder) { (void)wonder; }
 
     // ---- selection by id ----
     // One unit by id: the selected object goes (the group stays unless

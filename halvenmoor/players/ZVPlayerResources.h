@@ -45,7 +45,9 @@ public:
 
     // Whether count of the node's price (times factor) can be paid; missing
     // (when given) becomes the one short resource, or 1 when several are.
-    bool CanAfford(const ZVTechTreeNode* node, int32_t level, float factor, int32_t count, int32_t* missing) const;
+    // A computer player answers yes at once for its epoch records.
+    virtual bool CanAfford(const ZVTechTreeNode* node, int32_t level, float factor, int32_t count,
+                           int32_t* missing) const;
     bool CanPayStatisticPrice(const ZVTechTreeNode* node, int32_t level, int32_t count, int32_t* missing) const;
     bool CheckCost(const ZVTechTreeNode* node, int32_t level, float factor, int32_t count, int32_t* missing) const;
     // Gives the node's price (times factor) back.

@@ -64,18 +64,21 @@ void InstallScenarioComputerPlayers()
 }
 
 // The powers that let a computer player build booby traps (44) and missile
-// bases (57) set its civilisation manager's most buildings of the class: its
-// behaviour's count of that kind on a grant, 0 on a revoke. A player without
-// a computer player (a human) keeps nothing.
+// bases (57) set its civilisation manager's most buildings of that kind (the
+// building-count check asks by kind: define 33 for booby traps, 32 for
+// missile bases, whatever class the power names): its behaviour's count of
+// that kind on a grant, 0 on a revoke. A player without a computer player (a
+// human) keeps nothing.
 void SetComputerBuildingMaximum(ZVPlayer& player, int32_t unitClass, int32_t power, bool grant)
 {
+    (void)unitClass;
     ZVComputerPlayer* computer = player.GetComputerPlayer();
-    if (computer == nullptr) return;
+    if (computer == nullptr || (power != 44 && power != 57)) return;
     const ZVCPParameters& p = computer->GetParameters();
+    const int32_t kind = power == 44 ? kzvcpBoobyTrapKind : kzvcpMissileBaseKind;
     int32_t most = 0;
-    if (grant && power == 44) most = p.mMaximumBoobyTrapCount;
-    if (grant && power == 57) most = p.mMaximumMissileBaseCount;
-    computer->GetCivilizationManager().GetMaximumBuildingMap()[unitClass] = most;
+    if (grant) most = power == 44 ? p.mMaximumBoobyTrapCount : p.mMaximumMissileBaseCount;
+    computer->GetCivilizationManager().GetMaximumBuildingMap()[kind] = most;
 }
 
 } // namespace

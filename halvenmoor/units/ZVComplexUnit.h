@@ -870,6 +870,9 @@ public:
     // A timed status's zone ran out: its byte goes off.
     void EndTimedStatus(uint32_t zoneType);
     ZVZoneContainer* GetZoneContainer(uint32_t type) const;
+    // The record kept under the key among the unit's keyed records (its
+    // zone containers, keyed by zone type); null when there is none.
+    ZVZoneContainer* FindKeyedRecord(uint32_t key) const { return GetZoneContainer(key); }
     uint32_t GetBestAreaEffectValue() const { return mBestAreaEffectValue; }
     // Shows a zone's status effects on a unit (the unit class's event
     // effects install it; nothing is shown without it).

@@ -303,3 +303,42 @@ void ZVCPCombatManager::AttackPlayerSilently(ZVPlayer* target)
     if (target == nullptr || target->IsDefeated()) return;
     if (ZVComplexUnit* unit = FindAttackTargetOfPlayer(*target)) LaunchSupportAttack(*unit);
 }
+
+uint8_t ZVCPCombatManager::CountWonderThreats() const
+{
+    // The distinct teams of the enemies still playing, in player order; a
+    // team counts once one of its players holds a standing wonder.
+    std::vector<const ZVTeam*> teams;
+    for (uint32_t n = 1; n < gWorld.GetPlayerCount(); ++n) {
+        const ZVPlayer* p = PlayerAt(n);
+        if (p == nullptr || p == &mPlayer || p->IsDefeated() || !IsEnemy(*p)) continue;
+        const ZVTeam* team = p->GetTeam();
+        if (team != nullptr && std::find(teams.begin(), teams.end(), team) == teams.end()) teams.push_back(team);
+    }
+    uint8_t count = 0;
+    for (const ZVTeam* team : teams) {
+        bool standing = false;
+        for (uint32_t n = 1; n < gWorld.GetPlayerCount() && !standing; ++n) {
+            const ZVPlayer* p = PlayerAt(n);
+            standing = p != nullptr && p->GetTeam() == team && !p->IsDefeated() && !p->mPowerUnits.empty();
+        }
+        if (standing && count < 255) ++count;
+    }
+    return count;
+}
+
+void ZVCPCombatManager::OnWonderEvent(ZVComplexUnit& unit)
+{
+    const auto* owner = dynamic_cast<const ZVPlayer*>(unit.GetOwner());
+    if (owner == nullptr || mPlayer.IsDefeated() || owner->IsDefeated()) return;
+    if (owner != &mPlayer && IsEnemy(*owner)) {
+        // The easiest players answer only while one team alone threatens.
+        if (CountWonderThreats() != 1 && mPlayer.GetParameters().mDifficultyLevel == 0) return;
+        mRecord.mAttackNow = 1;
+        LaunchAllOutAttack(unit);
+        if (mRecord.mWonderThreat != 0 && mRecord.mWonderReattackTimes.empty())
+            mRecord.mWonderReattackTimes.push_back(ZVGetComputerPlayerServices().GameTime() + kzvcpWonderReattackDelay);
+        return;
+    }
+    LaunchSupportAttack(unit);
+}

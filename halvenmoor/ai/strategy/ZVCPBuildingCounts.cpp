@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
+#include "halvenmoor/ai/strategy/ZVCPCivilizationManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
@@ -145,6 +146,10 @@ int32_t ZVCPBuildingCounts::RatioOf(uint32_t type) const
 
 int32_t ZVCPBuildingCounts::MaximumOf(uint32_t type) const
 {
+    // A most set for the kind (a power, a scenario) holds over the
+    // behaviour's; 0 leaves the behaviour's.
+    const std::map<int32_t, int32_t>& set = mPlayer.GetCivilizationManager().GetMaximumBuildingMap();
+    if (const auto it = set.find(int32_t(type)); it != set.end() && it->second > 0) return it->second;
     const ZVCPParameters& p = mPlayer.GetParameters();
     switch (type) {
     case kBarracks: return p.mMaximumBarracksCount;

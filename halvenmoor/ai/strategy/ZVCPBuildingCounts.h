@@ -32,6 +32,10 @@ public:
     static int32_t WantedCount(int32_t demand, int32_t ratio, int32_t maximum);
 
     int32_t GetDemand(uint32_t type) const;
+    // The most buildings of the type the check orders: a most the
+    // civilisation manager holds for the type (a power's, a scenario's)
+    // when above 0, else the behaviour's (0: no cap).
+    int32_t GetMaximum(uint32_t type) const { return MaximumOf(type); }
     const std::map<uint32_t, int32_t>& GetDemands() const { return mBuildingMap; }
     // The saved counts; a read refuses more entries than types can be.
     void VisitRecord(ZVArchive& a);

@@ -170,6 +170,20 @@ void ZVCPCivilizationManager::AttemptEpochAdvance(uint32_t now)
     }
 }
 
+uint32_t ZVCPCivilizationManager::GetAvailableWonderClassID() const
+{
+    constexpr int32_t kWonderEpoch = 9;
+    static constexpr std::pair<int32_t, int32_t> kWonders[] = {{6, 59}, {7, 270}, {8, 245}, {9, 275}, {11, 658}};
+    ZVTechTree* tree = mOwner.GetTechTree();
+    if (tree == nullptr || tree->mCurrentEpoch != kWonderEpoch) return 0;
+    int32_t wonder = 0;
+    for (const auto& [civilisation, classId] : kWonders)
+        if (tree->mCivilisation == civilisation) wonder = classId;
+    const ZVUnitClass* c = wonder != 0 ? ZVGetUnitClass(wonder) : nullptr;
+    const ZVTechTreeNode* node = c != nullptr ? tree->GetNode(c->mTechNodeId) : nullptr;
+    return node != nullptr && node->IsAvailable() ? uint32_t(wonder) : 0;
+}
+
 float ZVCPCivilizationManager::GetEpochCatchUpFactor() const
 {
     float f = 1.0f;

@@ -24,6 +24,10 @@ class ZVComputerPlayer;
 class ZVPlayer;
 
 inline constexpr uint32_t kzvcpNoUnitId = 0xFFFFFFFFu;
+// The building kinds (civilisation-specific defines) of missile bases and
+// booby traps in the building maps.
+inline constexpr int32_t kzvcpMissileBaseKind = 32;
+inline constexpr int32_t kzvcpBoobyTrapKind = 33;
 
 struct ZVCPCivilizationManagerPeers {
     // The build manager: its update, whether it holds buildings queued for
@@ -89,6 +93,10 @@ public:
     // ties keep the first) and that player; 0 without one.
     int32_t GetHighestHumanEpoch(ZVPlayer** leader) const;
     bool IsBehindHumanPlayer(ZVPlayer** leader) const;
+    // The wonder the player may build: only in epoch 9, by the tree's
+    // civilisation index (6, 7, 8, 9 and 11 have one), when that class
+    // exists and its node is available; 0 otherwise.
+    uint32_t GetAvailableWonderClassID() const;
     // The catch-up rule: another player researched something.
     void OnOtherPlayerResearched(uint32_t now);
     void Reset();
@@ -101,6 +109,7 @@ public:
     // ---- building maps ----
     std::map<int32_t, int32_t>& GetBuildingMap() { return mBuildingMap; }
     std::map<int32_t, int32_t>& GetMaximumBuildingMap() { return mMaximumBuildingMap; }
+    const std::map<int32_t, int32_t>& GetMaximumBuildingMap() const { return mMaximumBuildingMap; }
     std::map<int32_t, int32_t>& GetUnitToBuildingMap() { return mUnitToBuildingMap; }
     std::vector<ZVComplexUnit*>& GetPriorityRepairList() { return mPriorityRepairList; }
     ZVComplexUnit* GetSettlementUpgrading() const { return mSettlementUpgrading; }

@@ -56,6 +56,8 @@ inline constexpr uint32_t kzvcpMaxPendingCasts = 256;
 inline constexpr uint32_t kzvcpMaxCooldownPlayers = 17;
 inline constexpr uint32_t kzvcpMaxCooldownKinds = 64;
 inline constexpr uint32_t kzvcpMaxWonderTimes = 16;
+// The time after a wonder attack at which the wonder is attacked again (ms).
+inline constexpr uint32_t kzvcpWonderReattackDelay = 150000;
 inline constexpr uint32_t kzvcpCooldownPlayers = 16;
 
 // The saved part of the combat manager, apart from its subordinates, so that
@@ -209,6 +211,13 @@ public:
     ZVCPIntelligencePlayerFile* GetTargetPlayerRecord(uint32_t playerNumber);
     void LaunchAllOutAttack(ZVComplexUnit& unit);
     void LaunchSupportAttack(ZVComplexUnit& unit);
+    // A wonder was finished: an enemy's draws an all-out attack (at the
+    // easiest level only while one team alone threatens) and a re-attack
+    // time; any other player's wonder, or the player's own, a support attack.
+    void OnWonderEvent(ZVComplexUnit& unit);
+    // The enemy teams (of players still playing) one of whose players holds
+    // a standing wonder.
+    uint8_t CountWonderThreats() const;
     ZVCPCombatPeers& GetPeers() { return mPeers; }
 
     // ---- threats ----

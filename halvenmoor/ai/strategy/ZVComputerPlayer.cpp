@@ -361,6 +361,7 @@ void ZVComputerPlayer::ConnectManagers()
     civilization.mCheckBuildingCounts = [this] { mBuildingCounts->CheckBuildingCounts(); };
     civilization.mChooseSettlementToUpgrade = [this] { mCivilizationManager->ChooseSettlementToUpgrade(); };
     civilization.mUpdateRepairs = [this] { mCivilizationManager->UpdateRepairs(); };
+    civilization.mGetAvailableWonderClassID = [this] { return mCivilizationManager->GetAvailableWonderClassID(); };
 
     ZVCPResourceManagerPeers& resources = mCivilizationManager->GetResourceManager().GetPeers();
     resources.mStartingPosition = [this] {
@@ -381,6 +382,7 @@ void ZVComputerPlayer::ConnectManagers()
     ZVCPBuildManagerPeers& builds = mBuildManager->GetPeers();
     builds.mAddResourceDemand = census.mAddResourceDemand;
     builds.mReduceResourceDemand = census.mReduceResourceDemand;
+    builds.mAvailableWonderType = civilization.mGetAvailableWonderClassID;
     builds.mResourceCenterCount = [this] { return int32_t(mResourceCenters.size()); };
     builds.mIsResourceCenterActive = [this](int32_t i) {
         return i >= 0 && size_t(i) < mResourceCenters.size() && mResourceCenters[size_t(i)]->IsActive();
@@ -1765,4 +1767,53 @@ int32_t ZVComputerPlayer::AdjustCost(int32_t price) const
 void ZVComputerPlayer::DeductResource(int32_t n, int32_t amount)
 {
     if (amount > 0) ZVPlayer::DeductResource(n, amount);
+}
+
+bool ZVComputerPlayer::CanUseTechNode(int32_t id, int32_t producerClass, int32_t count, bool checkCost,
+                                      int32_t limitMode, bool allProducers, bool checkPopulation, int32_t* reason,
+                                      int32_t* missing)
+{
+    constexpr uint32_t kDefineBoobyTrap = 33;
+    constexpr int32_t kBoobyTrapProducer = 3;
+    ZVTechTree* tree = GetTechTree();
+    const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(id) : nullptr;
+    if (tree != nullptr && (node == nullptr || (node->mData != nullptr && node->Data().mKind == kzvTechKindAbility)))
+        return true;
+    if (node != nullptr && node->mData != nullptr && node->Data().HasFlag(0)) {
+        const int32_t trap = GetCivSpecificUnitClassID(kDefineBoobyTrap);
+        if (trap > 0 && node->Data().mUnitClass == trap) producerClass = kBoobyTrapProducer;
+    }
+    return ZVPlayer::CanUseTechNode(id, producerClass, count, checkCost, limitMode, allProducers, checkPopulation,
+                                    reason, missing);
+}
+
+bool ZVComputerPlayer::CanAfford(const ZVTechTreeNode* node, int32_t level, float factor, int32_t count,
+                                 int32_t* missing) const
+{
+    if (const ZVTechTree* tree = mTechTree.get(); tree != nullptr && node != nullptr)
+        for (const ZVTechTreeEpoch& epoch : tree->mEpochs)
+            if (node == &epoch) {
+                if (missing != nullptr) *missing = 0;
+                return true;
+            }
+    return ZVPlayer::CanAfford(node, level, factor, count, missing);
+}
+
+int32_t ZVComputerPlayer::GetClassBatchLimit(int32_t unitClass) const
+{
+    constexpr uint32_t kDefineCitizen = 0;
+    constexpr int32_t kCitizenBatchLimit = 50;
+    const int32_t citizen = GetCivSpecificUnitClassID(kDefineCitizen);
+    return citizen > 0 && unitClass == citizen ? kCitizenBatchLimit : 1;
+}
+
+bool ZVComputerPlayer::MayStructureAttack(const ZVComplexUnit& structure, const ZVComplexUnit* target)
+{
+    (void)target;
+    return mCombatManager == nullptr || mCombatManager->PassesStructureAttackCheck(structure);
+}
+
+void ZVComputerPlayer::OnWonderEvent(ZVComplexUnit& wonder)
+{
+    if (mCombatManager != nullptr) mCombatManager->OnWonderEvent(wonder);
 }

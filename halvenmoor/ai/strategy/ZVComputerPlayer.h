@@ -213,6 +213,24 @@ public:
     int32_t AdjustCost(int32_t price) const override;
     // Only an amount above 0 is spent.
     void DeductResource(int32_t n, int32_t amount) override;
+    // The research test: a node the tree lacks, and an ability node, pass
+    // without asking further; a node that makes the booby-trap class (define
+    // 33) is priced as from class 3; the rest as any player's.
+    bool CanUseTechNode(int32_t id, int32_t producerClass, int32_t count, bool checkCost, int32_t limitMode,
+                        bool allProducers, bool checkPopulation, int32_t* reason, int32_t* missing) override;
+    // The price test: an epoch record of the player's tree (ids 0 to 13) is
+    // always affordable; the rest as any player's.
+    bool CanAfford(const ZVTechTreeNode* node, int32_t level, float factor, int32_t count,
+                   int32_t* missing) const override;
+    // Citizens (define 0) are trained 50 at a time, every other class one.
+    int32_t GetClassBatchLimit(int32_t unitClass) const override;
+    // The combat manager's check: an own building shooting at a living
+    // target while above half its hit points fires only on a draw that the
+    // difficulty sets.
+    bool MayStructureAttack(const ZVComplexUnit& structure, const ZVComplexUnit* target) override;
+    // The combat manager answers a finished wonder: an enemy's is attacked
+    // with everything, another's (or the player's own) is supported.
+    void OnWonderEvent(ZVComplexUnit& wonder) override;
 
     // ---- events ----
     void SetCombatState(uint32_t state) override;

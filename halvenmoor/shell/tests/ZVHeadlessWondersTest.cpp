@@ -187,19 +187,24 @@ TEST_F(HeadlessWonders, AnOlderSavesWondersStartTheirCountdownAtTheLoad)
 }
 
 // Booby traps (power 44) let a computer player keep its behaviour's count of
-// them; taken back, the entry is 0 again. A human player keeps no such entry.
+// them; taken back, the entry is 0 again. The entry is the booby-trap kind's
+// (define 33), which the building-count check asks for, not the class the
+// power names (before, the class's entry was set and the check never saw it).
+// A human player keeps no such entry.
 TEST_F(HeadlessWonders, TheBoobyTrapPowerSetsTheComputerPlayersMostBoobyTraps)
 {
     ZVComputerPlayer* computer = mEnemy->GetComputerPlayer();
     ASSERT_NE(computer, nullptr);
     computer->GetParameters().mMaximumBoobyTrapCount = 3;
     std::map<int32_t, int32_t>& most = computer->GetCivilizationManager().GetMaximumBuildingMap();
+    most.erase(kzvcpBoobyTrapKind);
     most.erase(kBoobyTrapClass);
     ZVCivPowersManager::GrantCivPower(*mEnemy, 44);
-    ASSERT_EQ(most.count(kBoobyTrapClass), 1u) << "the power was granted (none pending)";
-    EXPECT_EQ(most[kBoobyTrapClass], 3);
+    ASSERT_EQ(most.count(kzvcpBoobyTrapKind), 1u) << "the power was granted (none pending)";
+    EXPECT_EQ(most[kzvcpBoobyTrapKind], 3);
+    EXPECT_EQ(most.count(kBoobyTrapClass), 0u) << "the class is no kind of the building maps";
     ZVCivPowersManager::RevokeCivPower(*mEnemy, 44);
-    EXPECT_EQ(most[kBoobyTrapClass], 0);
+    EXPECT_EQ(most[kzvcpBoobyTrapKind], 0);
 
     ASSERT_EQ(mPlayer->GetComputerPlayer(), nullptr);
     ZVCivPowersManager::GrantCivPower(*mPlayer, 44);

@@ -1204,3 +1204,41 @@ TEST_F(Attacks, TheNinthEpochRushesARandomEnemyWithTheRushStrategy)
     Combat().RequestInitialEpochRush(9);
     EXPECT_EQ(mRequests.size(), 1u);
 }
+
+// A finished wonder: an enemy's draws an all-out attack on it and a time to
+// attack it again, except at the easiest level while no single team alone
+// threatens; the player's own wonder (or a friend's) a support attack.
+TEST_F(Attacks, AFinishedWonderIsAttackedOrSupportedAsItsOwnerStands)
+{
+    mTime = 1000;
+    ZVComplexUnit* wonder = AddEnemy(census::kHouse, 14, 10);
+    mPlayer->SetDifficultyLevel(0);
+    EXPECT_EQ(Combat().CountWonderThreats(), 0) << "no enemy team holds a wonder";
+    Combat().OnWonderEvent(*wonder);
+    EXPECT_TRUE(mRequests.empty()) << "the easiest level waits for one threatening team";
+    EXPECT_EQ(Combat().GetRecord().mAttackNow, 0);
+
+    mPlayer->SetDifficultyLevel(1);
+    Combat().OnWonderEvent(*wonder);
+    EXPECT_EQ(mRequests, (std::vector<Request>{{12, 3, 0, 3u, wonder->GetID()}}));
+    EXPECT_EQ(Combat().GetRecord().mAttackNow, 1);
+    EXPECT_EQ(Combat().GetRecord().mWonderReattackTimes, std::vector<uint32_t>{1000 + kzvcpWonderReattackDelay});
+    // A second wonder keeps the time already set.
+    mTime = 5000;
+    Combat().OnWonderEvent(*wonder);
+    EXPECT_EQ(Combat().GetRecord().mWonderReattackTimes, std::vector<uint32_t>{1000 + kzvcpWonderReattackDelay});
+
+    // A defeated owner's wonder draws nothing.
+    mRequests.clear();
+    mEnemy->mDefeated = 1;
+    Combat().OnWonderEvent(*wonder);
+    EXPECT_TRUE(mRequests.empty());
+    mEnemy->mDefeated = 0;
+
+    // The player's own wonder: a support attack (kind 1) against its enemy.
+    ZVComplexUnit* own = Add(census::kHouse, 5.0f, 5.0f);
+    Combat().OnWonderEvent(*own);
+    ASSERT_EQ(mRequests.size(), 1u);
+    EXPECT_EQ(mRequests[0].kind, 1);
+    EXPECT_EQ(mRequests[0].player, 3u);
+}

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -155,6 +157,68 @@ TEST(ModelBehavior, TheSetUpMatchesTheModelForEveryKindOfConversion)
             EXPECT_NE(dump.find(line + "\n"), std::string::npos) << "column " << column << ": " << line;
         EXPECT_EQ(count, 29u);
     }
+    ZVClearAllTables();
+}
+
+
+// The slider's reading of three points against numpy's broken line through
+// them, every slider from 0 to 10, rising and falling points, in the real and
+// the rounded form.
+TEST(ModelBehavior, TheSlidersReadTheThreePointsAsNumpysBrokenLine)
+{
+    if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
+    if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0) GTEST_SKIP() << "no python3-numpy";
+    struct Points {
+        int32_t easy, medium, hard;
+    };
+    for (const Points& p : {Points{7, 19, 43}, Points{43, 19, 7}, Points{100, 100, 100}, Points{0, 12, 30}}) {
+        SCOPED_TRACE(testing::Message() << p.easy << " " << p.medium << " " << p.hard);
+        std::istringstream lines(Model("sliders " + std::to_string(p.easy) + " " + std::to_string(p.medium) + " " +
+                                       std::to_string(p.hard)));
+        size_t count = 0;
+        std::string name;
+        int32_t slider = 0, rounded = 0;
+        double real = 0.0;
+        while (lines >> name >> slider >> real >> rounded) {
+            ++count;
+            SCOPED_TRACE(testing::Message() << name << " " << slider);
+            const bool up = name == "increasing";
+            const float e = float(p.easy), m = float(p.medium), h = float(p.hard);
+            const float got = up ? ZVComputerPlayer::InterpolateIncreasing(slider, e, m, h)
+                                 : ZVComputerPlayer::InterpolateDecreasing(slider, e, m, h);
+            EXPECT_NEAR(double(got), real, 1e-4 * std::max(1.0, std::fabs(real)));
+            EXPECT_EQ(up ? ZVComputerPlayer::InterpolateIncreasing(slider, p.easy, p.medium, p.hard)
+                         : ZVComputerPlayer::InterpolateDecreasing(slider, p.easy, p.medium, p.hard),
+                      rounded);
+        }
+        EXPECT_EQ(count, 22u);
+    }
+}
+
+// The parameters' checksum is the script's sum of the parameters' own dump
+// lines (integers by their words, reals by their bits: the model's values
+// where it has them, else the printed ones).
+TEST(ModelBehavior, TheParametersChecksumIsTheScriptsSumOfTheirDump)
+{
+    if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
+    const std::string table = Model("table"), civilizations = Model("civtable");
+    ASSERT_FALSE(table.empty());
+    LoadTable(26, std::vector<uint8_t>(table.begin(), table.end()));
+    LoadTable(52, std::vector<uint8_t>(civilizations.begin(), civilizations.end()));
+    ZVComputerPlayer player(UWideString("cp"), 1);
+    const std::string path = "cp_model_parameters.txt";
+    for (int32_t column : {0, 5, 6}) {
+        SCOPED_TRACE(column);
+        player.SetUpParameters(column);
+        const std::string dump = PrintedText([&](std::FILE* out) { player.DumpParameters(out); });
+        ASSERT_GT(dump.size(), 1000u);
+        if (std::FILE* file = std::fopen(path.c_str(), "w")) {
+            std::fwrite(dump.data(), 1, dump.size(), file);
+            std::fclose(file);
+        }
+        EXPECT_EQ(Model("sum " + path + " " + std::to_string(column)), std::to_string(player.GetOwnChecksum()) + "\n");
+    }
+    std::remove(path.c_str());
     ZVClearAllTables();
 }
 

@@ -4,6 +4,10 @@
   cp_model.py table        the behaviour table's file (count, 56-byte records)
   cp_model.py civtable     the civilisation table's file (count, 196-byte records)
   cp_model.py expect C     dump lines the set-up must give for column C
+  cp_model.py sliders E M H   for sliders 0 to 10: the increasing and the
+                           decreasing reading of the three points (numpy)
+  cp_model.py sum FILE C   the parameters' sum of the dump lines in FILE
+                           (column C)
 """
 import math
 import struct
@@ -105,9 +109,16 @@ def modify_int(attribute, column, value):
     return value if multiplier == 1.0 else int(math.trunc(f32(f32(value) * multiplier)))
 
 
-def expect(column):
+# Further reals of the table's records, for the sum alone.
+SUMMED = [
+    ('EpochCatchUpModifierHard', 'f', 107, 1, 'p'), ('DeathMatchAttackFrequencyModifierEasy', 'f', 122, 0, 'p'),
+    ('ResignationPercentMedium', 'f', 142, 1, ''),
+]
+
+
+def expect(column, exact=None, parameters=PARAMETERS):
     lines = []
-    for name, kind, attribute, which, conversion in PARAMETERS:
+    for name, kind, attribute, which, conversion in parameters:
         first, second, real = RECORDS[attribute]
         raw = (first, second, f32(real))[which]
         if conversion == 's':
@@ -130,10 +141,58 @@ def expect(column):
             if conversion == 'P':
                 value = f32(value * f32(0.01))
             lines.append('OUT OF SYNCH DUMP: %s: %6.6f' % (name, value))
+            if exact is not None:
+                exact[name] = value
     return '\n'.join(lines) + '\n'
 
 
+def sliders(easy, medium, hard):
+    """Sliders 1 to 10 lie on one broken line through the three points: 1 to
+    3 climb to the easy value from 60 % of it (increasing) or fall to it from
+    140 % (decreasing), 3, 6 and 9 are the points, and 10 takes a quarter more
+    (or less) of the hard value; slider 0 reads 0."""
+    import numpy
+    lines = []
+    for name, low, high in (('increasing', 0.6, 1.25), ('decreasing', 1.4, 0.75)):
+        xs = numpy.array([1.0, 3.0, 6.0, 9.0, 10.0])
+        ys = numpy.array([low * easy, easy, medium, hard, high * hard], dtype=numpy.float64)
+        values = numpy.interp(numpy.arange(0, 11, dtype=numpy.float64), xs, ys)
+        values[0] = 0.0
+        for s, v in enumerate(values):
+            rounded = int(numpy.floor(abs(v) + 0.5)) * (1 if v >= 0 else -1)
+            lines.append('%s %d %.6f %d' % (name, s, v, rounded))
+    return '\n'.join(lines) + '\n'
+
+
+def checksum(path, column):
+    """The sum the game takes of its parameters, from their dump lines: each
+    integer as its 32-bit word, each real as its single-precision bits: the
+    model's own value where it models the parameter (six decimals do not
+    hold every bit of a scaled value), else the printed one."""
+    exact = {}
+    expect(column, exact, PARAMETERS + SUMMED)
+    total = 0
+    with open(path) as dump:
+        for line in dump:
+            if not line.startswith('OUT OF SYNCH DUMP: '):
+                continue
+            name, text = line[len('OUT OF SYNCH DUMP: '):].rsplit(': ', 1)
+            text = text.strip()
+            if '.' in text:
+                value = exact.get(name, float(text))
+                total += struct.unpack('<I', struct.pack('<f', value))[0]
+            else:
+                total += int(text) & 0xFFFFFFFF
+    return '%d\n' % (total & 0xFFFFFFFF)
+
+
 def main():
+    if sys.argv[1] == 'sliders':
+        sys.stdout.write(sliders(*(float(a) for a in sys.argv[2:5])))
+        return
+    if sys.argv[1] == 'sum':
+        sys.stdout.write(checksum(sys.argv[2], int(sys.argv[3])))
+        return
     if sys.argv[1] == 'table':
         sys.stdout.buffer.write(table())
     elif sys.argv[1] == 'civtable':
