@@ -340,11 +340,16 @@ void ZVZoneBase::RemovePotentialUnitAt(size_t i, bool notifyUnit, bool unordered
 namespace {
 
 // The place of the zone's entry for one list in the unit's record, or -1
-// (also when the record names the zone for the other list too).
-long SoleListing(const ZVComplexUnit* unit, const ZVZoneBase* zone, bool near)
+// (also, unless the caller knows it has none, when the record names the
+// zone for the other list too).
+long SoleListing(const ZVComplexUnit* unit, const ZVZoneBase* zone, bool near, bool otherKnownAbsent)
 {
     const std::vector<uintptr_t>& listings = unit->mListedByZones;
     const uintptr_t wanted = Listing(zone, near), other = Listing(zone, !near);
+    if (otherKnownAbsent) {
+        const auto at = std::find(listings.begin(), listings.end(), wanted);
+        return at != listings.end() ? long(at - listings.begin()) : -1;
+    }
     long at = -1;
     for (size_t k = 0; k < listings.size(); ++k) {
         if (listings[k] == other) return -1;
@@ -355,11 +360,11 @@ long SoleListing(const ZVComplexUnit* unit, const ZVZoneBase* zone, bool near)
 
 } // namespace
 
-bool ZVZoneBase::MoveNearUnitInside(size_t i)
+bool ZVZoneBase::MoveNearUnitInside(size_t i, bool soleKnown)
 {
     if ((KindTraits() & kQuietEntryAndExit) == 0) return false;
     ZVComplexUnit* unit = mPotentialUnits[i];
-    const long at = SoleListing(unit, this, true);
+    const long at = SoleListing(unit, this, true, soleKnown);
     if (at < 0) return false;
     const std::vector<ZVZoneBase*>& own = unit->mPotentialZones;
     const auto mine = std::find(own.begin(), own.end(), this);
@@ -374,11 +379,11 @@ bool ZVZoneBase::MoveNearUnitInside(size_t i)
     return true;
 }
 
-bool ZVZoneBase::MoveInsideUnitNear(size_t i)
+bool ZVZoneBase::MoveInsideUnitNear(size_t i, bool soleKnown)
 {
     if ((KindTraits() & kQuietEntryAndExit) == 0) return false;
     ZVComplexUnit* unit = mUnits[i];
-    const long at = SoleListing(unit, this, false);
+    const long at = SoleListing(unit, this, false, soleKnown);
     if (at < 0) return false;
     const std::vector<ZVZoneBase*>& own = unit->mZonesAffectedBy;
     if (std::find(own.begin(), own.end(), this) == own.end()) return false;
@@ -633,7 +638,7 @@ void ZVZoneBase::RefreshMembers(const ZVTileRectangle* covered)
         }
         // A quiet zone's exit changes nothing of the tests for near.
         if (mAddPotentialUnits && IsUnitValidFast(*unit, unit->mHitPoints > 0) &&
-            TilesContain(unit->GetTileX(), unit->GetTileY()) && MoveInsideUnitNear(i))
+            TilesContain(unit->GetTileX(), unit->GetTileY()) && MoveInsideUnitNear(i, false))
             continue;
         unit->Reference();
         RemoveUnitAt(size_t(i), true, false, true);
@@ -649,7 +654,7 @@ void ZVZoneBase::RefreshMembers(const ZVTileRectangle* covered)
         const bool near =
             TilesContain(unit->GetTileX(), unit->GetTileY()) && IsUnitValidFast(*unit, unit->mHitPoints > 0);
         if (near && !ShapeContains(x, y)) continue;
-        if (near && MoveNearUnitInside(i)) continue;
+        if (near && MoveNearUnitInside(i, false)) continue;
         unit->Reference();
         RemovePotentialUnitAt(size_t(i), true, false, true);
         if (near) AddUnit(unit);

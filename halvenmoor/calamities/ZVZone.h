@@ -278,8 +278,10 @@ protected:
     // places), the list's reference carried over. Only for a zone whose
     // entry and exit are quiet, listing the unit in the one list alone,
     // whose unit's own list names it: false, and nothing done, otherwise.
-    bool MoveNearUnitInside(size_t i);
-    bool MoveInsideUnitNear(size_t i);
+    // soleKnown: the caller knows the zone lists the unit in the one list
+    // alone (by the marks of its walk).
+    bool MoveNearUnitInside(size_t i, bool soleKnown);
+    bool MoveInsideUnitNear(size_t i, bool soleKnown);
     // The unit's record of the zones that list it follows a change of one
     // of the two lists (near: the near list).
     void NoteListed(ZVComplexUnit* unit, bool near);

@@ -490,7 +490,7 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
     // operations are called only where they change something (each tests
     // its lists first and does nothing else when nothing is to change).
     ZVZoneBase::ListMarks marks;
-    const auto listsOf = [&](const ZVZoneBase* zone) {
+    const auto listsOf = [&](const ZVZoneBase* zone) __attribute__((always_inline)) {
         if (!ZVZoneBase::MarksHold(marks)) ZVZoneBase::MarkListsOf(unit, marks);
         return zone->ListsMarked(marks);
     };
@@ -501,7 +501,7 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
     // shape, or near it on its tiles (when it keeps near units), and
     // accepted either way (asked only of a zone the unit is in or near:
     // the acceptance only reads).
-    const auto wanted = [&](const ZVZoneBase* zone) -> uint8_t {
+    const auto wanted = [&](const ZVZoneBase* zone) __attribute__((always_inline)) -> uint8_t {
         const ZVZoneShapeBase* shape = zone->GetShape();
         if (offMap || zone->IsOffMap() || shape == nullptr) return 0;
         const bool inShape = shape->ContainsPointBounded(x, y);
@@ -531,7 +531,7 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
             const auto at = std::find(from.begin(), from.end(), &unit);
             if (at != from.end()) {
                 const size_t i = size_t(at - from.begin());
-                if (lists == kNear ? zone->MoveNearUnitInside(i) : zone->MoveInsideUnitNear(i)) {
+                if (lists == kNear ? zone->MoveNearUnitInside(i, true) : zone->MoveInsideUnitNear(i, true)) {
                     ZVZoneBase::KeepMarks(*zone, marks, place, 2);
                     return;
                 }
@@ -579,7 +579,9 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
         const uint64_t visit = ++sVisitStamps;
         size_t met = 0;
         bool quiet = true;
-        const auto meet = [&](ZVZoneBase* zone) {
+        // Asked of every zone around every moving unit: inlined into its
+        // loops, where the unit's values stay in registers.
+        const auto meet = [&](ZVZoneBase* zone) __attribute__((always_inline)) {
             zone->mVisitStamp = visit;
             ++met;
             const uint8_t place = wanted(zone);
