@@ -337,6 +337,78 @@ void ZVZoneBase::RemovePotentialUnitAt(size_t i, bool notifyUnit, bool unordered
     unit->ReleaseReference();
 }
 
+namespace {
+
+// The place of the zone's entry for one list in the unit's record, or -1
+// (also, unless the caller knows it has none, when the record names the
+// zone for the other list too).
+long SoleListing(const ZVComplexUnit* unit, const ZVZoneBase* zone, bool near, bool otherKnownAbsent)
+{
+    const std::vector<uintptr_t>& listings = unit->mListedByZones;
+    const uintptr_t wanted = Listing(zone, near), other = Listing(zone, !near);
+    if (otherKnownAbsent) {
+        const auto at = std::find(listings.begin(), listings.end(), wanted);
+        return at != listings.end() ? long(at - listings.begin()) : -1;
+    }
+    long at = -1;
+    for (size_t k = 0; k < listings.size(); ++k) {
+        if (listings[k] == other) return -1;
+        if (listings[k] == wanted) at = long(k);
+    }
+    return at;
+}
+
+} // namespace
+
+bool ZVZoneBase::MoveNearUnitInside(size_t i, bool soleKnown)
+{
+    if ((KindTraits() & kQuietEntryAndExit) == 0) return false;
+    ZVComplexUnit* unit = mPotentialUnits[i];
+    const long at = SoleListing(unit, this, true, soleKnown);
+    if (at < 0) return false;
+    const std::vector<ZVZoneBase*>& own = unit->mPotentialZones;
+    const auto mine = std::find(own.begin(), own.end(), this);
+    if (mine == own.end()) return false;
+    const size_t index = size_t(mine - own.begin());
+    Drop(mPotentialUnits, i, false);
+    mUnits.push_back(unit);
+    sListChanges += 2;
+    unit->mListedByZones[size_t(at)] = Listing(this, false);
+    unit->MovePotentialZoneInside(index);
+    OnUnitEntered(*unit);
+    return true;
+}
+
+bool ZVZoneBase::MoveInsideUnitNear(size_t i, bool soleKnown)
+{
+    if ((KindTraits() & kQuietEntryAndExit) == 0) return false;
+    ZVComplexUnit* unit = mUnits[i];
+    const long at = SoleListing(unit, this, false, soleKnown);
+    if (at < 0) return false;
+    const std::vector<ZVZoneBase*>& own = unit->mZonesAffectedBy;
+    if (std::find(own.begin(), own.end(), this) == own.end()) return false;
+    Drop(mUnits, i, false);
+    // As the removal: the record loses the entry, then the zone's exit runs.
+    ++sListChanges;
+    std::vector<uintptr_t>& listings = unit->mListedByZones;
+    listings[size_t(at)] = listings.back();
+    listings.pop_back();
+    OnUnitLeft(*unit);
+    const auto mine = std::find(own.begin(), own.end(), this);
+    if (mine != own.end()) {
+        const size_t index = size_t(mine - own.begin());
+        mPotentialUnits.push_back(unit);
+        NoteListed(unit, true);
+        unit->MoveAffectingZoneNear(index);
+    } else {
+        unit->RemoveZoneAffecting(this, false, true);
+        mPotentialUnits.push_back(unit);
+        NoteListed(unit, true);
+        unit->AddPotentialZone(this);
+    }
+    return true;
+}
+
 void ZVZoneBase::OnUnitEntered(ZVComplexUnit& unit)
 {
     int32_t status = 0;
@@ -403,6 +475,20 @@ void ZVZoneBase::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
 
 bool ZVZoneBase::AcceptsUnit(const ZVComplexUnit& unit) const { return unit.mHitPoints >= 1; }
 bool ZVZoneBase::IsUnitValid(const ZVComplexUnit& unit) const { return unit.mHitPoints > 0; }
+
+uint8_t ZVZoneBase::ComputeKindTraits() const
+{
+    // The classes that keep the area effect's acceptance and validity and
+    // the base's entry and exit; any other class (of a test too) is asked
+    // through its own calls.
+    const std::type_info& kind = typeid(*this);
+    const bool plain = kind == typeid(ZVZoneAreaEffect) || kind == typeid(ZVZoneHealing) ||
+                       kind == typeid(ZVZoneMorale) || kind == typeid(ZVZoneMoraleFromMilitaryHeroes) ||
+                       kind == typeid(ZVZoneCloaking) || kind == typeid(ZVZoneCalamityImmunity) ||
+                       kind == typeid(ZVZoneConversionImmunity) || kind == typeid(ZVZoneEconomyFromUnits) ||
+                       kind == typeid(ZVZGenericUnitAttribute);
+    return uint8_t(kTraitsKnown | (plain ? kAreaEffectAcceptance | kQuietEntryAndExit : 0));
+}
 
 std::unique_ptr<ZVZoneShapeBase> ZVZoneBase::MakeOwnShape() const
 {
@@ -543,12 +629,17 @@ void ZVZoneBase::RefreshMembers(const ZVTileRectangle* covered)
         ZVComplexUnit* unit = mUnits[i];
         float x, y;
         unit->GetModelPosition2D(x, y);
-        if (TilesContain(unit->GetTileX(), unit->GetTileY()) && IsUnitValid(*unit) && ShapeContains(x, y)) {
+        if (TilesContain(unit->GetTileX(), unit->GetTileY()) && IsUnitValidFast(*unit, unit->mHitPoints > 0) &&
+            ShapeContains(x, y)) {
             // The shape moved or changed about it: it is re-tested within
             // its tile until its own move finds it far enough inside.
             unit->mUpdateZonesInTile = 1;
             continue;
         }
+        // A quiet zone's exit changes nothing of the tests for near.
+        if (mAddPotentialUnits && IsUnitValidFast(*unit, unit->mHitPoints > 0) &&
+            TilesContain(unit->GetTileX(), unit->GetTileY()) && MoveInsideUnitNear(i, false))
+            continue;
         unit->Reference();
         RemoveUnitAt(size_t(i), true, false, true);
         if (mAddPotentialUnits && IsUnitValid(*unit) && TilesContain(unit->GetTileX(), unit->GetTileY()))
@@ -560,8 +651,10 @@ void ZVZoneBase::RefreshMembers(const ZVTileRectangle* covered)
         ZVComplexUnit* unit = mPotentialUnits[i];
         float x, y;
         unit->GetModelPosition2D(x, y);
-        const bool near = TilesContain(unit->GetTileX(), unit->GetTileY()) && IsUnitValid(*unit);
+        const bool near =
+            TilesContain(unit->GetTileX(), unit->GetTileY()) && IsUnitValidFast(*unit, unit->mHitPoints > 0);
         if (near && !ShapeContains(x, y)) continue;
+        if (near && MoveNearUnitInside(i, false)) continue;
         unit->Reference();
         RemovePotentialUnitAt(size_t(i), true, false, true);
         if (near) AddUnit(unit);
@@ -603,7 +696,7 @@ void ZVZoneBase::RefreshMembers(const ZVTileRectangle* covered)
         ZVComplexUnit* unit = found[i];
         // Both tests only read: a listed unit needs no acceptance test.
         if (IsListedEither(unit, this)) continue;
-        if (!AcceptsUnit(*unit)) continue;
+        if (!AcceptsUnitFast(*unit, unit->mHitPoints >= 1 && unit->mConstructionComplete)) continue;
         if (!TilesContain(unit->GetTileX(), unit->GetTileY())) continue;
         float x, y;
         unit->GetModelPosition2D(x, y);

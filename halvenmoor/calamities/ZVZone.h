@@ -124,9 +124,9 @@ public:
     // now listing it in `lists`: when that was the only change of any
     // zone's lists since the marks were made, they hold on, the zone's own
     // brought up to date (else the next question marks them anew).
-    static void KeepMarks(const ZVZoneBase& zone, ListMarks& marks, uint8_t lists)
+    static void KeepMarks(const ZVZoneBase& zone, ListMarks& marks, uint8_t lists, uint64_t changes = 1)
     {
-        if (marks.mStamp != sLastMarkStamp || sListChanges != marks.mChanges + 1) return;
+        if (marks.mStamp != sLastMarkStamp || sListChanges != marks.mChanges + changes) return;
         marks.mChanges = sListChanges;
         zone.mMarkStamp = marks.mStamp;
         zone.mMarkedLists = lists;
@@ -272,6 +272,16 @@ protected:
     // list (a list names a unit once: the place a search would find).
     void RemoveUnitAt(size_t i, bool notifyUnit, bool unordered, bool followReplacement);
     void RemovePotentialUnitAt(size_t i, bool notifyUnit, bool unordered, bool followReplacement);
+    // The unit at i of the near list comes inside, or the unit at i of the
+    // inside list goes near: the removal from the one list and the
+    // addition to the other in one (both records, the hooks in their
+    // places), the list's reference carried over. Only for a zone whose
+    // entry and exit are quiet, listing the unit in the one list alone,
+    // whose unit's own list names it: false, and nothing done, otherwise.
+    // soleKnown: the caller knows the zone lists the unit in the one list
+    // alone (by the marks of its walk).
+    bool MoveNearUnitInside(size_t i, bool soleKnown);
+    bool MoveInsideUnitNear(size_t i, bool soleKnown);
     // The unit's record of the zones that list it follows a change of one
     // of the two lists (near: the near list).
     void NoteListed(ZVComplexUnit* unit, bool near);
@@ -310,6 +320,36 @@ protected:
     // relation 4): its acceptance asks the unit alone (kept with the
     // template by the area-effect zone).
     uint8_t mTakesAnyOwnersUnits = 0;
+    // What the zone's class does of the questions a unit's move asks of
+    // every zone near it, learnt from the class once (0 until then).
+    mutable uint8_t mKindTraits = 0;
+    enum : uint8_t {
+        kTraitsKnown = 0x80,
+        // Its acceptance and validity are the area effect's own.
+        kAreaEffectAcceptance = 1,
+        // A unit's entry and exit run only the status hooks every zone has:
+        // they change nothing any zone's acceptance or place reads.
+        kQuietEntryAndExit = 2,
+    };
+    uint8_t KindTraits() const
+    {
+        if (mKindTraits == 0) mKindTraits = ComputeKindTraits();
+        return mKindTraits;
+    }
+    uint8_t ComputeKindTraits() const;
+    // AcceptsUnit and IsUnitValid for a unit whose hit points and state the
+    // caller read once: an area effect that takes any owner's units asks
+    // nothing more of it (the common case, answered without a call).
+    bool AcceptsUnitFast(const ZVComplexUnit& unit, bool complete) const
+    {
+        if (mTakesAnyOwnersUnits != 0 && (KindTraits() & kAreaEffectAcceptance) != 0) return complete;
+        return AcceptsUnit(unit);
+    }
+    bool IsUnitValidFast(const ZVComplexUnit& unit, bool alive) const
+    {
+        if ((KindTraits() & kAreaEffectAcceptance) != 0) return alive;
+        return IsUnitValid(unit);
+    }
 
 public:
     uint8_t mIsUpdateable = 1;

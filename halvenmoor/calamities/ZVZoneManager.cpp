@@ -490,25 +490,26 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
     // operations are called only where they change something (each tests
     // its lists first and does nothing else when nothing is to change).
     ZVZoneBase::ListMarks marks;
-    const auto listsOf = [&](const ZVZoneBase* zone) {
+    const auto listsOf = [&](const ZVZoneBase* zone) __attribute__((always_inline)) {
         if (!ZVZoneBase::MarksHold(marks)) ZVZoneBase::MarkListsOf(unit, marks);
         return zone->ListsMarked(marks);
     };
     constexpr uint8_t kInside = 1, kNear = 2;
+    // The area effects' own acceptance asks the unit only this.
+    const bool complete = unit.mHitPoints >= 1 && unit.mConstructionComplete;
     // The lists a zone should name the unit in, by its place: inside its
     // shape, or near it on its tiles (when it keeps near units), and
-    // accepted either way. Both places and the acceptance (which only
-    // reads) are asked of every zone, and the answer follows from them
-    // without a branch (the zones around a moving unit follow no pattern).
-    const auto wanted = [&](const ZVZoneBase* zone) -> uint8_t {
+    // accepted either way (asked only of a zone the unit is in or near:
+    // the acceptance only reads).
+    const auto wanted = [&](const ZVZoneBase* zone) __attribute__((always_inline)) -> uint8_t {
         const ZVZoneShapeBase* shape = zone->GetShape();
         if (offMap || zone->IsOffMap() || shape == nullptr) return 0;
         const bool inShape = shape->ContainsPointBounded(x, y);
         const ZVTileRectangle& r = shape->GetTileRectangle();
         const bool onTiles = (zone->mAddPotentialUnits != 0) & (r.left <= tileX) & (tileX <= r.right) &
                              (r.bottom <= tileY) & (tileY <= r.top);
-        const bool listable = (inShape | onTiles) & zone->AcceptsUnit(unit);
-        return uint8_t((0u - uint32_t(listable)) & uint32_t(kNear - uint8_t(inShape)));
+        if (!(inShape | onTiles) || !zone->AcceptsUnitFast(unit, complete)) return 0;
+        return inShape ? kInside : kNear;
     };
     const auto trackAgain = [&] {
         // Tracked again only while some zone it is inside could lose it by
@@ -520,29 +521,101 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
             tracking = unit.mZonesAffectedBy[i]->NeedsPositionTracking(unit, x, y);
         unit.mUpdateZonesInTile = tracking ? 1 : 0;
     };
-    // Within its tile the unit meets only the zones of its own lists. Their
-    // answers only read, so when every one of them lists the unit as it
-    // should already, the walk in id order below would change nothing: the
-    // lists are neither sorted nor walked.
-    if (!full && mRegionTable) {
-        const uint64_t visit = ++sVisitStamps;
-        size_t distinct = 0;
-        bool changes = false;
-        for (const auto* list : {&unit.mZonesAffectedBy, &unit.mPotentialZones}) {
-            if (!tracked && list == &unit.mZonesAffectedBy) continue;
-            for (const ZVZoneBase* zone : *list) {
-                if (zone->GetRegionTable() != mRegionTable.get() || zone->mVisitStamp == visit) continue;
-                zone->mVisitStamp = visit;
-                ++distinct;
-                if (listsOf(zone) != wanted(zone)) {
-                    changes = true;
-                    break;
+    // One zone's change of lists for the unit, its place known.
+    const auto settle = [&](ZVZoneBase* zone, uint8_t place) {
+        uint8_t lists = listsOf(zone);
+        if (lists == place) return;
+        // From the one list to the other in one, where the zone allows it.
+        if ((lists == kNear && place == kInside) || (lists == kInside && place == kNear)) {
+            const std::vector<ZVComplexUnit*>& from = lists == kNear ? zone->GetPotentialUnits() : zone->GetUnits();
+            const auto at = std::find(from.begin(), from.end(), &unit);
+            if (at != from.end()) {
+                const size_t i = size_t(at - from.begin());
+                if (lists == kNear ? zone->MoveNearUnitInside(i, true) : zone->MoveInsideUnitNear(i, true)) {
+                    ZVZoneBase::KeepMarks(*zone, marks, place, 2);
+                    return;
                 }
             }
-            if (changes) break;
         }
-        if (!changes) {
-            mZonesTestedForUnits += distinct;
+        if (place == kInside) {
+            if ((lists & kNear) != 0) {
+                if (zone->RemovePotentialUnit(&unit, true, false, true))
+                    ZVZoneBase::KeepMarks(*zone, marks, lists & ~kNear);
+                lists = listsOf(zone);
+            }
+            if ((lists & kInside) == 0) {
+                zone->AppendUnit(&unit);
+                ZVZoneBase::KeepMarks(*zone, marks, lists | kInside);
+            }
+            return;
+        }
+        if ((lists & kInside) != 0) {
+            if (zone->RemoveUnit(&unit, true, false, true)) ZVZoneBase::KeepMarks(*zone, marks, lists & ~kInside);
+            lists = listsOf(zone);
+        }
+        if (place == kNear) {
+            if ((lists & kNear) == 0) {
+                zone->AppendPotentialUnit(&unit);
+                ZVZoneBase::KeepMarks(*zone, marks, lists | kNear);
+            }
+        } else if ((lists & kNear) != 0) {
+            if (zone->RemovePotentialUnit(&unit, true, false, true)) ZVZoneBase::KeepMarks(*zone, marks, lists & ~kNear);
+        }
+    };
+    // The zones the unit meets are asked once each, in any order (the
+    // answers only read), and only those whose lists are to change are
+    // put in id order and changed. That is the walk in id order over all
+    // of them as long as no change runs a hook that could alter another
+    // zone's answer: when one of those would run (or two changing zones
+    // share an id), the general walk below decides instead.
+    if (mRegionTable) {
+        struct Change {
+            uint32_t mID;
+            uint8_t mPlace;
+            ZVZoneBase* mZone;
+        };
+        ZVZoneScratch<Change> scratch;
+        std::vector<Change>& changes = *scratch;
+        const uint64_t visit = ++sVisitStamps;
+        size_t met = 0;
+        bool quiet = true;
+        // Asked of every zone around every moving unit: inlined into its
+        // loops, where the unit's values stay in registers.
+        const auto meet = [&](ZVZoneBase* zone) __attribute__((always_inline)) {
+            zone->mVisitStamp = visit;
+            ++met;
+            const uint8_t place = wanted(zone);
+            if (place == listsOf(zone)) return;
+            changes.push_back(Change{zone->GetZoneID(), place, zone});
+            quiet &= (zone->KindTraits() & ZVZoneBase::kQuietEntryAndExit) != 0;
+        };
+        // Across tiles: the zones of the new tile's cell, then the unit's
+        // own (those of its lists this manager holds).
+        if (full && !offMap)
+            if (const ZVZoneRegion* region = mRegionTable->GetRegionOfTile(tileX, tileY))
+                for (const ZVZoneRegion::IDEntry& e : region->GetZonesByID())
+                    if (e.mZone->mVisitStamp != visit) meet(e.mZone);
+        for (const auto* list : {&unit.mZonesAffectedBy, &unit.mPotentialZones}) {
+            if (!tracked && list == &unit.mZonesAffectedBy) continue;
+            for (ZVZoneBase* zone : *list)
+                if (zone->GetRegionTable() == mRegionTable.get() && zone->mVisitStamp != visit) meet(zone);
+        }
+        bool shared = false;
+        if (quiet && changes.size() > 1) {
+            ZVStableSortShort(changes, [](const Change& a, const Change& b) { return a.mID < b.mID; });
+            for (size_t i = 1; i < changes.size(); ++i) shared |= changes[i].mID == changes[i - 1].mID;
+        }
+        if (quiet && !shared) {
+            mZonesTestedForUnits += met;
+            if (!changes.empty()) {
+                unit.Reference();
+                for (const Change& c : changes) c.mZone->Reference();
+                for (const Change& c : changes) settle(c.mZone, c.mPlace);
+                for (const Change& c : changes) c.mZone->Dereference();
+                trackAgain();
+                unit.ReleaseReference();
+                return;
+            }
             trackAgain();
             return;
         }
@@ -555,45 +628,8 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
     if (full || !GatherOwnZonesFromCell(unit, tileX, tileY, zones, tracked))
         GatherZonesForUnit(unit, offMap || !full, tileX, tileY, zones, tracked);
     mZonesTestedForUnits += zones.size();
-    // The shapes are asked next, each from its own allocation: they are
-    // fetched while the zones are counted (a hint only).
-    for (ZVZoneBase* zone : zones) {
-        zone->Reference();
-        __builtin_prefetch(zone->GetShape());
-    }
-    for (ZVZoneBase* zone : zones) {
-        const uint8_t place = wanted(zone);
-        uint8_t lists = listsOf(zone);
-        // Most zones list the unit as they should already.
-        if (lists == place) continue;
-        const bool inside = place == kInside;
-        const bool near = place == kNear;
-        if (inside) {
-            if ((lists & kNear) != 0) {
-                if (zone->RemovePotentialUnit(&unit, true, false, true))
-                    ZVZoneBase::KeepMarks(*zone, marks, lists & ~kNear);
-                lists = listsOf(zone);
-            }
-            if ((lists & kInside) == 0) {
-                zone->AppendUnit(&unit);
-                ZVZoneBase::KeepMarks(*zone, marks, lists | kInside);
-            }
-        } else {
-            if ((lists & kInside) != 0) {
-                if (zone->RemoveUnit(&unit, true, false, true)) ZVZoneBase::KeepMarks(*zone, marks, lists & ~kInside);
-                lists = listsOf(zone);
-            }
-            if (near) {
-                if ((lists & kNear) == 0) {
-                    zone->AppendPotentialUnit(&unit);
-                    ZVZoneBase::KeepMarks(*zone, marks, lists | kNear);
-                }
-            } else if ((lists & kNear) != 0) {
-                if (zone->RemovePotentialUnit(&unit, true, false, true))
-                    ZVZoneBase::KeepMarks(*zone, marks, lists & ~kNear);
-            }
-        }
-    }
+    for (ZVZoneBase* zone : zones) zone->Reference();
+    for (ZVZoneBase* zone : zones) settle(zone, wanted(zone));
     for (ZVZoneBase* zone : zones) zone->Dereference();
     trackAgain();
     unit.ReleaseReference();

@@ -838,6 +838,12 @@ public:
     // removed one's place.
     bool RemoveZoneAffecting(ZVZoneBase* zone, bool unordered, bool followReplacement);
     bool RemovePotentialZone(ZVZoneBase* zone, bool unordered, bool followReplacement);
+    // A zone of the near list (at index) the unit now stands inside, and a
+    // zone of the inside list (at index) it is now only near: as the removal
+    // from the one list and the addition to the other, the list's reference
+    // carried over.
+    void MovePotentialZoneInside(size_t index);
+    void MoveAffectingZoneNear(size_t index);
     // With deleteZone the manager deletes the zone (found or not, once).
     bool RemoveGeneratedZone(ZVZoneBase* zone, bool deleteZone, bool unordered, bool followReplacement);
     // The best morale value (zone types 4, 7, 8) and the type-26 speed factor.
@@ -1244,6 +1250,10 @@ private:
     void DropWorldLink();
     void ReleaseList(std::vector<ZVComplexUnit*>& list);
     void RememberWorkSite(ZVUnitGoal* goal);
+    // The inside list's side of a zone (its reference taken or kept by
+    // the caller): the list, the zone's handler and the values it changes.
+    void AttachAffectingZone(ZVZoneBase* zone);
+    void DetachAffectingZoneAt(size_t index, bool unordered);
 };
 
 // The status bits of mFlags the record saves, in saved order.

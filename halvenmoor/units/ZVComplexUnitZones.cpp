@@ -56,6 +56,25 @@ void ZVComplexUnit::AddAffectingZone(ZVZoneBase* zone)
 {
     if (zone == nullptr) return;
     zone->Reference();
+    AttachAffectingZone(zone);
+}
+
+void ZVComplexUnit::MovePotentialZoneInside(size_t index)
+{
+    ZVZoneBase* zone = mPotentialZones[index];
+    mPotentialZones.erase(mPotentialZones.begin() + long(index));
+    AttachAffectingZone(zone);
+}
+
+void ZVComplexUnit::MoveAffectingZoneNear(size_t index)
+{
+    ZVZoneBase* zone = mZonesAffectedBy[index];
+    DetachAffectingZoneAt(index, false);
+    mPotentialZones.push_back(zone);
+}
+
+void ZVComplexUnit::AttachAffectingZone(ZVZoneBase* zone)
+{
     mZonesAffectedBy.push_back(zone);
     auto it = mAreaEffectHandlers.find(zone->GetZoneType());
     if (it != mAreaEffectHandlers.end()) {
@@ -95,23 +114,36 @@ void ZVComplexUnit::AddAreaEffect(ZVZoneBase* zone)
 bool ZVComplexUnit::RemoveZoneAffecting(ZVZoneBase* zone, bool unordered, bool followReplacement)
 {
     if (zone == nullptr) return false;
-    if (TakeOut(mZonesAffectedBy, zone, unordered)) {
-        auto it = mAreaEffectHandlers.find(zone->GetZoneType());
-        if (it != mAreaEffectHandlers.end()) {
-            it->second->RemoveZone(zone, unordered);
-            if (it->second->GetZoneCount() == 0) mAreaEffectHandlers.erase(it);
-        }
-        if (ChangesDerivedValues(*zone)) RefreshAreaEffectValues();
-        if (zone->AsHealing() != nullptr) {
-            const ZVUnitClassUpgrade* stats = GetStats();
-            mHealingRate = stats != nullptr ? std::max(stats->mHealingPoints, stats->mRepairRate) : 0;
-        }
+    const auto at = std::find(mZonesAffectedBy.begin(), mZonesAffectedBy.end(), zone);
+    if (at != mZonesAffectedBy.end()) {
+        DetachAffectingZoneAt(size_t(at - mZonesAffectedBy.begin()), unordered);
         zone->Dereference();
         return true;
     }
     if (followReplacement)
         if (ZVComplexUnit* replacing = ReplacingUnit(*this)) return replacing->RemoveZoneAffecting(zone, unordered, false);
     return false;
+}
+
+void ZVComplexUnit::DetachAffectingZoneAt(size_t index, bool unordered)
+{
+    ZVZoneBase* zone = mZonesAffectedBy[index];
+    if (unordered) {
+        mZonesAffectedBy[index] = mZonesAffectedBy.back();
+        mZonesAffectedBy.pop_back();
+    } else {
+        mZonesAffectedBy.erase(mZonesAffectedBy.begin() + long(index));
+    }
+    auto it = mAreaEffectHandlers.find(zone->GetZoneType());
+    if (it != mAreaEffectHandlers.end()) {
+        it->second->RemoveZone(zone, unordered);
+        if (it->second->GetZoneCount() == 0) mAreaEffectHandlers.erase(it);
+    }
+    if (ChangesDerivedValues(*zone)) RefreshAreaEffectValues();
+    if (zone->AsHealing() != nullptr) {
+        const ZVUnitClassUpgrade* stats = GetStats();
+        mHealingRate = stats != nullptr ? std::max(stats->mHealingPoints, stats->mRepairRate) : 0;
+    }
 }
 
 bool ZVComplexUnit::RemovePotentialZone(ZVZoneBase* zone, bool unordered, bool followReplacement)
