@@ -78,12 +78,12 @@ protected:
         dynamic_cast<UIEditBox*>(form->GetControl(index))->GetAllText(text);
         return static_cast<const char*>(text);
     }
+    // A list's lines as their mark-up source (what the forms put there).
     static std::vector<std::string> Lines(UIForm* form, unsigned long index)
     {
-        std::vector<UWideString> data;
-        dynamic_cast<UILBString*>(form->GetControl(index))->GetDataArray(data);
         std::vector<std::string> lines;
-        for (const UWideString& line : data) lines.emplace_back(static_cast<const char*>(line));
+        for (const UITOLine& line : dynamic_cast<UILBString*>(form->GetControl(index))->GetDataArray())
+            lines.emplace_back(static_cast<const char*>(line.GetSourceText()));
         return lines;
     }
 
