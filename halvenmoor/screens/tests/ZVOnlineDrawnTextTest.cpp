@@ -1,7 +1,8 @@
-// What the online forms' lists, chat boxes and texts draw, as the built data
-// set makes them: their lines carry markup (colours, columns, marks) around
-// the service's texts, which are escaped to show literally, so each of
-// these controls must read the markup rather than draw it.
+// What the online forms draw, as the built data set makes them: their lists,
+// chat boxes and texts carry markup (colours, columns, marks) around the
+// service's texts, which are escaped to show literally, so each of these
+// controls must read the markup rather than draw it; and each form lies on
+// a background of its own, so nothing of the form under it shows through.
 #include <gtest/gtest.h>
 
 #include "OnlineFormsFixture.h"
@@ -9,6 +10,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "corvane/ui/UIBackground.h"
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UITextLabel.h"
 #include "corvane/ui/UITextObject.h"
@@ -17,12 +19,17 @@
 namespace {
 
 constexpr unsigned long kForms[] = {49, 50, 52, 53, 56, 57, 61, 67, 68, 73};
+// Every online form: the three that fill the screen and the dialogs.
+constexpr unsigned long kAllForms[] = {48, 49, 50, 52, 53, 54, 55, 56, 57, 59, 60, 61, 65, 66, 67, 68, 69, 71, 72, 73};
 
 class OnlineDrawnText : public OnlineFormsFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(StartOnline("/tmp/online-drawn-text-XXXXXX", {49, 50, 52, 53, 56, 57, 61, 67, 68, 73}));
+        ASSERT_NO_FATAL_FAILURE(StartOnline("/tmp/online-drawn-text-XXXXXX",
+                                            {48, 49, 50, 52, 53, 54, 55, 56, 57, 59, 60, 61, 65, 66, 67, 68, 69, 71,
+                                             72, 73},
+                                            true));
         WithOnline([](ZVGameSpy& online) { online.SetNick("Ann"); });
     }
     void TearDown() override { StopOnline(); }
@@ -77,6 +84,25 @@ TEST_F(OnlineDrawnText, TheirListsAndTextsDrawTheMarkupsTextAndTheServicesTextsL
                 EXPECT_EQ(Drawn(form->GetControl(c.control), line), "Bob/r255#x!") << c.what;
             }
         }
+    }
+}
+
+TEST_F(OnlineDrawnText, EachFormLiesOnABackgroundThatCoversIt)
+{
+    for (unsigned long id : kAllForms) {
+        manager->PopAll();
+        Cycles(4);
+        UIForm* form = Open(id, nullptr);
+        ASSERT_NE(form, nullptr) << id;
+        bool covered = false;
+        const GERectangle& f = form->GetRectangle();
+        for (const UIBackground* background : form->GetBackgrounds()) {
+            const GERectangle& b = background->GetRectangle();
+            covered = covered || (b.GetLeft() <= f.GetLeft() && b.GetTop() <= f.GetTop() && b.GetRight() >= f.GetRight() &&
+                                  b.GetBottom() >= f.GetBottom());
+        }
+        EXPECT_TRUE(covered) << "form " << id << " at " << f.GetLeft() << "," << f.GetTop() << "-" << f.GetRight() << ","
+                             << f.GetBottom() << ": " << form->GetBackgrounds().size() << " backgrounds";
     }
 }
 
