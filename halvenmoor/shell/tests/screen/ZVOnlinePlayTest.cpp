@@ -125,10 +125,12 @@ std::map<std::string, std::string> PeerEnvironment(const fs::path& folder, const
 }
 
 // A kept picture against its reference (halvenmoor/shell/tests/screen/
-// reference, made by scripts/make-reference-shots), by the play-through's
-// measure: at most 30 % of the averaged pixels more than 48 apart in a
-// channel, room for the rasterizer and a list filled a little later, not
-// for a missing form or the wrong one. Empty when alike, when there is no
+// reference, made by scripts/make-reference-shots): at most 2 % of the
+// averaged pixels more than 48 apart in a channel. The forms hold still (no
+// scene moves behind them), so that is room for the rasterizer and a few
+// lines of a list or chat filled a little sooner or later (a line is some
+// 0.3 %), not for the wrong form (the welcome form and the chat lobby, alike
+// in their frames, differ in some 8 %). Empty when alike, when there is no
 // reference, or while the references are being remade (ZV_SHOTS_UNCHECKED);
 // else what the comparison said.
 std::string UnlikeItsReference(const fs::path& kept)
@@ -140,7 +142,7 @@ std::string UnlikeItsReference(const fs::path& kept)
     if (!fs::exists(reference)) return {};
     if (!fs::exists(kept)) return kept.filename().string() + " was not kept";
     const std::string command = "/usr/bin/python3 '" + (folder / "shots.py").string() + "' compare '" +
-                                reference.string() + "' '" + kept.string() + "' 48 0.30 2>&1";
+                                reference.string() + "' '" + kept.string() + "' 48 0.02 2>&1";
     std::string said;
     int status = -1;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
