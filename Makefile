@@ -99,11 +99,12 @@ check-release-suite: deps
 # makes one played from the single-player screens and over the LAN, a
 # scenario made page by page in the scenario editor (on a map of side 64), a
 # campaign made in the campaign editor played from the menu, the LAN game
-# saved and loaded again by both programs, and the online two-program game's
-# variants, all played beside the Clang build (the LAN lobby's other plays
+# saved and loaded again by both programs, the whole online path on screen
+# (B resigning after thirty game seconds, ten in the sanitizer build) and
+# the online two-program game's variants, all played beside the Clang build (the LAN lobby's other plays
 # run in the sanitizer build only).
 CHECK_TESTS = -DCORVANE_TEST_PROGRAMS='^test_(platform_rmap|halvenmoor_play_through|halvenmoor_lan_play|halvenmoor_online_play|halvenmoor_scenario_saves|halvenmoor_scenario_play_screen|halvenmoor_campaign_screen|halvenmoor_editor_screen)$$'
-CHECK_PLAYS = ^(PlayThrough\.|EditorMadeOnScreen\.|LanPlay\.TwoProgramsHostJoinPlayInStepAndLeave$$|ScenarioPlayOnScreen\.|CampaignOnScreen\.|LanPlay\.AScenarioChosenInTheLobbyIsPlayedInStepAndItsTriggerFiresAtOneTickOnBoth$$|$(LONG_PLAYS))
+CHECK_PLAYS = ^(PlayThrough\.|EditorMadeOnScreen\.|LanPlay\.TwoProgramsHostJoinPlayInStepAndLeave$$|ScenarioPlayOnScreen\.|CampaignOnScreen\.|LanPlay\.AScenarioChosenInTheLobbyIsPlayedInStepAndItsTriggerFiresAtOneTickOnBoth$$|OnlinePlay\.TwoProgramsSignUpTalkAndStartAPasswordGameOfTwo$$|$(LONG_PLAYS))
 check-builds: deps
 	@echo "check-builds: the Release build from $$(date +%T)"
 	cmake -S . -B build/release -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CHECK_TESTS)

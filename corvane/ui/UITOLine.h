@@ -28,6 +28,17 @@ public:
         for (const UITOPiece& piece : mTexts) out += piece.mText.GetText();
         return out;
     }
+    // The mark-up source the line was read from: each piece's tags (an
+    // escaped slash among them), then its text.
+    UWideString GetSourceText() const
+    {
+        UWideString out;
+        for (const UITOPiece& piece : mTexts) {
+            out += piece.mTag;
+            out += piece.mText.GetText();
+        }
+        return out;
+    }
 };
 
 using UITOLineArray = std::vector<UITOLine>;

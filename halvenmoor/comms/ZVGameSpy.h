@@ -429,8 +429,10 @@ public:
     // The game to join, as the list showed it.
     void SetSelectedServer(const ZVGameSpyListedGame& game) { mSelectedServer = game; }
     const ZVGameSpyListedGame& SelectedServer() const { return mSelectedServer; }
-    // This machine's address as the lobby sees it (empty: not known).
+    // This machine's address as the lobby sees it (empty: not known); the
+    // lobby's welcome tells it at log-on.
     void SetPublicAddress(const std::string& address) { mPublicAddress = address; }
+    const std::string& PublicAddress() const { return mPublicAddress; }
     // The address a join goes to: the private one behind the same public
     // address, else the public one of a direct game; empty for a game
     // behind NAT.

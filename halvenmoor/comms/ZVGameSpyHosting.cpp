@@ -449,8 +449,13 @@ void ZVGameSpy::OnStagingRoomJoined(int result)
 
 std::string ZVGameSpy::JoinAddressOf(const ZVGameSpyListedGame& game) const
 {
-    // Behind the same public address: the host's own network address.
-    if (!game.privateAddress.empty() && !mPublicAddress.empty() && HostOf(game.address) == HostOf(mPublicAddress))
+    // Behind the same public address: the host's own network address, but
+    // never one of the host's loopback addresses seen from another machine
+    // (they would name the joiner's own).
+    const bool loopbackPrivate = HostOf(game.privateAddress).rfind("127.", 0) == 0;
+    const bool loopbackPublic = HostOf(mPublicAddress).rfind("127.", 0) == 0;
+    if (!game.privateAddress.empty() && !mPublicAddress.empty() && HostOf(game.address) == HostOf(mPublicAddress) &&
+        (!loopbackPrivate || loopbackPublic))
         return game.privateAddress;
     return game.direct ? game.address : std::string();
 }

@@ -67,6 +67,9 @@ void ZVGameSpy::ChooseNick(const std::string& nick)
             return;
         }
         mProfileId = profile;
+        // Where the lobby sees this machine: a game hosted behind the same
+        // address is joined at its host's own network address.
+        if (!mLobby->Welcome().yourAddress.empty()) mPublicAddress = mLobby->Welcome().yourAddress;
         // A new account's profile goes once it is signed in.
         if (mProfilePending) {
             mProfilePending = false;

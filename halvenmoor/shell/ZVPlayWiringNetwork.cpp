@@ -1,6 +1,7 @@
 #include "halvenmoor/shell/ZVPlayWiringNetwork.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -788,7 +789,19 @@ std::string ZVLocalAddressToward(const std::string& host)
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(9);
-    if (inet_pton(AF_INET, host.c_str(), &to.sin_addr) != 1) return "127.0.0.1";
+    if (inet_pton(AF_INET, host.c_str(), &to.sin_addr) != 1) {
+        // A lobby named by its host name: the address the name stands for.
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_DGRAM;
+        addrinfo* found = nullptr;
+        if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
+            if (found != nullptr) freeaddrinfo(found);
+            return "127.0.0.1";
+        }
+        to.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+        freeaddrinfo(found);
+    }
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     if (fd < 0) return "127.0.0.1";
     sockaddr_in local{};

@@ -14,8 +14,6 @@ bool IsHex16(const std::string& t)
            std::all_of(t.begin(), t.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-constexpr size_t kMaxDatagram = 1400;
-
 }  // namespace
 
 GameReporter::GameReporter(std::shared_ptr<LobbyConnection> connection, KeyListFn keyList, KeyValueFn keyValue)
@@ -63,33 +61,42 @@ void GameReporter::Unregister()
     mTokenBytes.clear();
 }
 
-std::optional<std::string> GameReporter::HandleDatagram(const std::string& from, std::string_view bytes)
+std::optional<std::string> AnswerLobbyQuery(std::string_view tokenBytes, uint16_t queryPort, const std::string& from,
+                                            std::string_view bytes, const GameReporter::KeyListFn& keyList,
+                                            const GameReporter::KeyValueFn& keyValue)
 {
     // FE FD 00, the token (8 bytes), the request (4): nothing more or less,
     // from the lobby's query port.
-    if (!IsRegistered() || bytes.size() != 15 || static_cast<unsigned char>(bytes[0]) != 0xFE ||
-        static_cast<unsigned char>(bytes[1]) != 0xFD || bytes[2] != 0 || bytes.substr(3, 8) != mTokenBytes)
+    if (tokenBytes.size() != 8 || bytes.size() != 15 || static_cast<unsigned char>(bytes[0]) != 0xFE ||
+        static_cast<unsigned char>(bytes[1]) != 0xFD || bytes[2] != 0 || bytes.substr(3, 8) != tokenBytes)
         return std::nullopt;
     const size_t colon = from.rfind(':');
-    if (colon == std::string::npos || from.substr(colon + 1) != std::to_string(mConnection->Welcome().queryPort))
+    if (queryPort == 0 || colon == std::string::npos || from.substr(colon + 1) != std::to_string(queryPort))
         return std::nullopt;
     std::string out = "\xFE\xFD\x01";
     out.append(bytes.substr(3, 12));
     std::string pairs;
     int count = 0;
-    for (const std::string& key : mKeyList ? mKeyList() : std::vector<std::string>()) {
+    for (const std::string& key : keyList ? keyList() : std::vector<std::string>()) {
         if (count == 16 || key.empty() || key.size() > 31 || key.find('\0') != std::string::npos) break;
-        std::string value = mKeyValue ? mKeyValue(key) : std::string();
+        std::string value = keyValue ? keyValue(key) : std::string();
         const size_t limit = key == "zvtooltip" ? kMaxToolTipBytes : kMaxKeyValueBytes;
         value = CutUtf8(value.substr(0, value.find('\0')), limit);
-        if (out.size() + 1 + pairs.size() + key.size() + value.size() + 2 > kMaxDatagram) break;
+        if (out.size() + 1 + pairs.size() + key.size() + value.size() + 2 > kMaxQueryAnswerBytes) break;
         pairs += key + '\0' + value + '\0';
         ++count;
     }
     out += char(count);
     out += pairs;
-    mAnswered = true;
     return out;
+}
+
+std::optional<std::string> GameReporter::HandleDatagram(const std::string& from, std::string_view bytes)
+{
+    if (!IsRegistered()) return std::nullopt;
+    auto answer = AnswerLobbyQuery(mTokenBytes, mConnection->Welcome().queryPort, from, bytes, mKeyList, mKeyValue);
+    if (answer) mAnswered = true;
+    return answer;
 }
 
 void GameList::Start(uint32_t room, GameFn onGame, std::function<void(int)> then)

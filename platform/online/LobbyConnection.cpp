@@ -40,6 +40,7 @@ bool LobbyConnection::Connect(const std::string& host, uint16_t port, const TlsC
                          mWelcome.versionText = answer.Text("version_text");
                          mWelcome.ladderUrl = answer.Text("ladder_url");
                          mWelcome.launcherUrl = answer.Text("launcher_url");
+                         mWelcome.yourAddress = answer.Text("your_address");
                          mReady = true;
                          if (done) done(true, {}, mWelcome);
                      }};

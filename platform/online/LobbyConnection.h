@@ -20,6 +20,9 @@ struct LobbyWelcome {
     std::string chatHost;
     uint16_t chatPort = 0, rendezvousPort = 0, queryPort = 0, httpPort = 0;
     std::string serverVersion, versionText, ladderUrl, launcherUrl;
+    // The address the lobby saw this link come from ("a.b.c.d"; empty when
+    // the lobby did not say).
+    std::string yourAddress;
 };
 
 class LobbyConnection {

@@ -170,7 +170,7 @@ const std::vector<Kind>& RequestKinds()
                      {Req("chat_host", Type::Text, 1, 255), Port("chat_port"), Port("rendezvous_port"),
                       Port("query_port"), Port("http_port"), Req("server_version", Type::Text, 1, 31),
                       Req("version_text", Type::Text, 1, 31), Req("ladder_url", Type::Text, 0, kMaxAddressBytes),
-                      Req("launcher_url", Type::Text, 0, kMaxAddressBytes)}});
+                      Req("launcher_url", Type::Text, 0, kMaxAddressBytes), Opt("your_address", Type::Text, 7, 15)}});
         k.push_back({"ping", {}, {}});
         k.push_back({"account.create", {Email(), Password(), Nick()}, {Profile()}});
         k.push_back({"account.nicks", {Email(), Password()},

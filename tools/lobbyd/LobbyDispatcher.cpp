@@ -261,16 +261,22 @@ void LobbyDispatcher::OnHello(Link& link, const LobbyMessage& m)
         return;
     }
     link.hello = true;
-    Ok(link, m.q,
-       {{"chat_host", mConfig.chatHost},
-        {"chat_port", mConfig.chatPort},
-        {"rendezvous_port", mConfig.rendezvousPort},
-        {"query_port", mConfig.queryPort},
-        {"http_port", mConfig.httpPort},
-        {"server_version", mConfig.serverVersion},
-        {"version_text", mConfig.versionText},
-        {"ladder_url", mConfig.ladderUrl},
-        {"launcher_url", mConfig.launcherUrl}});
+    platform::online::Json welcome = {{"chat_host", mConfig.chatHost},
+                                      {"chat_port", mConfig.chatPort},
+                                      {"rendezvous_port", mConfig.rendezvousPort},
+                                      {"query_port", mConfig.queryPort},
+                                      {"http_port", mConfig.httpPort},
+                                      {"server_version", mConfig.serverVersion},
+                                      {"version_text", mConfig.versionText},
+                                      {"ladder_url", mConfig.ladderUrl},
+                                      {"launcher_url", mConfig.launcherUrl}};
+    // The address the link comes from: two players who are told the same
+    // one share a network, and join each other at their own addresses. A
+    // server that assumes translation everywhere tells none, so that every
+    // way is negotiated.
+    if (!mConfig.assumeNat && link.address.size() >= 7 && link.address.size() <= 15)
+        welcome["your_address"] = link.address;
+    Ok(link, m.q, std::move(welcome));
 }
 
 void LobbyDispatcher::WithPassword(Link& link, int64_t q, const std::string& email, const std::string& password,

@@ -416,6 +416,8 @@ TEST_F(ZVGameSpyOnlineTest, TheGluesGameIsListedAndItJoinsAListedGameWithItsPass
     KitClient kit;
     MakeAccount(kit, "KitH", true);
     SignInGlue("GlueH");
+    EXPECT_EQ(ZVGameSpy::Acquire()->PublicAddress(), "127.0.0.1") << "as the lobby's welcome says";
+    EXPECT_EQ(kit.link->Welcome().yourAddress, "127.0.0.1");
 
     // The glue hosts in group room 1: the host's action is queued, and once
     // its socket is up the game is listed with its keys.
@@ -492,7 +494,10 @@ TEST_F(ZVGameSpyOnlineTest, TheGluesGameIsListedAndItJoinsAListedGameWithItsPass
             if (key == "maxplayers") return "2";
             return "1";
         });
-    reporter.Register(2, kitRoom, kitSocket.port, "127.0.0.1:" + std::to_string(kitSocket.port), {}, "Kit\tgame");
+    // Its own network address differs from the one the lobby sees, which
+    // the glue shares: the glue joins it there.
+    const std::string kitPrivate = "127.0.0.9:" + std::to_string(kitSocket.port);
+    reporter.Register(2, kitRoom, kitSocket.port, kitPrivate, {}, "Kit\tgame");
     ZVGameSpy::Acquire()->RequestGameList(2);
     auto kitAnswers = [&] {
         kitSocket.Pump([&](const std::string& from, std::string_view bytes) { return reporter.HandleDatagram(from, bytes); });
@@ -520,14 +525,15 @@ TEST_F(ZVGameSpyOnlineTest, TheGluesGameIsListedAndItJoinsAListedGameWithItsPass
     ZVGameSpy::Acquire()->LeaveGame();
     ASSERT_TRUE(Until([&] { return withdrawn; }, &kit));
     // Out of range: nothing; the listed game asks for its password, a
-    // wrong one asks again, the right one joins the host's address.
+    // wrong one asks again, the right one joins the host at its own
+    // network address, as the lobby told both the same public one.
     ZVGameSpy::Acquire()->JoinSelectedGame(1);
     ZVGameSpy::Acquire()->JoinSelectedGame(0);
     ASSERT_TRUE(Until([&] { return recorder.Count("form 60") == 1; }, &kit));
     ZVGameSpy::Acquire()->JoinGameWithPassword("wrong");
     ASSERT_TRUE(Until([&] { return recorder.Count("form 60") == 2; }, &kit));
     ZVGameSpy::Acquire()->JoinGameWithPassword("abc");
-    const std::string join = "action 2 GlueH 127.0.0.1:" + std::to_string(kitSocket.port) + " abc 1";
+    const std::string join = "action 2 GlueH " + kitPrivate + " abc 1";
     ASSERT_TRUE(Until([&] { return recorder.Has(join) && kit.chat->Members(kitRoom).size() == 2; }, &kit));
     EXPECT_TRUE(recorder.Has("pop 50"));
     EXPECT_FALSE(recorder.Has("info 34528 "));
@@ -976,14 +982,15 @@ TEST_F(ZVGameSpyOnlineTest, AJoinerReachesAHostBehindNatThroughNegotiationOnItsG
     EXPECT_TRUE(listed()[0].direct);
 
     // Taken to be behind NAT (as the lobby says of a host that did not
-    // answer in time), the game is negotiated; the glue's game socket is
-    // where its side runs.
+    // answer in time) on another network than the glue's, the game is
+    // negotiated; the glue's game socket is where its side runs.
     ZVGameSpyListedGame behindNat = listed()[0];
     behindNat.direct = false;
     GameSocket glueSocket;
     {
         ZVGameSpy::Access gs = ZVGameSpy::Acquire();
         std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        gs->SetPublicAddress("198.51.100.7");
         gs->SetDatagramSender(glueSocket.Sender());
         gs->OnListedGame(1, behindNat);
         gs->JoinSelectedGame(0);

@@ -619,6 +619,13 @@ TEST_F(ZVGameSpyListingTest, AJoinGoesToThePrivateAddressOnlyBehindTheSamePublic
         {"203.0.113.5:4000", "203.0.113.5:2300", "192.168.1.4:2300", false, "192.168.1.4:2300"},
         {"198.51.100.7:4000", "203.0.113.5:2300", "192.168.1.4:2300", false, ""},
         {"", "203.0.113.5:2300", "", false, ""},
+        // As the lobby's welcome tells it, without a port.
+        {"203.0.113.5", "203.0.113.5:2300", "192.168.1.4:2300", false, "192.168.1.4:2300"},
+        // A host's loopback address names the joiner's own machine: not
+        // taken from another one, but between two programs of one machine.
+        {"203.0.113.5", "203.0.113.5:2300", "127.0.0.1:2300", true, "203.0.113.5:2300"},
+        {"203.0.113.5", "203.0.113.5:2300", "127.0.0.1:2300", false, ""},
+        {"127.0.0.1", "127.0.0.1:2300", "127.0.0.1:2400", false, "127.0.0.1:2400"},
     };
     for (const Case& c : cases) {
         ZVGameSpy gs(settings);

@@ -23,13 +23,13 @@ protected:
     // The registry folder made from the pattern (ending in XXXXXX), the
     // listed forms loaded to change at once, and the online object made
     // with its chat connected.
-    void StartOnline(const char* pattern, std::initializer_list<unsigned long> forms)
+    void StartOnline(const char* pattern, std::initializer_list<unsigned long> forms, bool backgrounds = false)
     {
         std::string name = pattern;
         ASSERT_NE(mkdtemp(name.data()), nullptr);
         folder = name;
         setenv("CORVANE_REGISTRY_DIR", folder.c_str(), 1);
-        ASSERT_NO_FATAL_FAILURE(LoadBuiltForms(forms, false, true));
+        ASSERT_NO_FATAL_FAILURE(LoadBuiltForms(forms, backgrounds, true));
         gRegistrySettings.mOnlineLobbyAddress = "127.0.0.1:1";
         ZVGameSpy::Access online = ZVGameSpy::Create(ZVGameSpySettingsFrom(gRegistrySettings));
         std::lock_guard<std::recursive_mutex> own(online->Lock());
@@ -78,12 +78,12 @@ protected:
         dynamic_cast<UIEditBox*>(form->GetControl(index))->GetAllText(text);
         return static_cast<const char*>(text);
     }
+    // A list's lines as their mark-up source (what the forms put there).
     static std::vector<std::string> Lines(UIForm* form, unsigned long index)
     {
-        std::vector<UWideString> data;
-        dynamic_cast<UILBString*>(form->GetControl(index))->GetDataArray(data);
         std::vector<std::string> lines;
-        for (const UWideString& line : data) lines.emplace_back(static_cast<const char*>(line));
+        for (const UITOLine& line : dynamic_cast<UILBString*>(form->GetControl(index))->GetDataArray())
+            lines.emplace_back(static_cast<const char*>(line.GetSourceText()));
         return lines;
     }
 

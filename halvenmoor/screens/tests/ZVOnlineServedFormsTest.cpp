@@ -129,12 +129,12 @@ protected:
         s.authorityFile = servers->certs.caCert;
         return s;
     }
+    // A list's lines as their mark-up source (what the forms put there).
     static std::vector<std::string> Lines(UILBString* list)
     {
-        std::vector<UWideString> data;
-        if (list != nullptr) list->GetDataArray(data);
         std::vector<std::string> lines;
-        for (const UWideString& line : data) lines.emplace_back(static_cast<const char*>(line));
+        if (list != nullptr)
+            for (const UITOLine& line : list->GetDataArray()) lines.emplace_back(static_cast<const char*>(line.GetSourceText()));
         return lines;
     }
     static std::vector<std::string> Lines(UIForm* form, unsigned long index)

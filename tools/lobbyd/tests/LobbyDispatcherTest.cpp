@@ -110,7 +110,12 @@ TEST_F(LobbyDispatcherTest, TheHelloChecksTitleAndKeyAndTheWelcomeNamesTheServer
     EXPECT_EQ(welcome.Int("chat_port"), 29901);
     EXPECT_EQ(welcome.Text("version_text"), "none");
     EXPECT_EQ(welcome.Text("ladder_url"), config.ladderUrl);
+    EXPECT_EQ(welcome.Text("your_address"), "127.0.0.1") << "where the link comes from";
     EXPECT_EQ(Code(Ask(c, "logoff")), "not-logged-on");
+    Client other = Connect("198.51.100.7", false);
+    EXPECT_EQ(Ask(other, "hello", {{"title", "velmora"}, {"key", kDefaultTitleKey}, {"version", "1"}})
+                  .Text("your_address"),
+              "198.51.100.7");
 
     for (const auto& [title, key] : std::vector<std::pair<std::string, std::string>>{
              {"velmora", "vLm4rR"}, {"other", kDefaultTitleKey}}) {
@@ -118,6 +123,14 @@ TEST_F(LobbyDispatcherTest, TheHelloChecksTitleAndKeyAndTheWelcomeNamesTheServer
         EXPECT_EQ(Code(Ask(bad, "hello", {{"title", title}, {"key", key}, {"version", "1"}})), "bad-title");
         EXPECT_TRUE(dispatcher->ShouldClose(bad.link));
     }
+
+    // A server that assumes translation everywhere tells no address, so no
+    // two players take themselves for one network.
+    config.assumeNat = true;
+    Client translated = Connect("127.0.0.1", false);
+    const LobbyMessage told = Ask(translated, "hello", {{"title", "velmora"}, {"key", kDefaultTitleKey}, {"version", "1"}});
+    ASSERT_TRUE(told.IsOk());
+    EXPECT_FALSE(told.fields.contains("your_address"));
 }
 
 TEST_F(LobbyDispatcherTest, AccountsLogOnAndStoreOnlyHashes)

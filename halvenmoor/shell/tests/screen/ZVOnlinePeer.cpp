@@ -21,7 +21,9 @@
 // the welcome form (A first, "<role>-searching" once its waiting form
 // shows), are matched and reach the game, where B resigns after its
 // resignation time (below), at least twenty game seconds; A, the host, has
-// won and leaves to its post-game summary.
+// won and leaves to its post-game summary; "automatch-nat": the same from
+// the addresses CORVANE_LANWARD_BIND_ADDRESS gives, where B negotiates its
+// way to A.
 //
 // With ZV_ONLINE_HOST_LOSS set, three programs play a game whose host is
 // lost instead (see HostLossScript below); D is the third player.
@@ -48,6 +50,10 @@
 // "A-hosting" once A's game lobby is open, "<role>-game-lobby" once a
 // joiner of the game of three has its game lobby open, "<role>-in-game"
 // once in the game, "B-left" once B has resigned. Both then quit.
+//
+// With ZV_ONLINE_SHOTS naming a folder, each program keeps a picture of its
+// window there at each step a player would look at (kShotSteps), as
+// "online-<role>-<step>.bmp", the step's words joined by "-".
 //
 // The result file gets one line for each step reached, and "failed: ..."
 // for the step that failed. The environment names the program folder
@@ -115,11 +121,16 @@ uint32_t ResignMs()
     return (seconds >= 1 && seconds <= 600 ? uint32_t(seconds) : 30u) * 1000u;
 }
 // A private line as the chat box holds it: the sender's nickname, then the
-// text in red.
-constexpr const char* kWhisperShown = "PeerBodo (private): /r255/g0/b0#hi/r255/g255/b255#";
+// text in red (the white after it ends the line, which keeps no tag that
+// no text follows).
+constexpr const char* kWhisperShown = "PeerBodo (private): /r255/g0/b0#hi";
 // B's line in the buddy list: the online mark, then the nick in white.
 constexpr const char* kBodoOnline = "but_xGamespy_OnlineT]/r255/g255/b255#PeerBodo";
 constexpr long kMenuAskToBeBuddies = 34396;
+// A's game in the chat lobby's list: the password's mark before the name,
+// and the players column's "1/2" (one player in a game of two).
+constexpr const char* kProtectedGameOfTwo = "/t[textures\\Password]  ";
+constexpr const char* kOneOfTwo = "#1/2/";
 // The post-game summary's Exit button.
 constexpr unsigned long kPostGameExit = 41;
 constexpr const char* kAfterCarl = "Bodo speaks again";
@@ -265,17 +276,19 @@ uint32_t LobbyHumans()
     return humans;
 }
 
-// The first line of a list box of the current form that holds `text`.
+// The first line of a list box of the current form whose mark-up source
+// holds `text`.
 bool FindLine(unsigned long index, const std::string& text, unsigned long& found)
 {
     UIManager* manager = gUIManager;
     if (manager == nullptr) return false;
     manager->LockUIForCopyData();
-    std::vector<UWideString> lines;
-    if (auto* list = dynamic_cast<UILBString*>(ControlOfCurrentForm(index))) list->GetDataArray(lines);
+    std::vector<std::string> lines;
+    if (auto* list = dynamic_cast<UILBString*>(ControlOfCurrentForm(index)))
+        for (const UITOLine& line : list->GetDataArray()) lines.emplace_back(static_cast<const char*>(line.GetSourceText()));
     manager->UnlockUIForCopyData();
     for (unsigned long i = 0; i < lines.size(); ++i)
-        if (std::string(static_cast<const char*>(lines[i])).find(text) != std::string::npos) {
+        if (lines[i].find(text) != std::string::npos) {
             found = i;
             return true;
         }
@@ -396,6 +409,64 @@ std::string Note()
     return note;
 }
 
+// The steps a picture is kept at: the forms as they come and what the
+// player sees happen on them. The log-on form, the welcome form with its
+// room chosen and the chat lobby with both players listed are compared
+// with reference pictures by the test; a settled form is what they show.
+const char* const kShotSteps[] = {
+    "log-on form",    "account typed",     "nickname selected",     "room selected",
+    "chat lobby",     "B listed",          "A's line heard",        "B's whisper shown",
+    "nothing of C's shown", "buddy request", "B online among buddies", "password typed",
+    "game listed",    "password form",     "game lobby",            "in game",
+    "won",            "resigned",          "post-game summary",
+};
+// A moment for the form to settle before its picture: longer for the
+// compared ones (their lists fill in after the form comes).
+constexpr int kShotSettleMs = 300, kComparedShotSettleMs = 1500;
+
+bool Compared(const std::string& what) { return what == "log-on form" || what == "room selected" || what == "B listed"; }
+
+bool KeptAt(const std::string& what)
+{
+    return std::find(std::begin(kShotSteps), std::end(kShotSteps), what) != std::end(kShotSteps);
+}
+
+// A picture of the window's next frame, written by the program's own
+// screenshot into a fresh folder and kept as `to`.
+void KeepWindowPicture(const std::string& folder, const std::string& to)
+{
+    static ZVScreenCaptureRequest request;
+    if (gGraphicsThread == nullptr) return;
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    std::filesystem::create_directories(folder, error);
+    ShotsInto(folder);
+    gGraphicsThread->PostTakeScreenshot(&request);
+    const std::filesystem::path shot = std::filesystem::path(folder) / "ZV000.bmp";
+    uintmax_t size = 0;
+    WaitUntil(
+        [&] {
+            std::error_code code;
+            const uintmax_t now = std::filesystem::file_size(shot, code);
+            const bool settled = !code && now > 54 && now == size;
+            size = code ? 0 : now;
+            return settled;
+        },
+        10);
+    std::filesystem::rename(shot, to, error);
+    std::filesystem::remove_all(folder, error);
+}
+
+std::string ShotName(const std::string& role, const std::string& what)
+{
+    std::string name = "online-" + role + "-";
+    for (char c : what) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) name += c;
+        else if ((c == ' ' || c == '-') && name.back() != '-') name += '-';
+    }
+    return name + ".bmp";
+}
+
 // What this machine's connection is once its game has gone on after the
 // host's loss: "host" for the new host, "client" for a machine that came
 // back to it, empty while neither (still migrating, or alone).
@@ -426,7 +497,8 @@ int main(int argc, char** argv)
     // ZV_ONLINE_VARIANT: the game of two without the chat steps before it,
     // played on the address CORVANE_LANWARD_BIND_ADDRESS gives ("nat"),
     // B's program killed mid-game ("client-killed"), A resigning
-    // ("host-resigns"), or the two met through automatch ("automatch").
+    // ("host-resigns"), or the two met through automatch ("automatch", or
+    // "automatch-nat" on the addresses CORVANE_LANWARD_BIND_ADDRESS gives).
     const char* variantText = std::getenv("ZV_ONLINE_VARIANT");
     const std::string ending = variantText != nullptr ? variantText : "";
     const bool chatting = ending.empty();
@@ -440,9 +512,14 @@ int main(int argc, char** argv)
     std::atomic<bool> keepFocus{false};
     const auto script = [&] {
         Player hands;
+        const char* shots = std::getenv("ZV_ONLINE_SHOTS");
         auto step = [&](bool ok, const std::string& what) {
             if (!ok && failure.empty()) failure = what + " (form " + std::to_string(CurrentForm()) + Note() + ")";
             if (ok) reached.push_back(what);
+            if (ok && shots != nullptr && KeptAt(what)) {
+                Sleep(Compared(what) ? kComparedShotSettleMs : kShotSettleMs);
+                KeepWindowPicture(exchange + "/" + role + "-shot", std::string(shots) + "/" + ShotName(role, what));
+            }
             return ok;
         };
         auto run = [&] {
@@ -481,7 +558,7 @@ int main(int argc, char** argv)
             // gives way to the game's lobby, whose game starts by itself
             // once both seats are taken. B resigns after twenty game
             // seconds.
-            if (ending == "automatch") {
+            if (ending == "automatch" || ending == "automatch-nat") {
                 if (!step(WaitUntil([] { return Shown(kzvWelcomeStartAutomatch); }, 20) &&
                               ClickInto(hands, kzvWelcomeStartAutomatch, kzvFormOnlineAutomatchWait, 40),
                           "automatch form"))
@@ -756,6 +833,17 @@ int main(int argc, char** argv)
                 // A's game shows in the list; joined, it asks for the password,
                 // which goes in any case.
                 if (!step(WaitUntil([&] { return marked("A-hosting"); }, 120), "A hosting")) return;
+                // A's game of two is listed with one player of two and the
+                // password's mark before its name.
+                unsigned long withMark = 0, withCount = 0;
+                if (!step(WaitUntil(
+                              [&] {
+                                  return FindLine(kzvLobbyGameList, kProtectedGameOfTwo, withMark) &&
+                                         FindLine(kzvLobbyGameList, kOneOfTwo, withCount) && withMark == withCount;
+                              },
+                              60),
+                          "game listed"))
+                    return;
                 if (!step(WaitUntil([] { return LineCount(kzvLobbyGameList) >= 1; }, 60) &&
                               SelectFirstLine(hands, kzvLobbyGameList),
                           "game selected"))

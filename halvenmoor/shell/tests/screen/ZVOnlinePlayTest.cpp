@@ -124,6 +124,35 @@ std::map<std::string, std::string> PeerEnvironment(const fs::path& folder, const
     };
 }
 
+// A kept picture against its reference (halvenmoor/shell/tests/screen/
+// reference, made by scripts/make-reference-shots): at most 2 % of the
+// averaged pixels more than 48 apart in a channel. The forms hold still (no
+// scene moves behind them), so that is room for the rasterizer and a few
+// lines of a list or chat filled a little sooner or later (a line is some
+// 0.3 %), not for the wrong form (the welcome form and the chat lobby, alike
+// in their frames, differ in some 8 %). Empty when alike, when there is no
+// reference, or while the references are being remade (ZV_SHOTS_UNCHECKED);
+// else what the comparison said.
+std::string UnlikeItsReference(const fs::path& kept)
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    if (std::getenv("ZV_SHOTS_UNCHECKED") != nullptr || source == nullptr) return {};
+    const fs::path folder = fs::path(source) / "halvenmoor" / "shell" / "tests" / "screen";
+    const fs::path reference = folder / "reference" / (kept.stem().string() + ".png");
+    if (!fs::exists(reference)) return {};
+    if (!fs::exists(kept)) return kept.filename().string() + " was not kept";
+    const std::string command = "/usr/bin/python3 '" + (folder / "shots.py").string() + "' compare '" +
+                                reference.string() + "' '" + kept.string() + "' 48 0.02 2>&1";
+    std::string said;
+    int status = -1;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) said += buffer;
+        status = ::pclose(pipe);
+    }
+    return status == 0 ? std::string() : kept.filename().string() + " is not like its reference: " + said;
+}
+
 // Notes start with "!"; any other line of a program's log is an error it
 // reported.
 void ExpectNothingReported(const fs::path& folder, std::initializer_list<const char*> roles = {"A", "B"})
@@ -272,12 +301,22 @@ TEST(OnlinePlay, TwoProgramsSignUpTalkAndStartAPasswordGameOfTwo)
 
     // A first; B once A is in the chat lobby (one program's window coming
     // up takes the pointer from the other's) or has given up.
+    // Each program keeps a picture at each step a player looks at, in the
+    // build's test folder beside the play-through's.
+    for (const auto& old : fs::directory_iterator(fs::current_path()))
+        if (old.path().filename().string().rfind("online-", 0) == 0 && old.path().extension() == ".bmp")
+            fs::remove(old.path());
+    auto withShots = [](std::map<std::string, std::string> env) {
+        env["ZV_ONLINE_SHOTS"] = fs::current_path().string();
+        return env;
+    };
     const pid_t a = SpawnChildProcess({peer.string(), "A", (folder / "A.result").string()},
-                                      PeerEnvironment(folder, "A", servers, port, carl.profile), (folder / "A.log").string());
+                                      withShots(PeerEnvironment(folder, "A", servers, port, carl.profile)),
+                                      (folder / "A.log").string());
     for (int waited = 0; waited < 900 && !fs::exists(folder / "A-lobby") && !fs::exists(folder / "A.result"); ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const pid_t b = SpawnChildProcess({peer.string(), "B", (folder / "B.result").string()},
-                                      PeerEnvironment(folder, "B", servers, port), (folder / "B.log").string());
+                                      withShots(PeerEnvironment(folder, "B", servers, port)), (folder / "B.log").string());
     // B's time grows with the game time it plays before it resigns.
     const int bStatus = ReapChildProcess(b, 140 + kResignSeconds);
     const int aStatus = ReapChildProcess(a, 60);
@@ -294,12 +333,26 @@ TEST(OnlinePlay, TwoProgramsSignUpTalkAndStartAPasswordGameOfTwo)
         << ReadAll(folder / "A.log");
     EXPECT_EQ(ReadAll(folder / "B.result"), signIn + "A's line heard\nsaid by A\nwhisper typed\n"
                                                     "whisper sent\nC's line heard\nline typed\nline sent\nbuddy request\nasked by A\n"
-                                                    "agreed\nA hosting\ngame selected\n"
+                                                    "agreed\nA hosting\ngame listed\ngame selected\n"
                                                     "password form\npassword typed\ngame lobby\nin game\nA in game\nplayed a while\nresigned\n"
                                                     "left the game\n") << ReadAll(folder / "B.log");
     EXPECT_EQ(aStatus, 0);
     EXPECT_EQ(bStatus, 0);
     ExpectNothingReported(folder);
+    // A picture of every step looked at, on both.
+    for (const char* shot : {"online-A-log-on-form.bmp", "online-A-account-typed.bmp", "online-A-room-selected.bmp",
+                             "online-A-B-listed.bmp", "online-A-Bs-whisper-shown.bmp", "online-A-nothing-of-Cs-shown.bmp",
+                             "online-A-B-online-among-buddies.bmp", "online-A-password-typed.bmp", "online-A-game-lobby.bmp",
+                             "online-A-in-game.bmp", "online-A-won.bmp", "online-A-post-game-summary.bmp",
+                             "online-B-As-line-heard.bmp", "online-B-buddy-request.bmp", "online-B-game-listed.bmp",
+                             "online-B-password-typed.bmp", "online-B-game-lobby.bmp", "online-B-resigned.bmp"})
+        EXPECT_TRUE(fs::exists(shot)) << shot;
+    // The log-on form, the welcome form with its room chosen and the chat
+    // lobby with both players as their reference pictures show them.
+    for (const char* shot : {"online-A-log-on-form", "online-A-room-selected", "online-A-B-listed"}) {
+        const std::string fault = UnlikeItsReference(fs::current_path() / (std::string(shot) + ".bmp"));
+        EXPECT_TRUE(fault.empty()) << fault;
+    }
     // Neither program waits for a new host outside a running game: not in
     // the chat lobby, not after leaving the game.
     for (const char* role : {"A", "B"}) {
@@ -354,7 +407,7 @@ struct TwoProgramVariant {
 // The game of two hosted by A in the chat lobby and joined by B there.
 const std::string kHostsFromTheChatLobby = "room selected\nchat lobby\nB in the lobby\nB listed\ncreate-game form\n"
                                            "two players\npassword typed\ngame lobby\nB joined\nin game\nB in game\n";
-const std::string kJoinsFromTheChatLobby = "room selected\nchat lobby\nA hosting\ngame selected\npassword form\n"
+const std::string kJoinsFromTheChatLobby = "room selected\nchat lobby\nA hosting\ngame listed\ngame selected\npassword form\n"
                                            "password typed\ngame lobby\nin game\nA in game\n";
 
 void PrintTo(const TwoProgramVariant& v, std::ostream* out) { *out << v.name; }
@@ -485,6 +538,12 @@ INSTANTIATE_TEST_SUITE_P(
         // earlier searcher, hosts; both leave the waiting form for the game,
         // play in lock step, and B resigns.
         TwoProgramVariant{"automatch", false, false,
+                          "automatch form\nmatched\nin game\nB in game\nB resigned\nwon\nleft the game\npost-game summary\n",
+                          "automatch form\nmatched\nin game\nA in game\nplayed a while\nresigned\nleft the game\n",
+                          "PeerAnna|1|1|16\nPeerBodo|2|1|-16\n", "PeerAnna|1016|1\nPeerBodo|984|1\n", true},
+        // The same between 127.0.0.2 and 127.0.0.3 behind NAT: the partner
+        // negotiates its way to the host through the lobby's rendezvous.
+        TwoProgramVariant{"automatch-nat", true, false,
                           "automatch form\nmatched\nin game\nB in game\nB resigned\nwon\nleft the game\npost-game summary\n",
                           "automatch form\nmatched\nin game\nA in game\nplayed a while\nresigned\nleft the game\n",
                           "PeerAnna|1|1|16\nPeerBodo|2|1|-16\n", "PeerAnna|1016|1\nPeerBodo|984|1\n", true}),

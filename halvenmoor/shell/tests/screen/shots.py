@@ -9,8 +9,8 @@
       pass, 1 on a fail, 2 on a picture that cannot be read.
   shots.py make SHOTS_FOLDER REFERENCE_FOLDER [README_PICTURE]
       Makes the reference pictures (a quarter of the window's pixels) from
-      the screenshots the play-through kept, and the README's picture from
-      its in-game view at full size.
+      the screenshots the play-through and the online play kept, and the
+      README's picture from the play-through's in-game view at full size.
 """
 import pathlib
 import sys
@@ -27,6 +27,11 @@ README_SHOT = "play-through-selected.bmp"
 # the window's edge have scrolled them, which depends on how long they were
 # held at the machine's frame rate.
 NO_REFERENCE = {"play-through-berries.bmp", "play-through-epoch.bmp", "play-through-scrolled.bmp"}
+# Of the online play's pictures (its step pictures, "online-*.bmp"), the
+# forms that get a reference: the log-on form, the welcome form with its
+# room chosen and the chat lobby with both players listed. The others show
+# chat, timings and the game, and are kept for a look only.
+ONLINE_REFERENCES = {"online-A-log-on-form.bmp", "online-A-room-selected.bmp", "online-A-B-listed.bmp"}
 
 
 def load(path):
@@ -53,7 +58,8 @@ def make(shots, references, readme):
     references = pathlib.Path(references)
     references.mkdir(parents=True, exist_ok=True)
     made = 0
-    kept = sorted(shots.glob("play-through-*.bmp")) + sorted(shots.glob("editor-paint-*.bmp"))
+    online = [shot for shot in sorted(shots.glob("online-*.bmp")) if shot.name in ONLINE_REFERENCES]
+    kept = sorted(shots.glob("play-through-*.bmp")) + sorted(shots.glob("editor-paint-*.bmp")) + online
     for shot in kept:
         # A first take the play-through took again is kept for a look only.
         if shot.name in NO_REFERENCE or shot.stem.endswith("-first"):
