@@ -51,6 +51,7 @@ constexpr int32_t kInfiltrationNode = 6210;
 constexpr uint32_t kInfiltration = 24;
 constexpr int32_t kVillagerClass = 2;
 constexpr int32_t kSmiteNode = 6202;
+constexpr uint32_t kSmite = 25;
 // The power's pointer where it may be cast (its record's value 256), and
 // where it is refused (260).
 constexpr uint32_t kMayCastPointer = 13, kRefusedPointer = 14;
@@ -160,13 +161,16 @@ bool ClearAround(int32_t x, int32_t y, float distance)
     return true;
 }
 
-// The first player the local player is at war with.
-RTSPlayer* AnEnemy()
+// The first player whose units the power may be aimed at (its target
+// relation: an enemy of the local player).
+RTSPlayer* AnEnemy(uint32_t calamity)
 {
     const WorldRead read;
-    RTSPlayer* local = gWorld.GetPlayer(gWorld.mLocalPlayer);
-    for (uint32_t i = 1; local != nullptr && i < gWorld.GetPlayerCount(); ++i)
-        if (RTSPlayer* p = gWorld.GetPlayer(i); p != nullptr && p != local && ZVComplexUnit::IsOwnerHostile(local, p))
+    const auto* local = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer));
+    const ZVCalamityClass* c = ZVCalamityManager::GetSingleton().GetCalamityClass(calamity);
+    for (uint32_t i = 1; local != nullptr && c != nullptr && i < gWorld.GetPlayerCount(); ++i)
+        if (auto* p = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(i));
+            p != nullptr && p != local && local->MatchesRelation(p, c->mTargetRelation))
             return p;
     return nullptr;
 }
@@ -383,6 +387,7 @@ TEST_F(CalamityOnScreen, ASmiteIsAimedAtTheEnemyUnderThePointerAndRefusedOverBar
 {
     std::string failure, shown;
     uint32_t overEnemy = 0, overGround = 0;
+    std::string refusal;
     int32_t aiming = -1;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
@@ -392,7 +397,7 @@ TEST_F(CalamityOnScreen, ASmiteIsAimedAtTheEnemyUnderThePointerAndRefusedOverBar
         if (!EnterDefaultGame(hands, step)) return;
         GE3DPoint town;
         if (!step(WaitFor(20, [&] { return TownCentre(town); }), "the town centre")) return;
-        RTSPlayer* enemy = AnEnemy();
+        RTSPlayer* enemy = AnEnemy(kSmite);
         if (!step(enemy != nullptr, "an enemy of the player")) return;
         const int32_t width = gWorld.GetMap() != nullptr ? int32_t(gWorld.GetMap()->GetWidth()) : 0;
         const int32_t dx = town.GetX() < float(width / 2) ? 1 : -1, dy = town.GetY() < float(width / 2) ? 1 : -1;
@@ -437,16 +442,33 @@ TEST_F(CalamityOnScreen, ASmiteIsAimedAtTheEnemyUnderThePointerAndRefusedOverBar
         // unit power was refused over every unit while the pointer's test
         // asked about the tile alone); bare ground: the refused one.
         GE3DPoint u;
-        float tx = 0, ty = 0, fx = 0, fy = 0;
-        if (!step(SeerAt(target, u) && ScrollToward(hands, u, 40.0f) &&
-                      InTheView(GE3DPoint(u.GetX(), u.GetY(), u.GetZ() + 0.4f), tx, ty) &&
-                      InTheView(GE3DPoint(float(gx) + 0.5f, float(gy) + 0.5f, u.GetZ()), fx, fy),
-                  "the target and the bare ground in view"))
+        if (!step(SeerAt(target, u) && ScrollToward(hands, u, 40.0f), "the target in view")) return;
+        // Each place pointed at again where it is drawn now, until the
+        // pointer answers (a loaded machine may still be moving the view).
+        auto pointAt = [&](const GE3DPoint& place, uint32_t wanted, uint32_t& seen) {
+            for (int attempt = 0; attempt < 10 && seen != wanted; ++attempt) {
+                float x = 0, y = 0;
+                if (!InTheView(place, x, y)) return false;
+                hands.MoveTo(x, y);
+                WaitFor(2, [&] { return (seen = PointerInUse()) == wanted; });
+            }
+            return true;
+        };
+        if (!step(pointAt(GE3DPoint(float(gx) + 0.5f, float(gy) + 0.5f, u.GetZ()), kRefusedPointer, overGround) &&
+                      pointAt(GE3DPoint(u.GetX(), u.GetY(), u.GetZ() + 0.4f), kMayCastPointer, overEnemy),
+                  "the bare ground and the target in view"))
             return;
-        hands.MoveTo(fx, fy);
-        WaitFor(5, [&] { return (overGround = PointerInUse()) == kRefusedPointer; });
-        hands.MoveTo(tx, ty);
-        WaitFor(5, [&] { return (overEnemy = PointerInUse()) == kMayCastPointer; });
+        if (overEnemy != kMayCastPointer) {
+            // What the power's check answers for the seer and the target.
+            const WorldRead read;
+            const ZVCalamityClass* c = ZVCalamityManager::GetSingleton().GetCalamityClass(kSmite);
+            const auto* su = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(seer));
+            const auto* tu = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(target));
+            if (c != nullptr && su != nullptr && tu != nullptr)
+                refusal = "the check answers " +
+                          std::to_string(c->CanCast(su, tu->GetTileX(), tu->GetTileY(), true, true, true, tu, nullptr)) +
+                          ", the target's tile seen " + std::to_string(SightCount(tu->GetTileX(), tu->GetTileY()));
+        }
         hands.Key(SDL_SCANCODE_ESCAPE);
     });
     const std::string log = profile + "/program-log.txt";
@@ -454,7 +476,7 @@ TEST_F(CalamityOnScreen, ASmiteIsAimedAtTheEnemyUnderThePointerAndRefusedOverBar
     EXPECT_EQ(result, 0);
     ASSERT_EQ(failure, "") << "the panel showed:" << shown << "\n" << ReadAll(log);
     EXPECT_EQ(aiming, kzvModeCalamity);
-    EXPECT_EQ(overEnemy, kMayCastPointer) << "the pointer over the enemy";
+    EXPECT_EQ(overEnemy, kMayCastPointer) << "the pointer over the enemy; " << refusal;
     EXPECT_EQ(overGround, kRefusedPointer) << "the pointer over bare ground";
     std::filesystem::remove_all(profile);
 }
