@@ -198,8 +198,10 @@ long CastPowerMouse(const GE2DPoint& mouse, ZVUIFMainGame& form)
     }
     ZVGroundPoint ground;
     const bool onGround = f.targeting.PickGroundPoint(mouse, ground);
-    const bool accepted = onGround && action->IsValidTarget(static_cast<uint32_t>(std::max(0, ground.mTileX)),
-                                                            static_cast<uint32_t>(std::max(0, ground.mTileY)));
+    // A power aimed at a unit is tested with the unit under the mouse, the
+    // one the cast would take (a unit power refuses bare ground).
+    const bool accepted = onGround && action->IsValidUnderMouse(static_cast<uint32_t>(std::max(0, ground.mTileX)),
+                                                                static_cast<uint32_t>(std::max(0, ground.mTileY)));
     // The caster, when the power needs one, must still live.
     bool casterAlive = action->mCasterID == kNone;
     if (!casterAlive) {

@@ -98,6 +98,23 @@ bool ZVACalamity::IsValidTarget(uint32_t a, uint32_t b) const
     return mCursor != nullptr && mCursor->IsValidTarget(a, b);
 }
 
+std::optional<ZVClickUnit> ZVACalamity::PickTargetUnit() const
+{
+    const ZVClickScene* scene = ZVUIGetClickScene();
+    if (mCursor == nullptr || !mCursor->TakesTargetUnit() || scene == nullptr) return std::nullopt;
+    const GE2DPoint mouse = scene->GetMousePosition();
+    return mCursor->LeavesOutUntargetable() ? scene->PickTargetableTarget(mouse) : scene->PickTarget(mouse, false);
+}
+
+bool ZVACalamity::IsValidUnderMouse(uint32_t tileX, uint32_t tileY) const
+{
+    if (mCursor == nullptr) return false;
+    if (const std::optional<ZVClickUnit> target = PickTargetUnit())
+        return mCursor->IsValidTargetUnit(target->mID, static_cast<uint32_t>(std::max(0, target->mTileX)),
+                                          static_cast<uint32_t>(std::max(0, target->mTileY)));
+    return mCursor->IsValidTarget(tileX, tileY);
+}
+
 float ZVACalamity::GetAreaRadius() const { return mCursor != nullptr ? mCursor->GetRadius() : 0.0f; }
 
 uint32_t ZVACalamity::GetMousePointer(uint32_t state) const
@@ -137,17 +154,11 @@ void ZVACalamity::CastAt(float x, float y, float z, uint8_t)
     uint32_t casterClass = 0;
     if (mCasterID != 0xFFFFFFFFu && (!livingUnitClass || !livingUnitClass(mCasterID, casterClass))) return;
     mTargetID = 0xFFFFFFFFu;
-    const ZVClickScene* scene = ZVUIGetClickScene();
-    if (mCursor != nullptr && mCursor->TakesTargetUnit() && scene != nullptr) {
-        const GE2DPoint mouse = scene->GetMousePosition();
-        const std::optional<ZVClickUnit> target =
-            mCursor->LeavesOutUntargetable() ? scene->PickTargetableTarget(mouse) : scene->PickTarget(mouse, false);
-        if (target) {
-            mTargetID = target->mID;
-            x = target->mX;
-            y = target->mY;
-            z = target->mZ;
-        }
+    if (const std::optional<ZVClickUnit> target = PickTargetUnit()) {
+        mTargetID = target->mID;
+        x = target->mX;
+        y = target->mY;
+        z = target->mZ;
     }
     if (mCasterID != 0xFFFFFFFFu && casterClass == 1463 && mTargetID != 0xFFFFFFFFu)
         Prepare(new ZVMAttackUnit(mTargetID, 0, 0));

@@ -8,11 +8,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "corvane/graphics/GE2DPoint.h"
 #include "corvane/util/UWideString.h"
 #include "halvenmoor/uishell/ZVAction.h"
+#include "halvenmoor/uishell/ZVClickScene.h"
 
 class NEMessage;
 class ZVClickScene;
@@ -75,6 +77,13 @@ class ZVCalamityCursor {
 public:
     virtual ~ZVCalamityCursor() = default;
     virtual bool IsValidTarget(uint32_t a, uint32_t b) const = 0;
+    // The test with the unit the cast would aim at, standing on that tile
+    // (a unit calamity refuses every tile without one).
+    virtual bool IsValidTargetUnit(uint32_t unitID, uint32_t a, uint32_t b) const
+    {
+        (void)unitID;
+        return IsValidTarget(a, b);
+    }
     virtual uint32_t GetPointer(uint32_t state) const = 0;
     virtual float GetRadius() const = 0;
     // The cast takes the unit under the mouse as its target.
@@ -88,6 +97,13 @@ public:
     long Execute() override;
     void SetCaster(uint32_t unitID) { mCasterID = unitID; }
     bool IsValidTarget(uint32_t a, uint32_t b) const;
+    // Whether a cast at the ground tile under the mouse may go: for a cursor
+    // that takes the unit under the mouse, the test with that unit at its
+    // own tile when there is one; else the tile's test.
+    bool IsValidUnderMouse(uint32_t tileX, uint32_t tileY) const;
+    // The unit under the mouse a cursor that takes a target unit aims at
+    // (none for other cursors).
+    std::optional<ZVClickUnit> PickTargetUnit() const;
     float GetAreaRadius() const;
     uint32_t GetMousePointer(uint32_t state) const;
     // Casts at a tile that exists; nothing without a cursor.

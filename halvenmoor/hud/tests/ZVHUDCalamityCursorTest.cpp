@@ -16,7 +16,7 @@
 namespace {
 
 // A class that refuses the casters and tiles it is told to, and notes what
-// it was asked.
+// it was asked (and at which unit).
 class ScriptedCalamity : public ZVCalamityClass {
 public:
     ScriptedCalamity() : ZVCalamityClass(13, 5.0f, 10)
@@ -27,15 +27,17 @@ public:
     ZVCalamityClass* Clone() const override { return new ScriptedCalamity(*this); }
     float GetAreaRadius() const override { return 4.5f; }
     int32_t CanCast(const ZVComplexUnit* caster, int32_t x, int32_t y, bool, bool checkMana, bool checkRange,
-                    const ZVComplexUnit*, const ZVPlayer* player) const override
+                    const ZVComplexUnit* target, const ZVPlayer* player) const override
     {
         mAsked->push_back({caster, player});
+        mTargets->push_back(target);
         if (!checkMana || !checkRange) return 9;
         if (caster != nullptr && mRefused.count(caster) != 0) return 4;
         return x < 10 && y < 10 ? 0 : 1;
     }
 
     std::set<const ZVComplexUnit*> mRefused;
+    std::shared_ptr<std::vector<const ZVComplexUnit*>> mTargets = std::make_shared<std::vector<const ZVComplexUnit*>>();
     std::shared_ptr<std::vector<std::pair<const ZVComplexUnit*, const ZVPlayer*>>> mAsked =
         std::make_shared<std::vector<std::pair<const ZVComplexUnit*, const ZVPlayer*>>>();
 };
@@ -123,4 +125,39 @@ TEST(HUDCalamityCursor, OnlyUnitCalamities84108And109LeaveOutUntargetableUnits)
         EXPECT_EQ(cursor.LeavesOutUntargetable(), c.leavesOut);
         EXPECT_EQ(calamity->PickLeavesOutUntargetable(), c.leavesOut);
     }
+}
+
+// A power aimed at a unit: the on-screen test asks the class with the unit
+// under the mouse (a unit calamity refuses any tile without one), for every
+// caster and for the player's own cast alike; the tile test alone asks
+// with none.
+TEST(HUDCalamityCursor, AUnitUnderTheMouseIsTheTargetTheClassIsAskedAbout)
+{
+    ZVPlayer player(UWideString("caster"), 1);
+    auto* caster = new ZVComplexUnit();
+    auto* enemy = new ZVComplexUnit();
+    caster->Reference();
+    enemy->Reference();
+    ScriptedCalamity calamity;
+    ZVHUDCalamityCursor cursor(calamity, &player);
+    for (const bool withCaster : {false, true}) {
+        SCOPED_TRACE(withCaster ? "a caster" : "the player");
+        cursor.SetCasters(withCaster ? std::vector<ZVComplexUnit*>{caster} : std::vector<ZVComplexUnit*>{});
+        calamity.mTargets->clear();
+        EXPECT_TRUE(cursor.IsValidTargetUnit(enemy, 3, 4));
+        EXPECT_TRUE(cursor.IsValidTarget(3, 4));
+        EXPECT_FALSE(cursor.IsValidTargetUnit(enemy, 12, 4)) << "the unit's own tile is the one tested";
+        const std::vector<const ZVComplexUnit*> asked = {enemy, nullptr, enemy};
+        EXPECT_EQ(*calamity.mTargets, asked);
+    }
+    cursor.SetCasters({});
+
+    // A unit calamity of the game (no unit: refused) through the cursor's
+    // test: with the unit there, the tile test alone still refuses.
+    ZVUnitCalamityClass unitPower;
+    unitPower.mType = 25;
+    const ZVHUDCalamityCursor unitCursor(unitPower, &player);
+    EXPECT_FALSE(unitCursor.IsValidTarget(3, 4));
+    caster->ReleaseReference();
+    enemy->ReleaseReference();
 }

@@ -7,6 +7,8 @@
 // and the seer's panel comes back with the power's button greyed (the seer
 // paid 60 of its 100 mana). Screenshots of the aiming and of the open circle
 // are kept when ZV_CALAMITY_SHOTS names a folder.
+// Then a power aimed at a unit: over an enemy's villager the smite's pointer
+// says it may be cast, over bare ground that it may not.
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
@@ -34,6 +36,7 @@
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/uishell/ZVMainGameModes.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -46,8 +49,12 @@ namespace {
 constexpr int32_t kSeerClass = 47, kTownCentreClass = 3;
 constexpr int32_t kInfiltrationNode = 6210;
 constexpr uint32_t kInfiltration = 24;
-// The power's pointer where it may be cast (its record's value 256).
-constexpr uint32_t kMayCastPointer = 13;
+constexpr int32_t kVillagerClass = 2;
+constexpr int32_t kSmiteNode = 6202;
+constexpr uint32_t kSmite = 25;
+// The power's pointer where it may be cast (its record's value 256), and
+// where it is refused (260).
+constexpr uint32_t kMayCastPointer = 13, kRefusedPointer = 14;
 
 // The control of the in-game form that shows a technology now (a command
 // slot or a grid button), or 0.
@@ -113,21 +120,59 @@ bool TownCentre(GE3DPoint& at)
     return false;
 }
 
-// The scene: a whole seer of the local player set on the tile (what a
-// scenario would give the player; no message of the game brings one).
-uint32_t PlaceSeer(int32_t x, int32_t y)
+// The scene: a whole unit of a player set on the tile (what a scenario
+// would give the player; no message of the game brings one).
+uint32_t PlaceUnit(RTSPlayer* owner, int32_t unitClass, int32_t x, int32_t y, bool held = false)
 {
     TSReadWriteLock* lock = gWorld.GetLock();
     if (lock != nullptr) lock->WriteLock();
     uint32_t id = 0;
-    if (RTSPlayer* local = gWorld.GetPlayer(gWorld.mLocalPlayer))
-        if (ZVComplexUnit* seer = ZVUUCreateUnit(local, kSeerClass, x, y, true, 0.0f)) {
-            seer->mConstructionComplete = 1;
-            seer->SetHitPoints(seer->GetMaxHitPoints(), true);
-            id = seer->GetID();
+    if (owner != nullptr)
+        if (ZVComplexUnit* unit = ZVUUCreateUnit(owner, unitClass, x, y, true, 0.0f)) {
+            unit->mConstructionComplete = 1;
+            unit->SetHitPoints(unit->GetMaxHitPoints(), true);
+            if (held) unit->mImmobilised = 1;
+            id = unit->GetID();
         }
     if (lock != nullptr) lock->WriteUnlock();
     return id;
+}
+
+uint32_t PlaceSeer(int32_t x, int32_t y) { return PlaceUnit(gWorld.GetPlayer(gWorld.mLocalPlayer), kSeerClass, x, y); }
+
+// Whether no unit of any player (trees and the like too) stands within the
+// distance of the tile's centre: a unit set there is the one a click on it
+// picks.
+bool ClearAround(int32_t x, int32_t y, float distance)
+{
+    const WorldRead read;
+    const RTSMap* map = gWorld.GetMap();
+    if (map == nullptr || x < 1 || y < 1 || x + 1 >= int32_t(map->GetWidth()) || y + 1 >= int32_t(map->GetWidth()))
+        return false;
+    for (uint32_t i = 0; i < gWorld.GetPlayerCount(); ++i)
+        if (RTSPlayer* p = gWorld.GetPlayer(i))
+            for (RTSUnit* u = p->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+                const auto* c = dynamic_cast<const ZVComplexUnit*>(u);
+                if (c == nullptr) continue;
+                const GE3DPoint at = c->GetPosition3D();
+                const float dx = at.GetX() - (float(x) + 0.5f), dy = at.GetY() - (float(y) + 0.5f);
+                if (dx * dx + dy * dy < distance * distance) return false;
+            }
+    return true;
+}
+
+// The first player whose units the power may be aimed at (its target
+// relation: an enemy of the local player).
+RTSPlayer* AnEnemy(uint32_t calamity)
+{
+    const WorldRead read;
+    const auto* local = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer));
+    const ZVCalamityClass* c = ZVCalamityManager::GetSingleton().GetCalamityClass(calamity);
+    for (uint32_t i = 1; local != nullptr && c != nullptr && i < gWorld.GetPlayerCount(); ++i)
+        if (auto* p = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(i));
+            p != nullptr && p != local && local->MatchesRelation(p, c->mTargetRelation))
+            return p;
+    return nullptr;
 }
 
 bool SeerAt(uint32_t id, GE3DPoint& at)
@@ -335,6 +380,104 @@ TEST_F(CalamityOnScreen, TheSeerAimsTheInfiltrationWithItsPointersAndTheCircleOp
         std::ofstream(std::string(keep) + "/circle.bmp", std::ios::binary)
             .write(openShot.data(), std::streamsize(openShot.size()));
     }
+    std::filesystem::remove_all(profile);
+}
+
+TEST_F(CalamityOnScreen, ASmiteIsAimedAtTheEnemyUnderThePointerAndRefusedOverBareGround)
+{
+    std::string failure, shown;
+    uint32_t overEnemy = 0, overGround = 0;
+    std::string refusal;
+    int32_t aiming = -1;
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        Player hands;
+        const StepLog step{failure};
+        const QuitWhenDone quit;
+        if (!EnterDefaultGame(hands, step)) return;
+        GE3DPoint town;
+        if (!step(WaitFor(20, [&] { return TownCentre(town); }), "the town centre")) return;
+        RTSPlayer* enemy = AnEnemy(kSmite);
+        if (!step(enemy != nullptr, "an enemy of the player")) return;
+        const int32_t width = gWorld.GetMap() != nullptr ? int32_t(gWorld.GetMap()->GetWidth()) : 0;
+        const int32_t dx = town.GetX() < float(width / 2) ? 1 : -1, dy = town.GetY() < float(width / 2) ? 1 : -1;
+        const int32_t sx = int32_t(town.GetX()) + 12 * dx, sy = int32_t(town.GetY()) + 12 * dy;
+        const uint32_t seer = PlaceSeer(sx, sy);
+        // One of the enemy's villagers on one side of the seer, in the
+        // power's reach, and bare ground on the other, each clear of other
+        // units (a tree beside it would take the pointer); the villager is
+        // held where it stands, as a scenario may hold a unit (its owner
+        // would send it off to work).
+        auto clearSpot = [&](int32_t side, int32_t& x, int32_t& y) {
+            for (int32_t k = 3; k <= 5; ++k)
+                for (int32_t j = -1; j <= 1; ++j) {
+                    x = sx + side * k * dx + j, y = sy - side * k * dy + j;
+                    if (ClearAround(x, y, 1.5f)) return true;
+                }
+            return false;
+        };
+        int32_t vx = 0, vy = 0, gx = 0, gy = 0;
+        if (!step(clearSpot(1, vx, vy) && clearSpot(-1, gx, gy), "clear ground beside the seer")) return;
+        const uint32_t target = PlaceUnit(enemy, kVillagerClass, vx, vy, true);
+        if (!step(seer != 0 && target != 0, "a seer and an enemy villager placed")) return;
+        GE3DPoint at;
+        // The view drawn out, the seer in the middle of it.
+        HoldKey(hands, SDL_SCANCODE_LEFTBRACKET, 2000);
+        if (!step(SeerAt(seer, at) && ScrollToward(hands, at), "the seer in view")) return;
+        // The seer clicked, the smite clicked on its panel.
+        unsigned long button = 0;
+        for (int attempt = 0; attempt < 5 && button == 0; ++attempt) {
+            float x = 0, y = 0;
+            if (SeerAt(seer, at) && ScrollToward(hands, at, 40.0f) &&
+                InTheView(GE3DPoint(at.GetX(), at.GetY(), at.GetZ() + 0.5f), x, y))
+                hands.Click(x, y);
+            WaitFor(3, [&] { return (button = ControlOf(kSmiteNode)) != 0; });
+        }
+        shown = ShownTechnologies();
+        if (!step(button != 0, "the power on the seer's panel")) return;
+        float bx = 0, by = 0;
+        if (!step(ControlCentre(button, bx, by) && hands.Click(bx, by), "the power clicked")) return;
+        if (!step(WaitFor(5, [&] { return (aiming = FormMode()) == kzvModeCalamity; }), "aiming")) return;
+        // The enemy under the pointer: the power's "may cast" pointer (a
+        // unit power was refused over every unit while the pointer's test
+        // asked about the tile alone); bare ground: the refused one.
+        GE3DPoint u;
+        if (!step(SeerAt(target, u) && ScrollToward(hands, u, 40.0f), "the target in view")) return;
+        // Each place pointed at again where it is drawn now, until the
+        // pointer answers (a loaded machine may still be moving the view).
+        auto pointAt = [&](const GE3DPoint& place, uint32_t wanted, uint32_t& seen) {
+            for (int attempt = 0; attempt < 10 && seen != wanted; ++attempt) {
+                float x = 0, y = 0;
+                if (!InTheView(place, x, y)) return false;
+                hands.MoveTo(x, y);
+                WaitFor(2, [&] { return (seen = PointerInUse()) == wanted; });
+            }
+            return true;
+        };
+        if (!step(pointAt(GE3DPoint(float(gx) + 0.5f, float(gy) + 0.5f, u.GetZ()), kRefusedPointer, overGround) &&
+                      pointAt(GE3DPoint(u.GetX(), u.GetY(), u.GetZ() + 0.4f), kMayCastPointer, overEnemy),
+                  "the bare ground and the target in view"))
+            return;
+        if (overEnemy != kMayCastPointer) {
+            // What the power's check answers for the seer and the target.
+            const WorldRead read;
+            const ZVCalamityClass* c = ZVCalamityManager::GetSingleton().GetCalamityClass(kSmite);
+            const auto* su = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(seer));
+            const auto* tu = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(target));
+            if (c != nullptr && su != nullptr && tu != nullptr)
+                refusal = "the check answers " +
+                          std::to_string(c->CanCast(su, tu->GetTileX(), tu->GetTileY(), true, true, true, tu, nullptr)) +
+                          ", the target's tile seen " + std::to_string(SightCount(tu->GetTileX(), tu->GetTileY()));
+        }
+        hands.Key(SDL_SCANCODE_ESCAPE);
+    });
+    const std::string log = profile + "/program-log.txt";
+    const int result = RunStagedProgram(game, log, 180, stop, driver);
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(failure, "") << "the panel showed:" << shown << "\n" << ReadAll(log);
+    EXPECT_EQ(aiming, kzvModeCalamity);
+    EXPECT_EQ(overEnemy, kMayCastPointer) << "the pointer over the enemy; " << refusal;
+    EXPECT_EQ(overGround, kRefusedPointer) << "the pointer over bare ground";
     std::filesystem::remove_all(profile);
 }
 
