@@ -157,12 +157,16 @@ inline bool EditorPickLine(const Player& hands, unsigned long id, const std::str
 }
 
 // The map page's Create Map as it stands; true once the world holds a new
-// map.
+// map. The map is only compared as the world's base pointer: the game's
+// thread may be making it while this one looks.
 inline bool CreateMapAndWait(const Player& hands)
 {
-    const ZVMap* before = gWorld.GetGameMap();
+    const RTSMap* before = gWorld.GetMap();
     if (!EditorClick(hands, kzvSEMCreateMap)) return false;
-    const bool made = WaitFor(60, [before] { return gWorld.GetGameMap() != nullptr && gWorld.GetGameMap() != before; });
+    const bool made = WaitFor(60, [before] {
+        const RTSMap* now = gWorld.GetMap();
+        return now != nullptr && now != before;
+    });
     Sleep(1000);
     return made;
 }
@@ -372,14 +376,14 @@ inline std::string WaitForWholeFile(const std::filesystem::path& path, int secon
 // input again, its camera still.
 inline bool EditorLoadScenario(const Player& hands, const StepLog& step, const std::string& name)
 {
-    const ZVMap* map = gWorld.GetGameMap();
+    const RTSMap* map = gWorld.GetMap();
     if (!step(EditorClick(hands, kzvSELoadButton) && WaitForForm(kzvFormLoadList, 30), (name + " load screen").c_str()))
         return false;
     if (!step(ClickLoadScreenLine(hands, name), (name + " line").c_str())) return false;
     UIForm* screen = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
     UIControl* load = screen != nullptr ? screen->GetControlById(kzvEditorLoadButton) : nullptr;
     if (!step(load != nullptr && ClickControl(hands, load->GetIndex()), (name + " load").c_str())) return false;
-    if (!step(WaitFor(60, [map] { return gWorld.GetGameMap() != nullptr && gWorld.GetGameMap() != map; }) &&
+    if (!step(WaitFor(60, [map] { return gWorld.GetMap() != nullptr && gWorld.GetMap() != map; }) &&
                   WaitForForm(kzvSEFormID, 30) &&
                   WaitFor(30, [] { return TheEditor() != nullptr && !TheEditor()->GetInputBlocked(); }),
               (name + " loaded").c_str()))
