@@ -495,8 +495,9 @@ public:
     void ClearUnitStateChanges();
     // A queued change's order, or a moving group's goal, that needs a unit
     // out of the game goes, as a loaded game that cannot find that unit
-    // drops it; the change itself stays.
-    void DropGoalsNeedingUnitsOutOfGame();
+    // drops it; the change itself stays. A computer player lets go of such
+    // units in its own records too.
+    virtual void DropGoalsNeedingUnitsOutOfGame();
     // A unit's state changed (the computer player looks again).
     virtual void OnUnitStateChanged(ZVComplexUnit& unit) { (void)unit; }
     // The computer player's replanning; nothing for other players.

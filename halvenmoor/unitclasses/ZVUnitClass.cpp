@@ -68,6 +68,9 @@ bool ZVUnitClassSources::GetTechNode(int32_t id, ZVTechNodeFacts& out) const
     out.mCategory = d.mItemValue;
     out.mEffectCode = d.mSubKind;
     out.mEpoch = node->mEpoch;
+    int64_t cost = 0;
+    for (size_t i = 2; i <= 6; ++i) cost += d.mCosts[i];
+    out.mCost = int32_t(std::min<int64_t>(cost, INT32_MAX));
     return true;
 }
 size_t ZVUnitClassSources::GetUnitSetCount() const { return gUnitSetManager.GetUnitSetCount(); }
@@ -392,7 +395,9 @@ ZVUnitClass::ZVUnitClass(bool hasMovementModel, const ZVTableRecord& r, ZVPhysic
     if (mInfluenceWeight == 0 && (mAttack > 0 || r.GetByte(985) != 0)) mInfluenceWeight = 1;
 
     ZVTechNodeFacts node;
-    mEpoch = sources.GetTechNode(mTechNodeId, node) ? node.mEpoch : r.GetInt(112);
+    const bool hasNode = sources.GetTechNode(mTechNodeId, node);
+    mEpoch = hasNode ? node.mEpoch : r.GetInt(112);
+    mCostValue = hasNode ? node.mCost : 0;
     mIsPriestKind = (ZVIsPriestKind(mKind) || mId == 746) ? 1 : 0;
     mIsTransportKind = ZVIsTransportKind(mKind) ? 1 : 0;
     if (r.GetByte(757) != 0 && mResourceType >= 1 && mResourceType <= 6) mClassFlags.Set(39);

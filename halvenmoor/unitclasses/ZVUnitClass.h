@@ -52,6 +52,8 @@ struct ZVTechNodeFacts {
     int32_t mCategory = 0;
     int32_t mEffectCode = 0;
     int32_t mEpoch = 0;
+    // The node's price summed over food, wood, stone, gold and iron.
+    int32_t mCost = 0;
 };
 
 class ZVUnitClassSources {
@@ -840,6 +842,9 @@ public:
     uint32_t mDb108 = 0;
     int32_t mEpoch = 0, mReloadTimeMs = 0, mAttack = 0, mWorkRate = 0;
     std::array<int32_t, 7> mResourceValues{};
+    // What a unit of the class is worth: the price of its technology (0 when
+    // it has none), as the computer players weigh armies, towns and targets.
+    int32_t mCostValue = 0;
     int32_t mFlightTimeMs = 0, mDb452 = 0, mMaxObjectCarry = 0, mInfluenceWeight = 0, mRottingDurationMs = 0;
     uint32_t mDb436 = 0;
     int32_t mGarrisonCapacity = 0, mRepairRate = 0, mOccupancy = 0, mPopulation = 0, mMaxHitPoints = 0;

@@ -16,12 +16,7 @@
 
 uint32_t ZVCPIClassFacts::AIFamily(const ZVUnitClass& c) { return uint32_t(c.mUnitType); }
 int32_t ZVCPIClassFacts::AICategory(const ZVUnitClass& c) { return c.mCategory; }
-int32_t ZVCPIClassFacts::CostValue(const ZVUnitClass& c)
-{
-    int32_t sum = 0;
-    for (int32_t v : c.mResourceValues) sum += v;
-    return sum;
-}
+int32_t ZVCPIClassFacts::CostValue(const ZVUnitClass& c) { return c.mCostValue; }
 int32_t ZVCPIClassFacts::ThreatValue(const ZVUnitClass& c) { return c.mAttack; }
 bool ZVCPIClassFacts::IsLand(const ZVUnitClass& c) { return (c.mMovementDomain & kzvDomainLand) != 0; }
 

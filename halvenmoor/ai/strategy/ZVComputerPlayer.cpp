@@ -18,6 +18,9 @@
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPPersonnel.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
 #include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
 #include "halvenmoor/ai/strategy/ZVCPExplorationManager.h"
 #include "halvenmoor/ai/strategy/ZVCPResearchManager.h"
@@ -420,6 +423,15 @@ void ZVComputerPlayer::ConnectManagers()
 }
 
 // The census lets go of its units while they are still the player's.
+void ZVComputerPlayer::DropGoalsNeedingUnitsOutOfGame()
+{
+    ZVPlayer::DropGoalsNeedingUnitsOutOfGame();
+    if (mCombatManager == nullptr) return;
+    for (const auto& group : mCombatManager->GetAttackCommander().GetGroups())
+        for (ZVCPAttackSubGroup* subGroup : group->GetSubGroups())
+            for (ZVCPAttackSubGroupUnit* member : subGroup->GetMembers()) member->LetGoIfTargetOutOfGame();
+}
+
 ZVComputerPlayer::~ZVComputerPlayer()
 {
     for (auto it = mPendingUnitDeletions.rbegin(); it != mPendingUnitDeletions.rend(); ++it) (*it)->ReleaseReference();

@@ -98,6 +98,7 @@ public:
 
     bool IsComputerPlayer() const override { return true; }
     ZVComputerPlayer* GetComputerPlayer() override { return this; }
+    void DropGoalsNeedingUnitsOutOfGame() override;
 
     // The per-tick update of every player stays; Update (t) is the think step.
     using ZVPlayer::Update;

@@ -148,6 +148,13 @@ void ZVCPAttackSubGroupUnit::ClearTarget()
     mAttackTimer = 0;
 }
 
+bool ZVCPAttackSubGroupUnit::LetGoIfTargetOutOfGame()
+{
+    if (mTarget == nullptr || mTarget->GetIsValid()) return false;
+    Drop(mTarget);
+    return true;
+}
+
 void ZVCPAttackSubGroupUnit::SetTarget(ZVComplexUnit* target)
 {
     if (target == mTarget) return;

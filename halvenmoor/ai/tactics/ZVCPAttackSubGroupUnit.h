@@ -305,6 +305,9 @@ public:
 
     ZVComplexUnit* GetUnit() const { return mUnit; }
     ZVComplexUnit* GetTarget() const { return mTarget; }
+    // A target gone from the game is let go of (its attack timer stays), as a
+    // loaded game, which cannot find it, has none; true when one went.
+    bool LetGoIfTargetOutOfGame();
     ZVCPAttackSubGroupUnit* GetPartner() const { return mPartner; }
     ZVCPAttackSubGroup* GetSubGroup() const { return mSubGroup; }
     // Held, or its unit has no hit points left (or none).

@@ -234,8 +234,8 @@ TEST_F(HeadlessAttack, ItGathersMarchesAndTakesTheTownAimingOnlyAtItsTargets)
         uint32_t firstAttack, kills4, losses4, kills8, losses8, regroups, retreats;
     };
     const Pinned pinned[] = {
-        {1, 160, 12, 6, 12, 6, 0, 0},
-        {2, 160, 11, 6, 12, 6, 66, 0},
+        {1, 160, 11, 6, 12, 6, 36, 0},
+        {2, 160, 12, 4, 12, 4, 132, 0},
         {3, 160, 12, 4, 12, 4, 88, 0},
     };
     for (const Pinned& p : pinned) {
@@ -272,9 +272,9 @@ TEST_F(HeadlessAttack, SavedWhileAMemberRegroupsItGoesOnAsTheUnbrokenGame)
     SaveWhileAMemberRegroups(3, false);
 }
 
-// With seed 2 the save comes after the human's town fell and the victory
-// test took both players out (defeated, on no team): the loaded game keeps
-// them so and goes on as the unbroken one.
+// With seed 2 the save comes at the first regroup after the human's town
+// fell and the victory test took both players out (defeated, on no team):
+// the loaded game keeps them so and goes on as the unbroken one.
 TEST_F(HeadlessAttack, SavedAfterBothPlayersAreOutItGoesOnAsTheUnbrokenGame)
 {
     SaveWhileAMemberRegroups(2, true);
@@ -290,7 +290,8 @@ void HeadlessAttack::SaveWhileAMemberRegroups(uint32_t seed, bool defeated)
     Begin(seed);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_NE(Launch(), nullptr);
-    // On to a commander step after which a member regroups.
+    // On to a commander step after which a member regroups (once the human
+    // is defeated, when the save is to come after the defeat).
     const auto regrouping = [this] {
         for (const auto& group : Commander().GetGroups())
             for (const ZVCPAttackSubGroup* s : group->GetSubGroups())
@@ -298,7 +299,9 @@ void HeadlessAttack::SaveWhileAMemberRegroups(uint32_t seed, bool defeated)
                     if (m->mAction == 105) return true;
         return false;
     };
-    while (mTicks < 8 * kTicksPerMinute && !(mTicks % kTicksPerStep == 0 && mTicks > 0 && regrouping())) Tick();
+    while (mTicks < 8 * kTicksPerMinute &&
+           !(mTicks % kTicksPerStep == 0 && mTicks > 0 && (!defeated || mPlayer->IsDefeated()) && regrouping()))
+        Tick();
     ASSERT_LT(mTicks, 8 * kTicksPerMinute) << "a member regroups in the fight";
     const uint32_t savedAt = mTicks;
     const auto out = [this] {

@@ -427,9 +427,8 @@ TEST_F(HeadlessComputerCaster, TheClassThatFillsTheRestOfAForceIsNeverTheSeer)
 // danger of the army, the town's aid package asks for its powers, the
 // analyzer scores the army and casts the storm at it without a caster. The
 // use is counted in its statistics, spends one charge and rests the kind.
-// The sample's classes carry no resource values, so an army there weighs
-// nothing; the spearmen are given a cost here, and the player's buildings
-// count as under attack, as they would be.
+// The army weighs what its spearmen cost, and the player's buildings count
+// as under attack, as they would be.
 TEST_F(HeadlessComputerCaster, ItsDefenceUsesAHeldPowerAtAnArmyInItsTownByItself)
 {
     constexpr uint32_t kHurricane = 4;
@@ -451,8 +450,8 @@ TEST_F(HeadlessComputerCaster, ItsDefenceUsesAHeldPowerAtAnArmyInItsTownByItself
     ASSERT_EQ(storm->mKind, kConfusionKind);
     ZVUnitClass* spearmen = ZVGetUnitClass(kSpearmanClass);
     ASSERT_NE(spearmen, nullptr);
-    const auto costs = spearmen->mResourceValues;
-    spearmen->mResourceValues[2] = 60;
+    // An army weighs what its units cost: the spearmen's price.
+    ASSERT_GT(spearmen->mCostValue, 0);
     const ZVTown* town = cp->GetTownAt(0);
     ASSERT_NE(town, nullptr);
     const U2DPoint<long> centre = town->GetHull().GetCenter();
@@ -471,7 +470,6 @@ TEST_F(HeadlessComputerCaster, ItsDefenceUsesAHeldPowerAtAnArmyInItsTownByItself
             return true;
         },
         3000);
-    spearmen->mResourceValues = costs;
     ASSERT_NE(used, 0u) << "no power used in five minutes";
     EXPECT_EQ(cp->mStatistics.GetStatistic(kzvStatPowersUsed), 1u);
     EXPECT_EQ(storms, 1u) << "the storm was cast without a caster";

@@ -47,8 +47,7 @@ protected:
         }
         for (int32_t id : {census::kSoldier, census::kArcher, kShip, kHovercraft, kScout}) {
             ZVGetUnitClass(id)->mCategory = kMilitaryCategory;
-            ZVGetUnitClass(id)->mResourceValues = {};
-            ZVGetUnitClass(id)->mResourceValues[2] = 10 + 10 * ZVGetUnitClass(id)->mPopulation;
+            ZVGetUnitClass(id)->mCostValue = 10 + 10 * ZVGetUnitClass(id)->mPopulation;
         }
         ZVGetUnitClass(census::kSoldier)->mMovementDomain = kzvDomainLand;
         ZVGetUnitClass(census::kArcher)->mMovementDomain = kzvDomainLand;

@@ -246,7 +246,7 @@ protected:
 
 TEST_F(Explorers, RequestsTheCheapestLandExplorerTakesItOverAndSendsItExploring)
 {
-    ZVGetUnitClass(kScout)->mResourceValues[2] = 5; // cheaper than the soldier
+    ZVGetUnitClass(kScout)->mCostValue = 5; // cheaper than the soldier
     Exploration().Update(0);
     EXPECT_EQ(mRequested, std::vector<int32_t>{kScout});
     ASSERT_EQ(Exploration().GetRecord().mExplorerRequests.size(), 1u);

@@ -195,10 +195,8 @@ TEST_F(ConverterTactics, TheCrusadersScoreOnlyRatesEnemiesWorthWinningOver)
     ZVUnitClass& archer = *ZVGetUnitClass(kArcher);
     ZVUnitClass& soldier = *ZVGetUnitClass(kSoldier);
     // The soldier is worth more than the archer.
-    archer.mResourceValues = {};
-    archer.mResourceValues[2] = 5;
-    soldier.mResourceValues = {};
-    soldier.mResourceValues[2] = 40;
+        archer.mCostValue = 5;
+        soldier.mCostValue = 40;
     Group& s = NewGroup();
     ZVCPAttackSubGroupUnit& crusader = Member(s, kzvcpBehaviourCrusader);
     ZVComplexUnit* e = AddEnemy(kSoldier, 15, 10);
@@ -214,8 +212,8 @@ TEST_F(ConverterTactics, TheCrusadersScoreOnlyRatesEnemiesWorthWinningOver)
         float tolerance = 0.0f;
     };
     const Case cases[] = {
-        {"worth no more and not favoured", [&] { soldier.mResourceValues[2] = 5; },
-         [&] { soldier.mResourceValues[2] = 40; }, [](float) { return 0.0f; }},
+        {"worth no more and not favoured", [&] { soldier.mCostValue = 5; },
+         [&] { soldier.mCostValue = 40; }, [](float) { return 0.0f; }},
         {"an armour its attack cannot damage", [&] { soldier.mClassFlags.Set(29); },
          [&] { soldier.mClassFlags.Clear(29); }, [](float) { return 0.0f; }},
         {"of a player at peace", [&] { mPlayer->SetDiplomaticStance(mEnemy->GetPlayerNumber(), 0); },
@@ -256,7 +254,7 @@ TEST_F(ConverterTactics, TheCrusadersScoreOnlyRatesEnemiesWorthWinningOver)
     }
     // A family it goes after is worth it even when cheaper: soldiers of
     // family 1 (an armour hit and converted as 0 is).
-    soldier.mResourceValues[2] = 5;
+    soldier.mCostValue = 5;
     soldier.mUnitType = 1;
     const ZVTableInfo* family = ZVFindTableInfo(kFamilyTable);
     ZVTableRecord full(family->mLayout);
@@ -276,10 +274,8 @@ TEST_F(ConverterTactics, ACrusaderConvertsTheWorthyAndFightsTheRest)
 {
     ZVUnitClass& archer = *ZVGetUnitClass(kArcher);
     ZVUnitClass& soldier = *ZVGetUnitClass(kSoldier);
-    archer.mResourceValues = {};
-    archer.mResourceValues[2] = 5;
-    soldier.mResourceValues = {};
-    soldier.mResourceValues[2] = 40;
+        archer.mCostValue = 5;
+        soldier.mCostValue = 40;
     Group& s = NewGroup();
     ZVCPAttackSubGroupUnit& crusader = Member(s, kzvcpBehaviourCrusader);
     ZVComplexUnit* e = AddEnemy(kSoldier, 15, 10);
@@ -292,7 +288,7 @@ TEST_F(ConverterTactics, ACrusaderConvertsTheWorthyAndFightsTheRest)
     // crusader fights.
     Group& t = NewGroup();
     ZVCPAttackSubGroupUnit& fighter = Member(t, kzvcpBehaviourCrusader, 12.0f);
-    soldier.mResourceValues[2] = 1;
+    soldier.mCostValue = 1;
     ZVComplexUnit* cheap = AddEnemy(kSoldier, 16, 10);
     t.mPrimaryTargets = {Record(cheap)};
     EXPECT_EQ(fighter.ScoreTarget(Record(cheap), true), 0.0f);

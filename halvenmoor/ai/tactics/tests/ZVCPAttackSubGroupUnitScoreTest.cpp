@@ -218,12 +218,12 @@ TEST_F(Score, TheMatchUpDamageAndValueFactors)
         EXPECT_EQ(m.GetTargetDamageFactor(Record(e)), damage) << hp;
     }
     e->mHitPoints = 100;
-    const auto values = archer.mResourceValues;
-    archer.mResourceValues = {45, 0, 0, 0, 0, 0, 0};
+    const auto value = archer.mCostValue;
+    archer.mCostValue = 45;
     EXPECT_EQ(m.GetTargetValueRatio(Record(e)), 1.5f);
-    archer.mResourceValues = {};
+    archer.mCostValue = 0;
     EXPECT_EQ(m.GetTargetValueRatio(Record(e)), 0.0f);
-    archer.mResourceValues = values;
+    archer.mCostValue = value;
     EXPECT_EQ(m.GetTargetWeight(), 1.0f);
     // An untargetable class is not hit at all.
     EXPECT_EQ(m.GetToHitAgainst(*e), 1.0f);
@@ -587,7 +587,7 @@ TEST_F(Choose, ScoresAndThreatsEqualAModelInSinglePrecision)
     soldier.mCounterFamilies = {3, 0, 0};
     archer.mUnitType = 3;
     archer.mCounterFamilies = {0, 10, 0};
-    archer.mResourceValues = {25, 20, 0, 0, 0, 0, 0};
+    archer.mCostValue = 45;
     house.mUnitType = house.mAmmunitionType = 0;
     sUpgrades[kSoldier]->mRangeBonus = 1.0f;
     sUpgrades[kArcher]->mRangeBonus = 6.0f;
