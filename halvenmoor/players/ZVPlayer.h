@@ -527,7 +527,7 @@ public:
         (void)structure, (void)target;
         return true;
     }
-    // A wonder of some player (this one's or another's) was finished.
+    // Another player's wonder was finished (its owner tells every other player).
     virtual void OnWonderEvent(ZVComplexUnit& wonder) { (void)wonder; }
 
     // ---- selection by id ----

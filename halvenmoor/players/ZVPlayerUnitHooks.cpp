@@ -566,6 +566,13 @@ void ZVPlayer::OnPowerBuildingCompleted(ZVComplexUnit& unit)
             }
             SetRevealMap(true);
         }
+        // Every other player of a running game hears of the finished wonder,
+        // in player-number order (a computer player answers it: an enemy's
+        // draws an attack, a friend's a support attack).
+        if (gWorld.mGameRunning != 0)
+            for (uint32_t n = 0; n < gWorld.GetPlayerCount(); ++n)
+                if (auto* other = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(n)); other != nullptr && other != this)
+                    other->OnWonderEvent(unit);
     }
     ResearchOwnTechnology(unit, false);
     // 2. Buildings count against the unit limit once complete.

@@ -8,12 +8,14 @@
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/pathing/ZVAIChokePoint.h"
 #include "halvenmoor/pathing/ZVInfluenceTable.h"
 #include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVTeam.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -304,7 +306,7 @@ void ZVCPCombatManager::AttackPlayerSilently(ZVPlayer* target)
     if (ZVComplexUnit* unit = FindAttackTargetOfPlayer(*target)) LaunchSupportAttack(*unit);
 }
 
-uint8_t ZVCPCombatManager::CountWonderThreats() const
+uint8_t ZVCPCombatManager::CountWonderThreats(const ZVTeam** threat) const
 {
     // The distinct teams of the enemies still playing, in player order; a
     // team counts once one of its players holds a standing wonder.
@@ -323,8 +325,36 @@ uint8_t ZVCPCombatManager::CountWonderThreats() const
             standing = p != nullptr && p->GetTeam() == team && !p->IsDefeated() && !p->mPowerUnits.empty();
         }
         if (standing && count < 255) ++count;
+        if (standing && threat != nullptr && count == 1) *threat = team;
     }
     return count;
+}
+
+void ZVCPCombatManager::UpdateWonderThreat(uint32_t now)
+{
+    const ZVTeam* team = nullptr;
+    mRecord.mWonderThreat = CountWonderThreats(&team) != 0 ? 1 : 0;
+    if (mRecord.mWonderThreat == 0) {
+        mRecord.mWonderReattackTimes.clear();
+        return;
+    }
+    if (team == nullptr || mRecord.mWonderReattackTimes.empty() || mRecord.mWonderReattackTimes.back() > now) return;
+    // The team's wonders, its players in member order, each player's units
+    // in list order; one is drawn.
+    std::vector<ZVComplexUnit*> wonders;
+    for (uint32_t number : team->GetMembers()) {
+        const ZVPlayer* p = PlayerAt(number);
+        if (p == nullptr) continue;
+        for (RTSUnit* u = p->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+            if (auto* unit = dynamic_cast<ZVComplexUnit*>(u); unit != nullptr && unit->GetClass() != nullptr &&
+                                                                unit->GetClass()->IsBuilding() && IsNodeKind4(*unit))
+                wonders.push_back(unit);
+    }
+    if (wonders.empty()) return;
+    for (size_t i = 1; i < wonders.size(); ++i) std::swap(wonders[i], wonders[size_t(ZVRandomIndexBelow(long(i + 1)))]);
+    LaunchAllOutAttack(*wonders.front());
+    mRecord.mWonderReattackTimes.pop_back();
+    mRecord.mWonderReattackTimes.push_back(now + kzvcpWonderReattackDelay);
 }
 
 void ZVCPCombatManager::OnWonderEvent(ZVComplexUnit& unit)

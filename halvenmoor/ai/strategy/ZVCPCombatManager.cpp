@@ -259,6 +259,7 @@ void ZVCPCombatManager::Update(uint32_t now)
     if (now >= mPersonnel->GetNextUpdateTime()) mPersonnel->Update(now);
     if (now >= mDefenseCommander->mNextUpdateTime) mDefenseCommander->Update(now);
     UpdateAttackDecision(now);
+    if (mRecord.mWonderThreat != 0) UpdateWonderThreat(now);
 }
 
 int32_t ZVCPCombatManager::GetResponseUnitCap() const

@@ -29,6 +29,7 @@ class ZVComputerPlayer;
 class ZVCPAttackCommander;
 class ZVCPDefenseCommander;
 class ZVCPPlayerInteractionManager;
+class ZVTeam;
 class ZVUnitClass;
 class ZVCPUnitSelector;
 
@@ -216,8 +217,12 @@ public:
     // time; any other player's wonder, or the player's own, a support attack.
     void OnWonderEvent(ZVComplexUnit& unit);
     // The enemy teams (of players still playing) one of whose players holds
-    // a standing wonder.
-    uint8_t CountWonderThreats() const;
+    // a standing wonder; *team (when asked) the first of them in player order.
+    uint8_t CountWonderThreats(const ZVTeam** team = nullptr) const;
+    // While an enemy's wonder stands: each re-attack time reached sends an
+    // all-out attack at one of the threatening team's wonders (drawn) and
+    // sets the next time 150 seconds on; once none stands the times go.
+    void UpdateWonderThreat(uint32_t now);
     ZVCPCombatPeers& GetPeers() { return mPeers; }
 
     // ---- threats ----

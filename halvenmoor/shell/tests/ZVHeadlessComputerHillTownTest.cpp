@@ -199,7 +199,11 @@ TEST_F(HeadlessComputerHillTown, TheHillPlayerSavesTheFoodOfItsEpochAdvanceAndRe
 // Once the forage near the town is gone the player's food comes from the
 // farms planted around its town centre: past minute 15 citizens work farms
 // and the food it takes in over the next five minutes is well above what a
-// handful of foragers bring.
+// handful of foragers bring. Measured with each player told of the other's
+// shrine as it goes up (an enemy's wonder draws an all-out attack): this
+// game takes in 4110 (4560 with nobody told); the same set-up on seeds
+// 101, 103, 105, 106, 108, 109 and 110, with eight to thirteen farmers,
+// 8769, 4140, 8463, 7680, 4920, 5130 and 7290; seed 107, two farmers, 3330.
 TEST_F(HeadlessComputerHillTown, TheHillPlayersCitizensWorkFarmsOnceTheForageIsGone)
 {
     HeadlessDescriptors descriptors(mPath);

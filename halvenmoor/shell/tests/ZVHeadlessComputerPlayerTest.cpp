@@ -855,3 +855,61 @@ TEST_F(HeadlessComputerPlayer, AGuardSavedWhileItGathersWaitsForItsMembersAfterT
     End();
     gSaveLoadThreadManager.Stop();
 }
+
+// A finished wonder is told to every other player of the game: the computer
+// player answers its enemy's with an all-out attack on it (task code 12,
+// sub-code 3, the wonder its target), formed by its attack commander; its
+// own wonder draws nothing from it (the owner is not told).
+TEST_F(HeadlessComputerPlayer, AnEnemysFinishedWonderDrawsAnAllOutAttackOnItAndItsOwnNone)
+{
+    constexpr int32_t kSpearmanClass = 20, kShrineItem = 7110, kAllOut = 12;
+    ZVComputerPlayer* cp = Begin(4242);
+    ASSERT_NE(cp, nullptr);
+    ASSERT_NE(gWorld.mGameRunning, 0);
+    for (int i = 0; i < 4; ++i) ASSERT_NE(Place(cp, kSpearmanClass, 52 + i, 56), nullptr);
+    RunUntil([] { return false; }, 5);
+    const ZVTechTreeNode* item = mPlayer->GetTechTree()->GetNode(kShrineItem);
+    ASSERT_TRUE(item != nullptr && item->Data().mKind == 4) << "the sample's shrine is a wonder";
+    ZVCPCombatManager& combat = cp->GetCombatManager();
+    ZVCPAttackCommander& commander = combat.GetAttackCommander();
+    // The attack groups asked of the commander, passed on to it.
+    std::vector<ZVCPAGTask> asked;
+    const auto create = combat.GetPeers().mCreateAttackGroup;
+    ASSERT_TRUE(create);
+    combat.GetPeers().mCreateAttackGroup = [&asked, create](const ZVCPAGTask& t, const ZVCPCombatStrategy& s,
+                                                            int32_t kind) {
+        asked.push_back(t);
+        create(t, s, kind);
+    };
+    const auto aimedAt = [&commander](uint32_t id) {
+        size_t n = 0;
+        for (const auto& group : commander.GetGroups())
+            if (group->mTask.mTargetUnitID == id) ++n;
+        return n;
+    };
+
+    // Its own shrine: nothing.
+    ZVComplexUnit* own = Place(cp, item->Data().mUnitClass, 60, 66);
+    ASSERT_NE(own, nullptr);
+    const size_t groups = commander.GetGroups().size();
+    cp->OnPowerBuildingCompleted(*own);
+    EXPECT_TRUE(asked.empty()) << "the owner hears nothing of its own wonder";
+    EXPECT_EQ(commander.GetGroups().size(), groups);
+    EXPECT_EQ(combat.GetRecord().mAttackNow, 0);
+
+    // The enemy's shrine: an all-out attack on it.
+    ZVComplexUnit* wonder = Place(mPlayer, item->Data().mUnitClass, 32, 44);
+    ASSERT_NE(wonder, nullptr);
+    mPlayer->OnPowerBuildingCompleted(*wonder);
+    ASSERT_FALSE(asked.empty()) << "the enemy's wonder draws an attack";
+    for (const ZVCPAGTask& t : asked) {
+        EXPECT_EQ(t.mCode, kAllOut);
+        EXPECT_EQ(t.mSubCode, 3);
+        EXPECT_EQ(t.mTargetUnitID, wonder->GetID());
+        EXPECT_EQ(t.mTargetPlayer, uint32_t(mPlayer->GetPlayerIndex()));
+    }
+    EXPECT_EQ(combat.GetRecord().mAttackNow, 1);
+    EXPECT_GE(aimedAt(wonder->GetID()), 1u) << "the commander leads a group at the wonder";
+    EXPECT_EQ(aimedAt(own->GetID()), 0u);
+    combat.GetPeers().mCreateAttackGroup = create;
+}

@@ -56,7 +56,9 @@ protected:
 // take it in (as their special unit, one force in ten, or as the class
 // that fills a force), it trains at the shrine and casts its fire at an
 // enemy its group meets. This seed's game does it all within 25 minutes
-// (the seer is drawn by chance, and most seeds draw none so soon).
+// (the seer is drawn by chance, and most seeds draw none so soon). Its
+// shrine is a wonder, told to the other players only: the idle human
+// raises none, so the computer player hears of no wonder here.
 TEST_F(HeadlessComputerSeer, TrainsASeerAtItsShrineAndTheSeersCastIsCounted)
 {
     HeadlessDescriptors descriptors(mPath);

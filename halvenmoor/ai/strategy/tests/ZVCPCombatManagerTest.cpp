@@ -27,9 +27,11 @@
 #include "halvenmoor/orders/ZVUGExplore.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/pathing/ZVInfluenceTable.h"
+#include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/world/ZVTeam.h"
 
 using namespace military;
 
@@ -1241,4 +1243,47 @@ TEST_F(Attacks, AFinishedWonderIsAttackedOrSupportedAsItsOwnerStands)
     ASSERT_EQ(mRequests.size(), 1u);
     EXPECT_EQ(mRequests[0].kind, 1);
     EXPECT_EQ(mRequests[0].player, 3u);
+}
+
+// While an enemy's wonder stands, each re-attack time reached sends an
+// all-out attack at one of its team's wonders and sets the next time 150
+// seconds on; once no wonder stands the threat and its times go.
+TEST_F(Attacks, AStandingEnemyWonderIsAttackedAgainEveryReattackTimeTillItFalls)
+{
+    mTime = 1000;
+    mPlayer->SetDifficultyLevel(1);
+    ZVComplexUnit* wonder = AddEnemy(census::kHouse, 14, 10);
+    const std::vector<ZVTeam> teams = gWorld.mTeams;
+    gWorld.mTeams = {ZVTeam({uint32_t(mPlayer->GetPlayerIndex())}), ZVTeam({uint32_t(mEnemy->GetPlayerIndex())})};
+    const auto kind4 = ZVTown::sNodeKind4;
+    ZVTown::sNodeKind4 = [wonder](const ZVComplexUnit& unit) { return &unit == wonder; };
+    mEnemy->mPowerUnits.push_back(wonder);
+    const ZVTeam* threat = nullptr;
+    EXPECT_EQ(Combat().CountWonderThreats(&threat), 1);
+    EXPECT_EQ(threat, &gWorld.mTeams[1]);
+
+    Combat().OnWonderEvent(*wonder);
+    const Request attack{12, 3, 0, uint32_t(mEnemy->GetPlayerIndex()), wonder->GetID()};
+    EXPECT_EQ(mRequests, std::vector<Request>{attack});
+    ASSERT_EQ(Combat().GetRecord().mWonderThreat, 1);
+    const uint32_t first = 1000 + kzvcpWonderReattackDelay;
+    ASSERT_EQ(Combat().GetRecord().mWonderReattackTimes, std::vector<uint32_t>{first});
+
+    // Before its time nothing more; at it the wonder is attacked again.
+    Combat().UpdateWonderThreat(first - 1);
+    EXPECT_EQ(mRequests.size(), 1u);
+    Combat().UpdateWonderThreat(first);
+    EXPECT_EQ(mRequests, (std::vector<Request>{attack, attack}));
+    EXPECT_EQ(Combat().GetRecord().mWonderReattackTimes, std::vector<uint32_t>{first + kzvcpWonderReattackDelay});
+    EXPECT_EQ(Combat().GetRecord().mWonderThreat, 1);
+
+    // The wonder falls: the threat and its time go, nothing is sent.
+    mEnemy->mPowerUnits.pop_back();
+    Combat().UpdateWonderThreat(first + kzvcpWonderReattackDelay);
+    EXPECT_EQ(mRequests.size(), 2u);
+    EXPECT_EQ(Combat().GetRecord().mWonderThreat, 0);
+    EXPECT_TRUE(Combat().GetRecord().mWonderReattackTimes.empty());
+
+    ZVTown::sNodeKind4 = kind4;
+    gWorld.mTeams = teams;
 }
