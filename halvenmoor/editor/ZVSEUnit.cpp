@@ -317,7 +317,8 @@ ZVSEUnit::ZVSEUnit(const ZVSEPageContext& context) : ZVUIFSEMainGroup(context.mF
     SetEvent(mCivFilter, 1002, new ZVUIFSEESortUnitList(this, true));
     static constexpr long kHelp[kCategoryCount] = {8501, 8505, 8502, 8504, 8503, 8500};
     for (uint32_t i = 0; i < kCategoryCount; ++i) {
-        const long left = static_cast<long>(i) * 37, top = 110;
+        // Below the filter box, whose box and label are 20 pixels high.
+        const long left = static_cast<long>(i) * 37, top = 115;
         auto* button = Own(new ZVUIFSEBUnitType(this, kzvSEUFirstType + i, GERectangle(left, top, left + 34, top + 24),
                                                 form, counter++, i == 0));
         button->SetHelpString(ZVScreenText(kHelp[i]));

@@ -429,10 +429,15 @@ ZVUIFSEMainGroup* ZVUIFScenarioEditor::CreatePage(uint32_t page, unsigned long& 
 void ZVUIFScenarioEditor::CreatePages(unsigned long& counter)
 {
     mBrushPanel = new ZVSEBrushPanel(counter, GE2DPoint(5.0f, 448.0f), this, mFont);
-    mUndoButton = new ZVUIFSEUndo(kzvSEUndoButton, GE2DPoint(5.0f, 550.0f), 65, 25, this, counter++);
+    // Undo and Redo sit in the bottom row, in the gap between the page
+    // buttons (to x 294) and the file buttons (from x 415), and below the
+    // camera tab's lowest row (to y 578): in the brush panel's column or
+    // over the pages' lists they would cover, or be covered by, what the
+    // player clicks there.
+    mUndoButton = new ZVUIFSEUndo(kzvSEUndoButton, GE2DPoint(299.0f, 579.0f), 56, 20, this, counter++);
     mUndoButton->SetText(ZVScreenText(20506), GetTextStyle());
     AddControl(mUndoButton, 0);
-    mRedoButton = new ZVUIFSERedo(kzvSERedoButton, GE2DPoint(75.0f, 550.0f), 65, 25, this, counter++);
+    mRedoButton = new ZVUIFSERedo(kzvSERedoButton, GE2DPoint(357.0f, 579.0f), 56, 20, this, counter++);
     mRedoButton->SetText(ZVScreenText(20507), GetTextStyle());
     AddControl(mRedoButton, 0);
     mPages.assign(kzvSEPageCount, nullptr);

@@ -16,6 +16,7 @@
 #include "halvenmoor/editor/ZVSETSEffect.h"
 #include "halvenmoor/editor/ZVSETSObject.h"
 #include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/shell/ZVSoundStart.h"
 #include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
@@ -89,6 +90,13 @@ bool EndsWith(const std::string& name, const std::string& extension)
             std::tolower(static_cast<unsigned char>(extension[i])))
             return false;
     return true;
+}
+
+// The text in lower case with "/" read as "\\", as archive members are named.
+std::string Lower(std::string text)
+{
+    for (char& c : text) c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 } // namespace
@@ -242,15 +250,36 @@ std::vector<UWideString> ZVEditorFileChoices(const char* folder, const char* ext
         at = comma != nullptr ? comma + 1 : at + std::strlen(at);
     }
     if (endings.empty()) return out;
-    auto* path = new FSPath();
-    if (gDataArchive != nullptr && gDataArchive->GetIsOpen()) path->AddArchive(gDataArchive, true);
-    FSFileSpec directory;
-    directory.SetVolume(gStartupVolume);
-    directory.SetDirectory(gStartupDirectory + "data\\" + folder);
-    path->AddDirectory(directory, true);
+    // The folders listed, relative to the data folder: the one asked for and,
+    // for the sound folder, the quality folders the sound manager finds
+    // effect sounds in. Members of other folders (the music tracks) are
+    // never offered.
+    std::vector<std::string> folders = {folder};
+    if (Lower(folder) == Lower(kzvSoundFolder))
+        for (const char* quality : {kzvHighSoundFolder, kzvLowSoundFolder}) folders.push_back(folder + std::string(quality));
+    std::vector<std::string> members;
+    for (const std::string& relative : folders) members.push_back(Lower(relative));
     std::set<UWideString> names;
-    path->ListFiles(UWideString(pattern.c_str()), names);
+    if (gDataArchive != nullptr && gDataArchive->GetIsOpen())
+        for (const auto& [member, entry] : gDataArchive->GetFileTable()) {
+            const char* raw = static_cast<const char*>(member);
+            const std::string name = Lower(raw != nullptr ? raw : "");
+            const size_t slash = name.find_last_of('\\');
+            if (slash == std::string::npos) continue;
+            if (std::find(members.begin(), members.end(), name.substr(0, slash + 1)) != members.end())
+                names.insert(UWideString(name.substr(slash + 1).c_str()));
+        }
+    auto* path = new FSPath();
+    for (const std::string& relative : folders) {
+        FSFileSpec directory;
+        directory.SetVolume(gStartupVolume);
+        directory.SetDirectory(gStartupDirectory + "data\\" + UWideString(relative.c_str()));
+        path->AddDirectory(directory, true);
+    }
+    std::set<UWideString> loose;
+    path->ListFiles(UWideString(pattern.c_str()), loose);
     path->Dereference();
+    names.insert(loose.begin(), loose.end());
     // A name listed twice (archive and folder, or two extensions) once.
     std::set<std::string> seen;
     for (const UWideString& name : names) {

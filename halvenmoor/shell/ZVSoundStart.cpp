@@ -24,13 +24,13 @@ namespace {
 
 FSArchive* sScenarioArchive = nullptr;
 
-UWideString SoundsFolder() { return gStartupVolume + gStartupDirectory + "data\\" + "Sounds\\"; }
+UWideString SoundsFolder() { return gStartupVolume + gStartupDirectory + "data\\" + kzvSoundFolder; }
 
 void AddSoundFolders(FSPath* path, bool highQuality)
 {
     const UWideString sounds = SoundsFolder();
-    path->AddDirectory(FSFileSpec(sounds + (highQuality ? "High\\" : "Low\\")), true);
-    path->AddDirectory(FSFileSpec(sounds + (highQuality ? "Low\\" : "High\\")), true);
+    path->AddDirectory(FSFileSpec(sounds + (highQuality ? kzvHighSoundFolder : kzvLowSoundFolder)), true);
+    path->AddDirectory(FSFileSpec(sounds + (highQuality ? kzvLowSoundFolder : kzvHighSoundFolder)), true);
     path->AddDirectory(FSFileSpec(sounds), true);
 }
 

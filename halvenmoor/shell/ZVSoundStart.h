@@ -12,6 +12,12 @@ class FSArchive;
 class FSPath;
 class SEMixer;
 
+// The folder below the data folder (and below an archive's root) that
+// effect sounds are played from, and its quality folders, searched first.
+inline constexpr const char* kzvSoundFolder = "Sounds\\";
+inline constexpr const char* kzvHighSoundFolder = "High\\";
+inline constexpr const char* kzvLowSoundFolder = "Low\\";
+
 // The channels the sound manager may use: the mixer's maximum times the
 // setting's fraction, rounded, at least 8.
 uint32_t ZVSoundChannelCount(uint32_t mixerMaximum, float fraction);

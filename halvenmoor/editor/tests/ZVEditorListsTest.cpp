@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/file/FSArchive.h"
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
@@ -19,6 +20,7 @@
 #include "halvenmoor/editor/ZVSETSObject.h"
 #include "halvenmoor/players/tests/TechTreeFixture.h"
 #include "halvenmoor/shell/ZVPlayWiringEditor.h"
+#include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "platform/strings/StringTable.h"
 
@@ -79,6 +81,35 @@ TEST_F(EditorFileListTest, ListsTheFolderByExtensionWithoutIt)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Names(ZVEditorFileChoices(c.folder, c.extensions)), c.names) << c.folder << " " << c.extensions;
+}
+
+// The data archive holds the effect sounds in the sound folder's quality
+// folders and the music tracks in folders of their own: a sound list offers
+// the sounds (archive and loose, each once) and never a music track.
+TEST_F(EditorFileListTest, ArchiveSoundsComeFromTheSoundFoldersOnly)
+{
+    const std::filesystem::path packed = mFolder / "packed";
+    for (const char* name : {"Sounds/High/horn.wav", "Sounds/Low/horn.wav", "Sounds/Low/drum.wav", "Sounds/bell.mp3",
+                             "Sounds/Old/Deep/gone.wav", "Music/Dawn/calm.wav", "Music/Dawn/battle.mp3",
+                             "Music/coda.wav", "Effects/smoke.edf", "loose.wav"}) {
+        std::filesystem::create_directories((packed / name).parent_path());
+        std::ofstream(packed / name) << "x";
+    }
+    std::filesystem::create_directories(mFolder / "data/sounds/High");
+    std::ofstream(mFolder / "data/sounds/High/a.wav") << "x";
+    std::ofstream(mFolder / "data/sounds/High/e.wav") << "x";
+    auto* archive = new FSArchive(FSFileSpec(UWideString((mFolder / "data.vkd").string().c_str())));
+    ASSERT_EQ(archive->Create(FSFileSpec(UWideString((packed.string() + "/").c_str())), "*.*", 4096, true), 0);
+    ASSERT_EQ(archive->Open(), 0);
+    FSArchive* const oldArchive = gDataArchive;
+    gDataArchive = archive;
+    const std::vector<std::string> sounds = Names(ZVEditorFileChoices("sounds\\", ".wav,.mp3"));
+    const std::vector<std::string> effects = Names(ZVEditorFileChoices("Effects\\", ".edf"));
+    gDataArchive = oldArchive;
+    archive->Close();
+    archive->Dereference();
+    EXPECT_EQ(sounds, (std::vector<std::string>{"a", "b", "bell", "drum", "e", "horn"}));
+    EXPECT_EQ(effects, (std::vector<std::string>{"rain", "smoke"}));
 }
 
 TEST(EditorListsTest, CalamitiesFlaggedForScenarioEffectsInTableOrder)

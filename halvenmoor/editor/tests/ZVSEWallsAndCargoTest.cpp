@@ -157,11 +157,13 @@ TEST_F(WallsAndCargoTest, AGateReplacesTheWallLineItIsPutIntoAndNowhereElse)
     ASSERT_EQ(TilesOf(1, kWallId).size(), 5u);
     Choose(kGateId, 3);
     ASSERT_TRUE(page->GetGateMode());
-    // Away from the wall no gate fits: a click there places nothing.
-    Hover(AtTile(22, 26));
+    // Away from the wall no gate fits: a click there places nothing. The
+    // tile lies inside the map's part of the screen (above the panel), so
+    // the gate's search runs there.
+    Hover(AtTile(22, 16));
     EXPECT_EQ(page->GetGateLine(), 0);
     EXPECT_EQ(gWorld.GetGhosts().GetCount(), 0u);
-    Press(AtTile(22, 26));
+    Press(AtTile(22, 16));
     ui->ExecuteActions();
     EXPECT_EQ(TilesOf(1, kWallId).size(), 5u);
     // On the wall's middle the line fits: the preview shows the gate, and

@@ -2,10 +2,13 @@
 // direct), the brush rectangle, the hot keys, input during a load and mouse
 // look.
 
+#include <algorithm>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "EditorFixture.h"
+#include "TriggerScreenFixture.h"
 #include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIEntityGroup.h"
@@ -14,6 +17,7 @@
 #include "halvenmoor/editor/ZVSEAutoBattle.h"
 #include "halvenmoor/editor/ZVSEEvents.h"
 #include "halvenmoor/editor/ZVSEUIMiniMap.h"
+#include "halvenmoor/editor/ZVSETriggerScreen.h"
 #include "halvenmoor/editor/ZVSEUndoRedo.h"
 #include "halvenmoor/editor/ZVUIFSEMap.h"
 #include "halvenmoor/hud/ZVUICameraEvents.h"
@@ -457,6 +461,91 @@ TEST_F(FormTest, TheViewScrollsOnlyWhereThePointerMeetsTheScreensEdges)
         ui->ExecuteActions();
     }
     scroll->pollPeriods = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// The shown controls of the form's enabled groups that a player sees and
+// clicks (frames, pictures and backgrounds apart), each once.
+std::vector<UIControl*> ShownControls(const UIForm& form)
+{
+    std::vector<UIControl*> shown;
+    for (unsigned long g = 0; g < form.GetControlGroupCount(); ++g) {
+        const UIEntityGroup* group = form.GetEntityGroup(g);
+        if (group == nullptr || !group->GetIsEnabled()) continue;
+        for (unsigned long e = 0; e < group->GetEntityCount(); ++e) {
+            UIEntity* entity = group->GetEntity(e);
+            if (entity == nullptr || entity->GetEntityType() != 1) continue;
+            auto* c = static_cast<UIControl*>(entity);
+            const unsigned long kind = c->GetType();
+            if (c->GetDisplayMode() == 0 || kind == 0 || kind == 23 || kind == 29 || kind == 33) continue;
+            if (std::find(shown.begin(), shown.end(), c) == shown.end()) shown.push_back(c);
+        }
+    }
+    return shown;
+}
+
+// The shown controls that overlap, as "id (rectangle) and id (rectangle)"
+// lines; with `of` set only the pairs that one of those controls is in.
+std::string Overlaps(const UIForm& form, const std::vector<unsigned long>& of = {})
+{
+    std::string faults;
+    const auto place = [](const UIControl* c) {
+        const GERectangle& r = c->GetRectangle();
+        return std::to_string(c->GetId()) + " (" + std::to_string(int(r.GetLeft())) + "," +
+               std::to_string(int(r.GetTop())) + "-" + std::to_string(int(r.GetRight())) + "," +
+               std::to_string(int(r.GetBottom())) + ")";
+    };
+    const std::vector<UIControl*> shown = ShownControls(form);
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            const GERectangle& r = shown[i]->GetRectangle();
+            const GERectangle& q = shown[j]->GetRectangle();
+            if (r.GetLeft() < q.GetRight() && q.GetLeft() < r.GetRight() && r.GetTop() < q.GetBottom() &&
+                q.GetTop() < r.GetBottom() &&
+                (of.empty() || std::find(of.begin(), of.end(), shown[i]->GetId()) != of.end() ||
+                 std::find(of.begin(), of.end(), shown[j]->GetId()) != of.end()))
+                faults += place(shown[i]) + " and " + place(shown[j]) + "\n";
+        }
+    return faults;
+}
+
+// On every page no control a player
+// clicks lies over another: the Undo and Redo buttons clear the page
+// buttons, the brush panel and the map page's controls.
+TEST_F(FormTest, OnEveryPageNoShownControlLiesOverAnother)
+{
+    for (uint32_t row = 0; row < kzvSEPageCount; ++row) {
+        editor->GetMainButton(row)->CheckAndSwitch();
+        Cycles(1);
+        EXPECT_EQ(Overlaps(*editor), "") << "page " << row;
+    }
+    for (unsigned long id : {kzvSEUndoButton, kzvSERedoButton}) {
+        const auto* button = dynamic_cast<const UIButton*>(editor->GetControlById(id));
+        ASSERT_NE(button, nullptr);
+        EXPECT_NE(button->GetDisplayMode(), 0u) << id;
+    }
+}
+
+using TriggerTabsTest = TriggerScreenFixture;
+
+// Each tab of the trigger page with an entry of its own, which shows its
+// whole column: the condition and effect lists and their buttons clear the
+// form's own controls.
+TEST_F(TriggerTabsTest, NoShownControlLiesOverAnotherOnAnyTab)
+{
+    OpenPage();
+    for (uint32_t kind = 0; kind < kzvTSKindCount; ++kind) {
+        screen->ShowTab(kzvTSFirstTabButton + kind, true);
+        Pump();
+        screen->NewEntry();
+        Pump();
+        EXPECT_TRUE(screen->GetCurrentTab()->mHasEntry) << kind;
+        EXPECT_EQ(Overlaps(*editor, {kzvSEUndoButton, kzvSERedoButton}), "") << "trigger tab " << kind;
+    }
+    EXPECT_NE(trigger->GetConditionList()->GetDisplayMode(), 0u);
 }
 
 } // namespace
