@@ -25,6 +25,7 @@
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVMiniMap.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 
@@ -1112,9 +1113,13 @@ ZVZoneMoraleFromBuildings::ZVZoneMoraleFromBuildings(uint32_t zoneID, const ZVAr
 {
     const auto* owner = source != nullptr ? dynamic_cast<const ZVPlayer*>(source->GetOwner()) : nullptr;
     mBuildingClassID = owner != nullptr ? owner->GetCivSpecificUnitClassID(28) : 0;
-    mMaxLevel = int32_t(int64_t(sRulesLimit) + areaEffect.mIntegers[0] > INT32_MAX
-                            ? INT32_MAX
-                            : std::max<int64_t>(int64_t(sRulesLimit) + areaEffect.mIntegers[0], INT32_MIN));
+    // The current game's rules add their morale-building limit to the
+    // template's (none without rules); a loaded zone keeps the one it had.
+    ZVGameVariantEntry rules;
+    const int32_t variant = gWorld.mGameOptions.mGameVariant;
+    const int64_t rulesLimit =
+        variant >= 0 && ZVDbGetRulesRecord(size_t(variant), rules) ? rules.mMoraleBuildingLimit : 0;
+    mMaxLevel = int32_t(std::clamp<int64_t>(rulesLimit + areaEffect.mIntegers[0], INT32_MIN, INT32_MAX));
 }
 
 bool ZVZoneMoraleFromBuildings::IsCountedBuilding(const ZVComplexUnit& unit) const

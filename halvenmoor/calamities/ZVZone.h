@@ -481,10 +481,6 @@ public:
                               uint32_t type, uint32_t owningPlayerID);
     explicit ZVZoneMoraleFromBuildings(uint32_t type) : ZVZoneMorale(type) {}
 
-    // The morale-building limit of the game's rules (added to the
-    // template's first integer).
-    static void SetRulesLimit(int32_t limit) { sRulesLimit = limit; }
-
     int32_t GetMoraleLevel() const override { return std::min(mLevel, mMaxLevel); }
     bool ExcludesUnit(const ZVComplexUnit* unit) const override;
     bool AcceptsUnit(const ZVComplexUnit& unit) const override;
@@ -502,7 +498,6 @@ private:
     bool IsCountedBuilding(const ZVComplexUnit& unit) const;
     void CountChanged(int32_t count);
 
-    static inline int32_t sRulesLimit = 0;
     int32_t mBuildingClassID = 0;
     int32_t mMaxLevel = 0;
     int32_t mLevel = 0;

@@ -472,6 +472,9 @@ std::vector<DKSchema> Make()
                          {"value38", 296, T::Float},
                          {"value40", 300, T::Float},
                          {"values45_46", 304, T::Ints, 2},
+                         // The morale buildings a morale-from-buildings zone
+                         // counts beyond its template's limit.
+                         {"morale_building_limit", 312, T::Int},
                          {"flag", 324, T::Byte}}));
     all.back().mByPosition = false;
     // Ten pairs of a hit-point bonus and the unit set it applies to.

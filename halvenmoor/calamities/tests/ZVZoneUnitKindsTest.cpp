@@ -592,3 +592,45 @@ TEST_F(UnitZoneKinds, EachKindSavedHalfWayRepeatsTheUnbrokenGame)
     SetUp();
     EXPECT_EQ(run(6), unbroken);
 }
+
+// A morale-from-buildings zone counts up to its template's limit plus the
+// current game rules' morale-building limit; a saved zone keeps its limit
+// whatever rules the loading game has.
+TEST_F(UnitZoneKinds, BuildingMoraleIsLimitedByTheTemplateAndTheGameRules)
+{
+    constexpr int32_t kBuildingMorale = 6;
+    mZones->AddAreaEffectTemplate(Template(kBuildingMorale, 5, 3.0f, {2, 1, 0, 0, 0}, 0.0f));
+    std::vector<ZVTableRecord> variants;
+    for (int32_t limit : {0, 3, -5, INT32_MAX}) {
+        variants.emplace_back(ZVFindTableInfo(31)->mLayout);
+        variants.back().SetInt(104, int32_t(variants.size() - 1));
+        variants.back().SetInt(312, limit);
+    }
+    ZVGetTable(31)->Assign(variants);
+    const int32_t variantBefore = gWorld.mGameOptions.mGameVariant;
+    const struct Case {
+        int32_t variant, maxLevel;
+    } cases[] = {{0, 2}, {1, 5}, {2, -3}, {3, INT32_MAX}, {4, 2}, {-1, 2}};
+    for (const Case& c : cases) {
+        gWorld.mGameOptions.mGameVariant = c.variant;
+        auto* zone = dynamic_cast<ZVZoneMoraleFromBuildings*>(Aura(Place(*mOwner, 0, 0), kBuildingMorale));
+        ASSERT_NE(zone, nullptr) << c.variant;
+        EXPECT_EQ(zone->GetMaxLevel(), c.maxLevel) << "rules " << c.variant;
+    }
+    gWorld.mGameOptions.mGameVariant = 1;
+    auto* kept = dynamic_cast<ZVZoneMoraleFromBuildings*>(Aura(Place(*mOther, 5, 5), kBuildingMorale));
+    ASSERT_NE(kept, nullptr);
+    const uint32_t keptId = kept->GetZoneID();
+    gWorld.mGameOptions.mGameVariant = 0;
+    SaveAndReload(51);
+    bool found = false;
+    for (ZVZoneBase* zone : mZones->GetZones())
+        if (zone->GetZoneID() == keptId) {
+            found = true;
+            ASSERT_NE(dynamic_cast<ZVZoneMoraleFromBuildings*>(zone), nullptr);
+            EXPECT_EQ(static_cast<ZVZoneMoraleFromBuildings*>(zone)->GetMaxLevel(), 5);
+        }
+    EXPECT_TRUE(found);
+    gWorld.mGameOptions.mGameVariant = variantBefore;
+    ZVGetTable(31)->Assign({});
+}
