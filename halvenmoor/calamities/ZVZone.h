@@ -213,6 +213,10 @@ public:
     // A unit inside shows the zone's status (GetUnitEffect) while it stays.
     virtual void OnUnitEntered(ZVComplexUnit& unit);
     virtual void OnUnitLeft(ZVComplexUnit& unit);
+    // The unit that carries the zone shows the zone's own status
+    // (GetSourceUnitEffect) while it carries it.
+    void ShowSourceUnitEffect(ZVComplexUnit& unit) const;
+    void RemoveSourceUnitEffect(ZVComplexUnit& unit) const;
     virtual void OnExpired(bool) {}
     // The radius of the shape around the source (0: the source's own tile).
     virtual float GetRadius() const { return 0.0f; }
@@ -577,7 +581,12 @@ public:
     bool GetUnitEffect(int32_t& effectID) const override;
     void OnUnitEntered(ZVComplexUnit& unit) override;
     uint32_t GetStrength() const override;
+    // Each update re-places the zone on its carrier and looks for units only
+    // while it holds some or its owner has influence over its tiles.
     bool Update(uint32_t nowMs) override;
+
+private:
+    bool OwnerHasInfluenceOver(const ZVTileRectangle& tiles) const;
 };
 
 // Multiplies the economic values of the units inside (modifier kind 2):
