@@ -1603,8 +1603,7 @@ bool ZVZCloakingDetection::OwnerHasInfluenceOver(const ZVTileRectangle& tiles) c
     if (influence == nullptr) return true;
     const RTSPlayer* owner = mSourceUnit != nullptr ? mSourceUnit->GetOwner() : nullptr;
     if (owner == nullptr || tiles.right < tiles.left || tiles.top < tiles.bottom) return false;
-    const long size = ZVInfluenceTable::kCellSize;
-    const auto cell = [size](int32_t tile) { return tile < 0 ? 0L : long(tile) / size; };
+    const auto cell = [](int32_t tile) { return tile < 0 ? 0L : long(tile) / long(ZVInfluenceTable::kCellSize); };
     const U2DRectangle<long> cells(cell(tiles.top), cell(tiles.left), cell(tiles.right), cell(tiles.bottom));
     return influence->SumInfluenceInRect(owner->GetPlayerNumber(), cells) >= 1;
 }
