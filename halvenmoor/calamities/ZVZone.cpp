@@ -14,6 +14,7 @@
 #include <set>
 #include <typeinfo>
 
+#include "halvenmoor/pathing/ZVInfluenceTable.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -25,6 +26,7 @@
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVMiniMap.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 
@@ -419,6 +421,18 @@ void ZVZoneBase::OnUnitLeft(ZVComplexUnit& unit)
 {
     int32_t status = 0;
     if (GetUnitEffect(status)) unit.RemoveStatus(status);
+}
+
+void ZVZoneBase::ShowSourceUnitEffect(ZVComplexUnit& unit) const
+{
+    int32_t status = 0;
+    if (GetSourceUnitEffect(status)) unit.CreateEvent(uint32_t(status), 0, nullptr, false, true);
+}
+
+void ZVZoneBase::RemoveSourceUnitEffect(ZVComplexUnit& unit) const
+{
+    int32_t status = 0;
+    if (GetSourceUnitEffect(status)) unit.RemoveStatus(status);
 }
 
 void ZVZoneBase::RemoveAllUnits(bool notifyUnits, bool callOnUnitLeft)
@@ -1112,9 +1126,13 @@ ZVZoneMoraleFromBuildings::ZVZoneMoraleFromBuildings(uint32_t zoneID, const ZVAr
 {
     const auto* owner = source != nullptr ? dynamic_cast<const ZVPlayer*>(source->GetOwner()) : nullptr;
     mBuildingClassID = owner != nullptr ? owner->GetCivSpecificUnitClassID(28) : 0;
-    mMaxLevel = int32_t(int64_t(sRulesLimit) + areaEffect.mIntegers[0] > INT32_MAX
-                            ? INT32_MAX
-                            : std::max<int64_t>(int64_t(sRulesLimit) + areaEffect.mIntegers[0], INT32_MIN));
+    // The current game's rules add their morale-building limit to the
+    // template's (none without rules); a loaded zone keeps the one it had.
+    ZVGameVariantEntry rules;
+    const int32_t variant = gWorld.mGameOptions.mGameVariant;
+    const int64_t rulesLimit =
+        variant >= 0 && ZVDbGetRulesRecord(size_t(variant), rules) ? rules.mMoraleBuildingLimit : 0;
+    mMaxLevel = int32_t(std::clamp<int64_t>(rulesLimit + areaEffect.mIntegers[0], INT32_MIN, INT32_MAX));
 }
 
 bool ZVZoneMoraleFromBuildings::IsCountedBuilding(const ZVComplexUnit& unit) const
@@ -1577,6 +1595,19 @@ uint32_t ZVZCloakingDetection::GetStrength() const
     return whole >= 4.0e9f ? 0xFFFFFFFFu : whole > 0.0f ? uint32_t(whole) : 0u;
 }
 
+bool ZVZCloakingDetection::OwnerHasInfluenceOver(const ZVTileRectangle& tiles) const
+{
+    // Without the game's influence table (a world without a map set up)
+    // every update looks.
+    const ZVInfluenceTable* influence = gInfluenceTable;
+    if (influence == nullptr) return true;
+    const RTSPlayer* owner = mSourceUnit != nullptr ? mSourceUnit->GetOwner() : nullptr;
+    if (owner == nullptr || tiles.right < tiles.left || tiles.top < tiles.bottom) return false;
+    const auto cell = [](int32_t tile) { return tile < 0 ? 0L : long(tile) / long(ZVInfluenceTable::kCellSize); };
+    const U2DRectangle<long> cells(cell(tiles.top), cell(tiles.left), cell(tiles.right), cell(tiles.bottom));
+    return influence->SumInfluenceInRect(owner->GetPlayerNumber(), cells) >= 1;
+}
+
 bool ZVZCloakingDetection::Update(uint32_t nowMs)
 {
     const bool alive = mSourceUnit != nullptr && mSourceUnit->mHitPoints > 0;
@@ -1586,11 +1617,15 @@ bool ZVZCloakingDetection::Update(uint32_t nowMs)
         float x, y;
         mSourceUnit->GetModelPosition2D(x, y);
         PlaceShapeAt(x, y);
-        // The factory leaves it to this update to find its units.
-        const uint8_t automatic = mAutomaticAddRemoveUnit;
-        mAutomaticAddRemoveUnit = 1;
-        RefreshMembers();
-        mAutomaticAddRemoveUnit = automatic;
+        // The factory leaves it to this update to find its units: it looks
+        // again while it holds some, or where its owner has influence (no
+        // owner's unit near, nothing to look for).
+        if (!mUnits.empty() || OwnerHasInfluenceOver(GetTileRectangle())) {
+            const uint8_t automatic = mAutomaticAddRemoveUnit;
+            mAutomaticAddRemoveUnit = 1;
+            RefreshMembers();
+            mAutomaticAddRemoveUnit = automatic;
+        }
     }
     mNextUpdateTime = nowMs + uint32_t(std::max(mTemplate.mIntegers[0], 0));
     return alive;

@@ -213,6 +213,10 @@ public:
     // A unit inside shows the zone's status (GetUnitEffect) while it stays.
     virtual void OnUnitEntered(ZVComplexUnit& unit);
     virtual void OnUnitLeft(ZVComplexUnit& unit);
+    // The unit that carries the zone shows the zone's own status
+    // (GetSourceUnitEffect) while it carries it.
+    void ShowSourceUnitEffect(ZVComplexUnit& unit) const;
+    void RemoveSourceUnitEffect(ZVComplexUnit& unit) const;
     virtual void OnExpired(bool) {}
     // The radius of the shape around the source (0: the source's own tile).
     virtual float GetRadius() const { return 0.0f; }
@@ -481,10 +485,6 @@ public:
                               uint32_t type, uint32_t owningPlayerID);
     explicit ZVZoneMoraleFromBuildings(uint32_t type) : ZVZoneMorale(type) {}
 
-    // The morale-building limit of the game's rules (added to the
-    // template's first integer).
-    static void SetRulesLimit(int32_t limit) { sRulesLimit = limit; }
-
     int32_t GetMoraleLevel() const override { return std::min(mLevel, mMaxLevel); }
     bool ExcludesUnit(const ZVComplexUnit* unit) const override;
     bool AcceptsUnit(const ZVComplexUnit& unit) const override;
@@ -502,7 +502,6 @@ private:
     bool IsCountedBuilding(const ZVComplexUnit& unit) const;
     void CountChanged(int32_t count);
 
-    static inline int32_t sRulesLimit = 0;
     int32_t mBuildingClassID = 0;
     int32_t mMaxLevel = 0;
     int32_t mLevel = 0;
@@ -582,7 +581,12 @@ public:
     bool GetUnitEffect(int32_t& effectID) const override;
     void OnUnitEntered(ZVComplexUnit& unit) override;
     uint32_t GetStrength() const override;
+    // Each update re-places the zone on its carrier and looks for units only
+    // while it holds some or its owner has influence over its tiles.
     bool Update(uint32_t nowMs) override;
+
+private:
+    bool OwnerHasInfluenceOver(const ZVTileRectangle& tiles) const;
 };
 
 // Multiplies the economic values of the units inside (modifier kind 2):

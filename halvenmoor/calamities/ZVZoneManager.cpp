@@ -928,7 +928,7 @@ long ZVZoneManager::RepairPointers(uint32_t, uint32_t)
                 zone->Rebuild(true, false, false);
             }
             AddZone(zone, false);
-            if (ZVComplexUnit* source = zone->GetSourceUnit()) source->AddAreaEffect(zone);
+            if (ZVComplexUnit* source = zone->GetSourceUnit()) source->AddAreaEffect(zone, false);
             zone->ReattachMembers();
         }
         zone->Dereference();

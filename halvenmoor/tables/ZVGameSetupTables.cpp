@@ -103,6 +103,7 @@ ZVGameVariantEntry ZVGameVariant::FromRecord(const ZVTableRecord& record)
     entry.mValues[39] = FloatBits(1.0f);
     for (const auto& [offset, position] : kVariantFields) entry.mValues[position] = record.GetUInt(offset);
     entry.mFlag = record.GetByte(324);
+    entry.mMoraleBuildingLimit = record.GetInt(312);
     return entry;
 }
 

@@ -31,6 +31,9 @@ public:
 struct ZVGameVariantEntry {
     std::array<uint32_t, 64> mValues{}; // index 0 unused; floats stored as their bits
     uint8_t mFlag = 0;
+    // How many of its owner's morale buildings a morale-from-buildings zone
+    // counts beyond its template's own limit (record byte 312).
+    int32_t mMoraleBuildingLimit = 0;
     float GetFloat(size_t position) const;
     int32_t GetInt(size_t position) const;
     // The factor and the spread a new game's resource amounts take (an

@@ -166,6 +166,13 @@ ZVUnitClass::ZVUnitClass(bool hasMovementModel, const ZVTableRecord& r, ZVPhysic
     mEconomyZoneValue = r.GetFloat(876);
     if (!(mEconomyZoneValue >= 0.0f)) mEconomyZoneValue = 0.0f;
     if (mEconomyZoneValue > 10.0f) mEconomyZoneValue = 10.0f;
+    const auto zoneValue = [&r](size_t offset) {
+        const float v = r.GetFloat(offset);
+        return std::isfinite(v) && v > 0.0f ? v : 0.0f;
+    };
+    mRadarRange = zoneValue(352);
+    mHeroMorale = zoneValue(356);
+    mDetectionValue = zoneValue(360);
     mDb464 = r.GetFloat(464);
     mWeaponYawOffset = r.GetFloat(180);
     mFiringArc = r.GetFloat(184) == 0.0f ? 0.34906587f : r.GetFloat(184);

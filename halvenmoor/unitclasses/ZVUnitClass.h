@@ -811,6 +811,10 @@ public:
     float mDefaultFactorA = 1.0f, mUnitScale = 0, mMaxVelocity = 0, mDb100 = 0, mAcceleration = 0;
     float mAngularAcceleration = 0, mMaxAngularVelocity = 0, mDefaultFactorB = 1.0f;
     float mTurretMaxAngularVelocity = 0, mDefaultFactorC = 1.0f, mEconomyZoneValue = 0, mDb464 = 0;
+    // The zones' values of the class (0: none): the range of its radar,
+    // the morale level a hero's aura gives and the strength of its
+    // detection (a negative or not finite value in the record is 0).
+    float mRadarRange = 0, mHeroMorale = 0, mDetectionValue = 0;
     float mWeaponYawOffset = 0, mFiringArc = 0, mLineOfSight = 0, mDb508 = 0;
     uint32_t mDb512 = 0;
     float mDb516 = 0, mOuterRadius = 0, mInnerRadius = 0, mMissileLaunchPitch = 0;

@@ -239,6 +239,9 @@ void ZVUnitClassUpgrade::ResetFromClass()
     mUnitScale = c.mUnitScale;
     mAreaEffect = c.mAreaEffect;
     mLineOfSight = c.mLineOfSight;
+    mRadarRange = c.mRadarRange;
+    mHeroMorale = c.mHeroMorale;
+    mDetectionValue = c.mDetectionValue;
 
     // Speeds: the same formula as SetMaxVelocity at the class's own speed.
     mMaxVelocity = c.mMaxVelocity;

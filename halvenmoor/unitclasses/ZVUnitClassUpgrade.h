@@ -212,8 +212,7 @@ public:
     std::array<int32_t, 9> mAbilityIds{};
     std::vector<std::pair<int32_t, int32_t>> mAreaEffects;
     // The zone kinds' values of the class: its radar range, a hero's morale
-    // level and its detection value (0: none; no table column fills them
-    // yet).
+    // level and its detection value (0: none), from the class.
     float mRadarRange = 0, mHeroMorale = 0, mDetectionValue = 0;
     // What the civilisation powers the owner holds give the class: two
     // values and two factors, read by the powers' users. A loaded game

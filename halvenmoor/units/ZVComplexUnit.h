@@ -832,7 +832,9 @@ public:
     void AddAffectingZone(ZVZoneBase* zone);
     void AddPotentialZone(ZVZoneBase* zone);
     // The unit carries the zone (suspended while the unit is off the map).
-    void AddAreaEffect(ZVZoneBase* zone);
+    // The unit carries the zone and shows its status; a loaded zone's
+    // carrier has the status from its saved game (showEffect false).
+    void AddAreaEffect(ZVZoneBase* zone, bool showEffect = true);
     // True when the zone was found, here or, with followReplacement, at the
     // unit that replaced this one. unordered lets the last element take the
     // removed one's place.

@@ -100,7 +100,7 @@ void ZVComplexUnit::AddPotentialZone(ZVZoneBase* zone)
     mPotentialZones.push_back(zone);
 }
 
-void ZVComplexUnit::AddAreaEffect(ZVZoneBase* zone)
+void ZVComplexUnit::AddAreaEffect(ZVZoneBase* zone, bool showEffect)
 {
     if (zone == nullptr) return;
     zone->Reference();
@@ -109,6 +109,7 @@ void ZVComplexUnit::AddAreaEffect(ZVZoneBase* zone)
     if (zone->GetZoneType() == kzvZoneCapturableUnits) mFlags.Set(5);
     if (GetTileX() == krtsOffMap) zone->LeaveMap(true, true);
     zone->SetSourceUnit(this);
+    if (showEffect) zone->ShowSourceUnitEffect(*this);
 }
 
 bool ZVComplexUnit::RemoveZoneAffecting(ZVZoneBase* zone, bool unordered, bool followReplacement)
@@ -166,6 +167,7 @@ bool ZVComplexUnit::RemoveGeneratedZone(ZVZoneBase* zone, bool deleteZone, bool 
     ZVZoneManager* manager = ZVGetZoneManager();
     bool found = false;
     if (TakeOut(mZonesGeneratedBy, zone, unordered)) {
+        zone->RemoveSourceUnitEffect(*this);
         if (manager != nullptr)
             manager->UnbindZoneSource(zone, this);
         else if (zone->GetSourceUnit() == this)

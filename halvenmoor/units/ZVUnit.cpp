@@ -84,6 +84,8 @@ void ZVUnit::ResetGameState()
     mRenderSlot = -1;
     mFlags = mSavedByte = 0;
     mSpellIcons.clear();
+    // A unit made again in a released one's place shows none of its events.
+    mEventEffects.clear();
     mColor = GEColor(1.0f, 1.0f, 1.0f);
     mSavedHitPointFraction = 0;
     mHitPointsPending = false;

@@ -98,6 +98,12 @@ std::vector<DKSchema> Make()
                          {"projectile", 224, T::Int, 0, 0, kUnitObjects},
                          {"unit_scale", 236, T::Float, 0, 1.0},
                          {"resource_values", 312, T::Floats, 7},
+                         // The zones' values: the radar's range around the
+                         // unit, the morale level of a hero's aura and the
+                         // strength of the class's detection (0: none).
+                         {"radar_range", 352, T::Float},
+                         {"hero_morale", 356, T::Float},
+                         {"detection_value", 360, T::Float},
                          {"selection_circle", 340, T::Int},
                          {"elongated_circle", 344, T::Byte},
                          {"keep_circle_height", 345, T::Byte},
@@ -466,6 +472,9 @@ std::vector<DKSchema> Make()
                          {"value38", 296, T::Float},
                          {"value40", 300, T::Float},
                          {"values45_46", 304, T::Ints, 2},
+                         // The morale buildings a morale-from-buildings zone
+                         // counts beyond its template's limit.
+                         {"morale_building_limit", 312, T::Int},
                          {"flag", 324, T::Byte}}));
     all.back().mByPosition = false;
     // Ten pairs of a hit-point bonus and the unit set it applies to.

@@ -7,6 +7,7 @@
 #include "halvenmoor/calamities/ZVCalamityServices.h"
 #include "halvenmoor/calamities/tests/ZoneUnitFixture.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/pathing/ZVInfluenceTable.h"
 #include "halvenmoor/unitclasses/ZVEventEffects.h"
 #include "halvenmoor/units/ZVCombatServices.h"
 
@@ -591,4 +592,117 @@ TEST_F(UnitZoneKinds, EachKindSavedHalfWayRepeatsTheUnbrokenGame)
     TearDown();
     SetUp();
     EXPECT_EQ(run(6), unbroken);
+}
+
+// A morale-from-buildings zone counts up to its template's limit plus the
+// current game rules' morale-building limit; a saved zone keeps its limit
+// whatever rules the loading game has.
+TEST_F(UnitZoneKinds, BuildingMoraleIsLimitedByTheTemplateAndTheGameRules)
+{
+    constexpr int32_t kBuildingMorale = 6;
+    mZones->AddAreaEffectTemplate(Template(kBuildingMorale, 5, 3.0f, {2, 1, 0, 0, 0}, 0.0f));
+    std::vector<ZVTableRecord> variants;
+    for (int32_t limit : {0, 3, -5, INT32_MAX}) {
+        variants.emplace_back(ZVFindTableInfo(31)->mLayout);
+        variants.back().SetInt(104, int32_t(variants.size() - 1));
+        variants.back().SetInt(312, limit);
+    }
+    ZVGetTable(31)->Assign(variants);
+    const int32_t variantBefore = gWorld.mGameOptions.mGameVariant;
+    const struct Case {
+        int32_t variant, maxLevel;
+    } cases[] = {{0, 2}, {1, 5}, {2, -3}, {3, INT32_MAX}, {4, 2}, {-1, 2}};
+    for (const Case& c : cases) {
+        gWorld.mGameOptions.mGameVariant = c.variant;
+        auto* zone = dynamic_cast<ZVZoneMoraleFromBuildings*>(Aura(Place(*mOwner, 0, 0), kBuildingMorale));
+        ASSERT_NE(zone, nullptr) << c.variant;
+        EXPECT_EQ(zone->GetMaxLevel(), c.maxLevel) << "rules " << c.variant;
+    }
+    gWorld.mGameOptions.mGameVariant = 1;
+    auto* kept = dynamic_cast<ZVZoneMoraleFromBuildings*>(Aura(Place(*mOther, 5, 5), kBuildingMorale));
+    ASSERT_NE(kept, nullptr);
+    const uint32_t keptId = kept->GetZoneID();
+    gWorld.mGameOptions.mGameVariant = 0;
+    SaveAndReload(51);
+    bool found = false;
+    for (ZVZoneBase* zone : mZones->GetZones())
+        if (zone->GetZoneID() == keptId) {
+            found = true;
+            ASSERT_NE(dynamic_cast<ZVZoneMoraleFromBuildings*>(zone), nullptr);
+            EXPECT_EQ(static_cast<ZVZoneMoraleFromBuildings*>(zone)->GetMaxLevel(), 5);
+        }
+    EXPECT_TRUE(found);
+    gWorld.mGameOptions.mGameVariant = variantBefore;
+    ZVGetTable(31)->Assign({});
+}
+
+// The unit that carries a zone shows the zone's own status while it carries
+// it (a morale aura 95, a calamity immunity 37; healing, mana and detection
+// show none), once however the game was saved and loaded.
+TEST_F(UnitZoneKinds, ACarrierShowsTheStatusOfTheZoneItCarriesUntilItLetsGo)
+{
+    constexpr int32_t kMoraleAura = 6, kImmunity = 7, kHealing = 8;
+    const struct Case {
+        int32_t areaEffect;
+        int32_t status; // 0: none
+    } cases[] = {{kMoraleAura, 95}, {kImmunity, 37}, {kHealing, 0}, {kMana, 0}, {kDetect, 0}};
+    for (const Case& c : cases) {
+        // Each case on a fresh map.
+        TearDown();
+        SetUp();
+        mZones->AddAreaEffectTemplate(Template(kMoraleAura, 2, 3.0f, {0, 2, 0, 0, 0}, 0.0f));
+        mZones->AddAreaEffectTemplate(Template(kImmunity, 3, 3.0f, {}, 0.0f));
+        mZones->AddAreaEffectTemplate(Template(kHealing, 1, 3.0f, {0, 4, 500, 0, 0}, 0.0f));
+        ZVComplexUnit* carrier = Place(*mOwner, 0, 0);
+        ZVZoneBase* zone = Aura(carrier, c.areaEffect);
+        if (c.status == 0) {
+            EXPECT_TRUE(carrier->mEventEffects.empty()) << c.areaEffect;
+        } else {
+            ASSERT_EQ(carrier->mEventEffects.count(uint32_t(c.status)), 1u) << c.areaEffect;
+            EXPECT_EQ(carrier->mEventEffects.at(uint32_t(c.status)).mUseCount, 1u) << c.areaEffect;
+        }
+        const uint32_t id = zone->GetZoneID();
+        SaveAndReload(51);
+        ZVZoneBase* back = nullptr;
+        for (ZVZoneBase* z : mZones->GetZones())
+            if (z->GetZoneID() == id) back = z;
+        ASSERT_NE(back, nullptr) << c.areaEffect;
+        ASSERT_EQ(carrier->mZonesGeneratedBy.size(), 1u);
+        if (c.status != 0) {
+            EXPECT_EQ(carrier->mEventEffects.at(uint32_t(c.status)).mUseCount, 1u) << "shown once after loading";
+        }
+        EXPECT_TRUE(carrier->RemoveGeneratedZone(back, true, true, false));
+        EXPECT_TRUE(carrier->mEventEffects.empty()) << c.areaEffect << ": gone with the zone";
+    }
+}
+
+// A detection looks for units at its updates only while it holds some or
+// its owner has influence over its tiles; without an influence table (no
+// map set up) it always looks.
+TEST_F(UnitZoneKinds, ADetectionLooksOnlyWhereItsOwnerHasInfluenceOrWhileItHoldsUnits)
+{
+    ZVInfluenceTable* before = gInfluenceTable;
+    ZVInfluenceTable influence(mMap->GetWidth(), 3);
+    gInfluenceTable = &influence;
+    ZVComplexUnit* seer = Place(*mOwner, 0, 0);
+    ZVComplexUnit* walker = Place(*mOther, 2, 0);
+    ZVZoneBase* detection = Aura(seer, kDetect);
+    const uint32_t owner = mOwner->GetPlayerNumber();
+    ASSERT_TRUE(detection->Update(1000));
+    EXPECT_FALSE(Under(walker, detection)) << "no influence of its owner: it does not look";
+    influence.Add(owner, 1, seer->GetTileX(), seer->GetTileY());
+    ASSERT_TRUE(detection->Update(1500));
+    EXPECT_TRUE(Under(walker, detection));
+    // Holding a unit it looks again without influence, and lets it go.
+    influence.Add(owner, -1, seer->GetTileX(), seer->GetTileY());
+    Move(walker, 20.0f, 0.0f);
+    ASSERT_TRUE(detection->Update(2000));
+    EXPECT_FALSE(Under(walker, detection));
+    gInfluenceTable = nullptr;
+    ZVComplexUnit* otherSeer = Place(*mOwner, -10, -10);
+    ZVComplexUnit* otherWalker = Place(*mOther, -8, -10);
+    ZVZoneBase* otherDetection = Aura(otherSeer, kDetect);
+    ASSERT_TRUE(otherDetection->Update(3000));
+    EXPECT_TRUE(Under(otherWalker, otherDetection)) << "no table: it looks";
+    gInfluenceTable = before;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -164,12 +165,16 @@ protected:
         FSMemoryFile file;
         ASSERT_EQ(mZones->Save(2, minor, file), 0);
         // The units stay as saved (as loaded units would be): the old zones
-        // let them go without acting on them.
+        // let them go without acting on them, and their shown statuses are
+        // the saved ones.
+        std::vector<std::map<uint32_t, ZVUnitEventEffect>> shown;
+        for (ZVComplexUnit* u : mUnits) shown.push_back(u->mEventEffects);
         for (ZVZoneBase* zone : mZones->GetZones()) {
             zone->RemoveAllUnits(true, false);
             zone->RemoveAllPotentialUnits(true);
         }
         gWorld.SetZoneManager(nullptr);
+        for (size_t i = 0; i < mUnits.size(); ++i) mUnits[i]->mEventEffects = shown[i];
         mZones = new ZVZoneManager();
         gWorld.SetZoneManager(mZones);
         mZones->CreateRegionTable(mMap->GetWidth(), 3);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,7 +27,10 @@
 #include "halvenmoor/shell/ZVStartupHelpers.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/tables/ZVUnitTables.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVSight.h"
 
 namespace {
@@ -290,6 +294,57 @@ TEST_F(BuiltStartup, TheStartUpTasksLoadEveryDataRowOfTheUnitClasses)
         EXPECT_EQ(ZVGetUnitClass(int32_t(i)) != nullptr, inUse) << i;
     }
     EXPECT_EQ(gUnitClassIds.size(), live);
+}
+
+// The zones' class values: the watch tower's radar reaches past its sight;
+// the sample has no hero and no class that carries a detection of its own,
+// so no other class has any of them.
+TEST_F(BuiltStartup, OnlyTheWatchTowerHasARadarAmongTheSampleClasses)
+{
+    const ZVUnitClass* tower = ZVGetUnitClass(4);
+    ASSERT_NE(tower, nullptr);
+    EXPECT_EQ(tower->mRadarRange, 16.0f);
+    EXPECT_GT(tower->mRadarRange, tower->mLineOfSight);
+    EXPECT_EQ(ZVUnitClassUpgrade(*const_cast<ZVUnitClass*>(tower)).mRadarRange, 16.0f) << "a unit's stats take it";
+    for (int32_t id : gUnitClassIds) {
+        const ZVUnitClass* c = ZVGetUnitClass(id);
+        ASSERT_NE(c, nullptr) << id;
+        if (id != 4) {
+            EXPECT_EQ(c->mRadarRange, 0.0f) << id;
+        }
+        EXPECT_EQ(c->mHeroMorale, 0.0f) << id;
+        EXPECT_EQ(c->mDetectionValue, 0.0f) << id;
+    }
+}
+
+// A class record's radar range, hero morale and detection value (bytes 352,
+// 356 and 360) reach the class and a unit's stats; a negative or not finite
+// value is none.
+TEST(ClassZoneValues, TheRecordsFloatsAreTheClassesAndNoneWhenNotUsable)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct Case {
+        float stored, read;
+    } cases[] = {{0.0f, 0.0f}, {12.5f, 12.5f}, {-3.0f, 0.0f}, {inf, 0.0f}, {-inf, 0.0f},
+                 {std::numeric_limits<float>::quiet_NaN(), 0.0f}};
+    for (const Case& c : cases) {
+        for (size_t field = 0; field < 3; ++field) {
+            ZVTableRecord record = MakeClassRecord(41, 5, "lookout");
+            record.SetFloat(352 + 4 * field, c.stored);
+            FixtureSources sources;
+            ZVUnitClass* unitClass = ZVCreateUnitClass(record, sources);
+            ASSERT_NE(unitClass, nullptr);
+            const ZVUnitClassUpgrade stats(*unitClass);
+            const float fromClass[] = {unitClass->mRadarRange, unitClass->mHeroMorale, unitClass->mDetectionValue};
+            const float fromStats[] = {stats.mRadarRange, stats.mHeroMorale, stats.mDetectionValue};
+            for (size_t k = 0; k < 3; ++k) {
+                const float want = k == field ? c.read : 0.0f;
+                EXPECT_EQ(fromClass[k], want) << c.stored << " at field " << field << ", read " << k;
+                EXPECT_EQ(fromStats[k], want) << c.stored << " at field " << field << ", read " << k;
+            }
+            unitClass->Dereference();
+        }
+    }
 }
 
 TEST_F(BuiltStartup, TheSampleHerdsHaveAHunterSeaAnimalsABirdAndAFishingBoat)

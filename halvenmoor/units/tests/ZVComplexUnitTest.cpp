@@ -473,6 +473,9 @@ TEST_F(FullUnits, AUnitMadeAgainFromThePoolHoldsNoStateOfAnEarlierOne)
         units.back()->mStateRecord = reinterpret_cast<const ZVBehaviorState*>(&kEarlierState);
         // It found a unit of the id it will have again out of reach.
         units.back()->mUnreachableTargets.push_back({0, 0, 1, 1, i + 1, 0xFFFFFFFFu});
+        // It was showing a kept event (a halt's), and released without
+        // leaving the world.
+        units.back()->AddEventEffect({}, 49);
     }
     std::set<const ZVComplexUnit*> places(units.begin(), units.end());
     for (ZVComplexUnit* u : units) gById.erase(u->GetID());
@@ -483,6 +486,7 @@ TEST_F(FullUnits, AUnitMadeAgainFromThePoolHoldsNoStateOfAnEarlierOne)
         reused += places.count(units.back());
         EXPECT_EQ(units.back()->mStateRecord, nullptr) << i;
         EXPECT_TRUE(units.back()->mUnreachableTargets.empty()) << i;
+        EXPECT_TRUE(units.back()->mEventEffects.empty()) << i;
     }
     EXPECT_GT(reused, 0u) << "the pool gave back the released places";
     ReleaseAll(units);
