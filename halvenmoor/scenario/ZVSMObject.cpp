@@ -212,9 +212,8 @@ void ZVSMObject::SetOtherUnitAttribute(ZVScenarioManager& manager, uint32_t code
     case 9: {
         // The carried resource: any kind (code 4, of a kind drawn at random
         // unless the unit is gathering) or the code's own kind.
-        static constexpr int32_t kKinds[] = {4, 5, 3, 2, 6};
         const bool gathering = full != nullptr && full->GetStateCode() == 4004;
-        int32_t kind = code == 4 ? 0 : kKinds[code - 5];
+        int32_t kind = code == 4 ? 0 : kCarriedKinds[code - 5];
         if (code == 4 && gathering) kind = 4;
         if (gathering && kind != unit.mResourceType) return;
         const int32_t a = fromPercent(stats != nullptr ? double(stats->mCarryAmount) : double(c->mCarryAmount));

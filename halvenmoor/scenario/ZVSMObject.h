@@ -65,6 +65,8 @@ public:
     // other codes name no value a unit holds and change nothing.
     static void SetUnitAttribute(ZVScenarioManager& manager, uint32_t code, bool asPercent, ZVUnit* unit, int32_t amount,
                                  int32_t high, bool random, uint32_t operation);
+    // The resource kind each of the unit attributes 5 to 9 carries.
+    static constexpr int32_t kCarriedKinds[5] = {4, 5, 3, 2, 6};
 
     // Changes a class attribute (codes 23 to 44) of one player's copy of a
     // class by amount (a share of the class's value with as percent;

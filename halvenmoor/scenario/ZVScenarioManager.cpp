@@ -10,6 +10,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVSMAnimationManager.h"
 #include "halvenmoor/scenario/ZVSMDisplay.h"
+#include "halvenmoor/scenario/ZVSMObject.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -270,8 +271,7 @@ uint32_t ZVScenarioManager::GetUnitAttribute(uint32_t code, bool asPercent, cons
     case 7:
     case 8:
     case 9: {
-        static constexpr int32_t kKinds[] = {4, 5, 3, 2, 6};
-        const bool held = code == 4 || unit.mResourceType == kKinds[code - 5];
+        const bool held = code == 4 || unit.mResourceType == ZVSMObject::kCarriedKinds[code - 5];
         const double carry = stats != nullptr ? double(stats->mCarryAmount) : double(c->mCarryAmount);
         return answer(held ? double(unit.mResourceAmount) : 0.0, carry);
     }
