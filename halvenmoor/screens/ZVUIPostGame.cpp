@@ -681,7 +681,11 @@ long ZVUIEPGSEOpen::ProcessEvent(UIForm* form, UIEntity*)
                         services.hosting && services.hosting(), services.reportFile ? services.reportFile() : "",
                         services.send);
     }
-    ShowTab(*form, ZVPGSTabToOpen(gRegistrySettings.mLastPostGameStatsPage, economyHidden));
+    const int32_t tab = ZVPGSTabToOpen(gRegistrySettings.mLastPostGameStatsPage, economyHidden);
+    ShowTab(*form, tab);
+    // The tab's own button shows it chosen (checking it posts the same tab).
+    if (auto* button = dynamic_cast<UIRadioButton*>(form->GetControl(static_cast<unsigned long>(33 + tab))))
+        button->Check();
     if (ZVUISCIFormManager* briefing = ZVGetScenarioBriefingManager()) briefing->Reset();
     return 0;
 }

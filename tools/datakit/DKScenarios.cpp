@@ -436,6 +436,9 @@ bool DKWriteScenarios(const std::string& sourceFolder, const std::string& gameFo
     FSPath* oldPath = gDataPath;
     gDataPath = path;
     ZVRegisterDatabaseTables();
+    // The players' colours, which the game's start gives each place (the
+    // program loads them with its managers).
+    ZVAddDatabaseTableTask(10);
     gStartupManager.RunAllNodes();
     bool ok = true;
     for (const std::string& problem : ZVTakeStartupProblems()) {

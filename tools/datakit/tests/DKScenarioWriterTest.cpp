@@ -117,6 +117,17 @@ TEST_F(ScenarioWriter, AWrittenScenarioLoadsWithItsCamerasItsPathAndTheEffectTha
     const ZVScenarioManager* manager = gWorld.GetScenarioManager();
     ASSERT_NE(manager, nullptr);
 
+    // Each player keeps the colour its place was given, as a game started
+    // on the set-up screen does: not the white of a player with none.
+    const RTSPlayer* west = gWorld.GetPlayer(1);
+    const RTSPlayer* east = gWorld.GetPlayer(2);
+    ASSERT_NE(west, nullptr);
+    ASSERT_NE(east, nullptr);
+    const GEColor white(1.0f, 1.0f, 1.0f);
+    EXPECT_NE(west->GetColor(), white);
+    EXPECT_NE(east->GetColor(), white);
+    EXPECT_NE(west->GetColor(), east->GetColor());
+
     // The cameras: nature's units of the camera class, at their points and
     // heights, looking their ways, called as the source calls them.
     ASSERT_EQ(manager->mGlobalCameras.size(), 2u);

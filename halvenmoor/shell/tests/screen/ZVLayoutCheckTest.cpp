@@ -37,6 +37,7 @@
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIControlsTable.h"
 #include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UIFont.h"
 #include "corvane/ui/UILBString.h"
@@ -170,6 +171,17 @@ bool FrameOrBackground(const UIControl* c)
 {
     const unsigned long kind = c->GetType();
     return kind == 0 || kind == 23 || kind == 29 || kind == 33;
+}
+
+// A picture lying wholly on a bar is the bar's own mark (the summary's star
+// on the best player's bar), not a control in its way.
+bool MarkOnItsBar(UIControl* mark, UIControl* bar)
+{
+    if (dynamic_cast<UIBitmap*>(mark) == nullptr || dynamic_cast<UIStatusBar*>(bar) == nullptr) return false;
+    const GERectangle& m = mark->GetRectangle();
+    const GERectangle& b = bar->GetRectangle();
+    return m.GetLeft() >= b.GetLeft() && m.GetRight() <= b.GetRight() && m.GetTop() >= b.GetTop() &&
+           m.GetBottom() <= b.GetBottom();
 }
 
 // The widest line of a label's or button's text in its own font, beyond
@@ -372,9 +384,16 @@ std::vector<std::string> LayoutFaults(const char* picture)
     const std::string where = std::string(picture) + " (form " + std::to_string(form->GetFormID()) + "): ";
     const float width = static_cast<float>(manager->GetWindowWidth());
     const float height = static_cast<float>(manager->GetWindowHeight());
+    // The form draws only the controls of its enabled groups (a tabbed
+    // form's other pages keep their controls shown in groups switched off).
+    const auto drawn = [form](UIControl* c) {
+        if (c == nullptr || c->GetDisplayMode() == 0) return false;
+        const UIEntityGroup* group = form->GetEntityGroupById(c->GetId());
+        return group == nullptr || group->GetIsEnabled();
+    };
     for (unsigned long i = 0; i < form->GetControlCount(); ++i) {
         UIControl* c = form->GetControl(i);
-        if (c == nullptr || c->GetDisplayMode() == 0) continue;
+        if (!drawn(c)) continue;
         const GERectangle& r = c->GetRectangle();
         if (r.GetLeft() < 0 || r.GetTop() < 0 || r.GetRight() > width || r.GetBottom() > height)
             faults.push_back(where + "control " + std::to_string(i) + " " + Rect(r) + " lies partly off the screen");
@@ -403,8 +422,9 @@ std::vector<std::string> LayoutFaults(const char* picture)
         if (FrameOrBackground(c)) continue;
         for (unsigned long j = i + 1; j < form->GetControlCount(); ++j) {
             UIControl* d = form->GetControl(j);
-            if (d == nullptr || d->GetDisplayMode() == 0 || FrameOrBackground(d)) continue;
+            if (!drawn(d) || FrameOrBackground(d)) continue;
             const GERectangle& q = d->GetRectangle();
+            if (MarkOnItsBar(c, d) || MarkOnItsBar(d, c)) continue;
             if (r.GetLeft() < q.GetRight() && q.GetLeft() < r.GetRight() && r.GetTop() < q.GetBottom() &&
                 q.GetTop() < r.GetBottom())
                 faults.push_back(where + "controls " + std::to_string(i) + " " + Rect(r) + " and " +
@@ -874,6 +894,17 @@ TEST(LayoutCheckInScenario, TheDecisionAlliancesBriefingAndPostGameFormsFit)
         if (!step(WaitForForm(kInGame, 30), "alliances closed")) return;
         if (!step(OpenInGameMenu(hands), "in-game menu")) return;
         if (!step(ClickControl(hands, kzvMenuBriefing) && WaitForForm(kzvFormBriefing, 30), "briefing")) return;
+        // Its first page shows the scenario's instructions.
+        const auto instructions = [] {
+            UIForm* briefing = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+            auto* box = dynamic_cast<UITextLabel*>(briefing != nullptr ? briefing->GetControl(7) : nullptr);
+            if (box == nullptr || box->GetDisplayMode() == 0) return std::string();
+            UWideString text;
+            box->GetText(text, 0);
+            return std::string(static_cast<const char*>(text));
+        };
+        if (!WaitFor(20, [&] { return instructions().find("Lead a villager") != std::string::npos; }))
+            faults.push_back("briefing: the instructions page shows \"" + instructions() + "\"");
         look("briefing");
         // Its Back goes into the game again.
         if (!step(ClickControl(hands, kBriefingBack) && WaitForForm(kInGame, 30), "briefing closed")) return;
@@ -893,9 +924,36 @@ TEST(LayoutCheckInScenario, TheDecisionAlliancesBriefingAndPostGameFormsFit)
             if (!step(ClickControl(hands, 1) && WaitForForm(kzvFormPostGame, 60), "post-game summary")) return;
         }
         Sleep(500);
-        // The summary's pages are still drawn over one another (the gap
-        // list of the README): its faults are told, not yet failed on.
+        // One page shows, its tab chosen, and each player's row names the
+        // player over the player's own colour.
         for (const std::string& fault : LayoutFaults("post-game")) postGame.push_back(fault);
+        if (UIForm* summary = gUIManager->GetCurrentForm(); summary != nullptr) {
+            auto* summaryTab = dynamic_cast<UIRadioButton*>(summary->GetControl(34));
+            if (summaryTab == nullptr || !summaryTab->GetIsChecked())
+                postGame.push_back("post-game: the Summary tab's button is not checked");
+            std::vector<std::string> names;
+            std::vector<GEColor> colours;
+            for (unsigned long row = 1; row <= 2; ++row) {
+                auto* name = dynamic_cast<UITextLabel*>(summary->GetControl(row));
+                if (name == nullptr || name->GetDisplayMode() == 0) {
+                    postGame.push_back("post-game: row " + std::to_string(row) + " is not shown");
+                    continue;
+                }
+                UWideString text;
+                name->GetText(text, 0);
+                names.push_back(static_cast<const char*>(text));
+                GEColor colour;
+                name->GetBgColor(colour);
+                colours.push_back(colour);
+            }
+            std::vector<std::string> sorted = names;
+            std::sort(sorted.begin(), sorted.end());
+            if (sorted != std::vector<std::string>{"East Bank", "West Bank"})
+                postGame.push_back("post-game: the rows do not name both players");
+            const GEColor white(1.0f, 1.0f, 1.0f);
+            if (colours.size() == 2 && (colours[0] == colours[1] || colours[0] == white || colours[1] == white))
+                postGame.push_back("post-game: the rows do not show the players' own colours");
+        }
         if (!KeepPicture(folder, "post-game")) missing.push_back("post-game: no picture");
     });
     const int result = RunStagedProgram(program.c_str(), (folder / "program.log").string(), 240, stop, driver);
@@ -907,9 +965,9 @@ TEST(LayoutCheckInScenario, TheDecisionAlliancesBriefingAndPostGameFormsFit)
     all.clear();
     for (const std::string& fault : faults) all += fault + "\n";
     EXPECT_TRUE(faults.empty()) << faults.size() << " layout faults:\n" << all;
-    if (!postGame.empty())
-        std::fprintf(stderr, "! the post-game summary has %zu layout faults still, the first: %s\n", postGame.size(),
-                     postGame.front().c_str());
+    all.clear();
+    for (const std::string& fault : postGame) all += fault + "\n";
+    EXPECT_TRUE(postGame.empty()) << postGame.size() << " faults of the post-game summary:\n" << all;
     std::filesystem::remove_all(profile);
 }
 
