@@ -306,8 +306,13 @@ void ZVGraphics::PrepareReflectionMask() { gReflectionMaskStale.store(true); }
 
 void ZVGraphics::CopyData()
 {
+    // The interface draws only what changed over what the last frames
+    // left, unless the rasterizer keeps no frames, or the world is drawn
+    // into each frame: a form over the game that lies over the in-game
+    // form whole (the briefing looked at during the game) would otherwise
+    // be drawn over once and lost under the next frame's world.
     if (mUIManager != nullptr && mUIManager->GetCurrentForm() != nullptr && mRasterizer != nullptr &&
-        !mRasterizer->GetDirtyRectangleSupport(mScreenIndex))
+        (!mRasterizer->GetDirtyRectangleSupport(mScreenIndex) || mWorldRenderingInitialized))
         mUIManager->RedrawAll();
     TakeFrameLocks();
     mSettings.mGraphicsQuality = gRegistrySettings.mGraphicsQuality;

@@ -906,6 +906,17 @@ TEST(LayoutCheckInScenario, TheDecisionAlliancesBriefingAndPostGameFormsFit)
         if (!WaitFor(20, [&] { return instructions().find("Lead a villager") != std::string::npos; }))
             faults.push_back("briefing: the instructions page shows \"" + instructions() + "\"");
         look("briefing");
+        // It is drawn over the game, which is drawn anew each frame: below
+        // its one line the text box shows its own dark panel, not the land.
+        if (UIForm* briefing = gUIManager->GetCurrentForm(); briefing != nullptr && briefing->GetControl(7) != nullptr) {
+            const GERectangle box = briefing->GetControl(7)->GetRectangle();
+            const double under = Brightness(folder / "briefing.bmp",
+                                            GERectangle(box.GetLeft() + 20.0f, box.GetTop() + 60.0f,
+                                                        box.GetRight() - 20.0f, box.GetBottom() - 20.0f));
+            if (under < 0.0 || under > 30.0)
+                faults.push_back("briefing: its text box is not drawn over the game (brightness " +
+                                 std::to_string(int(under)) + " inside it)");
+        }
         // Its Back goes into the game again.
         if (!step(ClickControl(hands, kBriefingBack) && WaitForForm(kInGame, 30), "briefing closed")) return;
         // A game decided for this machine ends on its summary: the player
