@@ -959,6 +959,24 @@ void ZVSETSEffectControls::ResetSizes()
     }
 }
 
+void ZVSETSEffectControls::FitMiniMap()
+{
+    UIForm* form = mScreen->GetForm();
+    UIControl* map = form != nullptr ? form->GetControlById(kzvSEMiniMapControl) : nullptr;
+    if (map == nullptr) return;
+    const GERectangle& m = map->GetRectangle();
+    bool covered = false;
+    for (const Size& size : mSizes) {
+        const UIControl* c = size.mControl;
+        if (c->GetDisplayMode() == 0) continue;
+        const GERectangle& r = c->GetRectangle();
+        if (r.GetLeft() < m.GetRight() && m.GetLeft() < r.GetRight() && r.GetTop() < m.GetBottom() &&
+            m.GetTop() < r.GetBottom())
+            covered = true;
+    }
+    Show(map, !covered);
+}
+
 // ---- the tab -----------------------------------------------------------------
 
 std::unique_ptr<ZVSETSBaseObject> ZVSETSEffect::Create(ZVSETriggerScreen& screen, uint32_t)
@@ -1038,6 +1056,7 @@ void ZVSETSEffect::Activate()
     for (ZVSETSUICBPlayer* combo : mControls->mPlayerCombos) combo->mPlayerCount = count;
     mControls->ResetSizes();
     if (ZVSETSEffectType* editor = Editor(); editor != nullptr && !mReadOnly) editor->ShowControls(*mControls);
+    mControls->FitMiniMap();
     mScreen->HideTextBox();
     mScreen->ShowSortButton();
     mScreen->ShowShowIDsCheckBox();
@@ -1066,8 +1085,11 @@ void ZVSETSEffect::ShowEntry()
         Editor()->ShowControls(*mControls);
         Editor()->ShowEffect(*r, *mControls);
     }
+    mControls->FitMiniMap();
     mShowing = false;
 }
+
+void ZVSETSEffect::Deactivate() { ShowEditorMiniMap(mFamilyCombo, true); }
 
 void ZVSETSEffect::ApplyEntry()
 {
@@ -1108,6 +1130,7 @@ void ZVSETSEffect::ChangeFamily()
     mControls->ResetSizes();
     Editor()->ShowControls(*mControls);
     Editor()->ShowEffect(*r, *mControls);
+    mControls->FitMiniMap();
     mShowing = false;
     UpdateDefaultName();
 }
@@ -1118,6 +1141,7 @@ void ZVSETSEffect::ChangeAction()
     if (r == nullptr || mReadOnly || Editor() == nullptr) return;
     mShowing = true;
     Editor()->ChangeAction(*r, *mControls);
+    mControls->FitMiniMap();
     mShowing = false;
     UpdateDefaultName();
 }

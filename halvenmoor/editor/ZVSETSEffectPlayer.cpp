@@ -349,7 +349,7 @@ public:
         // The list of objectives, edited in its own form; the effect is
         // committed first and shown again, with the new list, after.
         p.mButtons[0]->SetText(ZVSETSText(20577), nullptr);
-        p.mButtons[0]->SetRectangle(GERectangle(220L, 549L, 395L, 574L));
+        p.mButtons[0]->SetRectangle(GERectangle(220L, 545L, 395L, 566L));
         Show(p.mButtons[0], true);
         if (mForm == nullptr) {
             UIForm* owner = p.mScreen->GetForm();

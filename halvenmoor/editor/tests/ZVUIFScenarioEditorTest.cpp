@@ -17,6 +17,9 @@
 #include "halvenmoor/editor/ZVSEAutoBattle.h"
 #include "halvenmoor/editor/ZVSEEvents.h"
 #include "halvenmoor/editor/ZVSEUIMiniMap.h"
+#include "halvenmoor/editor/ZVSETSCondition.h"
+#include "halvenmoor/editor/ZVSETSControls.h"
+#include "halvenmoor/editor/ZVSETSEffect.h"
 #include "halvenmoor/editor/ZVSETriggerScreen.h"
 #include "halvenmoor/editor/ZVSEUndoRedo.h"
 #include "halvenmoor/editor/ZVUIFSEMap.h"
@@ -532,8 +535,9 @@ TEST_F(FormTest, OnEveryPageNoShownControlLiesOverAnother)
 using TriggerTabsTest = TriggerScreenFixture;
 
 // Each tab of the trigger page with an entry of its own, which shows its
-// whole column: the condition and effect lists and their buttons clear the
-// form's own controls.
+// whole column, and every kind of condition and effect: no control a player
+// clicks lies over another, the form's own controls (page and file buttons,
+// Undo and Redo, the minimap) included.
 TEST_F(TriggerTabsTest, NoShownControlLiesOverAnotherOnAnyTab)
 {
     OpenPage();
@@ -543,7 +547,31 @@ TEST_F(TriggerTabsTest, NoShownControlLiesOverAnotherOnAnyTab)
         screen->NewEntry();
         Pump();
         EXPECT_TRUE(screen->GetCurrentTab()->mHasEntry) << kind;
-        EXPECT_EQ(Overlaps(*editor, {kzvSEUndoButton, kzvSERedoButton}), "") << "trigger tab " << kind;
+        EXPECT_EQ(Overlaps(*editor), "") << "trigger tab " << kind;
+        if (kind == kzvTSCondition) {
+            UIComboBox* kinds = dynamic_cast<ZVSETSCondition*>(screen->GetCurrentTab())->GetKindCombo();
+            for (unsigned long line = 0; line < kinds->GetListBox()->GetLineCount(); ++line) {
+                Pick(kinds, line);
+                EXPECT_EQ(Overlaps(*editor), "") << "condition kind " << line + 2;
+            }
+        }
+        // Every effect kind keeps clear of the form's own buttons and of a
+        // shown minimap (its panel lays its controls over one another in
+        // places, one kind's alternatives sharing a spot).
+        if (kind == kzvTSEffect) {
+            std::vector<unsigned long> own = {kzvSEUndoButton, kzvSERedoButton, zvsets::kzvSEMiniMapControl};
+            for (uint32_t row = 0; row < kzvSEPageCount; ++row) own.push_back(editor->GetMainButton(row)->GetId());
+            for (const ZVSEFileButtonRow& b : kSEFileButtonTable) own.push_back(b.mId);
+            auto* effects = dynamic_cast<ZVSETSEffect*>(screen->GetCurrentTab());
+            for (unsigned long family = 0; family < effects->GetFamilyCombo()->GetListBox()->GetLineCount(); ++family) {
+                Pick(effects->GetFamilyCombo(), family);
+                UIComboBox* kinds = effects->GetControls().mCombos[0];
+                for (unsigned long line = 0; line < kinds->GetListBox()->GetLineCount(); ++line) {
+                    Pick(kinds, line);
+                    EXPECT_EQ(Overlaps(*editor, own), "") << "effect family " << family + 1 << " kind " << line;
+                }
+            }
+        }
     }
     EXPECT_NE(trigger->GetConditionList()->GetDisplayMode(), 0u);
 }
