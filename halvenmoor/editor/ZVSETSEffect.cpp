@@ -148,6 +148,7 @@ void ShowSlider(ZVSETSEffectControls& p, long caption, long top, const char* for
     Place(slider, 220, 500);
     UITextLabel* label = p.mLabels[3];
     Caption(label, 0, 330, 500);
+    Place(label, 330, 500, 95);
     const std::string f = format;
     Bind(slider, {1000}, [label, slider, f, scale, offset](UIForm*, UIControl*) {
         label->SetText(Formatted(f.c_str(), double(float(slider->GetCurrentRangeValue()) * scale + offset)));
@@ -352,6 +353,8 @@ public:
         Caption(p.mLabels[4], 31719, 430, 478);
         Place(p.mCheckBoxes[0], 430, 500);
         Caption(p.mLabels[5], 31312, 460, 500);
+        Place(p.mLabels[5], 460, 500, 200);
+        Place(p.mCheckBoxes[0], 430, 500, 25);
         p.mScenarioCombos[3]->Fill();
         Place(p.mScenarioCombos[3], 220, 530);
     }
@@ -496,7 +499,9 @@ public:
         Place(p.mCheckBoxes[1], 220, 522);
         ShowPlaceControls(p, 220, 448);
         Caption(p.mLabels[4], 20567, 590, 448);
+        Place(p.mLabels[4], 590, 448, 105);
         Caption(p.mLabels[5], 20568, 695, 448);
+        Place(p.mLabels[5], 695, 448, 105);
         Place(p.mLists[0], 590, 470);
         Place(p.mLists[1], 695, 470);
         ZVSETSEffectControls* pool = &p;

@@ -71,8 +71,9 @@ public:
     void ShowControls(ZVSETSEffectControls& p) override
     {
         Caption(p.mLabels[4], 31290, 220, 448);
+        Place(p.mLabels[4], 220, 448, 120);
         p.mCheckBoxes[0]->SetText(ZVSETSText(13009), nullptr);
-        Place(p.mCheckBoxes[0], 345, 448);
+        Place(p.mCheckBoxes[0], 345, 448, 80);
         Fill(p.mFileCombo, ZVSETSFileLines("sounds\\", ".wav,.mp3"));
         Place(p.mFileCombo, 220, 470);
         Caption(p.mLabels[3], 30507, 220, 495);

@@ -18,7 +18,6 @@
 #include "halvenmoor/editor/ZVSEEvents.h"
 #include "halvenmoor/editor/ZVSEUIMiniMap.h"
 #include "halvenmoor/editor/ZVSETSCondition.h"
-#include "halvenmoor/editor/ZVSETSControls.h"
 #include "halvenmoor/editor/ZVSETSEffect.h"
 #include "halvenmoor/editor/ZVSETriggerScreen.h"
 #include "halvenmoor/editor/ZVSEUndoRedo.h"
@@ -548,6 +547,9 @@ TEST_F(TriggerTabsTest, NoShownControlLiesOverAnotherOnAnyTab)
         Pump();
         EXPECT_TRUE(screen->GetCurrentTab()->mHasEntry) << kind;
         EXPECT_EQ(Overlaps(*editor), "") << "trigger tab " << kind;
+        // The minimap is away on the trigger tab alone (an effect kind that
+        // reaches into its corner aside).
+        EXPECT_EQ(editor->GetControlById(8)->GetDisplayMode() != 0, kind != kzvTSTrigger) << kind;
         if (kind == kzvTSCondition) {
             UIComboBox* kinds = dynamic_cast<ZVSETSCondition*>(screen->GetCurrentTab())->GetKindCombo();
             for (unsigned long line = 0; line < kinds->GetListBox()->GetLineCount(); ++line) {
@@ -555,20 +557,16 @@ TEST_F(TriggerTabsTest, NoShownControlLiesOverAnotherOnAnyTab)
                 EXPECT_EQ(Overlaps(*editor), "") << "condition kind " << line + 2;
             }
         }
-        // Every effect kind keeps clear of the form's own buttons and of a
-        // shown minimap (its panel lays its controls over one another in
-        // places, one kind's alternatives sharing a spot).
+        // Every effect kind too, the minimap making way where a panel
+        // reaches into its corner.
         if (kind == kzvTSEffect) {
-            std::vector<unsigned long> own = {kzvSEUndoButton, kzvSERedoButton, zvsets::kzvSEMiniMapControl};
-            for (uint32_t row = 0; row < kzvSEPageCount; ++row) own.push_back(editor->GetMainButton(row)->GetId());
-            for (const ZVSEFileButtonRow& b : kSEFileButtonTable) own.push_back(b.mId);
             auto* effects = dynamic_cast<ZVSETSEffect*>(screen->GetCurrentTab());
             for (unsigned long family = 0; family < effects->GetFamilyCombo()->GetListBox()->GetLineCount(); ++family) {
                 Pick(effects->GetFamilyCombo(), family);
                 UIComboBox* kinds = effects->GetControls().mCombos[0];
                 for (unsigned long line = 0; line < kinds->GetListBox()->GetLineCount(); ++line) {
                     Pick(kinds, line);
-                    EXPECT_EQ(Overlaps(*editor, own), "") << "effect family " << family + 1 << " kind " << line;
+                    EXPECT_EQ(Overlaps(*editor), "") << "effect family " << family + 1 << " kind " << line;
                 }
             }
         }
