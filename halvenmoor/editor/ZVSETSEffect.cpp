@@ -77,6 +77,8 @@ void ZVSETSBindPair(ZVSETSEffectControls& p, std::function<void(ZVSETSEffectCont
         Bind(p.mRadioButtons[i], {1001}, [pool, i, then](UIForm* form, UIControl*) {
             ZVSETSCheckOnly(*pool, 0, 2, i);
             if (then) then(*pool, form);
+            // The choice may show controls in the minimap's corner.
+            pool->FitMiniMap();
         });
 }
 
@@ -217,6 +219,7 @@ protected:
                 FillPlaces(*pool, PlaceCombo(*pool), i == 0);
                 pool->ShowChoice(PlaceCombo(*pool), 0);
                 PlaceChanged(*pool, i == 0);
+                pool->FitMiniMap();
             });
     }
     void ReadPlace(ZVSMEffect& e, ZVSETSEffectControls& p)
@@ -307,9 +310,9 @@ public:
     }
     void PlaceChanged(ZVSETSEffectControls& p, bool area) override
     {
-        Place(p.mLabels[5], 590, 522);
-        Place(p.mCombos[3], 590, 544);
-        Place(p.mLabels[6], 700, 522);
+        Place(p.mLabels[5], 590, 522, 105);
+        Place(p.mCombos[3], 590, 544, 105);
+        Place(p.mLabels[6], 700, 522, 99);
         Place(p.mNumberBoxes[1], 700, 544);
         for (UIControl* c : {static_cast<UIControl*>(p.mLabels[5]), static_cast<UIControl*>(p.mCombos[3]),
                              static_cast<UIControl*>(p.mLabels[6]), static_cast<UIControl*>(p.mNumberBoxes[1])})

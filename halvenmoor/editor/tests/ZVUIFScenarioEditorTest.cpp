@@ -567,6 +567,13 @@ TEST_F(TriggerTabsTest, NoShownControlLiesOverAnotherOnAnyTab)
                 for (unsigned long line = 0; line < kinds->GetListBox()->GetLineCount(); ++line) {
                     Pick(kinds, line);
                     EXPECT_EQ(Overlaps(*editor), "") << "effect family " << family + 1 << " kind " << line;
+                    // The second choice of a kind's first pair of radio buttons
+                    // shows the controls that share a place with the first's.
+                    UIControl* second = effects->GetControls().mRadioButtons[1];
+                    if (second->GetDisplayMode() != 0) {
+                        Fire(second, 1001);
+                        EXPECT_EQ(Overlaps(*editor), "") << "effect family " << family + 1 << " kind " << line << ", second choice";
+                    }
                 }
             }
         }
