@@ -506,6 +506,25 @@ void UIComboBox::SetLocation(const GE2DPoint& p)
     UIControl::SetLocation(p);
 }
 
+void UIComboBox::SetRectangle(const GERectangle& R)
+{
+    if (mIsListBoxOpen) CloseListBox();
+    AddOldRectangleDirty();
+    const float listHeight = mListBox->GetRectangle().GetBottom() - mListBox->GetRectangle().GetTop();
+    if (mTextBox != nullptr) {
+        mTextBox->SetRectangle(R);
+        const float w = static_cast<float>(mTextBox->GetWidthBorderThickness());
+        const float h = static_cast<float>(mTextBox->GetHeightBorderThickness());
+        const float H = R.GetBottom() - R.GetTop() - 2.0f * h;
+        mButton->SetRectangle(GERectangle(R.GetRight() - w - H, R.GetTop() + h, R.GetRight() - w, R.GetBottom() - h));
+        mListBox->SetRectangle(GERectangle(R.GetLeft(), R.GetBottom() + 1.0f, R.GetRight(), R.GetBottom() + 1.0f + listHeight));
+    } else {
+        mButton->SetRectangle(R);
+        mListBox->SetRectangle(GERectangle(R.GetLeft(), R.GetBottom(), R.GetRight(), R.GetBottom() + listHeight));
+    }
+    UIControl::SetRectangle(Anchor());
+}
+
 bool UIComboBox::HasPart(const UIControl* control) const
 {
     return control != nullptr && (control == mButton.get() || control == mListBox.get() || control == mTextBox.get() ||

@@ -46,6 +46,9 @@ public:
     void SetBgColor(const GEColor&) override {}
     void SetBgOpacity(float) override {}
     void SetLocation(const GE2DPoint& p) override;
+    // A new place and size for the closed box: the text box takes the
+    // rectangle, the arrow button its right end and the list its width.
+    void SetRectangle(const GERectangle& rectangle) override;
     void TabbedTo() override;
     void TabbedFrom() override;
     long UpdateKeyboard() override;

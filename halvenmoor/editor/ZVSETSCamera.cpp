@@ -211,18 +211,22 @@ ZVSETSCamera::ZVSETSCamera(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
         {2635, 2637, 13030, "10", &mCameraCountEditBox},   {2634, 2638, 13033, "1.00", &mTurnsEditBox},
         {2633, 2636, 13032, "0.00", &mTargetHeightEditBox},
     };
-    long y = 310;
+    // Two pixels above the block's usual top, so that the check box (19 high
+    // whatever it is given) clears the minimap below it.
+    long y = 308;
     for (const Box& b : boxes) {
         mPathControls.push_back(label(b.labelId, b.text, 589, y, 140));
         *b.box = edit(b.boxId, 6, 733, y, 60, b.initial);
         mPathControls.push_back(*b.box);
         y += 18;
     }
-    mReverseCheckBox = new UICheckBox(2639, GERectangle(589L, y, 788L, y + 17), form, screen.NextIndex(), 0, 0, false, 0);
+    // The direction and the button share the last row, which ends where the
+    // minimap and the camera blocks begin.
+    mReverseCheckBox = new UICheckBox(2639, GERectangle(589L, y, 688L, y + 17), form, screen.NextIndex(), 0, 0, false, 0);
     mReverseCheckBox->SetText(ZVSETSText(13029), nullptr);
     own(mReverseCheckBox);
     mPathControls.push_back(mReverseCheckBox);
-    mGenerateButton = button(2627, 13025, 589, y + 18, 200, &ZVSETSCamera::GenerateSpiral);
+    mGenerateButton = button(2627, 13025, 692, y, 97, &ZVSETSCamera::GenerateSpiral);
     mPathControls.push_back(mGenerateButton);
 
     // The path's cameras.
@@ -231,12 +235,16 @@ ZVSETSCamera::ZVSETSCamera(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
     mPathCameraList = new UILBString(2603, none, screen.GetTextStyle(), true, GERectangle(4L, 468L, 278L, 557L), form,
                                      screen.NextIndex(), 0, 0, 0);
     own(mPathCameraList);
-    button(2614, 30366, 4, 560, 90, &ZVSETSCamera::AddCamera);
-    button(2615, 20539, 97, 560, 90, &ZVSETSCamera::RemoveCamera);
-    button(2611, 13009, 190, 560, 89, &ZVSETSCamera::PlayPath);
+    // The page and file buttons take the row below the lists: the path's
+    // buttons stand in the column between the two lists, giving the chosen
+    // camera object to the path or taking one away.
+    button(2614, 30366, 282, 468, 90, &ZVSETSCamera::AddCamera);
+    button(2615, 20539, 282, 488, 90, &ZVSETSCamera::RemoveCamera);
+    button(2611, 13009, 282, 508, 90, &ZVSETSCamera::PlayPath);
 
-    // Every camera object.
-    label(2600, 13011, 375, 448, 270);
+    // Every camera object, with its Make and Delete buttons on the title's
+    // row, left of the generator's last row.
+    label(2600, 13011, 375, 448, 100);
     mGlobalCameraList = new UILBString(2601, none, screen.GetTextStyle(), true, GERectangle(375L, 468L, 644L, 527L),
                                        form, screen.NextIndex(), 0, 0, 0);
     own(mGlobalCameraList);
@@ -250,30 +258,30 @@ ZVSETSCamera::ZVSETSCamera(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
     });
     // Up and down move the selected camera in the scenario's order.
     {
-        auto* up = new UIButton(2620, nullptr, nullptr, nullptr, GERectangle(557L, 560L, 599L, 578L), form,
+        auto* up = new UIButton(2620, nullptr, nullptr, nullptr, GERectangle(282L, 528L, 325L, 546L), form,
                                 screen.NextIndex(), 0, 0, 0, false);
         up->SetText(ZVSETSText(60500), nullptr);
         own(up);
         Bind(up, {1008}, [](UIForm* f, UIControl*) {
             if (ZVSETSCamera* tab = CameraTab(f)) tab->MoveCamera(true);
         });
-        auto* down = new UIButton(2621, nullptr, nullptr, nullptr, GERectangle(602L, 560L, 644L, 578L), form,
+        auto* down = new UIButton(2621, nullptr, nullptr, nullptr, GERectangle(328L, 528L, 371L, 546L), form,
                                   screen.NextIndex(), 0, 0, 0, false);
         down->SetText(ZVSETSText(60501), nullptr);
         own(down);
         Bind(down, {1008}, [](UIForm* f, UIControl*) {
             if (ZVSETSCamera* tab = CameraTab(f)) tab->MoveCamera(false);
         });
-        // The cameras in the order of their names: beside the list, in the
-        // free column left of it (the minimap holds the corner right of it).
-        button(2622, 60525, 282, 468, 90, &ZVSETSCamera::SortCameras);
+        // Up, down and the order of their names: in the column left of the
+        // list (the minimap holds the corner right of it), below the path's.
+        button(2622, 60525, 282, 548, 90, &ZVSETSCamera::SortCameras);
     }
     mCameraNameEditBox = edit(2607, 28, 375, 530, 178, nullptr);
     Bind(mCameraNameEditBox, {1009}, [](UIForm* f, UIControl*) {
         if (ZVSETSCamera* tab = CameraTab(f)) tab->CommitCameraName();
     });
-    button(2612, 13017, 375, 560, 88, &ZVSETSCamera::CreateCamera);
-    button(2613, 30306, 466, 560, 88, &ZVSETSCamera::DeleteCamera);
+    button(2612, 13017, 477, 448, 54, &ZVSETSCamera::CreateCamera);
+    button(2613, 30306, 533, 448, 54, &ZVSETSCamera::DeleteCamera);
     button(2616, 13021, 557, 530, 88, &ZVSETSCamera::AdjustCamera);
 }
 

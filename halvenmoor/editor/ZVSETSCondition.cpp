@@ -106,7 +106,7 @@ public:
         std::vector<UWideString> names;
         for (const auto& [id, name] : mChoices) names.push_back(name);
         Fill(p.mCombos[0], names);
-        Place(p.mCombos[0], 163, 508);
+        Place(p.mCombos[0], 163, 508, 250);
     }
     void HideControls(ZVSETSConditionControls& p) override
     {
@@ -150,9 +150,9 @@ public:
         Place(p.mPlayerCombos[0], 4, 478);
         PlaceLabel(p.mLabels[2], 30334, 155, 478, 165, 498);
         Fill(p.mCombos[0], ZVSETSCondition::StatisticNames());
-        Place(p.mCombos[0], 167, 478);
+        Place(p.mCombos[0], 167, 478, 175);
         Fill(p.mCombos[1], Texts(29310, 29314));
-        Place(p.mCombos[1], 346, 478);
+        Place(p.mCombos[1], 346, 478, 50);
         p.mRadioButtons[0]->SetText(ZVSETSText(30337), nullptr);
         p.mRadioButtons[1]->SetText(ZVSETSText(30336), nullptr);
         Place(p.mRadioButtons[0], 400, 448);
@@ -161,7 +161,7 @@ public:
         FillPlayers(p.mPlayerCombos[1]);
         Place(p.mPlayerCombos[1], 400, 496);
         Fill(p.mCombos[2], ZVSETSCondition::StatisticNames());
-        Place(p.mCombos[2], 400, 520);
+        Place(p.mCombos[2], 400, 520, 175);
         CheckRadio(p.mRadioButtons[0], p.mRadioButtons[1]);
         Mode(p, false);
     }
@@ -224,8 +224,8 @@ public:
         Place(p.mScenarioCombos[0], 14, 498);
         p.mCheckBoxes[0]->SetText(ZVSETSText(30329), nullptr);
         p.mCheckBoxes[1]->SetText(ZVSETSText(30330), nullptr);
-        Place(p.mCheckBoxes[0], 313, 498);
-        Place(p.mCheckBoxes[1], 313, 527);
+        Place(p.mCheckBoxes[0], 313, 498, 100);
+        Place(p.mCheckBoxes[1], 313, 527, 100);
     }
     void HideControls(ZVSETSConditionControls& p) override
     {
@@ -261,7 +261,7 @@ public:
         Place(p.mPlayerCombos[1], 163, 498);
         PlaceLabel(p.mLabels[2], 30344, 314, 498, 334, 518);
         Fill(p.mCombos[0], Texts(29510, 29511));
-        Place(p.mCombos[0], 336, 498);
+        Place(p.mCombos[0], 336, 498, 150);
     }
     void HideControls(ZVSETSConditionControls& p) override
     {
@@ -291,17 +291,17 @@ public:
     {
         PlaceLabel(p.mLabels[0], 30345, 4, 448, 304, 468);
         p.mCheckBoxes[0]->SetText(ZVSETSText(30346), nullptr);
-        Place(p.mCheckBoxes[0], 14, 478);
+        Place(p.mCheckBoxes[0], 14, 478, 200);
         Fill(p.mCombos[0], Texts(29665, 29667));
-        Place(p.mCombos[0], 14, 500);
+        Place(p.mCombos[0], 14, 500, 200);
         p.mCheckBoxes[1]->SetText(ZVSETSText(30347), nullptr);
-        Place(p.mCheckBoxes[1], 223, 478);
+        Place(p.mCheckBoxes[1], 223, 478, 200);
         PlaceLabel(p.mLabels[1], 30313, 263, 500, 323, 520);
         Place(p.mNumberBoxes[0], 263, 523);
         PlaceLabel(p.mLabels[2], 30314, 333, 500, 393, 520);
         Place(p.mNumberBoxes[1], 333, 523);
         p.mCheckBoxes[2]->SetText(ZVSETSText(30399), nullptr);
-        Place(p.mCheckBoxes[2], 432, 478);
+        Place(p.mCheckBoxes[2], 432, 478, 200);
         p.mSlider->SetRange(0, 23);
         p.mSlider->SetPageSize(1);
         Place(p.mSlider, 492, 500);

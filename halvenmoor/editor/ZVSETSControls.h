@@ -44,6 +44,17 @@ inline void Place(UIControl* control, long x, long y)
     Show(control, true);
 }
 
+// Places a control at the point with a width of its own (its height kept)
+// and shows it: the pools' controls are shared by editors of other widths.
+inline void Place(UIControl* control, long x, long y, long width)
+{
+    const GERectangle& r = control->GetRectangle();
+    const float height = r.GetBottom() - r.GetTop();
+    control->SetRectangle(GERectangle(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + width - 1),
+                                      static_cast<float>(y) + height));
+    Show(control, true);
+}
+
 // The lines, without the combo's selection event; an empty text still takes
 // its line, so that line n stays entry n.
 inline void Fill(UIComboBox* combo, std::vector<UWideString> lines)

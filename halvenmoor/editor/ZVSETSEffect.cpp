@@ -77,6 +77,8 @@ void ZVSETSBindPair(ZVSETSEffectControls& p, std::function<void(ZVSETSEffectCont
         Bind(p.mRadioButtons[i], {1001}, [pool, i, then](UIForm* form, UIControl*) {
             ZVSETSCheckOnly(*pool, 0, 2, i);
             if (then) then(*pool, form);
+            // The choice may show controls in the minimap's corner.
+            pool->FitMiniMap();
         });
 }
 
@@ -148,6 +150,7 @@ void ShowSlider(ZVSETSEffectControls& p, long caption, long top, const char* for
     Place(slider, 220, 500);
     UITextLabel* label = p.mLabels[3];
     Caption(label, 0, 330, 500);
+    Place(label, 330, 500, 95);
     const std::string f = format;
     Bind(slider, {1000}, [label, slider, f, scale, offset](UIForm*, UIControl*) {
         label->SetText(Formatted(f.c_str(), double(float(slider->GetCurrentRangeValue()) * scale + offset)));
@@ -216,6 +219,7 @@ protected:
                 FillPlaces(*pool, PlaceCombo(*pool), i == 0);
                 pool->ShowChoice(PlaceCombo(*pool), 0);
                 PlaceChanged(*pool, i == 0);
+                pool->FitMiniMap();
             });
     }
     void ReadPlace(ZVSMEffect& e, ZVSETSEffectControls& p)
@@ -306,9 +310,9 @@ public:
     }
     void PlaceChanged(ZVSETSEffectControls& p, bool area) override
     {
-        Place(p.mLabels[5], 590, 522);
-        Place(p.mCombos[3], 590, 544);
-        Place(p.mLabels[6], 700, 522);
+        Place(p.mLabels[5], 590, 522, 105);
+        Place(p.mCombos[3], 590, 544, 105);
+        Place(p.mLabels[6], 700, 522, 99);
         Place(p.mNumberBoxes[1], 700, 544);
         for (UIControl* c : {static_cast<UIControl*>(p.mLabels[5]), static_cast<UIControl*>(p.mCombos[3]),
                              static_cast<UIControl*>(p.mLabels[6]), static_cast<UIControl*>(p.mNumberBoxes[1])})
@@ -352,6 +356,8 @@ public:
         Caption(p.mLabels[4], 31719, 430, 478);
         Place(p.mCheckBoxes[0], 430, 500);
         Caption(p.mLabels[5], 31312, 460, 500);
+        Place(p.mLabels[5], 460, 500, 200);
+        Place(p.mCheckBoxes[0], 430, 500, 25);
         p.mScenarioCombos[3]->Fill();
         Place(p.mScenarioCombos[3], 220, 530);
     }
@@ -496,7 +502,9 @@ public:
         Place(p.mCheckBoxes[1], 220, 522);
         ShowPlaceControls(p, 220, 448);
         Caption(p.mLabels[4], 20567, 590, 448);
+        Place(p.mLabels[4], 590, 448, 105);
         Caption(p.mLabels[5], 20568, 695, 448);
+        Place(p.mLabels[5], 695, 448, 105);
         Place(p.mLists[0], 590, 470);
         Place(p.mLists[1], 695, 470);
         ZVSETSEffectControls* pool = &p;
@@ -959,6 +967,24 @@ void ZVSETSEffectControls::ResetSizes()
     }
 }
 
+void ZVSETSEffectControls::FitMiniMap()
+{
+    UIForm* form = mScreen->GetForm();
+    UIControl* map = form != nullptr ? form->GetControlById(kzvSEMiniMapControl) : nullptr;
+    if (map == nullptr) return;
+    const GERectangle& m = map->GetRectangle();
+    bool covered = false;
+    for (const Size& size : mSizes) {
+        const UIControl* c = size.mControl;
+        if (c->GetDisplayMode() == 0) continue;
+        const GERectangle& r = c->GetRectangle();
+        if (r.GetLeft() < m.GetRight() && m.GetLeft() < r.GetRight() && r.GetTop() < m.GetBottom() &&
+            m.GetTop() < r.GetBottom())
+            covered = true;
+    }
+    Show(map, !covered);
+}
+
 // ---- the tab -----------------------------------------------------------------
 
 std::unique_ptr<ZVSETSBaseObject> ZVSETSEffect::Create(ZVSETriggerScreen& screen, uint32_t)
@@ -1038,6 +1064,7 @@ void ZVSETSEffect::Activate()
     for (ZVSETSUICBPlayer* combo : mControls->mPlayerCombos) combo->mPlayerCount = count;
     mControls->ResetSizes();
     if (ZVSETSEffectType* editor = Editor(); editor != nullptr && !mReadOnly) editor->ShowControls(*mControls);
+    mControls->FitMiniMap();
     mScreen->HideTextBox();
     mScreen->ShowSortButton();
     mScreen->ShowShowIDsCheckBox();
@@ -1066,8 +1093,11 @@ void ZVSETSEffect::ShowEntry()
         Editor()->ShowControls(*mControls);
         Editor()->ShowEffect(*r, *mControls);
     }
+    mControls->FitMiniMap();
     mShowing = false;
 }
+
+void ZVSETSEffect::Deactivate() { ShowEditorMiniMap(mFamilyCombo, true); }
 
 void ZVSETSEffect::ApplyEntry()
 {
@@ -1108,6 +1138,7 @@ void ZVSETSEffect::ChangeFamily()
     mControls->ResetSizes();
     Editor()->ShowControls(*mControls);
     Editor()->ShowEffect(*r, *mControls);
+    mControls->FitMiniMap();
     mShowing = false;
     UpdateDefaultName();
 }
@@ -1118,6 +1149,7 @@ void ZVSETSEffect::ChangeAction()
     if (r == nullptr || mReadOnly || Editor() == nullptr) return;
     mShowing = true;
     Editor()->ChangeAction(*r, *mControls);
+    mControls->FitMiniMap();
     mShowing = false;
     UpdateDefaultName();
 }

@@ -67,6 +67,9 @@ struct ZVSETSEffectControls : ZVSETSShownValues {
     // Every control back to the size it was made with, where it stands: a
     // kind that resizes a control leaves it so for the next kind.
     void ResetSizes();
+    // The editor form's minimap makes way while a shown control of the
+    // panel reaches into its corner and comes back when none does.
+    void FitMiniMap();
 
 private:
     struct Size {
@@ -98,6 +101,7 @@ public:
     static std::unique_ptr<ZVSETSBaseObject> Create(ZVSETriggerScreen& screen, uint32_t kind);
 
     void Activate() override;
+    void Deactivate() override;
     void ApplyEntry() override;
     void HideControls() override;
     void ShowEntry() override;

@@ -71,8 +71,9 @@ public:
     void ShowControls(ZVSETSEffectControls& p) override
     {
         Caption(p.mLabels[4], 31290, 220, 448);
+        Place(p.mLabels[4], 220, 448, 120);
         p.mCheckBoxes[0]->SetText(ZVSETSText(13009), nullptr);
-        Place(p.mCheckBoxes[0], 345, 448);
+        Place(p.mCheckBoxes[0], 345, 448, 80);
         Fill(p.mFileCombo, ZVSETSFileLines("sounds\\", ".wav,.mp3"));
         Place(p.mFileCombo, 220, 470);
         Caption(p.mLabels[3], 30507, 220, 495);
@@ -86,13 +87,14 @@ public:
         }
         p.mSingleList->SetBgOpacity(0.4f);
         Place(p.mSingleList, 535, 448);
-        p.mLabels[5]->SetRectangle(GERectangle(535L, 550L, 659L, 569L));
+        // The start row just below the list, clear of the file buttons.
+        p.mLabels[5]->SetRectangle(GERectangle(535L, 547L, 659L, 566L));
         p.mLabels[5]->SetText(ZVSETSText(30509));
         Show(p.mLabels[5], true);
         p.mRealBox->SetText(UWideString("0"));
-        Place(p.mRealBox, 661, 550);
+        Place(p.mRealBox, 661, 547);
         p.mCheckBoxes[1]->SetText(ZVSETSText(30511), nullptr);
-        Place(p.mCheckBoxes[1], 722, 550);
+        Place(p.mCheckBoxes[1], 722, 547, 76);
     }
     // The six events go with the controls: a later kind or family finds
     // the shared controls without them.

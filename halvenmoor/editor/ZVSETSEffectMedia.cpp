@@ -253,26 +253,29 @@ public:
         Place(p.mNumberBoxes[0], 330, 544);
         Caption(p.mLabels[4], 30368, 440, 448);
         p.mMultiLineBoxes[0]->SetText(UWideString());
-        Place(p.mMultiLineBoxes[0], 440, 471);
+        // The text, then the view choice below it: the row under the panel
+        // is the page and file buttons'.
+        p.mMultiLineBoxes[0]->SetRectangle(GERectangle(440L, 471L, 739L, 520L));
+        Show(p.mMultiLineBoxes[0], true);
         Caption(p.mLabels[6], 30302, 10, 522);
         p.mScenarioCombos[1]->mKind = kzvTSObject;
         p.mScenarioCombos[1]->Fill();
         Place(p.mScenarioCombos[1], 10, 544);
         p.mRadioButtons[0]->SetText(ZVSETSText(30673), nullptr);
-        Place(p.mRadioButtons[0], 10, 569);
+        Place(p.mRadioButtons[0], 440, 523);
         p.mRadioButtons[1]->SetText(ZVSETSText(30674), nullptr);
-        Place(p.mRadioButtons[1], 165, 569);
-        p.mLabels[7]->SetRectangle(GERectangle(330L, 569L, 435L, 588L));
+        Place(p.mRadioButtons[1], 590, 523);
+        p.mLabels[7]->SetRectangle(GERectangle(440L, 545L, 519L, 564L));
         Show(p.mLabels[7], true);
         UISlider* slider = p.mSliders[0];
-        slider->SetRectangle(GERectangle(440L, 569L, 640L, 588L));
+        slider->SetRectangle(GERectangle(522L, 545L, 680L, 564L));
         slider->SetRange(0, 11);
         slider->SetPageSize(1);
-        p.mLabels[8]->SetRectangle(GERectangle(645L, 569L, 700L, 588L));
+        p.mLabels[8]->SetRectangle(GERectangle(683L, 545L, 739L, 564L));
         p.mLabels[8]->SetAlignment(4);
         ZVScenarioManager* m = ZVSETSManager();
         Fill(p.mCombos[2], m != nullptr ? m->GetViewEffectNames() : std::vector<UWideString>());
-        p.mCombos[2]->SetLocation(GE2DPoint(440.0f, 569.0f));
+        p.mCombos[2]->SetLocation(GE2DPoint(522.0f, 545.0f));
         ZVSETSEffectControls* pool = &p;
         Bind(slider, {1000}, [pool](UIForm*, UIControl*) { ShowScroll(*pool); });
         ZVSETSBindPair(p, [](ZVSETSEffectControls& q, UIForm*) { Mode(q, q.mRadioButtons[0]->GetIsChecked()); });

@@ -139,7 +139,7 @@ public:
         Fill(p.mRefreshCombos[0], mFirst == 0 ? Texts(29100, 29122) : Texts(29123, 29144));
         Place(p.mRefreshCombos[0], 430, 473);
         Fill(p.mRefreshCombos[1], Texts(29590, 29590 + long(mModes) - 1));
-        Place(p.mRefreshCombos[1], 430, 503);
+        Place(p.mRefreshCombos[1], 430, 503, 100);
         p.mCheckBoxes[0]->SetText(ZVSETSText(30361), nullptr);
         Place(p.mCheckBoxes[0], 430, 528);
         Place(p.mNumberBoxes[0], 535, 503);

@@ -96,19 +96,21 @@ public:
             Place(p.mRadioButtons[i], spots[i][0], spots[i][1]);
         }
         Caption(p.mLabels[5], 30646, 220, 448);
+        Place(p.mLabels[5], 220, 448, 176);
         Caption(p.mLabels[6], 30652, 400, 448);
+        Place(p.mLabels[6], 400, 448, 176);
         for (UITextLabel* label : {p.mLabels[3], p.mLabels[4]}) {
             const long x = label == p.mLabels[3] ? 220 : 400;
             label->SetRectangle(GERectangle(x, 517L, x + 175, 535L));
             label->SetText(UWideString("----"));
             Show(label, true);
         }
-        Place(p.mScenarioCombos[1], 220, 537);
-        Place(p.mScenarioCombos[2], 400, 537);
+        Place(p.mScenarioCombos[1], 220, 537, 175);
+        Place(p.mScenarioCombos[2], 400, 537, 175);
         p.mCheckBoxes[1]->SetText(ZVSETSText(30653), nullptr);
-        Place(p.mCheckBoxes[1], 580, 448);
+        Place(p.mCheckBoxes[1], 580, 448, 100);
         p.mCheckBoxes[0]->SetText(ZVSETSText(30654), nullptr);
-        Place(p.mCheckBoxes[0], 690, 448);
+        Place(p.mCheckBoxes[0], 690, 448, 100);
         Slider(p, 0, 473, 30655, 100, 0, {{0.0f, ZVSETSText(20573)}, {1.0f, ZVSETSText(30657)},
                                           {100.0f, ZVSETSText(30656)}});
         Slider(p, 1, 517, 30659, 101, -51,
@@ -349,7 +351,7 @@ public:
         // The list of objectives, edited in its own form; the effect is
         // committed first and shown again, with the new list, after.
         p.mButtons[0]->SetText(ZVSETSText(20577), nullptr);
-        p.mButtons[0]->SetRectangle(GERectangle(220L, 549L, 395L, 574L));
+        p.mButtons[0]->SetRectangle(GERectangle(220L, 545L, 395L, 566L));
         Show(p.mButtons[0], true);
         if (mForm == nullptr) {
             UIForm* owner = p.mScreen->GetForm();
@@ -451,7 +453,7 @@ public:
         Place(p.mPlayerCombos[1], 435, 498);
         Caption(p.mLabels[5], 30365, 435, 522);
         Fill(p.mRefreshCombos[1], {ZVSETSText(29510), ZVSETSText(29511)});
-        Place(p.mRefreshCombos[1], 435, 545);
+        Place(p.mRefreshCombos[1], 435, 545, 105);
         SetMask(p.mPlayerCombos[0], 153);
         p.mCheckBoxes[0]->SetText(ZVSETSText(31894), nullptr);
         Place(p.mCheckBoxes[0], 545, 545);
@@ -580,7 +582,7 @@ public:
         SetMask(p.mPlayerCombos[0], 222);
         Caption(p.mLabels[4], 30521, 220, 448);
         Fill(p.mCombos[2], Texts(27014, 27017));
-        Place(p.mCombos[2], 220, 470);
+        Place(p.mCombos[2], 220, 470, 175);
         Place(p.mRadioButtons[0], 400, 473);
         Place(p.mRadioButtons[1], 400, 494);
         ZVScenarioManager* m = ZVSETSManager();

@@ -155,6 +155,29 @@ TEST_F(ComboFixture, BitmapFormShowsTheStringOnItsButton)
     EXPECT_EQ(box.GetCurrentSelection(index), 9);
 }
 
+// A new rectangle resizes the parts a player sees and clicks, not the
+// control's bounds alone: a narrowed box draws and opens narrow, and its
+// arrow is where the pointer finds it.
+TEST_F(ComboFixture, ANewRectangleMovesAndSizesTheTextBoxArrowAndList)
+{
+    UIComboBox& box = Combo(1, 30);
+    box.SetRectangle(GERectangle(50.0f, 40.0f, 124.0f, 60.0f));
+    const auto right = [](const UIControl* c) { return c->GetRectangle().GetRight(); };
+    EXPECT_EQ(box.GetRectangle(), GERectangle(50.0f, 40.0f, 124.0f, 60.0f));
+    EXPECT_EQ(box.GetTextBox()->GetRectangle(), GERectangle(50.0f, 40.0f, 124.0f, 60.0f));
+    EXPECT_FLOAT_EQ(right(box.GetButton()), 124.0f);
+    EXPECT_FLOAT_EQ(box.GetButton()->GetRectangle().GetLeft(), 104.0f);
+    EXPECT_FLOAT_EQ(box.GetListBox()->GetRectangle().GetLeft(), 50.0f);
+    EXPECT_FLOAT_EQ(right(box.GetListBox()), 124.0f);
+    Click(114.0f, 50.0f);
+    ASSERT_TRUE(box.GetIsListBoxOpen());
+    EXPECT_FLOAT_EQ(right(box.GetListBox()), 124.0f);
+    EXPECT_FLOAT_EQ(box.GetListBox()->GetRectangle().GetTop(), 61.0f);
+    box.SetRectangle(GERectangle(10.0f, 10.0f, 209.0f, 30.0f));
+    EXPECT_FALSE(box.GetIsListBoxOpen());
+    EXPECT_FLOAT_EQ(right(box.GetTextBox()), 209.0f);
+}
+
 TEST_F(ComboFixture, EditBoxTextIsAddedOnceThenFound)
 {
     auto& box = Combo(0, 2);

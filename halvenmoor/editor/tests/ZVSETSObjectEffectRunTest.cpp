@@ -20,6 +20,7 @@
 #include "halvenmoor/editor/ZVSETriggerScreen.h"
 #include "halvenmoor/scenario/ZVSMAnimationManager.h"
 #include "halvenmoor/scenario/ZVSMObject.h"
+#include "halvenmoor/scenario/ZVSMServices.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "corvane/ui/UILBString.h"
 #include "halvenmoor/editor/ZVSETSText.h"
@@ -181,6 +182,51 @@ TEST_F(ObjectEffectRunTest, AuthoredObjectEffectsChangeTheObjectsUnitsAlone)
         EXPECT_FALSE(u->GetIsQueuedForRemoval());
         EXPECT_NE(u->GetClass(), knightClass);
     }
+}
+
+// A graphic effect authored on the first band, saved and read back, starts
+// on each of that band's units in turn (each beside the next, the last
+// beside none) for the seconds typed, and on no unit of the other band.
+TEST_F(ObjectEffectRunTest, AGraphicEffectOnAnObjectStartsOnItsUnitsAlone)
+{
+    ZVSETSEffect::sFileChoices = [](const char*, const char*) {
+        return std::vector<UWideString>{UWideString("glow"), UWideString("smoke")};
+    };
+    screen->GetControl(kzvTSNewButton)->FireTriggerEvent(1008);
+    Pump();
+    ZVSMEffect* e = tab->GetRecord();
+    ASSERT_NE(e, nullptr);
+    Pick(tab->GetFamilyCombo(), ZVSMEffect::kGame - 1);
+    Pick(panel().mCombos[0], ZVSMEffect::kGraphicEffect);
+    panel().mRealBox->SetText(UWideString("1.5"));
+    Pick(panel().mFileCombo, 2);
+    Fire(panel().mRadioButtons[1], 1001);
+    Pick(panel().mCombos[2], 1);
+    screen->ApplyChanges();
+    const uint32_t index = scenario->GetEffectIndex(e);
+
+    FSMemoryFile file;
+    ASSERT_EQ(scenario->Save(2, 49, file), 0);
+    file.SetPosition(0, 0, false);
+    ZVScenarioManager run;
+    ASSERT_EQ(run.Load(2, 49, file), 0);
+    std::vector<std::string> started;
+    ZVGetScenarioGameServices().startUnitEffect = [&started](const UWideString& name, uint32_t unit, uint32_t second,
+                                                             float seconds, int32_t list, int32_t point) {
+        started.push_back(std::string(static_cast<const char*>(name)) + " " + std::to_string(unit) + " " +
+                          std::to_string(second) + " " + std::to_string(seconds) + " " + std::to_string(list) + " " +
+                          std::to_string(point));
+    };
+    ZVSMEffect* loaded = run.GetEffect(index);
+    ASSERT_NE(loaded, nullptr);
+    loaded->Execute(0, run);
+    ZVGetScenarioGameServices().startUnitEffect = nullptr;
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < units[1].size(); ++i)
+        expected.push_back("smoke " + std::to_string(units[1][i]) + " " +
+                           std::to_string(i + 1 < units[1].size() ? units[1][i + 1] : 0xFFFFFFFFu) + " " +
+                           std::to_string(1.5f) + " -1 -1");
+    EXPECT_EQ(started, expected);
 }
 
 // The preview plays the sequence on the units of its subject, a criteria

@@ -17,6 +17,8 @@
 #include "halvenmoor/editor/ZVSEAutoBattle.h"
 #include "halvenmoor/editor/ZVSEEvents.h"
 #include "halvenmoor/editor/ZVSEUIMiniMap.h"
+#include "halvenmoor/editor/ZVSETSCondition.h"
+#include "halvenmoor/editor/ZVSETSEffect.h"
 #include "halvenmoor/editor/ZVSETriggerScreen.h"
 #include "halvenmoor/editor/ZVSEUndoRedo.h"
 #include "halvenmoor/editor/ZVUIFSEMap.h"
@@ -532,8 +534,9 @@ TEST_F(FormTest, OnEveryPageNoShownControlLiesOverAnother)
 using TriggerTabsTest = TriggerScreenFixture;
 
 // Each tab of the trigger page with an entry of its own, which shows its
-// whole column: the condition and effect lists and their buttons clear the
-// form's own controls.
+// whole column, and every kind of condition and effect: no control a player
+// clicks lies over another, the form's own controls (page and file buttons,
+// Undo and Redo, the minimap) included.
 TEST_F(TriggerTabsTest, NoShownControlLiesOverAnotherOnAnyTab)
 {
     OpenPage();
@@ -543,7 +546,37 @@ TEST_F(TriggerTabsTest, NoShownControlLiesOverAnotherOnAnyTab)
         screen->NewEntry();
         Pump();
         EXPECT_TRUE(screen->GetCurrentTab()->mHasEntry) << kind;
-        EXPECT_EQ(Overlaps(*editor, {kzvSEUndoButton, kzvSERedoButton}), "") << "trigger tab " << kind;
+        EXPECT_EQ(Overlaps(*editor), "") << "trigger tab " << kind;
+        // The minimap is away on the trigger tab alone (an effect kind that
+        // reaches into its corner aside).
+        EXPECT_EQ(editor->GetControlById(8)->GetDisplayMode() != 0, kind != kzvTSTrigger) << kind;
+        if (kind == kzvTSCondition) {
+            UIComboBox* kinds = dynamic_cast<ZVSETSCondition*>(screen->GetCurrentTab())->GetKindCombo();
+            for (unsigned long line = 0; line < kinds->GetListBox()->GetLineCount(); ++line) {
+                Pick(kinds, line);
+                EXPECT_EQ(Overlaps(*editor), "") << "condition kind " << line + 2;
+            }
+        }
+        // Every effect kind too, the minimap making way where a panel
+        // reaches into its corner.
+        if (kind == kzvTSEffect) {
+            auto* effects = dynamic_cast<ZVSETSEffect*>(screen->GetCurrentTab());
+            for (unsigned long family = 0; family < effects->GetFamilyCombo()->GetListBox()->GetLineCount(); ++family) {
+                Pick(effects->GetFamilyCombo(), family);
+                UIComboBox* kinds = effects->GetControls().mCombos[0];
+                for (unsigned long line = 0; line < kinds->GetListBox()->GetLineCount(); ++line) {
+                    Pick(kinds, line);
+                    EXPECT_EQ(Overlaps(*editor), "") << "effect family " << family + 1 << " kind " << line;
+                    // The second choice of a kind's first pair of radio buttons
+                    // shows the controls that share a place with the first's.
+                    UIControl* second = effects->GetControls().mRadioButtons[1];
+                    if (second->GetDisplayMode() != 0) {
+                        Fire(second, 1001);
+                        EXPECT_EQ(Overlaps(*editor), "") << "effect family " << family + 1 << " kind " << line << ", second choice";
+                    }
+                }
+            }
+        }
     }
     EXPECT_NE(trigger->GetConditionList()->GetDisplayMode(), 0u);
 }
