@@ -267,7 +267,9 @@ ZVZoneBase* ZVZoneManager::CreateAreaEffectZone(int32_t areaEffectID, ZVComplexU
 void ZVZoneManager::ApplyClassZones(ZVComplexUnit& unit)
 {
     const ZVUnitClassUpgrade* stats = unit.GetStats();
-    if (stats == nullptr) return;
+    // A building still going up takes its class's zones once finished (a
+    // loaded game's as the unbroken game's).
+    if (stats == nullptr || unit.mConstructionComplete == 0) return;
     const uint32_t player = unit.GetOwner() != nullptr ? unit.GetOwner()->GetPlayerNumber() : 0;
     const bool now = gWorld.mSavingPlayers == 0;
     for (const auto& [type, areaEffectID] : stats->mAreaEffects) {

@@ -848,3 +848,23 @@ TEST_F(UnitZoneKinds, ACapturableZoneIsMadeAgainOnLoadOnTheSameBeat)
     EXPECT_FALSE(again->Update(4000));
     EXPECT_EQ(again->mNextUpdateTime, 6000u);
 }
+
+// A building still going up takes no zone of its class, not even when a
+// load places it in its zones; finished, it takes them.
+TEST_F(UnitZoneKinds, ABuildingGoingUpTakesItsClassZonesOnlyOnceFinished)
+{
+    mStats->mRadarRange = 5.0f;
+    ZVComplexUnit* site = Place(*mOwner, 0, 0);
+    const auto radars = [site] {
+        return std::count_if(site->mZonesGeneratedBy.begin(), site->mZonesGeneratedBy.end(),
+                             [](const ZVZoneBase* z) { return z->GetZoneType() == kzvZoneRadarUnits; });
+    };
+    site->mConstructionComplete = 0;
+    site->ReevaluateZones(false);
+    EXPECT_EQ(radars(), 0);
+    SaveAndReload(kzvSaveVersionMinor);
+    EXPECT_EQ(radars(), 0) << "the loaded game's site has none either";
+    site->mConstructionComplete = 1;
+    site->ReevaluateZones(true);
+    EXPECT_EQ(radars(), 1);
+}
