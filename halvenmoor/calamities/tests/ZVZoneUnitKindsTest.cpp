@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "halvenmoor/calamities/ZVCalamityServices.h"
 #include "halvenmoor/calamities/tests/ZoneUnitFixture.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
