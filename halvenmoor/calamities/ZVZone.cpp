@@ -778,9 +778,15 @@ bool ZVZoneBase::Update(uint32_t nowMs)
 uint32_t ZVZoneBase::GetChecksum() const
 {
     uint32_t sum = uint32_t(mAddPotentialUnits) + mZoneType + uint32_t(mPotentialUnits.size()) + uint32_t(mUnits.size());
-    for (size_t i = 0; i < mPotentialUnits.size(); ++i) sum += mPotentialUnits[i]->GetID() / uint32_t(i + 1);
-    for (size_t i = 0; i < mUnits.size(); ++i) sum += mUnits[i]->GetID() / uint32_t(i + 1);
-    sum += uint32_t(mUnitWasOffMap) + uint32_t(mOffMap) + mLastUpdateTime + mOwningPlayerID + mNextUpdateTime;
+    if (mMadeAgainOnLoad != 0) {
+        for (const ZVComplexUnit* unit : mPotentialUnits) sum += unit->GetID();
+        for (const ZVComplexUnit* unit : mUnits) sum += unit->GetID();
+    } else {
+        for (size_t i = 0; i < mPotentialUnits.size(); ++i) sum += mPotentialUnits[i]->GetID() / uint32_t(i + 1);
+        for (size_t i = 0; i < mUnits.size(); ++i) sum += mUnits[i]->GetID() / uint32_t(i + 1);
+        sum += mNextUpdateTime;
+    }
+    sum += uint32_t(mUnitWasOffMap) + uint32_t(mOffMap) + mLastUpdateTime + mOwningPlayerID;
     if (mShape != nullptr) {
         const ZVFloatRectangle& o = mShape->GetOuterRectangle();
         const float outer = o.top + o.left + o.right + o.bottom;
@@ -789,6 +795,13 @@ uint32_t ZVZoneBase::GetChecksum() const
         sum += mShape->GetShapeKind() + uint32_t(t.top) + uint32_t(t.left) + uint32_t(t.right) + uint32_t(t.bottom);
     }
     return sum;
+}
+
+uint32_t ZVZoneBase::MadeAgainZoneID(uint32_t unitID, uint32_t type)
+{
+    // A unit's id is its player's index and a 24-bit count: it fits beside
+    // the type's bit.
+    return kMadeAgainZoneIDs | (unitID & 0x3FFFFFFFu) << 1 | (type == kzvZoneRadarUnits ? 0u : 1u);
 }
 
 uint32_t ZVZoneBase::GetQuickChecksum() const
@@ -1640,6 +1653,7 @@ ZVZRadarUnits::ZVZRadarUnits(uint32_t zoneID, ZVComplexUnit* source, uint32_t ow
     const ZVZoneManager* manager = ZVGetZoneManager();
     mNextUpdateTime = (manager != nullptr ? manager->GetGameTime() : 0u) + 2000;
     mIsUpdateable = 0;
+    mMadeAgainOnLoad = 1;
     ShowOnMiniMap();
 }
 
@@ -1832,6 +1846,20 @@ ZVZCapturableUnits::ZVZCapturableUnits(uint32_t zoneID, ZVComplexUnit* building,
     : ZVZoneBase(zoneID, kzvZoneCapturableUnits, building, owningPlayerID), mCaptureRadius(CaptureRadius())
 {
     mShape = std::make_unique<ZVZoneShapeRectangle>();
+    // Never saved: its building makes it again on load, on the same beat.
+    mMadeAgainOnLoad = 1;
+    const ZVZoneManager* manager = ZVGetZoneManager();
+    mNextUpdateTime = NextBeat(manager != nullptr ? manager->GetGameTime() : 0u, true);
+}
+
+uint32_t ZVZCapturableUnits::NextBeat(uint32_t nowMs, bool fromNow)
+{
+    // Its updates fall on whole beats of the game's time, not on a count
+    // from its making, so that one made again on load is due when the
+    // unbroken game's is.
+    const uint64_t beat = kUpdateBeatMs;
+    const uint64_t next = fromNow ? (uint64_t(nowMs) + beat - 1) / beat * beat : (uint64_t(nowMs) / beat + 1) * beat;
+    return uint32_t(std::min<uint64_t>(next, 0xFFFFFFFFu));
 }
 
 ZVZCapturableUnits::ZVZCapturableUnits(uint32_t type) : ZVZoneBase(type), mCaptureRadius(CaptureRadius()) {}
@@ -1875,14 +1903,20 @@ bool ZVZCapturableUnits::Update(uint32_t nowMs)
         const double share = most > 0 ? double(mSourceUnit->mHitPoints) / double(most) : 1.0;
         if (share <= 0.5 && !IsDefended()) keep = false;
     }
-    mNextUpdateTime = nowMs + 2000;
+    mNextUpdateTime = NextBeat(nowMs, false);
     return keep;
 }
 
 void ZVZCapturableUnits::OnExpired(bool remove)
 {
     if (!remove || mUnits.empty() || mSourceUnit == nullptr) return;
-    const ZVPlayer* captor = OwnerOf(mUnits.front());
+    // The capturer is the unit of the lowest id inside: a zone made again on
+    // load lists its units in another order than the unbroken game's.
+    const ZVComplexUnit* first = *std::min_element(mUnits.begin(), mUnits.end(),
+                                                   [](const ZVComplexUnit* a, const ZVComplexUnit* b) {
+                                                       return a->GetID() < b->GetID();
+                                                   });
+    const ZVPlayer* captor = OwnerOf(first);
     if (captor == nullptr) return;
     ZVComplexUnit* building = mSourceUnit;
     building->Reference();

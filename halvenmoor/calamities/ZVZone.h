@@ -241,6 +241,11 @@ public:
     virtual bool Update(uint32_t nowMs);
 
     uint32_t GetChecksum() const;
+    // The id of a zone made again on load: from its unit's id and its type,
+    // above every id the manager counts out, so that it is the same in a
+    // loaded game and in the unbroken one.
+    static uint32_t MadeAgainZoneID(uint32_t unitID, uint32_t type);
+    static constexpr uint32_t kMadeAgainZoneIDs = 0x80000000u;
     // The sum (wrapping) of the zone type, the last and next update times,
     // the owning player and the two member counts.
     uint32_t GetQuickChecksum() const;
@@ -363,6 +368,12 @@ public:
     uint8_t mUnitWasOffMap = 0;
     // Read from a saved game before 2.48: placed again once repaired.
     uint8_t mLoadedFromOlderForm = 0;
+    // Made by its unit from the unit's class, never saved: a loaded game
+    // makes it again. Its id is its unit's (ZVZoneBase::MadeAgainZoneID),
+    // and what it sums leaves out what tells when and in which order it was
+    // made and filled (its next update time, the order of its lists), so a
+    // loaded game sums as the unbroken one.
+    uint8_t mMadeAgainOnLoad = 0;
     uint32_t mNextUpdateTime = 0;
     uint32_t mLastUpdateTime = 0;
 
@@ -861,6 +872,10 @@ public:
     // Whether a defender stands in the square of the capture radius around
     // the building.
     virtual bool IsDefended() const;
+    // Its update beat: the first whole beat after the time (at or after it
+    // for a zone being made).
+    static constexpr uint32_t kUpdateBeatMs = 2000;
+    static uint32_t NextBeat(uint32_t nowMs, bool fromNow);
 
 private:
     int32_t mCaptureRadius = 0;

@@ -215,11 +215,14 @@ ZVZoneBase* ZVZoneManager::CreateZoneOfType(unsigned type, RTSUnit* unit, unsign
         const uint32_t duration = argument > 0 ? argument : GetTimerDuration(type);
         zone = new ZVZUnitBasedTimer(mNextZoneID++, type, source, playerNumber, GetGameTime(), duration);
     } else if (type == kzvZoneCapturableUnits) {
-        zone = new ZVZCapturableUnits(mNextZoneID++, source, playerNumber);
+        // Never saved, made again by its building on load: its id is its
+        // building's.
+        zone = new ZVZCapturableUnits(ZVZoneBase::MadeAgainZoneID(source->GetID(), type), source, playerNumber);
     } else if (type == kzvZoneCamouflageUnits) {
         zone = new ZVZCamouflageUnits(mNextZoneID++, source, playerNumber, GetGameTime());
     } else if (type == kzvZoneRadarUnits) {
-        zone = new ZVZRadarUnits(mNextZoneID++, source, playerNumber);
+        // Never saved, made again by its unit on load: its id is its unit's.
+        zone = new ZVZRadarUnits(ZVZoneBase::MadeAgainZoneID(source->GetID(), type), source, playerNumber);
     }
     if (zone != nullptr) zone->PlaceAtSource();
     return zone;
@@ -264,7 +267,9 @@ ZVZoneBase* ZVZoneManager::CreateAreaEffectZone(int32_t areaEffectID, ZVComplexU
 void ZVZoneManager::ApplyClassZones(ZVComplexUnit& unit)
 {
     const ZVUnitClassUpgrade* stats = unit.GetStats();
-    if (stats == nullptr) return;
+    // A building still going up takes its class's zones once finished (a
+    // loaded game's as the unbroken game's).
+    if (stats == nullptr || unit.mConstructionComplete == 0) return;
     const uint32_t player = unit.GetOwner() != nullptr ? unit.GetOwner()->GetPlayerNumber() : 0;
     const bool now = gWorld.mSavingPlayers == 0;
     for (const auto& [type, areaEffectID] : stats->mAreaEffects) {
@@ -283,6 +288,17 @@ void ZVZoneManager::ApplyClassZones(ZVComplexUnit& unit)
         unit.AddAreaEffect(zone);
         AddZone(zone, now);
         zone->Dereference();
+    }
+    // A class with a radar range gives its unit a radar zone.
+    if (stats->mRadarRange > 0.0f && std::none_of(unit.mZonesGeneratedBy.begin(), unit.mZonesGeneratedBy.end(),
+                                                  [](const ZVZoneBase* zone) {
+                                                      return zone->GetZoneType() == kzvZoneRadarUnits;
+                                                  })) {
+        if (ZVZoneBase* zone = CreateZoneOfType(kzvZoneRadarUnits, &unit, player, 0, 0)) {
+            unit.AddAreaEffect(zone);
+            AddZone(zone, now);
+            zone->Dereference();
+        }
     }
 }
 
@@ -862,9 +878,12 @@ long ZVZoneManager::VisitZones(ZVArchive& a, bool olderForm, uint32_t minor)
 
 bool ZVZoneManager::IsSavedZone(const ZVZoneBase& zone)
 {
-    // Radar zones are made again by their units; a zone without a shape
-    // has no saved form.
-    if (zone.GetZoneType() == kzvZoneRadarUnits || zone.GetShape() == nullptr) return false;
+    // Radar and capturable zones are made again by their units (a capturable
+    // zone an older game held is read, and not written again); a zone
+    // without a shape has no saved form.
+    if (zone.GetZoneType() == kzvZoneRadarUnits || zone.GetZoneType() == kzvZoneCapturableUnits ||
+        zone.GetShape() == nullptr)
+        return false;
     ZVZoneBase* empty = MakeEmptyOfType(zone.GetZoneType());
     if (empty == nullptr) return false;
     empty->Dereference();

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
+#include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVMergeSort.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
@@ -157,6 +158,11 @@ void ZVPlayer::OnUnitRemoving(RTSUnit& unit)
     // replaced unit's circle) off the map it stood on; a world being
     // cleared takes the whole map.
     ZVComplexUnit* full = FullOf(unit);
+    // Alive or not, it leaves the zones it stands in and lets go of those
+    // it carries (a unit taken out alive kept them, and a loaded game,
+    // which cannot find it, had none).
+    if (full != nullptr && gWorld.mClearing == 0)
+        if (ZVZoneManager* zones = ZVGetZoneManager()) zones->DetachUnitFromZones(*full, false);
     auto* placed = dynamic_cast<ZVUnit*>(&unit); // a simple or a full unit
     if (placed != nullptr && gWorld.mClearing == 0 && gWorld.mSaveLoadInProgress == 0 && gWorld.GetMap() != nullptr &&
         static_cast<RTSMap*>(ZVGetUnitServices().mMap) == gWorld.GetMap() && unit.GetTileX() != krtsNoTile) {

@@ -298,11 +298,20 @@ void ZVComplexUnit::TransferZones(ZVComplexUnit* old, uint8_t flag)
             }
             ReevaluateZones(true);
         } else {
+            // A zone its class gives a unit anew (its radar) is the new
+            // unit's own, as a loaded game makes it: the old one goes.
+            bool madeAgain = false;
+            for (size_t i = old->mZonesGeneratedBy.size(); i-- > 0;) {
+                if (i >= old->mZonesGeneratedBy.size() || old->mZonesGeneratedBy[i]->mMadeAgainOnLoad == 0) continue;
+                old->RemoveGeneratedZone(old->mZonesGeneratedBy[i], true, false, false);
+                madeAgain = true;
+            }
             std::vector<ZVZoneBase*> carried;
             carried.swap(old->mZonesGeneratedBy);
             for (ZVZoneBase* zone : carried) zone->SetSourceUnit(this);
             for (ZVZoneBase* zone : mZonesGeneratedBy) zone->Dereference();
             mZonesGeneratedBy = std::move(carried);
+            if (madeAgain) ReevaluateZones(true);
         }
     } else {
         // 5: both carry the old unit's zones.

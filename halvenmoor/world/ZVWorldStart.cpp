@@ -986,8 +986,16 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
     if (!gInScenarioEditor && gPlayerServices.GameTime() == 0)
         for (uint32_t i = 0; i < GetPlayerCount(); ++i)
             if (auto* game = dynamic_cast<ZVPlayer*>(GetPlayer(i))) game->ResearchStandingBuildingTechnologies();
-    // The zones act from now on.
-    if (ZVZoneManager* zones = GetZoneManager()) zones->Start();
+    // The zones act from now on. The units a new game begins with (a random
+    // map's, a scenario's) may stand before the zones were made: each takes
+    // the zones its class gives, as every unit of a loaded game does.
+    if (ZVZoneManager* zones = GetZoneManager()) {
+        if (!loaded)
+            for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+                if (auto* full = dynamic_cast<ZVComplexUnit*>(unit); full != nullptr && full->mHitPoints > 0)
+                    zones->QueueUnitForZones(full);
+        zones->Start();
+    }
 
     // 33-34: the units' idle effects (a loaded game keeps its own, a loaded
     // scenario starts them afresh).

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "halvenmoor/calamities/ZVCalamityServices.h"
 #include "halvenmoor/calamities/tests/ZoneUnitFixture.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/pathing/ZVInfluenceTable.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/unitclasses/ZVEventEffects.h"
 #include "halvenmoor/units/ZVCombatServices.h"
 
@@ -373,7 +377,7 @@ TEST_F(UnitZoneKinds, ABuildingIsCapturedAtHalfItsHitPointsWithoutADefender)
         if (c.enemyNear) Place(*mOther, 2, 2);
         EXPECT_EQ(capture->IsDefended(), c.ally) << c.hitPoints;
         EXPECT_EQ(capture->Update(5000), !c.captured) << c.hitPoints;
-        EXPECT_EQ(capture->mNextUpdateTime, 7000u);
+        EXPECT_EQ(capture->mNextUpdateTime, 6000u) << "the next whole beat of 2 s";
         // The case's units leave the map for the next one.
         for (ZVComplexUnit* u : mUnits) u->MoveOnMap(krtsOffMap, krtsOffMap, -10000.0f, -10000.0f, -10000.0f, true);
     }
@@ -705,4 +709,165 @@ TEST_F(UnitZoneKinds, ADetectionLooksOnlyWhereItsOwnerHasInfluenceOrWhileItHolds
     ASSERT_TRUE(otherDetection->Update(3000));
     EXPECT_TRUE(Under(otherWalker, otherDetection)) << "no table: it looks";
     gInfluenceTable = before;
+}
+
+// A unit whose class has a radar range carries one radar zone from its
+// class: made with it, moved with it, gone with it, never saved, and made
+// again on load with the same id and sum, whatever order its units came in.
+TEST_F(UnitZoneKinds, AClassRadarRangeGivesItsUnitOneRadarMadeAgainOnLoad)
+{
+    const auto radarsOf = [](const ZVComplexUnit* u) {
+        std::vector<ZVZoneBase*> found;
+        for (ZVZoneBase* zone : u->mZonesGeneratedBy)
+            if (zone->GetZoneType() == kzvZoneRadarUnits) found.push_back(zone);
+        return found;
+    };
+    ZVComplexUnit* plain = Place(*mOwner, 8, 8);
+    plain->ReevaluateZones(false);
+    EXPECT_TRUE(radarsOf(plain).empty()) << "no radar range, no radar";
+
+    mStats->mRadarRange = 5.0f;
+    ZVComplexUnit* farEnemy = Place(*mOther, 4, 0);
+    ZVComplexUnit* station = Place(*mOwner, 0, 0);
+    station->ReevaluateZones(false);
+    station->ReevaluateZones(false);
+    ASSERT_EQ(radarsOf(station).size(), 1u) << "one radar, however often its zones are looked at";
+    ZVZoneBase* radar = radarsOf(station).front();
+    EXPECT_EQ(radar->GetZoneID(), ZVZoneBase::MadeAgainZoneID(station->GetID(), kzvZoneRadarUnits));
+    EXPECT_TRUE(Under(farEnemy, radar));
+    // The enemies come in another order than a load's gathering takes them.
+    ZVComplexUnit* nearEnemy = Place(*mOther, 1, 0);
+    EXPECT_TRUE(Under(nearEnemy, radar));
+    // Every unit of the class has one (as a load makes them all again).
+    for (ZVComplexUnit* u : mUnits) u->ReevaluateZones(false);
+    for (ZVComplexUnit* u : mUnits) EXPECT_EQ(radarsOf(u).size(), 1u);
+    EXPECT_TRUE(Under(station, radarsOf(nearEnemy).front()));
+    // The manager counts out its own ids as if the radar were not there.
+    ZVZoneBase* timer = Carried(plain, 18);
+    EXPECT_EQ(timer->GetZoneID(), 1u);
+
+    // It moves with its unit.
+    Move(station, 10, 0);
+    EXPECT_FALSE(Under(farEnemy, radar)) << "6 tiles away";
+    Move(station, 0, 0);
+    EXPECT_TRUE(Under(farEnemy, radar));
+
+    const uint32_t sum = mZones->GetChecksum();
+    const uint32_t stationSum = station->GetChecksum(8);
+    SaveAndReload(kzvSaveVersionMinor);
+    ASSERT_EQ(radarsOf(station).size(), 1u) << "made again by its unit";
+    radar = radarsOf(station).front();
+    EXPECT_EQ(radar->GetZoneID(), ZVZoneBase::MadeAgainZoneID(station->GetID(), kzvZoneRadarUnits));
+    EXPECT_TRUE(Under(farEnemy, radar));
+    EXPECT_TRUE(Under(nearEnemy, radar));
+    EXPECT_EQ(mZones->GetChecksum(), sum);
+    EXPECT_EQ(station->GetChecksum(8), stationSum);
+
+    // It goes when its unit leaves.
+    mZones->DetachUnitFromZones(*station, false);
+    EXPECT_TRUE(radarsOf(station).empty());
+    for (const ZVZoneBase* zone : mZones->GetZones()) EXPECT_NE(zone->GetSourceUnit(), station);
+    EXPECT_FALSE(Under(farEnemy, radar));
+}
+
+// A unit its owner takes out of the game alive (the editor's delete, a
+// scenario's removal) leaves the zones it stands in and lets go of those it
+// carries, as a dying one does.
+TEST_F(UnitZoneKinds, AUnitTakenOutAliveLeavesItsZonesAndTheZonesItCarries)
+{
+    ZVComplexUnit* hero = Place(*mOwner, 0, 0);
+    ZVZoneBase* aura = Aura(hero, kHero);
+    ZVComplexUnit* walker = Place(*mOwner, 1, 0);
+    Aura(walker, kMana);
+    ASSERT_TRUE(Under(walker, aura));
+    mOwner->AddUnit(*walker, false);
+    mOwner->AddPendingUnits(false, true);
+    mOwner->QueueUnitRemoval(*walker, false);
+    mOwner->RemoveQueuedUnits();
+    EXPECT_FALSE(Under(walker, aura));
+    EXPECT_EQ(std::count(aura->GetUnits().begin(), aura->GetUnits().end(), walker), 0);
+    EXPECT_TRUE(walker->mZonesGeneratedBy.empty());
+    for (const ZVZoneBase* zone : mZones->GetZones()) EXPECT_NE(zone->GetSourceUnit(), walker);
+}
+
+// A capturable zone is its building's, never saved: a load makes it again
+// with the same id, beat and sum; its updates fall on whole beats of 2 s,
+// whatever order its units came in.
+TEST_F(UnitZoneKinds, ACapturableZoneIsMadeAgainOnLoadOnTheSameBeat)
+{
+    mOther->mAbilityFlags.Set(70 - 38);
+    for (const auto& [made, first, then] : {std::tuple{0u, 0u, 2000u}, std::tuple{2000u, 2000u, 4000u},
+                                            std::tuple{2250u, 4000u, 6000u}, std::tuple{3999u, 4000u, 6000u}}) {
+        EXPECT_EQ(ZVZCapturableUnits::NextBeat(made, true), first) << made;
+        EXPECT_EQ(ZVZCapturableUnits::NextBeat(first, false), then) << made;
+    }
+    EXPECT_EQ(ZVZCapturableUnits::NextBeat(0xFFFFFFF0u, false), 0xFFFFFFFFu) << "held at the last time";
+
+    ZVComplexUnit* building = Place(*mOwner, 0, 0);
+    auto* capture = dynamic_cast<ZVZCapturableUnits*>(Carried(building, kzvZoneCapturableUnits));
+    ASSERT_NE(capture, nullptr);
+    EXPECT_EQ(capture->GetZoneID(), ZVZoneBase::MadeAgainZoneID(building->GetID(), kzvZoneCapturableUnits));
+    EXPECT_NE(capture->GetZoneID(), ZVZoneBase::MadeAgainZoneID(building->GetID(), kzvZoneRadarUnits));
+    EXPECT_FALSE(ZVZoneManager::IsSavedZone(*capture));
+    // The class lists the zone, as the capture technology makes it list.
+    mStats->AddAreaEffect({int32_t(kzvZoneCapturableUnits), 0}, false);
+    // Two capturers, the higher id first in.
+    ZVComplexUnit* later = Place(*mOther, 0.4f, 0);
+    ZVComplexUnit* earlier = Place(*mOther, 0, 0.4f);
+    ASSERT_TRUE(Under(later, capture));
+    ASSERT_TRUE(Under(earlier, capture));
+    ASSERT_EQ(capture->GetUnits().front(), later);
+    // Every unit of the class carries one (as a load makes them all again),
+    // the building still one.
+    for (ZVComplexUnit* u : mUnits) u->ReevaluateZones(false);
+    EXPECT_EQ(std::count_if(building->mZonesGeneratedBy.begin(), building->mZonesGeneratedBy.end(),
+                            [](const ZVZoneBase* z) { return z->GetZoneType() == kzvZoneCapturableUnits; }),
+              1);
+    capture->Update(3000);
+    EXPECT_EQ(capture->mNextUpdateTime, 4000u);
+    const uint32_t sum = mZones->GetChecksum();
+
+    // Saved, the chunk holds no zone: the building makes it again.
+    FSMemoryFile file;
+    ASSERT_EQ(mZones->Save(2, kzvSaveVersionMinor, file), 0);
+    uint32_t size = 0;
+    ASSERT_EQ(file.GetLength(size), 0);
+    EXPECT_EQ(size, 4u + 12u) << "its length and an empty manager's 12 bytes";
+    file.SetPosition(0, 0, false);
+    SaveAndReload(kzvSaveVersionMinor);
+    ZVZCapturableUnits* again = nullptr;
+    for (ZVZoneBase* zone : building->mZonesGeneratedBy)
+        if (zone->GetZoneType() == kzvZoneCapturableUnits) again = dynamic_cast<ZVZCapturableUnits*>(zone);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->mNextUpdateTime, ZVZCapturableUnits::NextBeat(mZones->GetGameTime(), true));
+    EXPECT_EQ(again->GetZoneID(), ZVZoneBase::MadeAgainZoneID(building->GetID(), kzvZoneCapturableUnits));
+    EXPECT_TRUE(Under(later, again));
+    EXPECT_TRUE(Under(earlier, again));
+    EXPECT_EQ(mZones->GetChecksum(), sum);
+
+    // At half its hit points, undefended, the zone made again ends to
+    // hand the building over.
+    building->mHitPoints = 25;
+    EXPECT_FALSE(again->Update(4000));
+    EXPECT_EQ(again->mNextUpdateTime, 6000u);
+}
+
+// A building still going up takes no zone of its class, not even when a
+// load places it in its zones; finished, it takes them.
+TEST_F(UnitZoneKinds, ABuildingGoingUpTakesItsClassZonesOnlyOnceFinished)
+{
+    mStats->mRadarRange = 5.0f;
+    ZVComplexUnit* site = Place(*mOwner, 0, 0);
+    const auto radars = [site] {
+        return std::count_if(site->mZonesGeneratedBy.begin(), site->mZonesGeneratedBy.end(),
+                             [](const ZVZoneBase* z) { return z->GetZoneType() == kzvZoneRadarUnits; });
+    };
+    site->mConstructionComplete = 0;
+    site->ReevaluateZones(false);
+    EXPECT_EQ(radars(), 0);
+    SaveAndReload(kzvSaveVersionMinor);
+    EXPECT_EQ(radars(), 0) << "the loaded game's site has none either";
+    site->mConstructionComplete = 1;
+    site->ReevaluateZones(true);
+    EXPECT_EQ(radars(), 1);
 }

@@ -193,6 +193,8 @@ public:
         if (unit == nullptr) return nullptr;
         unit->mConstructionComplete = 1;
         unit->SetHitPoints(unit->GetMaxHitPoints(), true);
+        // Finished, it takes the zones its class gives (a tower its radar).
+        unit->ReevaluateZones(true);
         return unit;
     }
     // The living units of the class the player owns.

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
+#include "halvenmoor/calamities/ZVZone.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/orders/ZVUUTilePlacement.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
@@ -19,6 +20,7 @@
 #include "halvenmoor/shell/tests/TestFiles.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSMap.h"
 
@@ -284,4 +286,31 @@ TEST_F(HeadlessComputerDock, ADockGoesUpOverTheSlopingSeaBedOffAnIsland)
     RunUntil([&] { return Docks() > 0; }, 300);
     ASSERT_EQ(Docks(), 1u);
     EXPECT_NE(std::find(tiles.begin(), tiles.end(), ZVCPSite{Dock()->GetTileX(), Dock()->GetTileY()}), tiles.end());
+}
+
+namespace {
+
+// The random map's game again, for what its standing buildings carry.
+class HeadlessStartingRadars : public HeadlessComputerDock {};
+
+} // namespace
+
+// The buildings a random map stands up before the zones exist take the
+// zones their classes give once the zones act: each watch tower its radar,
+// as every unit of a loaded game does (before, only a loaded game's towers
+// had one, and a save parted from the unbroken game at once).
+TEST_F(HeadlessStartingRadars, EveryStandingUnitWithARadarRangeCarriesOneRadarFromTheStart)
+{
+    StartContinental(107, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    int radars = 0;
+    for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld()) {
+        const auto* full = dynamic_cast<const ZVComplexUnit*>(unit);
+        if (full == nullptr || full->mHitPoints < 1 || full->GetStats() == nullptr) continue;
+        const auto carried = std::count_if(full->mZonesGeneratedBy.begin(), full->mZonesGeneratedBy.end(),
+                                           [](const ZVZoneBase* z) { return z->GetZoneType() == kzvZoneRadarUnits; });
+        EXPECT_EQ(carried, full->GetStats()->mRadarRange > 0.0f ? 1 : 0) << "unit " << full->GetID();
+        radars += int(carried);
+    }
+    EXPECT_GT(radars, 0) << "the computer players' towns begin with watch towers";
 }
