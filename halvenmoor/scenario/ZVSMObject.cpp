@@ -222,6 +222,19 @@ void ZVSMObject::SetOtherUnitAttribute(ZVScenarioManager& manager, uint32_t code
         if (kind != 0) unit.mResourceType = kind;
         return;
     }
+    case 10:
+    case 15: {
+        // The unit's mana (10) and the milliseconds left of its timed
+        // reserve (15), counted against the maxima of its owner's class
+        // copy. A unit without such a maximum has neither. Held within the
+        // maximum: a saved game holds each as a share of it.
+        if (full == nullptr || stats == nullptr) return;
+        const int32_t most = code == 10 ? stats->mMaxMana : stats->mFlightTime;
+        if (most <= 0) return;
+        int32_t& value = code == 10 ? full->mAbilityPoints : full->mFlightTime;
+        value = std::min(apply(value, fromPercent(double(most))), most);
+        return;
+    }
     case 19:
         if (full != nullptr) full->SetConstructionComplete(amount != 0 ? 1 : 0);
         return;

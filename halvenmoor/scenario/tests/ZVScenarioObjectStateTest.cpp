@@ -345,6 +345,67 @@ TEST_F(ObjectStateTest, UnitAttributesChangeTheUnitsOwnValuesAndReadBack)
     EXPECT_EQ(scenario->GetUnitAttribute(34, false, unit), 0u) << "a code that names no value";
 }
 
+// The unit's mana (code 10) and the time left of its timed reserve (code
+// 15) against the maxima of its class copy, within them; a unit of no
+// maximum has neither.
+TEST_F(ObjectStateTest, ManaAndReserveAreTheUnitsOwnWithinTheMaximaOfItsClass)
+{
+    mSoldier->mMaxMana = 200;
+    mSoldier->mFlightTimeMs = 10000;
+    mOwners[1]->CreateUnitClassUpgrades();
+    ZVComplexUnit& unit = *mUnits[0];
+    unit.SetStats(mOwners[1]->GetUnitClassUpgrade(20));
+    ASSERT_NE(unit.GetStats(), nullptr);
+    unit.mAbilityPoints = 50;
+    unit.mFlightTime = 4000;
+    const auto shown = [&] {
+        char text[64];
+        std::snprintf(text, sizeof text, "mana %d reserve %d", unit.mAbilityPoints, unit.mFlightTime);
+        return std::string(text);
+    };
+    struct Case {
+        uint32_t code, amount, operation;
+        uint8_t percent;
+        const char* after;
+        uint32_t read, readPercent;
+    } cases[] = {
+        {10, 30, 0, 0, "mana 80 reserve 4000", 80, 40},
+        // A quarter of the most taken away.
+        {10, 25, 1, 1, "mana 30 reserve 4000", 30, 15},
+        {10, 100, 1, 0, "mana 0 reserve 4000", 0, 0},
+        // Never beyond the most.
+        {10, 250, 0, 0, "mana 200 reserve 4000", 200, 100},
+        {15, 2500, 0, 0, "mana 200 reserve 6500", 6500, 65},
+        {15, 50, 2, 1, "mana 200 reserve 5000", 5000, 50},
+        {15, 99999, 0, 0, "mana 200 reserve 10000", 10000, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " amount " << c.amount);
+        const uint32_t object = Listed();
+        Fire(ZVSMEffect::kObject, [&](ZVSMEffect& e) {
+            e.mObjectKind = ZVSMEffect::kSetObjectAttribute;
+            e.mTargetObject = object;
+            e.mAttribute = c.code;
+            e.mAmount = c.amount;
+            e.mValue2 = c.operation;
+            e.mOption5 = c.percent;
+        });
+        EXPECT_EQ(shown(), c.after);
+        EXPECT_EQ(scenario->GetUnitAttribute(c.code, false, unit), c.read);
+        EXPECT_EQ(scenario->GetUnitAttribute(c.code, true, unit), c.readPercent);
+    }
+    // Without a most: nothing held, nothing given.
+    unit.GetStats()->mMaxMana = 0;
+    const uint32_t object = Listed();
+    Fire(ZVSMEffect::kObject, [&](ZVSMEffect& e) {
+        e.mObjectKind = ZVSMEffect::kSetObjectAttribute;
+        e.mTargetObject = object;
+        e.mAttribute = 10;
+        e.mAmount = 5;
+    });
+    EXPECT_EQ(unit.mAbilityPoints, 200);
+}
+
 TEST_F(ObjectStateTest, AHeadingTurnsTheUnitsAtOnceOrByAnOrder)
 {
     const uint32_t object = Listed();
