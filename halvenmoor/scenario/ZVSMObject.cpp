@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVSMArea.h"
 #include "halvenmoor/scenario/ZVSMCondition.h"
@@ -233,6 +234,21 @@ void ZVSMObject::SetOtherUnitAttribute(ZVScenarioManager& manager, uint32_t code
         if (most <= 0) return;
         int32_t& value = code == 10 ? full->mAbilityPoints : full->mFlightTime;
         value = std::min(apply(value, fromPercent(double(most))), most);
+        return;
+    }
+    case 12: {
+        // The garrison a building is filled with, within its class's
+        // capacity, through the unit's own filling; full, the building waits
+        // for what its garrison pays for (a settlement's upgrade).
+        const int32_t most = c->mGarrisonCapacity;
+        if (full == nullptr || most <= 0) return;
+        const int32_t value = std::min(apply(full->mGarrisonPoints, fromPercent(double(most))), most);
+        if (value == full->mGarrisonPoints) return;
+        full->AddGarrisonPoints(value - full->mGarrisonPoints, full->mWordS);
+        if (full->mGarrisonPoints < most) return;
+        full->AssignGoal(new ZVUGLoadGarrison(full, {}, true), false, 0);
+        full->SetState(kzvStateWaitForGarrisonCost);
+        full->RunStateHandler();
         return;
     }
     case 19:

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUPatrolRoute.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
@@ -343,6 +344,56 @@ TEST_F(ObjectStateTest, UnitAttributesChangeTheUnitsOwnValuesAndReadBack)
     EXPECT_EQ(scenario->GetUnitAttribute(58, false, unit), 260u);
     EXPECT_EQ(int32_t(scenario->GetUnitAttribute(39, false, unit)), 0);
     EXPECT_EQ(scenario->GetUnitAttribute(34, false, unit), 0u) << "a code that names no value";
+}
+
+// A building's garrison (code 12) within its class's capacity; filled up,
+// the building waits for what its garrison pays for, as a settlement its
+// citizens fill does.
+TEST_F(ObjectStateTest, AGarrisonFilledToTheCapacityMakesTheBuildingWaitForItsUpgrade)
+{
+    mSoldier->mGarrisonCapacity = 10;
+    ZVComplexUnit& unit = *mUnits[0];
+    struct Case {
+        uint32_t amount, operation;
+        uint8_t percent;
+        int32_t garrison;
+        bool waits;
+        uint32_t readPercent;
+    } cases[] = {
+        {4, 0, 0, 4, false, 40},
+        {50, 2, 1, 5, false, 50},
+        {9, 1, 0, 0, false, 0},
+        {99, 0, 0, 10, true, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "amount " << c.amount << " operation " << c.operation);
+        const uint32_t object = Listed();
+        Fire(ZVSMEffect::kObject, [&](ZVSMEffect& e) {
+            e.mObjectKind = ZVSMEffect::kSetObjectAttribute;
+            e.mTargetObject = object;
+            e.mAttribute = 12;
+            e.mAmount = c.amount;
+            e.mValue2 = c.operation;
+            e.mOption5 = c.percent;
+        });
+        EXPECT_EQ(unit.mGarrisonPoints, c.garrison);
+        EXPECT_EQ(unit.GetStateCode() == int32_t(kzvStateWaitForGarrisonCost), c.waits);
+        const bool garrisoning = unit.GetCurrentGoal() != nullptr && unit.GetCurrentGoal()->GetType() == kzvGoalLoadGarrison;
+        EXPECT_EQ(garrisoning, c.waits);
+        EXPECT_EQ(scenario->GetUnitAttribute(12, true, unit), c.readPercent);
+    }
+    // A class that takes no garrison takes none.
+    ZVComplexUnit& other = *mUnits[1];
+    mSoldier->mGarrisonCapacity = 0;
+    other.mGarrisonPoints = 0;
+    const uint32_t object = Listed();
+    Fire(ZVSMEffect::kObject, [&](ZVSMEffect& e) {
+        e.mObjectKind = ZVSMEffect::kSetObjectAttribute;
+        e.mTargetObject = object;
+        e.mAttribute = 12;
+        e.mAmount = 3;
+    });
+    EXPECT_EQ(other.mGarrisonPoints, 0);
 }
 
 // The unit's mana (code 10) and the time left of its timed reserve (code
