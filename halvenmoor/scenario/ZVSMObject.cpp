@@ -223,6 +223,11 @@ void ZVSMObject::SetOtherUnitAttribute(ZVScenarioManager& manager, uint32_t code
         if (kind != 0) unit.mResourceType = kind;
         return;
     }
+    case 14:
+        // Whether the unit's animation goes round: its current animation
+        // again, looping or not.
+        if (full != nullptr) full->SetAnimation(full->mAnimation, full->mAnimationRecordVariant, amount != 0 ? 1 : 0, false);
+        return;
     case 10:
     case 15: {
         // The unit's mana (10) and the milliseconds left of its timed

@@ -278,6 +278,7 @@ uint32_t ZVScenarioManager::GetUnitAttribute(uint32_t code, bool asPercent, cons
     case 10: return full != nullptr && stats != nullptr ? answer(double(full->mAbilityPoints), double(stats->mMaxMana)) : 0;
     case 11: return full != nullptr ? answer(double(full->mCargo.size()), double(c->mGarrisonCapacity)) : 0;
     case 12: return full != nullptr ? answer(double(full->mGarrisonPoints), double(c->mGarrisonCapacity)) : 0;
+    case 14: return full != nullptr ? answer(full->mAnimationLoop != 0 ? 1.0 : 0.0, 0.0) : 0;
     case 15: return full != nullptr && stats != nullptr ? answer(double(full->mFlightTime), double(stats->mFlightTime)) : 0;
     case 19: return full != nullptr ? answer(full->mConstructionComplete != 0 ? 1.0 : 0.0, 0.0) : 0;
     default: break;

@@ -283,7 +283,7 @@ TEST_F(ObjectStateTest, UnitAttributesChangeTheUnitsOwnValuesAndReadBack)
         std::snprintf(text, sizeof text, "attack %.1f hp %d/%d speed %.2f carries %d of %d built %d", unit.GetAttack(),
                       unit.mHitPoints, unit.GetMaxHitPoints(), unit.GetMaxVelocity(), unit.mResourceAmount,
                       unit.mResourceType, int(unit.mConstructionComplete));
-        return std::string(text);
+        return std::string(text) + (unit.mAnimationLoop != 0 ? " loops 1" : "");
     };
     ASSERT_EQ(shown(), "attack 10.0 hp 100/200 speed 2.00 carries 0 of 0 built 1");
     struct Case {
@@ -314,6 +314,9 @@ TEST_F(ObjectStateTest, UnitAttributesChangeTheUnitsOwnValuesAndReadBack)
         // A gatherer: any kind is the kind of code 5, which it does not carry.
         {4, 5, 0, 0, 4004, "attack 5.0 hp 200/200 speed 3.00 carries 10 of 2 built 1", 10, 50},
         {19, 0, 2, 0, 0, "attack 5.0 hp 200/200 speed 3.00 carries 10 of 2 built 0", 0, 100},
+        // The animation goes round, and stops going round.
+        {14, 1, 2, 0, 0, "attack 5.0 hp 200/200 speed 3.00 carries 10 of 2 built 0 loops 1", 1, 100},
+        {14, 0, 2, 0, 0, "attack 5.0 hp 200/200 speed 3.00 carries 10 of 2 built 0", 0, 100},
         {19, 1, 2, 0, 0, "attack 5.0 hp 200/200 speed 3.00 carries 10 of 2 built 1", 1, 100},
         // The loaded units are counted, never set.
         {11, 3, 2, 0, 0, "attack 5.0 hp 200/200 speed 3.00 carries 10 of 2 built 1", 0, 100},
