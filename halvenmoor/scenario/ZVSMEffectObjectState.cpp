@@ -290,7 +290,8 @@ void ZVSMObject::SetClassAttribute(ZVScenarioManager& manager, uint32_t code, bo
     // the timed reserve (milliseconds; the maximum of unit code 15), 30
     // attack (the value the status box shows and unit code 0 builds on), 31
     // work rate (a builder's speed), 32 maximum mana (the maximum of unit
-    // code 10), 35 repair rate, 36 maximum hit points, 37 carrying capacity,
+    // code 10), 33 the reach of its blows (the area effect the status box
+    // shows beside the attack), 35 repair rate, 36 maximum hit points, 37 carrying capacity,
     // 39 range, 40 sight, 41 speed. The other codes name no value the class
     // copy holds: they change nothing and are not recorded.
     if (upgrade == nullptr || code < 23 || code > 44) return;
@@ -300,6 +301,7 @@ void ZVSMObject::SetClassAttribute(ZVScenarioManager& manager, uint32_t code, bo
     else if (code == 29) base = float(c.mFlightTimeMs);
     else if (code == 30) base = float(c.mAttack);
     else if (code == 32) base = float(c.mMaxMana);
+    else if (code == 33) base = c.mAreaEffect;
     else if (code == 31) base = float(c.mWorkRate);
     else if (code == 35) base = float(c.mRepairRate);
     else if (code == 36) base = float(c.mMaxHitPoints);
@@ -327,6 +329,8 @@ void ZVSMObject::SetClassAttribute(ZVScenarioManager& manager, uint32_t code, bo
         upgrade->mAttack = std::max(0.0f, upgrade->mAttack + float(signedAmount));
     } else if (code == 31) {
         upgrade->mWorkRate = std::max(0, upgrade->mWorkRate + signedAmount);
+    } else if (code == 33) {
+        upgrade->mAreaEffect = std::max(0.0f, upgrade->mAreaEffect + float(signedAmount));
     } else if (code == 29 || code == 32) {
         const bool mana = code == 32;
         int32_t& most = mana ? upgrade->mMaxMana : upgrade->mFlightTime;

@@ -305,6 +305,9 @@ uint32_t ZVScenarioManager::GetUnitAttribute(uint32_t code, bool asPercent, cons
     } else if (k == 31) {
         current = stats->mWorkRate;
         base = c->mWorkRate;
+    } else if (k == 33) {
+        current = stats->mAreaEffect;
+        base = c->mAreaEffect;
     } else if (k == 35) {
         current = stats->mRepairRate;
         base = c->mRepairRate;
