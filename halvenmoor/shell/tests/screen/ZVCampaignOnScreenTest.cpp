@@ -6,7 +6,10 @@
 // offers the next, Yes opens its briefing → Start; its win ends the
 // campaign and the post-game screen stays. The progress file holds each
 // win and the variables carried. Then the campaign editor opens the saved
-// campaign read-only, and only its password typed unlocks it.
+// campaign read-only, and only its password typed unlocks it. Last, from
+// the post-game screen back to the main menu, Single Player → the first
+// built-in campaign button → the sample campaign's selection → Start: its
+// first scenario plays.
 //
 // The two scenarios are the sample campaign's first two (won by their
 // triggers after ten and fifteen seconds, the first setting the campaign
@@ -60,6 +63,8 @@ namespace fs = std::filesystem;
 constexpr unsigned long kEditorsMenu = 9;
 constexpr unsigned long kMainEditorsButton = 4;
 constexpr unsigned long kCampaignEditorChoice = 0;
+// The post-game screen's way back to the main menu.
+constexpr unsigned long kPostGameExit = 41;
 // The campaign editor's controls.
 constexpr unsigned long kName = 2, kPassword = 35, kPicture = 44, kAvailable = 14, kScenarios = 40, kSaved = 10;
 constexpr unsigned long kSaveButton = 17, kAddButton = 19, kMainMenuButton = 24;
@@ -297,6 +302,15 @@ UWideString RunningScenarioFile()
     return file;
 }
 
+UWideString RunningCampaign()
+{
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    const UWideString name = gWorld.mGameOptions.mCampaignName;
+    if (lock != nullptr) lock->ReadUnlock();
+    return name;
+}
+
 // What the progress file held at a point of the play.
 struct Seen {
     std::vector<std::string> completed;
@@ -447,6 +461,9 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
     std::string pictureEntry;
     unsigned long pictureLineHeight = 0;
     bool pickScreen = false;
+    struct {
+        std::string selectionStack, campaign, file;
+    } sample;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
         Player hands;
@@ -563,6 +580,19 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
         const UWideString campaign(campaignName.c_str());
         if (!PlayScenario(hands, step, false, false, playerName, campaign, first)) return;
         if (!PlayScenario(hands, step, true, true, playerName, campaign, second)) return;
+
+        // The sample campaign from its own button of the single-player
+        // screen: its selection, Start, its first scenario in play.
+        if (!step(ClickInto(hands, kPostGameExit, kMainMenu, 60), "back to the main menu")) return;
+        if (!step(ClickInto(hands, 0, kSinglePlayer, 30), "single player once more")) return;
+        if (!step(ClickInto(hands, kzvSinglePlayerCampaignButtons[0], kzvFormCampaignScenarios, 30),
+                  "the sample campaign's selection"))
+            return;
+        sample.selectionStack = StackText();
+        if (!step(ClickControl(hands, kzvCampaignStart) && WaitForForm(kInGame, 150), "the sample campaign in game"))
+            return;
+        sample.campaign = static_cast<const char*>(RunningCampaign());
+        sample.file = static_cast<const char*>(RunningScenarioFile());
     });
     const int result = RunStagedProgram(game, profile + "/game.log", 300, stop, driver);
     progressFile = !second.progressFile.empty() ? second.progressFile : first.progressFile;
@@ -614,6 +644,11 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
     ASSERT_FALSE(second.progress.variables[1].empty());
     EXPECT_EQ(second.progress.variables[1][0], 7u) << "carried through the second scenario";
     EXPECT_EQ(second.endStack.substr(second.endStack.find_last_of(' ') + 1), std::to_string(kzvFormPostGame));
+    // The first built-in campaign button plays the sample campaign from its
+    // first scenario.
+    EXPECT_EQ(sample.selectionStack, "12 6 33");
+    EXPECT_EQ(sample.campaign, "Brasshelm");
+    EXPECT_NE(Lower(sample.file).find("brasshelm1"), std::string::npos) << sample.file;
     ExpectNoErrorInTheLog(profile + "/game.log");
 
 }
