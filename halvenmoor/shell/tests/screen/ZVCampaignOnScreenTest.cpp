@@ -9,7 +9,8 @@
 // campaign read-only, and only its password typed unlocks it. Last, from
 // the post-game screen back to the main menu, Single Player → the first
 // built-in campaign button → the sample campaign's selection → Start: its
-// first scenario plays.
+// first scenario is won by its trigger, the question offers the next, Yes
+// opens its briefing, which the program's end closes.
 //
 // The two scenarios are the sample campaign's first two (won by their
 // triggers after ten and fifteen seconds, the first setting the campaign
@@ -425,7 +426,7 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
     fs::remove(archivePath);
     // What the run lays into the shared program folder goes again however
     // the test ends: the scenarios, the campaign, the progress file.
-    std::string progressFile;
+    std::string progressFile, sampleProgressFile;
     struct Cleanup {
         std::function<void()> clean;
         ~Cleanup() { clean(); }
@@ -442,6 +443,7 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
         fs::remove(archivePath, ec);
         fs::remove(data / "Scenarios" / (picture + ".jpg"), ec);
         if (!progressFile.empty()) fs::remove(progressFile, ec);
+        if (!sampleProgressFile.empty()) fs::remove(sampleProgressFile, ec);
         fs::remove_all(profile, ec);
     }};
 
@@ -462,7 +464,9 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
     unsigned long pictureLineHeight = 0;
     bool pickScreen = false;
     struct {
-        std::string selectionStack, campaign, file;
+        std::string selectionStack, campaign, briefingStack, briefingTexts;
+        Played first;
+        bool nextBriefing = false;
     } sample;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
@@ -589,13 +593,17 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
                   "the sample campaign's selection"))
             return;
         sample.selectionStack = StackText();
-        if (!step(ClickControl(hands, kzvCampaignStart) && WaitForForm(kInGame, 150), "the sample campaign in game"))
-            return;
+        if (!step(ClickControl(hands, kzvCampaignStart), "the sample campaign started")) return;
+        if (!step(WaitForForm(kInGame, 150), "the sample campaign in game")) return;
         sample.campaign = static_cast<const char*>(RunningCampaign());
-        sample.file = static_cast<const char*>(RunningScenarioFile());
+        if (!PlayScenario(hands, step, false, false, playerName, UWideString("Brasshelm"), sample.first)) return;
+        sample.nextBriefing = step(WaitForForm(kzvFormBriefing, 120), "the sample campaign's second briefing");
+        sample.briefingStack = StackText();
+        sample.briefingTexts = FormTexts();
     });
     const int result = RunStagedProgram(game, profile + "/game.log", 300, stop, driver);
     progressFile = !second.progressFile.empty() ? second.progressFile : first.progressFile;
+    sampleProgressFile = sample.first.progressFile;
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
     for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
@@ -648,7 +656,11 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
     // first scenario.
     EXPECT_EQ(sample.selectionStack, "12 6 33");
     EXPECT_EQ(sample.campaign, "Brasshelm");
-    EXPECT_NE(Lower(sample.file).find("brasshelm1"), std::string::npos) << sample.file;
+    EXPECT_NE(Lower(sample.first.file).find("brasshelm1"), std::string::npos) << sample.first.file;
+    EXPECT_EQ(sample.first.gameOver, 1u);
+    EXPECT_EQ(sample.first.progress.completed.size(), 1u) << "the win is kept";
+    EXPECT_TRUE(sample.nextBriefing) << "Yes to the question opens the next scenario's briefing";
+    EXPECT_EQ(sample.briefingStack, "12 6 33 19") << sample.briefingTexts;
     ExpectNoErrorInTheLog(profile + "/game.log");
 
 }
