@@ -286,17 +286,22 @@ void ZVSMEffect::SetObjectClassAttribute(ZVScenarioManager& manager, ZVSMObject*
 void ZVSMObject::SetClassAttribute(ZVScenarioManager& manager, uint32_t code, bool asPercent, int32_t player,
                                    ZVUnitClassUpgrade* upgrade, int32_t amount, bool subtract)
 {
-    // The codes and the player's class values they change: 23-28 armour, 30
+    // The codes and the player's class values they change: 23-28 armour, 29
+    // the timed reserve (milliseconds; the maximum of unit code 15), 30
     // attack (the value the status box shows and unit code 0 builds on), 31
-    // work rate (a builder's speed), 35 repair rate, 36 maximum hit points,
-    // 37 carrying capacity, 39 range, 40 sight, 41 speed. The other codes
-    // name no value the class copy holds: they change nothing and are not
-    // recorded.
+    // work rate (a builder's speed), 32 maximum mana (the maximum of unit
+    // code 10), 33 the reach of its blows (the area effect the status box
+    // shows beside the attack), 35 repair rate, 36 maximum hit points, 37 carrying capacity,
+    // 39 range, 40 sight, 41 speed. The other codes name no value the class
+    // copy holds: they change nothing and are not recorded.
     if (upgrade == nullptr || code < 23 || code > 44) return;
     const ZVUnitClass& c = upgrade->GetClass();
     float base = 0.0f;
     if (code <= 28) base = float(c.mArmour[code - 23]);
+    else if (code == 29) base = float(c.mFlightTimeMs);
     else if (code == 30) base = float(c.mAttack);
+    else if (code == 32) base = float(c.mMaxMana);
+    else if (code == 33) base = c.mAreaEffect;
     else if (code == 31) base = float(c.mWorkRate);
     else if (code == 35) base = float(c.mRepairRate);
     else if (code == 36) base = float(c.mMaxHitPoints);
@@ -324,6 +329,31 @@ void ZVSMObject::SetClassAttribute(ZVScenarioManager& manager, uint32_t code, bo
         upgrade->mAttack = std::max(0.0f, upgrade->mAttack + float(signedAmount));
     } else if (code == 31) {
         upgrade->mWorkRate = std::max(0, upgrade->mWorkRate + signedAmount);
+    } else if (code == 33) {
+        upgrade->mAreaEffect = std::max(0.0f, upgrade->mAreaEffect + float(signedAmount));
+    } else if (code == 29 || code == 32) {
+        const bool mana = code == 32;
+        int32_t& most = mana ? upgrade->mMaxMana : upgrade->mFlightTime;
+        most = std::max(0, most + signedAmount);
+        // The player's units of the class hold no more than the new most. A
+        // loaded game's units were saved with their share of the most this
+        // change made and took it of the class's own: the replay gives them
+        // their share of this most.
+        const RTSPlayer* owner = player < 0 ? nullptr : manager.GetWorld().GetPlayer(uint32_t(player));
+        for (RTSUnit* u = owner != nullptr ? owner->GetFirstUnit() : nullptr; u != nullptr; u = u->GetNextInPlayer()) {
+            auto* full = dynamic_cast<ZVComplexUnit*>(u);
+            if (full == nullptr || full->GetClass() != &c || full->mStats != upgrade) continue;
+            // A unit of no reserve keeps its clock (a saved game holds it as
+            // it stands).
+            if (!mana && most <= 0) continue;
+            int32_t& value = mana ? full->mAbilityPoints : full->mFlightTime;
+            if (manager.IsReplaying()) {
+                const float share = std::clamp(full->mSavedFractions[mana ? 3 : 1], 0.0f, 1.0f);
+                value = int32_t(share * float(most));
+            } else {
+                value = std::min(value, most);
+            }
+        }
     } else if (code == 35) {
         upgrade->mRepairRate = std::max(0, upgrade->mRepairRate + signedAmount);
     } else if (code == 36) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVSMArea.h"
 #include "halvenmoor/scenario/ZVSMCondition.h"
@@ -220,6 +221,39 @@ void ZVSMObject::SetOtherUnitAttribute(ZVScenarioManager& manager, uint32_t code
         unit.mResourceAmount = apply(unit.mResourceAmount, a);
         if (kind == 0) kind = manager.DrawBetween(2, 6);
         if (kind != 0) unit.mResourceType = kind;
+        return;
+    }
+    case 14:
+        // Whether the unit's animation goes round: its current animation
+        // again, looping or not.
+        if (full != nullptr) full->SetAnimation(full->mAnimation, full->mAnimationRecordVariant, amount != 0 ? 1 : 0, false);
+        return;
+    case 10:
+    case 15: {
+        // The unit's mana (10) and the milliseconds left of its timed
+        // reserve (15), counted against the maxima of its owner's class
+        // copy. A unit without such a maximum has neither. Held within the
+        // maximum: a saved game holds each as a share of it.
+        if (full == nullptr || stats == nullptr) return;
+        const int32_t most = code == 10 ? stats->mMaxMana : stats->mFlightTime;
+        if (most <= 0) return;
+        int32_t& value = code == 10 ? full->mAbilityPoints : full->mFlightTime;
+        value = std::min(apply(value, fromPercent(double(most))), most);
+        return;
+    }
+    case 12: {
+        // The garrison a building is filled with, within its class's
+        // capacity, through the unit's own filling; full, the building waits
+        // for what its garrison pays for (a settlement's upgrade).
+        const int32_t most = c->mGarrisonCapacity;
+        if (full == nullptr || most <= 0) return;
+        const int32_t value = std::min(apply(full->mGarrisonPoints, fromPercent(double(most))), most);
+        if (value == full->mGarrisonPoints) return;
+        full->AddGarrisonPoints(value - full->mGarrisonPoints, full->mWordS);
+        if (full->mGarrisonPoints < most) return;
+        full->AssignGoal(new ZVUGLoadGarrison(full, {}, true), false, 0);
+        full->SetState(kzvStateWaitForGarrisonCost);
+        full->RunStateHandler();
         return;
     }
     case 19:

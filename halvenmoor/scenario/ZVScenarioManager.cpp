@@ -275,7 +275,11 @@ uint32_t ZVScenarioManager::GetUnitAttribute(uint32_t code, bool asPercent, cons
         const double carry = stats != nullptr ? double(stats->mCarryAmount) : double(c->mCarryAmount);
         return answer(held ? double(unit.mResourceAmount) : 0.0, carry);
     }
+    case 10: return full != nullptr && stats != nullptr ? answer(double(full->mAbilityPoints), double(stats->mMaxMana)) : 0;
     case 11: return full != nullptr ? answer(double(full->mCargo.size()), double(c->mGarrisonCapacity)) : 0;
+    case 12: return full != nullptr ? answer(double(full->mGarrisonPoints), double(c->mGarrisonCapacity)) : 0;
+    case 14: return full != nullptr ? answer(full->mAnimationLoop != 0 ? 1.0 : 0.0, 0.0) : 0;
+    case 15: return full != nullptr && stats != nullptr ? answer(double(full->mFlightTime), double(stats->mFlightTime)) : 0;
     case 19: return full != nullptr ? answer(full->mConstructionComplete != 0 ? 1.0 : 0.0, 0.0) : 0;
     default: break;
     }
@@ -288,6 +292,12 @@ uint32_t ZVScenarioManager::GetUnitAttribute(uint32_t code, bool asPercent, cons
     if (k <= 28) {
         current = stats->mArmour[k - 23];
         base = c->mArmour[k - 23];
+    } else if (k == 29) {
+        current = stats->mFlightTime;
+        base = c->mFlightTimeMs;
+    } else if (k == 32) {
+        current = stats->mMaxMana;
+        base = c->mMaxMana;
     } else if (k == 30) {
         current = stats->mAttack;
         base = c->mAttack;
@@ -295,6 +305,9 @@ uint32_t ZVScenarioManager::GetUnitAttribute(uint32_t code, bool asPercent, cons
     } else if (k == 31) {
         current = stats->mWorkRate;
         base = c->mWorkRate;
+    } else if (k == 33) {
+        current = stats->mAreaEffect;
+        base = c->mAreaEffect;
     } else if (k == 35) {
         current = stats->mRepairRate;
         base = c->mRepairRate;

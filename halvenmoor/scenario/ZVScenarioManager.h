@@ -166,6 +166,8 @@ public:
     void Update(float tickMs);
     void EvaluateAtStart();
     void FireReplayEffects();
+    // While the recorded effects are applied again (a loaded game starts).
+    bool IsReplaying() const { return mReplaying; }
     void RemovePendingEffect(uint32_t i);
     void RemovePendingEntriesOf(uint32_t effect);
     void RearmPendingEffect(uint32_t effect, uint8_t fired);
@@ -447,6 +449,7 @@ public:
     uint32_t mEnvironmentTransitionLeft = 0;
     uint32_t mCinematicViewArea = 0;
     uint8_t mBeforeStart = 1;
+    bool mReplaying = false;
     uint8_t mPanActive = 0;
     uint8_t mShowSerialNumbers = 0;
     uint8_t mDialogShowing = 0;

@@ -121,7 +121,9 @@ void ZVScenarioManager::FireReplayEffects()
     if (mScenarioTime == 0.0f) mTimeSinceEvaluation = 500.0f;
     // What the replays do is on the list already: they add nothing to it.
     mBeforeStart = 1;
+    mReplaying = true;
     for (size_t i = 0; i < mReplayEffects.size(); ++i) mReplayEffects[i]->Execute(0, *this);
+    mReplaying = false;
     mBeforeStart = 0;
 }
 

@@ -258,6 +258,10 @@ bool ZVRefreshCampaignSelection(UIForm* form, uint32_t expected, bool picture)
 {
     ZVCampaignFormManager* state = ZVGetCampaignFormManager();
     if (form == nullptr || state == nullptr) return false;
+    // The program is ending (its campaign services are gone) while the forms
+    // over the selection close: nothing to show, and no refusal to leave
+    // behind.
+    if (!ZVGetCampaignScreenServices().findArchive) return false;
     UIControl* list = Control(form, kzvCampaignScenarioList);
     UIControl* difficulty = Control(form, kzvCampaignDifficulty);
     ZVLobbyListFill(list, {});

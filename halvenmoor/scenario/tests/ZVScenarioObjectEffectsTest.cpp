@@ -264,7 +264,7 @@ TEST_F(ObjectEffectsTest, AClassAttributeChangesEachPlayersCopyAndItsReplayGives
         {35, 6, 0, 0, true, "armour 8.00 hp 1 carry 5 range 6.00 speed 3.000 sight 8.0 attack 0.0 work 25 repair 10"},
         {35, 50, 0, 1, true, "armour 8.00 hp 1 carry 5 range 6.00 speed 3.000 sight 8.0 attack 0.0 work 25 repair 0"},
         // the codes that name no value of the class copy
-        {29, 7, 0, 0, false, "armour 8.00 hp 1 carry 5 range 6.00 speed 3.000 sight 8.0 attack 0.0 work 25 repair 0"},
+        {38, 7, 0, 0, false, "armour 8.00 hp 1 carry 5 range 6.00 speed 3.000 sight 8.0 attack 0.0 work 25 repair 0"},
         {34, 7, 0, 0, false, "armour 8.00 hp 1 carry 5 range 6.00 speed 3.000 sight 8.0 attack 0.0 work 25 repair 0"},
         {44, 7, 0, 0, false, "armour 8.00 hp 1 carry 5 range 6.00 speed 3.000 sight 8.0 attack 0.0 work 25 repair 0"},
     };
@@ -307,6 +307,92 @@ TEST_F(ObjectEffectsTest, AClassAttributeChangesEachPlayersCopyAndItsReplayGives
     EXPECT_EQ(values(*one), continuingOne);
     EXPECT_EQ(values(*two), continuingTwo);
     EXPECT_EQ(scenario->mReplayEffects.size(), replays + 1) << "a replay records nothing more";
+}
+
+// The maximum mana (code 32), the timed reserve (code 29) and the reach of
+// the blows (code 33) of the class copy: the units of the class hold no more than the new maximum, and a
+// loaded game's units, which kept their share of the maximum they were
+// saved with, have the same mana and reserve again once the change is
+// replayed.
+TEST_F(ObjectEffectsTest, MaximumManaReserveAndReachChangeTheClassAndTheUnitsKeepThemOverAReload)
+{
+    mSoldier->mMaxMana = 100;
+    mSoldier->mFlightTimeMs = 20000;
+    mSoldier->mAreaEffect = 2.0f;
+    mOwners[1]->CreateUnitClassUpgrades();
+    scenario->Start();
+    ZVUnitClassUpgrade* stats = mOwners[1]->GetUnitClassUpgrade(20);
+    ASSERT_NE(stats, nullptr);
+    for (ZVComplexUnit* u : mUnits) {
+        u->SetStats(stats);
+        u->mAbilityPoints = 100;
+        u->mFlightTime = 20000;
+    }
+    scenario->mObjects.push_back(std::make_unique<ZVSMObject>());
+    ZVSMObject& soldiers = *scenario->mObjects.back();
+    soldiers.mUnitClass = 20;
+    soldiers.mOwners = mOwners[1]->IsHuman() ? 3 : 4;
+    const uint32_t object = uint32_t(scenario->mObjects.size() - 1);
+    const auto shown = [&] {
+        char text[128];
+        std::snprintf(text, sizeof text, "mana %d/%d reserve %d/%d reach %.1f", mUnits[0]->mAbilityPoints,
+                      stats->mMaxMana, mUnits[0]->mFlightTime, stats->mFlightTime, stats->mAreaEffect);
+        return std::string(text);
+    };
+    struct Case {
+        uint32_t code;
+        int32_t amount;
+        uint8_t percent;
+        uint32_t operation;
+        const char* after;
+        uint32_t bonus, value;  // the code's reading and that of code + 22
+    } cases[] = {
+        // Less 40: the units' mana is cut to the new maximum.
+        {32, 40, 0, 1, "mana 60/60 reserve 20000/20000 reach 2.0", uint32_t(-40), 60},
+        // Half the class's 100 more: the units keep what they hold.
+        {32, 50, 1, 0, "mana 60/110 reserve 20000/20000 reach 2.0", 10, 110},
+        {29, 5000, 0, 1, "mana 60/110 reserve 15000/15000 reach 2.0", uint32_t(-5000), 15000},
+        {29, 25, 1, 0, "mana 60/110 reserve 15000/20000 reach 2.0", 0, 20000},
+        // Never below 0, and no mana left then.
+        {32, 500, 0, 1, "mana 0/0 reserve 15000/20000 reach 2.0", uint32_t(-100), 0},
+        {32, 80, 0, 0, "mana 0/80 reserve 15000/20000 reach 2.0", uint32_t(-20), 80},
+        {33, 3, 0, 0, "mana 0/80 reserve 15000/20000 reach 5.0", 3, 5},
+        // Less half the class's 2.
+        {33, 50, 1, 1, "mana 0/80 reserve 15000/20000 reach 4.0", 2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " amount " << c.amount);
+        ZVSMEffect* e = scenario->NewEffect(uint32_t(scenario->mEffects.size()));
+        e->mFamily = ZVSMEffect::kObject;
+        e->mObjectKind = ZVSMEffect::kSetObjectClassAttribute;
+        e->mTargetObject = object;
+        e->mAttribute = c.code;
+        e->mAmount = uint32_t(c.amount);
+        e->mOption5 = c.percent;
+        e->mValue2 = c.operation;
+        e->Execute(0, *scenario);
+        EXPECT_EQ(shown(), c.after);
+        EXPECT_EQ(scenario->GetUnitAttribute(c.code, false, *mUnits[0]), c.bonus);
+        EXPECT_EQ(scenario->GetUnitAttribute(c.code + 22, false, *mUnits[0]), c.value);
+    }
+    mUnits[0]->mAbilityPoints = 37;
+    mUnits[0]->mFlightTime = 12345;
+    const std::string continuing = shown();
+    // Saved: each unit's share of the maxima; loaded: the class copy is
+    // rebuilt from the class and the unit takes its share of that, then the
+    // changes are replayed.
+    for (ZVComplexUnit* u : mUnits) {
+        u->mSavedFractions[3] = float(u->mAbilityPoints) / float(stats->mMaxMana);
+        u->mSavedFractions[1] = float(u->mFlightTime) / float(stats->mFlightTime);
+    }
+    stats->ResetFromClass();
+    for (ZVComplexUnit* u : mUnits) {
+        u->mAbilityPoints = int32_t(u->mSavedFractions[3] * float(stats->mMaxMana));
+        u->mFlightTime = int32_t(u->mSavedFractions[1] * float(stats->mFlightTime));
+    }
+    ASSERT_NE(shown(), continuing);
+    scenario->FireReplayEffects();
+    EXPECT_EQ(shown(), continuing);
 }
 
 // The medal kind empties medal slot 0 of the units' class copies and, when

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUPatrolRoute.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
@@ -282,7 +283,7 @@ TEST_F(ObjectStateTest, UnitAttributesChangeTheUnitsOwnValuesAndReadBack)
         std::snprintf(text, sizeof text, "attack %.1f hp %d/%d speed %.2f carries %d of %d built %d", unit.GetAttack(),
                       unit.mHitPoints, unit.GetMaxHitPoints(), unit.GetMaxVelocity(), unit.mResourceAmount,
                       unit.mResourceType, int(unit.mConstructionComplete));
-        return std::string(text);
+        return std::string(text) + (unit.mAnimationLoop != 0 ? " loops 1" : "");
     };
     ASSERT_EQ(shown(), "attack 10.0 hp 100/200 speed 2.00 carries 0 of 0 built 1");
     struct Case {
@@ -313,6 +314,9 @@ TEST_F(ObjectStateTest, UnitAttributesChangeTheUnitsOwnValuesAndReadBack)
         // A gatherer: any kind is the kind of code 5, which it does not carry.
         {4, 5, 0, 0, 4004, "attack 5.0 hp 200/200 speed 3.00 carries 10 of 2 built 1", 10, 50},
         {19, 0, 2, 0, 0, "attack 5.0 hp 200/200 speed 3.00 carries 10 of 2 built 0", 0, 100},
+        // The animation goes round, and stops going round.
+        {14, 1, 2, 0, 0, "attack 5.0 hp 200/200 speed 3.00 carries 10 of 2 built 0 loops 1", 1, 100},
+        {14, 0, 2, 0, 0, "attack 5.0 hp 200/200 speed 3.00 carries 10 of 2 built 0", 0, 100},
         {19, 1, 2, 0, 0, "attack 5.0 hp 200/200 speed 3.00 carries 10 of 2 built 1", 1, 100},
         // The loaded units are counted, never set.
         {11, 3, 2, 0, 0, "attack 5.0 hp 200/200 speed 3.00 carries 10 of 2 built 1", 0, 100},
@@ -343,6 +347,117 @@ TEST_F(ObjectStateTest, UnitAttributesChangeTheUnitsOwnValuesAndReadBack)
     EXPECT_EQ(scenario->GetUnitAttribute(58, false, unit), 260u);
     EXPECT_EQ(int32_t(scenario->GetUnitAttribute(39, false, unit)), 0);
     EXPECT_EQ(scenario->GetUnitAttribute(34, false, unit), 0u) << "a code that names no value";
+}
+
+// A building's garrison (code 12) within its class's capacity; filled up,
+// the building waits for what its garrison pays for, as a settlement its
+// citizens fill does.
+TEST_F(ObjectStateTest, AGarrisonFilledToTheCapacityMakesTheBuildingWaitForItsUpgrade)
+{
+    mSoldier->mGarrisonCapacity = 10;
+    ZVComplexUnit& unit = *mUnits[0];
+    struct Case {
+        uint32_t amount, operation;
+        uint8_t percent;
+        int32_t garrison;
+        bool waits;
+        uint32_t readPercent;
+    } cases[] = {
+        {4, 0, 0, 4, false, 40},
+        {50, 2, 1, 5, false, 50},
+        {9, 1, 0, 0, false, 0},
+        {99, 0, 0, 10, true, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "amount " << c.amount << " operation " << c.operation);
+        const uint32_t object = Listed();
+        Fire(ZVSMEffect::kObject, [&](ZVSMEffect& e) {
+            e.mObjectKind = ZVSMEffect::kSetObjectAttribute;
+            e.mTargetObject = object;
+            e.mAttribute = 12;
+            e.mAmount = c.amount;
+            e.mValue2 = c.operation;
+            e.mOption5 = c.percent;
+        });
+        EXPECT_EQ(unit.mGarrisonPoints, c.garrison);
+        EXPECT_EQ(unit.GetStateCode() == int32_t(kzvStateWaitForGarrisonCost), c.waits);
+        const bool garrisoning = unit.GetCurrentGoal() != nullptr && unit.GetCurrentGoal()->GetType() == kzvGoalLoadGarrison;
+        EXPECT_EQ(garrisoning, c.waits);
+        EXPECT_EQ(scenario->GetUnitAttribute(12, true, unit), c.readPercent);
+    }
+    // A class that takes no garrison takes none.
+    ZVComplexUnit& other = *mUnits[1];
+    mSoldier->mGarrisonCapacity = 0;
+    other.mGarrisonPoints = 0;
+    const uint32_t object = Listed();
+    Fire(ZVSMEffect::kObject, [&](ZVSMEffect& e) {
+        e.mObjectKind = ZVSMEffect::kSetObjectAttribute;
+        e.mTargetObject = object;
+        e.mAttribute = 12;
+        e.mAmount = 3;
+    });
+    EXPECT_EQ(other.mGarrisonPoints, 0);
+}
+
+// The unit's mana (code 10) and the time left of its timed reserve (code
+// 15) against the maxima of its class copy, within them; a unit of no
+// maximum has neither.
+TEST_F(ObjectStateTest, ManaAndReserveAreTheUnitsOwnWithinTheMaximaOfItsClass)
+{
+    mSoldier->mMaxMana = 200;
+    mSoldier->mFlightTimeMs = 10000;
+    mOwners[1]->CreateUnitClassUpgrades();
+    ZVComplexUnit& unit = *mUnits[0];
+    unit.SetStats(mOwners[1]->GetUnitClassUpgrade(20));
+    ASSERT_NE(unit.GetStats(), nullptr);
+    unit.mAbilityPoints = 50;
+    unit.mFlightTime = 4000;
+    const auto shown = [&] {
+        char text[64];
+        std::snprintf(text, sizeof text, "mana %d reserve %d", unit.mAbilityPoints, unit.mFlightTime);
+        return std::string(text);
+    };
+    struct Case {
+        uint32_t code, amount, operation;
+        uint8_t percent;
+        const char* after;
+        uint32_t read, readPercent;
+    } cases[] = {
+        {10, 30, 0, 0, "mana 80 reserve 4000", 80, 40},
+        // A quarter of the most taken away.
+        {10, 25, 1, 1, "mana 30 reserve 4000", 30, 15},
+        {10, 100, 1, 0, "mana 0 reserve 4000", 0, 0},
+        // Never beyond the most.
+        {10, 250, 0, 0, "mana 200 reserve 4000", 200, 100},
+        {15, 2500, 0, 0, "mana 200 reserve 6500", 6500, 65},
+        {15, 50, 2, 1, "mana 200 reserve 5000", 5000, 50},
+        {15, 99999, 0, 0, "mana 200 reserve 10000", 10000, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " amount " << c.amount);
+        const uint32_t object = Listed();
+        Fire(ZVSMEffect::kObject, [&](ZVSMEffect& e) {
+            e.mObjectKind = ZVSMEffect::kSetObjectAttribute;
+            e.mTargetObject = object;
+            e.mAttribute = c.code;
+            e.mAmount = c.amount;
+            e.mValue2 = c.operation;
+            e.mOption5 = c.percent;
+        });
+        EXPECT_EQ(shown(), c.after);
+        EXPECT_EQ(scenario->GetUnitAttribute(c.code, false, unit), c.read);
+        EXPECT_EQ(scenario->GetUnitAttribute(c.code, true, unit), c.readPercent);
+    }
+    // Without a most: nothing held, nothing given.
+    unit.GetStats()->mMaxMana = 0;
+    const uint32_t object = Listed();
+    Fire(ZVSMEffect::kObject, [&](ZVSMEffect& e) {
+        e.mObjectKind = ZVSMEffect::kSetObjectAttribute;
+        e.mTargetObject = object;
+        e.mAttribute = 10;
+        e.mAmount = 5;
+    });
+    EXPECT_EQ(unit.mAbilityPoints, 200);
 }
 
 TEST_F(ObjectStateTest, AHeadingTurnsTheUnitsAtOnceOrByAnOrder)

@@ -380,6 +380,21 @@ TEST_F(CampaignScreensTest, ABuiltInCampaignWhoseFileChangedIsRefused)
     }
 }
 
+// The program ends while a briefing stands over the selection: the
+// campaign services are gone when the selection shows again, and it shows
+// nothing and refuses nothing (a refusal then would outlive the program).
+TEST_F(CampaignScreensTest, TheSelectionShownAgainAsTheProgramEndsRefusesNothing)
+{
+    ZVCampaignFormManager* state = ZVGetCampaignFormManager();
+    ASSERT_NE(state, nullptr);
+    state->mCampaignName = "Brasshelm";
+    ZVGetCampaignScreenServices() = ZVCampaignScreenServices();
+    EXPECT_FALSE(ZVRefreshCampaignSelection(selection, 0));
+    Cycles(2);
+    EXPECT_EQ(TakeMessage(), "");
+    EXPECT_EQ(manager->GetCurrentForm(), single) << "nothing is opened or taken away";
+}
+
 TEST_F(CampaignScreensTest, TheCustomChooserListsTheFoldersCampaignsThatAreNotBuiltIn)
 {
     std::vector<UWideString> files = Wide({"Brasshelm.vkd", "Mine.VKD", "notes.txt", ".vkd", "..\\x.vkd", "vessik.vkd"});

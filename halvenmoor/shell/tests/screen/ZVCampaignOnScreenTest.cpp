@@ -6,7 +6,11 @@
 // offers the next, Yes opens its briefing → Start; its win ends the
 // campaign and the post-game screen stays. The progress file holds each
 // win and the variables carried. Then the campaign editor opens the saved
-// campaign read-only, and only its password typed unlocks it.
+// campaign read-only, and only its password typed unlocks it. Last, from
+// the post-game screen back to the main menu, Single Player → the first
+// built-in campaign button → the sample campaign's selection → Start: its
+// first scenario is won by its trigger, the question offers the next, Yes
+// opens its briefing, which the program's end closes.
 //
 // The two scenarios are the sample campaign's first two (won by their
 // triggers after ten and fifteen seconds, the first setting the campaign
@@ -60,6 +64,8 @@ namespace fs = std::filesystem;
 constexpr unsigned long kEditorsMenu = 9;
 constexpr unsigned long kMainEditorsButton = 4;
 constexpr unsigned long kCampaignEditorChoice = 0;
+// The post-game screen's way back to the main menu.
+constexpr unsigned long kPostGameExit = 41;
 // The campaign editor's controls.
 constexpr unsigned long kName = 2, kPassword = 35, kPicture = 44, kAvailable = 14, kScenarios = 40, kSaved = 10;
 constexpr unsigned long kSaveButton = 17, kAddButton = 19, kMainMenuButton = 24;
@@ -297,6 +303,15 @@ UWideString RunningScenarioFile()
     return file;
 }
 
+UWideString RunningCampaign()
+{
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    const UWideString name = gWorld.mGameOptions.mCampaignName;
+    if (lock != nullptr) lock->ReadUnlock();
+    return name;
+}
+
 // What the progress file held at a point of the play.
 struct Seen {
     std::vector<std::string> completed;
@@ -411,7 +426,7 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
     fs::remove(archivePath);
     // What the run lays into the shared program folder goes again however
     // the test ends: the scenarios, the campaign, the progress file.
-    std::string progressFile;
+    std::string progressFile, sampleProgressFile;
     struct Cleanup {
         std::function<void()> clean;
         ~Cleanup() { clean(); }
@@ -428,6 +443,7 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
         fs::remove(archivePath, ec);
         fs::remove(data / "Scenarios" / (picture + ".jpg"), ec);
         if (!progressFile.empty()) fs::remove(progressFile, ec);
+        if (!sampleProgressFile.empty()) fs::remove(sampleProgressFile, ec);
         fs::remove_all(profile, ec);
     }};
 
@@ -447,6 +463,11 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
     std::string pictureEntry;
     unsigned long pictureLineHeight = 0;
     bool pickScreen = false;
+    struct {
+        std::string selectionStack, campaign, briefingStack, briefingTexts;
+        Played first;
+        bool nextBriefing = false;
+    } sample;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
         Player hands;
@@ -563,9 +584,26 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
         const UWideString campaign(campaignName.c_str());
         if (!PlayScenario(hands, step, false, false, playerName, campaign, first)) return;
         if (!PlayScenario(hands, step, true, true, playerName, campaign, second)) return;
+
+        // The sample campaign from its own button of the single-player
+        // screen: its selection, Start, its first scenario in play.
+        if (!step(ClickInto(hands, kPostGameExit, kMainMenu, 60), "back to the main menu")) return;
+        if (!step(ClickInto(hands, 0, kSinglePlayer, 30), "single player once more")) return;
+        if (!step(ClickInto(hands, kzvSinglePlayerCampaignButtons[0], kzvFormCampaignScenarios, 30),
+                  "the sample campaign's selection"))
+            return;
+        sample.selectionStack = StackText();
+        if (!step(ClickControl(hands, kzvCampaignStart), "the sample campaign started")) return;
+        if (!step(WaitForForm(kInGame, 150), "the sample campaign in game")) return;
+        sample.campaign = static_cast<const char*>(RunningCampaign());
+        if (!PlayScenario(hands, step, false, false, playerName, UWideString("Brasshelm"), sample.first)) return;
+        sample.nextBriefing = step(WaitForForm(kzvFormBriefing, 120), "the sample campaign's second briefing");
+        sample.briefingStack = StackText();
+        sample.briefingTexts = FormTexts();
     });
     const int result = RunStagedProgram(game, profile + "/game.log", 300, stop, driver);
     progressFile = !second.progressFile.empty() ? second.progressFile : first.progressFile;
+    sampleProgressFile = sample.first.progressFile;
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
     for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
@@ -614,6 +652,15 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
     ASSERT_FALSE(second.progress.variables[1].empty());
     EXPECT_EQ(second.progress.variables[1][0], 7u) << "carried through the second scenario";
     EXPECT_EQ(second.endStack.substr(second.endStack.find_last_of(' ') + 1), std::to_string(kzvFormPostGame));
+    // The first built-in campaign button plays the sample campaign from its
+    // first scenario.
+    EXPECT_EQ(sample.selectionStack, "12 6 33");
+    EXPECT_EQ(sample.campaign, "Brasshelm");
+    EXPECT_NE(Lower(sample.first.file).find("brasshelm1"), std::string::npos) << sample.first.file;
+    EXPECT_EQ(sample.first.gameOver, 1u);
+    EXPECT_EQ(sample.first.progress.completed.size(), 1u) << "the win is kept";
+    EXPECT_TRUE(sample.nextBriefing) << "Yes to the question opens the next scenario's briefing";
+    EXPECT_EQ(sample.briefingStack, "12 6 33 19") << sample.briefingTexts;
     ExpectNoErrorInTheLog(profile + "/game.log");
 
 }
