@@ -14,13 +14,26 @@
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/UILBString.h"
+#include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
+#include "halvenmoor/ai/tactics/ZVCPASGLand.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
+#include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
+#include "halvenmoor/ai/tactics/ZVCPUnitSelectionGroup.h"
+#include "halvenmoor/ai/tactics/tests/TacticsFixture.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/editor/ZVSETSEffect.h"
 #include "halvenmoor/editor/ZVSETSUICBPlayer.h"
 #include "halvenmoor/editor/ZVSETriggerScreen.h"
 #include "halvenmoor/players/ZVCustomCivilization.h"
+#include "halvenmoor/pathing/ZVAIContinent.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/scenario/ZVSMArea.h"
+#include "halvenmoor/scenario/ZVSMComputerPlayerEffects.h"
 #include "halvenmoor/scenario/ZVSMObject.h"
+#include "halvenmoor/scenario/ZVSMServices.h"
 #include "halvenmoor/scenario/ZVSMTrigger.h"
 #include "halvenmoor/scenario/tests/ZVScenarioUnitsFixture.h"
 #include "halvenmoor/tables/ZVDatabaseTable.h"
@@ -270,6 +283,149 @@ TEST_F(WorldEffectRunTest, EffectsOnTheGamesPlayersDoWhatTheirKindSaysOnceTheTri
         Play(triggers[i]);
         cases[i].check(*this);
     }
+}
+
+// The computer player's kinds on a computer player (number 2) of a small
+// analysed map beside a human (number 3): what it asks its commander for.
+class ComputerPlayerEffectRunTest : public tactics::Tactics, protected EditorRig {
+public:
+    struct Request {
+        ZVCPAGTask task;
+        ZVCPCombatStrategy strategy;
+    };
+    void SetUp() override
+    {
+        Tactics::SetUp();
+        if (HasFatalFailure()) return;
+        mEnemy->SetHuman(true);
+        auto* map = new tactics::FullMap;
+        gWorld.SetMap(map);
+        ZVGetUnitServices().mMap = map;
+        ZVCPRegisterLandSubGroups();
+        ZVGetScenarioComputerPlayers().execute = &ZVSMExecuteComputerPlayerEffect;
+        Commander().GetPeers().mSelectUnits = [this](ZVCPUnitSelectionGroup& s) {
+            requests.push_back({s.mTask, s.mStrategy});
+            s.mSelectedUnitIDs.clear();
+        };
+        ZVGetUnitClass(census::kArcher)->mClassFlags.Set(8);
+
+        StartEditor();
+        edited = new ZVScenarioManager;
+        gWorld.SetScenarioManager(edited);
+        ZVSETSEffect::sPlayerCount = [] { return 3u; };
+        ZVSETSEffect::sCalamityChoices = [] { return std::vector<std::pair<uint32_t, UWideString>>{}; };
+        ZVSETSEffect::sFileChoices = [](const char*, const char*) { return std::vector<UWideString>{}; };
+        // Two templates of the computer player's archers (2 to 6 and 3), and
+        // an area on the field.
+        for (const auto& [low, high] : {std::pair{"2", "6"}, std::pair{"3", "3"}}) {
+            ZVSMObject* o = edited->NewObject(uint32_t(edited->mObjects.size()));
+            o->mOwners = 8;
+            o->mUnitClass = census::kArcher;
+            o->mMinimumCount = low;
+            o->mMaximumCount = high;
+        }
+        ZVSMArea* area = edited->NewArea(ZVScenarioManager::kBuiltInAreas);
+        area->mAnchorX = 10;
+        area->mAnchorY = 10;
+        area->mSerialNumber = 77;
+        screen = ZVSEGetTriggerScreen(editor);
+        ASSERT_NE(screen, nullptr);
+        tab = dynamic_cast<ZVSETSEffect*>(screen->GetTab(kzvTSEffect));
+        ASSERT_NE(tab, nullptr);
+        editor->SwitchPage(kzvTSPageGroup, kzvTSPage);
+        Pump();
+        screen->ShowTab(kzvTSFirstTabButton + kzvTSEffect, true);
+    }
+    void TearDown() override
+    {
+        ZVSETSEffect::sPlayerCount = nullptr;
+        ZVSETSEffect::sCalamityChoices = nullptr;
+        ZVSETSEffect::sFileChoices = nullptr;
+        if (editor != nullptr) StopEditor();
+        gWorld.SetScenarioManager(nullptr);
+        ZVGetScenarioComputerPlayers() = ZVSMComputerPlayers();
+        Commander().DiscardAllGroups();
+        for (int32_t kind = 0; kind <= kzvcpMaxSubGroupKind; ++kind) ZVCPSetSubGroupMaker(kind, {});
+        Tactics::TearDown();
+        ZVGetUnitServices().mMap = nullptr;
+        gWorld.SetMap(nullptr);
+    }
+    ZVCPAttackCommander& Commander() { return mPlayer->GetCombatManager().GetAttackCommander(); }
+    void Pump() { manager->ProcessAllEventsForForm(editor); }
+    void Pick(UIComboBox* combo, unsigned long line)
+    {
+        combo->SetCurrentSelection(line);
+        Pump();
+    }
+    void Fire(UIControl* control, unsigned long kind)
+    {
+        control->FireTriggerEvent(kind);
+        Pump();
+    }
+    ZVSETSEffectControls& panel() { return tab->GetControls(); }
+    // A computer-player effect for player 2 (the fourth player line), its
+    // controls set and committed, saved, read back and fired by a trigger.
+    void AuthorAndPlay(uint32_t kind, const std::function<void()>& edit)
+    {
+        screen->GetControl(kzvTSNewButton)->FireTriggerEvent(1008);
+        Pump();
+        ZVSMEffect* e = tab->GetRecord();
+        ASSERT_NE(e, nullptr);
+        Pick(tab->GetFamilyCombo(), ZVSMEffect::kAI - 1);
+        Pick(panel().mPlayerCombos[0], 3);
+        Pick(panel().mCombos[0], kind);
+        edit();
+        Pump();
+        screen->ApplyChanges();
+        ASSERT_EQ(e->mAIKind, kind);
+        ASSERT_EQ(e->mPlayer, 8u);
+        edited->mTriggers.clear();
+        ZVSMTrigger* t = edited->NewTrigger(0);
+        t->SetCondition(0, 0, 0);
+        t->SetEffect(0, 0, edited->GetEffectIndex(e));
+        FSMemoryFile file;
+        ASSERT_EQ(edited->Save(kzvSaveVersionMajor, kzvSaveVersionMinor, file), 0);
+        file.SetPosition(0, 0, false);
+        ZVScenarioManager run;
+        ASSERT_EQ(run.Load(kzvSaveVersionMajor, kzvSaveVersionMinor, file), 0);
+        run.mDraw = [](int32_t low, int32_t) { return low; };
+        requests.clear();
+        run.Start();
+        for (int i = 0; i < 5; ++i) run.Update(100.0f);
+        EXPECT_EQ(run.mTriggers[0]->mFired, 1);
+    }
+
+    ZVScenarioManager* edited = nullptr;
+    ZVSETriggerScreen* screen = nullptr;
+    ZVSETSEffect* tab = nullptr;
+    std::vector<Request> requests;
+};
+
+TEST_F(ComputerPlayerEffectRunTest, AuthoredGroupAndBuildEffectsReachTheComputerPlayersCommander)
+{
+    // A military group of the second template sent to the area: the group
+    // list's line 1 is object 2, the area is the place combo's line 2.
+    AuthorAndPlay(1, [this] {
+        panel().mLists[0]->ChangeSelectionIndex(1, false, false);
+        Fire(panel().mLists[0], 1008);
+        Fire(panel().mRadioButtons[0], 1001);
+        Pick(panel().mScenarioCombos[1], 2);
+        panel().mCheckBoxes[0]->SetChecked(true);
+    });
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].task.mCode, kzvcpTaskAttackLocation);
+    EXPECT_EQ(requests[0].task.mLocation.mRegionID, gAIContinentManager.GetContinentAt(10, 10)->GetSerial());
+    ASSERT_EQ(requests[0].strategy.mRequirements.size(), 1u);
+    EXPECT_EQ(requests[0].strategy.mRequirements[0].mCount, 3);
+
+    // The first template built: its low count of archers.
+    AuthorAndPlay(2, [this] { Pick(panel().mScenarioCombos[1], 1); });
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].task.mCode, kzvcpTaskGoTo);
+    EXPECT_EQ(requests[0].task.mTargetPlayer, 3u);
+    ASSERT_EQ(requests[0].strategy.mRequirements.size(), 1u);
+    EXPECT_EQ(requests[0].strategy.mRequirements[0].mCount, 2);
+    EXPECT_EQ(requests[0].strategy.mRequirements[0].mUnitClassID, census::kArcher);
 }
 
 } // namespace
