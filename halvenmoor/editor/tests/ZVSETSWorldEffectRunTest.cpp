@@ -2,7 +2,8 @@
 // panel, saved as a saved game, read back into a manager of their own and
 // fired by a trigger on a world whose players 1 and 2 are the game's players
 // with units: the calamity is cast, the medal given and taken, the units
-// change hands and the power is granted and revoked.
+// change hands and the power is granted and revoked. The computer player's
+// group and build kinds reach the commander of a computer player.
 
 #include <algorithm>
 #include <functional>
