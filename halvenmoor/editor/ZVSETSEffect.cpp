@@ -193,6 +193,9 @@ protected:
     virtual UIComboBox* PlaceCombo(ZVSETSEffectControls& p) const { return p.mCombos[2]; }
     virtual uint8_t UseArea(const ZVSMEffect& e) const { return e.mUseArea; }
     virtual void SetUseArea(ZVSMEffect& e, uint8_t v) const { e.mUseArea = v; }
+    // The fields of the area and the object the place names.
+    virtual uint32_t PlaceOf(const ZVSMEffect& e, bool area) const { return area ? e.mArea : e.mObject; }
+    virtual uint32_t& PlaceOf(ZVSMEffect& e, bool area) const { return area ? e.mArea : e.mObject; }
     void ShowPlaceControls(ZVSETSEffectControls& p, long x, long y)
     {
         p.mRadioButtons[0]->SetText(ZVSETSText(30382), nullptr);
@@ -210,7 +213,7 @@ protected:
         mShownArea = area;
         ZVSETSCheckOnly(p, 0, 2, area ? 0 : 1);
         FillPlaces(p, PlaceCombo(p), area);
-        p.ShowChoice(PlaceCombo(p), area ? e.mArea : e.mObject);
+        p.ShowChoice(PlaceCombo(p), PlaceOf(e, area));
         PlaceChanged(p, area);
         ZVSETSEffectControls* pool = &p;
         for (size_t i = 0; i < 2; ++i)
@@ -229,14 +232,14 @@ protected:
             SetUseArea(e, area ? 1 : 0);
             // The other list's line 0 was shown: it is the user's pick.
             unsigned long line = 0;
-            if (PlaceCombo(p)->GetCurrentSelection(line) == 0) (area ? e.mArea : e.mObject) = uint32_t(line);
+            if (PlaceCombo(p)->GetCurrentSelection(line) == 0) PlaceOf(e, area) = uint32_t(line);
         } else {
-            p.ReadChoice(PlaceCombo(p), area ? e.mArea : e.mObject);
+            p.ReadChoice(PlaceCombo(p), PlaceOf(e, area));
         }
         // The place shown is the one applied now: a later apply compares
         // with it. The buttons keep their events while the kind is shown.
         mShownArea = area;
-        p.ShowChoice(PlaceCombo(p), area ? e.mArea : e.mObject);
+        p.ShowChoice(PlaceCombo(p), PlaceOf(e, area));
     }
     void HidePlace(ZVSETSEffectControls& p)
     {
@@ -583,11 +586,15 @@ private:
     UIComboBox* PlaceCombo(ZVSETSEffectControls& p) const override { return p.mScenarioCombos[1]; }
     uint8_t UseArea(const ZVSMEffect& e) const override { return e.mUseAreaA; }
     void SetUseArea(ZVSMEffect& e, uint8_t v) const override { e.mUseAreaA = v; }
+    // The group's target is where the computer player reads it.
+    uint32_t PlaceOf(const ZVSMEffect& e, bool area) const override { return area ? e.mAreaA : e.mObjectA; }
+    uint32_t& PlaceOf(ZVSMEffect& e, bool area) const override { return area ? e.mAreaA : e.mObjectA; }
 
     std::vector<uint32_t> mGroup, mAvailable, mUnlisted, mShownGroup;
 };
 
-// The object a computer player builds.
+// The object a computer player builds (or keeps), in the field the computer
+// player reads.
 class BuildObject : public ZVSETSEffectType {
 public:
     void ShowControls(ZVSETSEffectControls& p) override
@@ -598,8 +605,8 @@ public:
         Place(p.mScenarioCombos[1], 430, 500);
     }
     void HideControls(ZVSETSEffectControls& p) override { HideAll({p.mLabels[3], p.mScenarioCombos[1]}); }
-    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override { p.ShowChoice(p.mScenarioCombos[1], e.mObject); }
-    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override { p.ReadChoice(p.mScenarioCombos[1], e.mObject); }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override { p.ShowChoice(p.mScenarioCombos[1], e.mObjectA); }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override { p.ReadChoice(p.mScenarioCombos[1], e.mObjectA); }
 };
 
 // ---- medal and civilisation name ----------------------------------------------

@@ -192,18 +192,18 @@ TEST_F(EffectTabTest, MilitaryGroupListsOnlyTheObjectsItCanShowAndKeepsTheRest)
     screen->ApplyChanges();
     EXPECT_EQ(e.mObjectIndices, (std::vector<uint32_t>{1, 3, 0, 3}));
     EXPECT_EQ(e.mUseAreaA, 1);
-    EXPECT_EQ(e.mArea, 2u);
+    EXPECT_EQ(e.mAreaA, 2u);
     EXPECT_EQ(e.mOption1, 1);
     // The build kind names one object.
     Pick(panel().mCombos[0], 2);
     Pick(panel().mScenarioCombos[1], 4);
     screen->ApplyChanges();
     EXPECT_EQ(e.mAIKind, 2u);
-    EXPECT_EQ(e.mObject, 4u);
+    EXPECT_EQ(e.mObjectA, 4u);
     const std::unique_ptr<ZVScenarioManager> again = Reloaded(*scenario);
     const ZVSMEffect* back = again->GetEffect(scenario->GetEffectIndex(&e));
     EXPECT_EQ(back->mObjectIndices, (std::vector<uint32_t>{1, 3, 0, 3}));
-    EXPECT_EQ(back->mObject, 4u);
+    EXPECT_EQ(back->mObjectA, 4u);
 }
 
 TEST_F(EffectTabTest, DefaultNamesFollowTheKindAndAnAuthorsNameStays)

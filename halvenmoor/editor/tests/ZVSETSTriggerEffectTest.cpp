@@ -106,7 +106,7 @@ TEST_F(TriggerEffectTest, TriggerActionsAndComputerPlayerKindsSavedAndReloaded)
          },
          [](const ZVSMEffect& e) {
              EXPECT_EQ(e.mAIKind, 3u);
-             EXPECT_EQ(e.mObject, 1u);
+             EXPECT_EQ(e.mObjectA, 1u);
          }},
     };
     AuthorSaveAndReload<Row>(
