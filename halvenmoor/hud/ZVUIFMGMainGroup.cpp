@@ -142,7 +142,12 @@ ZVComplexUnit* ZVUIFMGMainGroup::PickPrimaryUnit() const
 {
     const ZVSelectedGroup* group = mSources.selection ? mSources.selection() : nullptr;
     const size_t n = group != nullptr ? group->GetUnitCount() : 0;
-    if (n == 0) return nullptr;
+    // With nothing selected, the unit the player looks at: another player's
+    // unit clicked is never a member of the selection.
+    if (n == 0) {
+        const ZVPlayer* local = LocalPlayer();
+        return local != nullptr ? dynamic_cast<ZVComplexUnit*>(local->GetSelectedObject()) : nullptr;
+    }
     bool allBuildings = true, allMobileBuildings = true;
     for (size_t i = 0; i < n; ++i) {
         const ZVComplexUnit* u = group->GetUnit(i);

@@ -198,7 +198,10 @@ struct ZVPlayerServices {
     // counts only when it exists; a class of 0 or below is none. False when
     // the define has no entry or the civilisation no group.
     bool CivDefine(uint32_t define, int32_t civ, int32_t& unitSet, int32_t& fixedClass) const;
-    int32_t ButtonPosition(int32_t button) const { return mButtonPosition ? mButtonPosition(button) : -1; }
+    // Unset, the button table's grid position of the row (-1 without the
+    // row): the template tree is built at start-up, before a game installs
+    // the services, and must not place its nodes by which comes first.
+    int32_t ButtonPosition(int32_t button) const;
     bool CivilisationRecord(int32_t civ, int32_t& node, std::vector<int32_t>& powers) const
     {
         return mCivilisationRecord && mCivilisationRecord(civ, node, powers);

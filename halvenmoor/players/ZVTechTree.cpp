@@ -12,6 +12,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/tables/ZVUnitTables.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -141,6 +142,13 @@ int32_t ZVGetEpochOfID(int32_t id)
 {
     if (id >= 0 && id < kzvttidEpochAll) return id;
     return id / 1000 - 1;
+}
+
+int32_t ZVPlayerServices::ButtonPosition(int32_t button) const
+{
+    if (mButtonPosition) return mButtonPosition(button);
+    ZVButtonEntry entry;
+    return button >= 0 && ZVButtonObject::GetButton(size_t(button), entry) ? entry.mValue1 : -1;
 }
 
 ZVTechTree* ZVGetTechTreeTemplate() { return gTemplate; }

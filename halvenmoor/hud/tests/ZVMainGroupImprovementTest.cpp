@@ -180,4 +180,37 @@ TEST_F(MainGroupImprovement, TheItemIsBoughtOnTheGridAndAimedOnlyWhileHeld)
     foreign->ReleaseReference();
 }
 
+// Another player's unit clicked is not a member of the selection but the
+// player's selected object: with nothing selected the panel shows it (its
+// status box, no commands), and the selection, when there is one, comes
+// first. Before, the panel showed nothing for it.
+TEST_F(MainGroupImprovement, WithNothingSelectedThePanelShowsTheObjectThePlayerLooksAt)
+{
+    ZVPlayer other(UWideString("Bo"), 2);
+    GETransformation at;
+    ZVComplexUnit* foreign = ZVComplexUnit::Create(mBuilding, at, &other, 1);
+    foreign->SetID(78);
+    foreign->mHitPoints = 100;
+    foreign->mConstructionComplete = 1;
+    ZVUIFMGMainGroup group(&mForm, Sources());
+    group.Initialize();
+    mSelection->RemoveAllUnits();
+    mLocal->SetSelectedObject(foreign, false);
+    group.Update();
+    EXPECT_EQ(group.GetShownUnitID(), 78u) << "the looked-at unit is shown";
+    EXPECT_EQ(ShownCommands(), std::vector<int32_t>{});
+    EXPECT_EQ(ShownGrid(), (std::vector<std::pair<unsigned long, int32_t>>{}));
+    // An own unit selected again takes the panel back.
+    mSelection->AddUnitOrdered(mUnit, false);
+    group.Update();
+    EXPECT_EQ(group.GetShownUnitID(), 77u);
+    // Nothing selected and nothing looked at: no unit.
+    mSelection->RemoveAllUnits();
+    mLocal->SetSelectedObject(nullptr, false);
+    group.Update();
+    EXPECT_EQ(group.GetShownUnitID(), 0xFFFFFFFFu);
+    group.Release();
+    foreign->ReleaseReference();
+}
+
 } // namespace

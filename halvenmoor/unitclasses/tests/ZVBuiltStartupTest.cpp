@@ -19,6 +19,8 @@
 #include "corvane/file/FSPath.h"
 #include "halvenmoor/pathing/ZVHerd.h"
 #include "halvenmoor/pathing/ZVHerdAnimals.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/shell/ZVDatabase.h"
 #include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "halvenmoor/tables/ZVMedia.h"
@@ -315,6 +317,33 @@ TEST_F(BuiltStartup, OnlyTheWatchTowerHasARadarAmongTheSampleClasses)
         EXPECT_EQ(c->mHeroMorale, 0.0f) << id;
         EXPECT_EQ(c->mDetectionValue, 0.0f) << id;
     }
+}
+
+// The template tree is built at start-up, before any game installs its
+// services: a technology without a grid place of its own (the seer's fire)
+// takes its button's, as one with a place keeps its own. Built while the
+// button lookup was a game's service, the fire had no place and was missing
+// from the seer's panel whenever the tree was built first.
+TEST_F(BuiltStartup, ATechnologyWithoutAGridPlaceTakesItsButtonsFromTheStart)
+{
+    ASSERT_FALSE(gPlayerServices.mButtonPosition) << "no game's services at start-up";
+    const ZVTechTree* tree = ZVGetTechTreeTemplate();
+    ASSERT_NE(tree, nullptr);
+    struct Case {
+        int32_t technology, button, place;
+    };
+    // The fire's button is the shrine's (grid place 9); the plague and the
+    // infiltration have places 1 and 12 of their own on the same button.
+    for (const Case c : {Case{6185, 16, 9}, Case{6200, 16, 1}, Case{6210, 16, 12}}) {
+        const ZVTechTreeNode* node = tree->GetNode(c.technology);
+        ASSERT_NE(node, nullptr) << c.technology;
+        EXPECT_EQ(node->mButtonIndex, c.button) << c.technology;
+        for (int32_t civilisation = 1; civilisation <= 11; ++civilisation)
+            EXPECT_EQ(node->GetCivPosition(civilisation), c.place) << c.technology << " for " << civilisation;
+    }
+    ZVButtonEntry shrine;
+    ASSERT_TRUE(ZVButtonObject::GetButton(16, shrine));
+    EXPECT_EQ(tree->GetNode(6185)->mButtonPosition, shrine.mValue1);
 }
 
 // A class record's radar range, hero morale and detection value (bytes 352,

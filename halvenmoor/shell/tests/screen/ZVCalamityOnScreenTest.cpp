@@ -7,8 +7,11 @@
 // and the seer's panel comes back with the power's button greyed (the seer
 // paid 60 of its 100 mana). Screenshots of the aiming and of the open circle
 // are kept when ZV_CALAMITY_SHOTS names a folder.
-// Then a power aimed at a unit: over an enemy's villager the smite's pointer
-// says it may be cast, over bare ground that it may not.
+// Then powers aimed at units: over an enemy's villager the smite's pointer
+// says it may be cast, over bare ground that it may not. The seer's fire,
+// cast at an enemy horseman with a click, burns it, and the horseman
+// clicked (another player's unit, looked at rather than selected) shows the
+// fire's icon on its status box while it burns.
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
@@ -24,20 +27,29 @@
 #include <vector>
 
 #include "OnScreenTest.h"
+#include "corvane/graphics/GEBitmap.h"
 #include "PlayHands.h"
 #include "ScreenHands.h"
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/hud/ZVHUDStatusIcons.h"
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
 #include "halvenmoor/hud/ZVUIFMGMainGroup.h"
 #include "halvenmoor/hud/ZVUIFMGResearchButton.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
+#include "halvenmoor/uishell/ZVClickScene.h"
+#include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVMainGameModes.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/tables/ZVButtonMedia.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVDoppelganger.h"
+#include "halvenmoor/world/ZVTile.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -52,6 +64,11 @@ constexpr uint32_t kInfiltration = 24;
 constexpr int32_t kVillagerClass = 2;
 constexpr int32_t kSmiteNode = 6202;
 constexpr uint32_t kSmite = 25;
+constexpr int32_t kFireNode = 6185;
+constexpr uint32_t kFire = 10;
+constexpr int32_t kHorsemanClass = 22;
+// The status box's four effect icons.
+constexpr unsigned long kFirstEffectIcon = 424, kEffectIcons = 4;
 // The power's pointer where it may be cast (its record's value 256), and
 // where it is refused (260).
 constexpr uint32_t kMayCastPointer = 13, kRefusedPointer = 14;
@@ -184,6 +201,12 @@ bool SeerAt(uint32_t id, GE3DPoint& at)
     return true;
 }
 
+uint16_t SightCountUnlocked(int32_t x, int32_t y)
+{
+    const RTSTile* tile = gWorld.GetMap() != nullptr ? gWorld.GetMap()->GetTileAt(uint32_t(x), uint32_t(y)) : nullptr;
+    return tile != nullptr ? tile->GetVisibilityCount(RTSPlayerSlot(gWorld.GetPlayer(gWorld.mLocalPlayer))) : 0;
+}
+
 uint16_t SightCount(int32_t x, int32_t y)
 {
     const WorldRead read;
@@ -212,6 +235,75 @@ size_t RunningInfiltrations()
     for (const auto& c : ZVCalamityManager::GetSingleton().GetActiveCalamities())
         if (c != nullptr && c->GetCalamityClass() != nullptr && c->GetCalamityClass()->mType == kInfiltration) ++n;
     return n;
+}
+
+// Whether the unit carries the calamity's icon (while a fire burns it, for
+// one).
+bool CarriesIcon(uint32_t unit, uint32_t calamity)
+{
+    const WorldRead read;
+    const auto* u = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(unit));
+    if (u == nullptr) return false;
+    for (const ZVUSpellIcon& icon : u->mSpellIcons)
+        if (icon.mCalamityId == int32_t(calamity) && icon.mCount > 0) return true;
+    return false;
+}
+
+int32_t HitPoints(uint32_t unit)
+{
+    const WorldRead read;
+    const auto* u = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(unit));
+    return u != nullptr ? u->mHitPoints : -1;
+}
+
+// Whether the local player looks at the unit: nothing of its own selected,
+// the unit its selected object (another player's unit is never a member of
+// the selection).
+bool LooksAt(uint32_t unit)
+{
+    const WorldRead read;
+    const auto* local = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer));
+    return local != nullptr && local->HasOrders() && local->GetOrders().GetSelection().GetUnitCount() == 0 &&
+           local->GetSelectedObject() != nullptr && local->GetSelectedObject()->GetID() == unit;
+}
+
+// Whether one of the status box's effect icons shows the calamity's picture.
+bool StatusBoxShowsIcon(uint32_t calamity)
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetFormByID(kInGame) : nullptr;
+    const ZVButtonObjectMedia* button = ZVStatusIconButton(int32_t(calamity), 0);
+    const GETexture* picture = button != nullptr ? button->GetTexture(ZVButtonObjectMedia::kIcon) : nullptr;
+    if (form == nullptr || picture == nullptr) return false;
+    for (unsigned long i = 0; i < kEffectIcons; ++i)
+        if (const auto* icon = dynamic_cast<const UIButton*>(form->GetControl(kFirstEffectIcon + i));
+            icon != nullptr && icon->GetDisplayMode() != 0 && icon->GetNormalBitmap() != nullptr &&
+            icon->GetNormalBitmap()->GetTexture() == picture)
+            return true;
+    return false;
+}
+
+// What a failure names: whether the player looks at the unit, whether it
+// carries the icon and which icons the box shows.
+std::string Seen(uint32_t unit, uint32_t calamity)
+{
+    std::string out = std::string("looked at ") + (LooksAt(unit) ? "yes" : "no") + ", carries the icon " +
+                      (CarriesIcon(unit, calamity) ? "yes" : "no") + ", the box's icons";
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetFormByID(kInGame) : nullptr;
+    for (unsigned long i = 0; form != nullptr && i < kEffectIcons; ++i)
+        if (const auto* icon = dynamic_cast<const UIButton*>(form->GetControl(kFirstEffectIcon + i)))
+            out += icon->GetDisplayMode() != 0 ? " shown" : " hidden";
+    const WorldRead read;
+    const auto* local = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer));
+    if (local != nullptr && local->GetSelectedObject() != nullptr)
+        out += ", looks at " + std::to_string(local->GetSelectedObject()->GetID());
+    if (local != nullptr && local->HasOrders())
+        out += ", selected " + std::to_string(local->GetOrders().GetSelection().GetUnitCount());
+    const auto* u = dynamic_cast<const ZVUnit*>(gWorld.GetUnit(unit));
+    if (u != nullptr)
+        out += std::string(", an image of it ") +
+               (gDoppelgangerManager.HasImage(dynamic_cast<const ZVTile*>(u->GetTile()), u, local) ? "yes" : "no") +
+               ", seen " + std::to_string(SightCountUnlocked(u->GetTileX(), u->GetTileY()));
+    return out + ", the unit " + std::to_string(unit);
 }
 
 int32_t FormMode()
@@ -383,12 +475,14 @@ TEST_F(CalamityOnScreen, TheSeerAimsTheInfiltrationWithItsPointersAndTheCircleOp
     std::filesystem::remove_all(profile);
 }
 
-TEST_F(CalamityOnScreen, ASmiteIsAimedAtTheEnemyUnderThePointerAndRefusedOverBareGround)
+TEST_F(CalamityOnScreen, TheSmiteIsAimedAtTheEnemyUnderThePointerAndTheFireBurnsWithItsIconOnTheTargetsStatusBox)
 {
     std::string failure, shown;
-    uint32_t overEnemy = 0, overGround = 0;
-    std::string refusal;
+    uint32_t overEnemy = 0, overGround = 0, overHorseman = 0;
+    std::string refusal, seenFire;
     int32_t aiming = -1;
+    bool fireStarted = false, fireIconShown = false;
+    int32_t horsemanBefore = 0, horsemanAfter = 0;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
         Player hands;
@@ -407,7 +501,9 @@ TEST_F(CalamityOnScreen, ASmiteIsAimedAtTheEnemyUnderThePointerAndRefusedOverBar
         // power's reach, and bare ground on the other, each clear of other
         // units (a tree beside it would take the pointer); the villager is
         // held where it stands, as a scenario may hold a unit (its owner
-        // would send it off to work).
+        // would send it off to work). The fire's target, a horseman, comes
+        // later onto that bare ground, out of the fire's spread from the
+        // villager and the seer.
         auto clearSpot = [&](int32_t side, int32_t& x, int32_t& y) {
             for (int32_t k = 3; k <= 5; ++k)
                 for (int32_t j = -1; j <= 1; ++j) {
@@ -424,20 +520,24 @@ TEST_F(CalamityOnScreen, ASmiteIsAimedAtTheEnemyUnderThePointerAndRefusedOverBar
         // The view drawn out, the seer in the middle of it.
         HoldKey(hands, SDL_SCANCODE_LEFTBRACKET, 2000);
         if (!step(SeerAt(seer, at) && ScrollToward(hands, at), "the seer in view")) return;
-        // The seer clicked, the smite clicked on its panel.
-        unsigned long button = 0;
-        for (int attempt = 0; attempt < 5 && button == 0; ++attempt) {
-            float x = 0, y = 0;
-            if (SeerAt(seer, at) && ScrollToward(hands, at, 40.0f) &&
-                InTheView(GE3DPoint(at.GetX(), at.GetY(), at.GetZ() + 0.5f), x, y))
-                hands.Click(x, y);
-            WaitFor(3, [&] { return (button = ControlOf(kSmiteNode)) != 0; });
-        }
-        shown = ShownTechnologies();
-        if (!step(button != 0, "the power on the seer's panel")) return;
-        float bx = 0, by = 0;
-        if (!step(ControlCentre(button, bx, by) && hands.Click(bx, by), "the power clicked")) return;
-        if (!step(WaitFor(5, [&] { return (aiming = FormMode()) == kzvModeCalamity; }), "aiming")) return;
+        // The seer clicked, the power clicked on its panel: the form aims.
+        auto aimPower = [&](int32_t node, const char* what) {
+            unsigned long button = 0;
+            for (int attempt = 0; attempt < 5 && button == 0; ++attempt) {
+                float x = 0, y = 0;
+                if (SeerAt(seer, at) && ScrollToward(hands, at, 40.0f) &&
+                    InTheView(GE3DPoint(at.GetX(), at.GetY(), at.GetZ() + 0.5f), x, y))
+                    hands.Click(x, y);
+                WaitFor(3, [&] { return (button = ControlOf(node)) != 0; });
+            }
+            shown = ShownTechnologies();
+            if (!step(button != 0, (std::string(what) + " on the seer's panel").c_str())) return false;
+            float bx = 0, by = 0;
+            if (!step(ControlCentre(button, bx, by) && hands.Click(bx, by), (std::string(what) + " clicked").c_str())) return false;
+            return step(WaitFor(5, [&] { return (aiming = FormMode()) == kzvModeCalamity; }),
+                        (std::string("aiming ") + what).c_str());
+        };
+        if (!aimPower(kSmiteNode, "the smite")) return;
         // The enemy under the pointer: the power's "may cast" pointer (a
         // unit power was refused over every unit while the pointer's test
         // asked about the tile alone); bare ground: the refused one.
@@ -454,8 +554,10 @@ TEST_F(CalamityOnScreen, ASmiteIsAimedAtTheEnemyUnderThePointerAndRefusedOverBar
             }
             return true;
         };
-        if (!step(pointAt(GE3DPoint(float(gx) + 0.5f, float(gy) + 0.5f, u.GetZ()), kRefusedPointer, overGround) &&
-                      pointAt(GE3DPoint(u.GetX(), u.GetY(), u.GetZ() + 0.4f), kMayCastPointer, overEnemy),
+        const GE3DPoint villagerAt(u.GetX(), u.GetY(), u.GetZ() + 0.4f);
+        const GE3DPoint groundAt(float(gx) + 0.5f, float(gy) + 0.5f, u.GetZ());
+        if (!step(ScrollToward(hands, groundAt, 40.0f) && pointAt(groundAt, kRefusedPointer, overGround) &&
+                      ScrollToward(hands, u, 40.0f) && pointAt(villagerAt, kMayCastPointer, overEnemy),
                   "the bare ground and the target in view"))
             return;
         if (overEnemy != kMayCastPointer) {
@@ -468,16 +570,86 @@ TEST_F(CalamityOnScreen, ASmiteIsAimedAtTheEnemyUnderThePointerAndRefusedOverBar
                 refusal = "the check answers " +
                           std::to_string(c->CanCast(su, tu->GetTileX(), tu->GetTileY(), true, true, true, tu, nullptr)) +
                           ", the target's tile seen " + std::to_string(SightCount(tu->GetTileX(), tu->GetTileY()));
+            hands.Key(SDL_SCANCODE_ESCAPE);
+            return;
         }
+        // The aim given up; the fire, cast the same way at a horseman set
+        // beside the seer, burns it, and the horseman clicked shows the
+        // fire's icon on its status box while it burns. (The smite is not
+        // cast here: it is delivered by touch, and the seer's walk to the
+        // villager does not always end beside it.)
+        hands.Key(SDL_SCANCODE_ESCAPE);
+        if (!step(WaitFor(5, [&] { return FormMode() == 0; }), "the aim given up")) return;
+        // The horseman (it outlives the fire's first seconds) stands on
+        // clear ground in the seer's sight, away from the villager, out of
+        // the fire's spread.
+        GE3DPoint seerNow;
+        if (!step(SeerAt(seer, seerNow), "the seer in place")) return;
+        const int32_t nx = int32_t(seerNow.GetX()), ny = int32_t(seerNow.GetY());
+        bool clear = false;
+        for (int32_t k = 3; k <= 5 && !clear; ++k)
+            for (int32_t j = -1; j <= 1 && !clear; ++j) {
+                gx = nx - k * dx + j, gy = ny + k * dy + j;
+                clear = ClearAround(gx, gy, 1.5f) && SightCount(gx, gy) >= 2;
+            }
+        if (!step(clear, "clear ground in the seer's sight for the horseman")) return;
+        const uint32_t horseman = PlaceUnit(enemy, kHorsemanClass, gx, gy, true);
+        GE3DPoint h;
+        if (!step(horseman != 0 && SeerAt(horseman, h), "an enemy horseman placed")) return;
+        if (!aimPower(kFireNode, "the fire")) return;
+        const GE3DPoint horsemanAt(h.GetX(), h.GetY(), h.GetZ() + 0.6f);
+        if (!step(ScrollToward(hands, h, 40.0f) && pointAt(horsemanAt, kMayCastPointer, overHorseman),
+                  "the horseman in view"))
+            return;
+        if (overHorseman != kMayCastPointer) {
+            const WorldRead read;
+            const ZVCalamityClass* c = ZVCalamityManager::GetSingleton().GetCalamityClass(kFire);
+            const auto* su = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(seer));
+            const auto* tu = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(horseman));
+            if (c != nullptr && su != nullptr && tu != nullptr)
+                refusal = "the fire's check answers " +
+                          std::to_string(c->CanCast(su, tu->GetTileX(), tu->GetTileY(), true, true, true, tu, nullptr)) +
+                          ", the seer's mana " + std::to_string(su->mAbilityPoints) + ", seen " +
+                          std::to_string(SightCount(tu->GetTileX(), tu->GetTileY())) + ", relation " +
+                          std::to_string(dynamic_cast<const ZVPlayer*>(su->GetOwner())
+                                             ->MatchesRelation(dynamic_cast<const ZVPlayer*>(tu->GetOwner()),
+                                                               c->mTargetRelation)) +
+                          ", valid " +
+                          std::to_string(dynamic_cast<const ZVUnitCalamityClass*>(c) != nullptr &&
+                                         dynamic_cast<const ZVUnitCalamityClass*>(c)->IsValidTarget(su, tu)) +
+                          ", hp " + std::to_string(tu->mHitPoints) + ", complete " +
+                          std::to_string(su->mConstructionComplete);
+            hands.Key(SDL_SCANCODE_ESCAPE);
+            return;
+        }
+        horsemanBefore = HitPoints(horseman);
+        float px = 0, py = 0;
+        if (!step(InTheView(horsemanAt, px, py) && hands.Click(px, py), "the horseman clicked to cast")) return;
+        fireStarted = WaitFor(30, [&] { return CarriesIcon(horseman, kFire); });
+        if (!step(fireStarted, "the fire started on the horseman")) return;
+        for (int attempt = 0; attempt < 5 && !LooksAt(horseman) && CarriesIcon(horseman, kFire); ++attempt) {
+            if (InTheView(horsemanAt, px, py)) hands.Click(px, py);
+            WaitFor(2, [&] { return LooksAt(horseman) || !CarriesIcon(horseman, kFire); });
+        }
+        WaitFor(10, [&] {
+            fireIconShown = fireIconShown || (LooksAt(horseman) && StatusBoxShowsIcon(kFire));
+            return fireIconShown || !CarriesIcon(horseman, kFire);
+        });
+        seenFire = Seen(horseman, kFire);
+        WaitFor(30, [&] { return (horsemanAfter = HitPoints(horseman)) < horsemanBefore; });
         hands.Key(SDL_SCANCODE_ESCAPE);
     });
     const std::string log = profile + "/program-log.txt";
-    const int result = RunStagedProgram(game, log, 180, stop, driver);
+    const int result = RunStagedProgram(game, log, 240, stop, driver);
     EXPECT_EQ(result, 0);
-    ASSERT_EQ(failure, "") << "the panel showed:" << shown << "\n" << ReadAll(log);
+    ASSERT_EQ(failure, "") << "the panel showed:" << shown << "\n" << refusal << "\n" << ReadAll(log);
     EXPECT_EQ(aiming, kzvModeCalamity);
     EXPECT_EQ(overEnemy, kMayCastPointer) << "the pointer over the enemy; " << refusal;
     EXPECT_EQ(overGround, kRefusedPointer) << "the pointer over bare ground";
+    EXPECT_EQ(overHorseman, kMayCastPointer) << "the fire's pointer over the horseman; " << refusal;
+    EXPECT_TRUE(fireStarted);
+    EXPECT_TRUE(fireIconShown) << "the burning horseman looked at showed no fire icon on its status box: " << seenFire;
+    EXPECT_LT(horsemanAfter, horsemanBefore) << "the fire does not burn the horseman";
     std::filesystem::remove_all(profile);
 }
 
