@@ -25,6 +25,7 @@
 #include "halvenmoor/units/RTSUnitManager.h"
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -172,10 +173,10 @@ void UnitDamaged(RTSPlayer* owner, uint32_t attackerPlayer, int32_t damage, ZVUn
 
 // The owner's notice of a unit attacked by a player it is not allied with:
 // a located event at the unit's tile that gives sight of the attacker's
-// (for a shot, of the unit that fired it: the shot itself lands on the
-// struck unit). Every machine keeps it alike (the list is the owner's,
-// saved and checksummed); only the local player's list plays its sound and
-// marker.
+// (for a shot, of the unit that fired it while that unit is in the game:
+// the shot itself lands on the struck unit). Every machine keeps it alike
+// (the list is the owner's, saved and checksummed); only the local player's
+// list plays its sound and marker.
 void UnderAttack(RTSPlayer* owner, ZVUnit* attacker, ZVUnit& unit)
 {
     ZVPlayer* player = GamePlayer(owner);
@@ -184,7 +185,7 @@ void UnderAttack(RTSPlayer* owner, ZVUnit* attacker, ZVUnit& unit)
     if (enemy == nullptr || enemy == owner || ZVGetStance(owner, enemy) == 0) return;
     const ZVUnit* seen = attacker;
     if (const auto* full = dynamic_cast<const ZVComplexUnit*>(attacker))
-        if (const ZVComplexUnit* launcher = full->mCreator.Get();
+        if (const ZVComplexUnit* launcher = ZVInGame(full->mCreator);
             launcher != nullptr && launcher->GetTileX() != krtsOffMap && launcher->GetTileX() != krtsNoTile)
             seen = launcher;
     player->mEvents.AddLocatedEvent(ZVTilePosition{unit.GetTileX(), unit.GetTileY()},

@@ -77,7 +77,10 @@ float ZVPMProjectile::GetLaunchSpeed(const ZVComplexUnit& u)
 {
     float d = ZVTargetDistance(u);
     if (d == 0.0f) {
-        const ZVComplexUnit* launcher = ZVLauncher(u);
+        // The shot flies by its launcher's range, also once the launcher has
+        // left the game (the saved shot carries that range, as a loaded game
+        // cannot find the launcher).
+        const ZVComplexUnit* launcher = u.mCreator.Get();
         d = launcher != nullptr ? launcher->GetRange() : 0.0f;
     }
     float v = u.GetClass() != nullptr ? ZVUUGetProjectileLaunchSpeed(*u.GetClass(), d) : 0.0f;

@@ -13,6 +13,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 
@@ -38,7 +39,7 @@ ZVUGAttackUnit* AttackGoal(const U& u) { return dynamic_cast<ZVUGAttackUnit*>(u.
 
 const ZVUnitClass* CreatorClass(const U& u)
 {
-    const U* creator = u.mCreator.Get();
+    const U* creator = ZVInGame(u.mCreator);
     return creator != nullptr ? creator->GetClass() : nullptr;
 }
 

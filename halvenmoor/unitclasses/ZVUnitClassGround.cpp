@@ -20,6 +20,7 @@
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "corvane/util/URandom.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -230,7 +231,7 @@ void ZVUnitClass::LevelAdjoiningStripBuildings(ZVComplexUnit& building, float he
 
 void ZVUnitClass::UpdateMissileOnLauncher(ZVComplexUnit& missile)
 {
-    ZVComplexUnit* launcher = missile.mCreator.Get();
+    ZVComplexUnit* launcher = ZVInGame(missile.mCreator);
     if (launcher == nullptr || (launcher->mProductionItemId == kzvNoProduction && launcher->mProductionQueue.empty())) {
         missile.Die(false, false, false, false, 0);
         return;

@@ -1204,7 +1204,17 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
     a.U32("Word BA", mWordBA);
     VisitStatusBit(a, "Status 15", mFlags, 15);                        // 95
     VisitStatusBit(a, "Status 17", mFlags, 17);
-    a.F32("Word L", mWordL);                                           // 96
+    {                                                                  // 96
+        // A shot without a target distance of its own flies by its
+        // launcher's range; once the launcher has left the game a loaded
+        // game cannot find it, so the shot is written with that range.
+        float distance = mWordL;
+        if (!reading && distance == 0.0f && mClass != nullptr && (mClass->mKind == 9 || mClass->mKind == 11))
+            if (const ZVComplexUnit* launcher = mCreator.Get(); launcher != nullptr && ZVInGame(mCreator) == nullptr)
+                distance = launcher->GetRange();
+        a.F32("Word L", distance);
+        if (reading) mWordL = distance;
+    }
     VisitStatusBit(a, "Status 18", mFlags, 18);
     a.I32("Word BM", mWordBM);                                         // 97
     // -1 is the value of a unit that never set it, and stays; any other

@@ -18,6 +18,7 @@
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 
 ZVCombatServices& ZVGetCombatServices()
 {
@@ -54,11 +55,13 @@ float DifficultyFactor(const ZVCombatServices& services)
     }
 }
 
-// The class of the unit that launched a projectile, else the unit's own.
+// The class of the unit that launched a projectile while that unit is in the
+// game, else the unit's own.
 const ZVUnitClass* LauncherClass(const ZVUnit& attacker)
 {
     const ZVComplexUnit* full = attacker.GetComplexUnit();
-    if (full != nullptr && full->mCreator.Get() != nullptr) return full->mCreator->GetClass();
+    if (const ZVComplexUnit* launcher = full != nullptr ? ZVInGame(full->mCreator) : nullptr)
+        return launcher->GetClass();
     return attacker.GetClass();
 }
 
@@ -176,7 +179,7 @@ void ZVUnit::TakeDamage(ZVUnit* attacker, int32_t damage, uint32_t attackerPlaye
         if (full->mCombat.mLauncherFactor != 0 && ability.IsPresent()) {
             if (!haveAttacker) goto apply;
             const ZVComplexUnit* af = attacker->GetComplexUnit();
-            const ZVComplexUnit* launcher = af != nullptr ? af->mCreator.Get() : nullptr;
+            const ZVComplexUnit* launcher = af != nullptr ? ZVInGame(af->mCreator) : nullptr;
             if (attacker->GetWorldLink() != nullptr && launcher != nullptr && launcher->GetClass() != nullptr &&
                 ability.GetBitIndex() >= 0 && launcher->GetClass()->mUnitSetBits.Test(uint32_t(ability.GetBitIndex())))
                 d = FloorTimes(d, ability.GetSecondFactor());
@@ -203,8 +206,8 @@ void ZVUnit::TakeDamage(ZVUnit* attacker, int32_t damage, uint32_t attackerPlaye
                 else if (af != nullptr && attacker != this && af->mCombat.mAlertCounter != 0)
                     counts = true;
                 if (counts) {
-                    responsible = af != nullptr && af->mCreator.Get() != nullptr ? af->mCreator.Get()
-                                                                                  : const_cast<ZVComplexUnit*>(af);
+                    ZVComplexUnit* launcher = af != nullptr ? ZVInGame(af->mCreator) : nullptr;
+                    responsible = launcher != nullptr ? launcher : const_cast<ZVComplexUnit*>(af);
                     if (responsible != nullptr && responsible->GetClass() != nullptr &&
                         !IsTargetOf(*responsible->GetClass()))
                         responsible = nullptr;
@@ -265,9 +268,10 @@ apply:
             call.mOwnerOnlySound = true;
             call.mKeep = false;
             CreateEvent(call);
-            if (full != nullptr && full->mCreator.Get() != nullptr && full->mCreator->GetClass() != nullptr &&
-                full->mCreator->GetClass()->mId == 507 && full->mCombat.mInvulnerable == 0)
-                full->mCreator->mCombat.mProjectileLost = 1;
+            if (ZVComplexUnit* launcher = full != nullptr ? ZVInGame(full->mCreator) : nullptr;
+                launcher != nullptr && launcher->GetClass() != nullptr && launcher->GetClass()->mId == 507 &&
+                full->mCombat.mInvulnerable == 0)
+                launcher->mCombat.mProjectileLost = 1;
             Die(true, false, false, false, attacker != nullptr ? attacker->GetID() : krtsNoUnitID);
             mHitPoints = 0;
         }

@@ -192,3 +192,86 @@ TEST_F(HeadlessDepartedAttacker, AnAttackOnATargetGoneFromTheGameGoesAsTheLoaded
     End();
     gSaveLoadThreadManager.Stop();
 }
+
+// A shot whose launcher leaves the game while it flies: the archer's arrow
+// is in the air toward the tower when the archer is killed and taken out,
+// and the game is saved right then. A loaded game cannot find the launcher;
+// the unbroken game holds it by its count alone. The arrow must fly on and
+// strike alike in both: its flight, the tower's record and the checksums,
+// tick by tick.
+TEST_F(HeadlessDepartedAttacker, AShotWhoseLauncherLeftTheGameFliesOnAlikeInTheUnbrokenAndTheLoadedGame)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const HeadlessDescriptors descriptors(mPath);
+
+    BeginTwoTowns(4242, {{40.0f, 44.0f}, {60.0f, 60.0f}}, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    ZVComplexUnit* archer = Place(mPlayer, kArcher, 47, 40);
+    ZVComplexUnit* tower = Place(mEnemy, kWatchTower, 53, 40);
+    ASSERT_TRUE(archer != nullptr && tower != nullptr);
+    const uint32_t archerId = archer->GetID(), towerId = tower->GetID();
+    RunUntil([] { return false; }, 1);
+    // The archer's shot in flight, found among its owner's units.
+    const auto shotOf = [&](const ZVComplexUnit* launcher) -> ZVComplexUnit* {
+        for (RTSUnit* u = mPlayer->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+            auto* full = dynamic_cast<ZVComplexUnit*>(u);
+            if (full != nullptr && full->GetIsValid() && full->GetClass() != nullptr &&
+                full->GetClass()->mIsProjectileKind != 0 && full->mCreator.Get() == launcher && full->mHitPoints > 0)
+                return full;
+        }
+        return nullptr;
+    };
+    OrderAttack(*archer, *tower);
+    RunUntil([&] { return shotOf(archer) != nullptr; }, 400);
+    ZVComplexUnit* shot = shotOf(archer);
+    ASSERT_NE(shot, nullptr) << "the archer shot at the tower";
+    const uint32_t shotId = shot->GetID();
+    archer->Die(true, false, false, false, 0);
+    mPlayer->QueueUnitRemoval(*archer, false);
+    RunUntil([] { return false; }, 1);
+    ASSERT_EQ(UnitOf(archerId), nullptr) << "the archer is out of the game";
+    ASSERT_NE(UnitOf(shotId), nullptr) << "its arrow still flies";
+
+    ASSERT_EQ(ZVSaveGame(UWideString("launcher.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    // The arrow (where it is, or gone) and the tower on a tick.
+    const auto line = [&] {
+        std::ostringstream out;
+        if (ZVComplexUnit* s = UnitOf(shotId); s != nullptr && s->GetIsValid()) {
+            const GE3DPoint p = s->GetPosition3D();
+            out << "shot " << p.GetX() << "," << p.GetY() << "," << p.GetZ() << " state " << s->GetStateCode();
+        } else {
+            out << "shot gone";
+        }
+        out << " tower " << Record(towerId);
+        return out.str();
+    };
+    auto record = [&](std::vector<std::string>& lines) {
+        return RunUntil(
+            [&] {
+                lines.push_back(line());
+                return false;
+            },
+            kAfter);
+    };
+    std::vector<std::string> unbrokenLines;
+    const std::vector<uint32_t> unbroken = record(unbrokenLines);
+    End();
+
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("launcher.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    ASSERT_NE(UnitOf(shotId), nullptr);
+    std::vector<std::string> loadedLines;
+    const std::vector<uint32_t> loaded = record(loadedLines);
+    const auto split = std::mismatch(loadedLines.begin(), loadedLines.end(), unbrokenLines.begin());
+    if (split.first != loadedLines.end())
+        ADD_FAILURE() << "at tick " << split.first - loadedLines.begin() << ": loaded " << *split.first
+                      << "\nunbroken " << *split.second;
+    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
