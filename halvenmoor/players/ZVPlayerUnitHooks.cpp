@@ -17,6 +17,7 @@
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVInfluenceTable.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVSpecialAbility.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -108,6 +109,9 @@ void ZVPlayer::AddUnit(RTSUnit& unit, bool keepID)
 {
     mPopulation += PopulationCost(unit);
     RTSPlayer::AddUnit(unit, keepID);
+    // A unit already listed on the map weighs for its new owner.
+    if (ZVComplexUnit* full = FullOf(unit); full != nullptr && full->mRegionEntry.map != nullptr)
+        ZVEnterInfluence(*full, full->mRegionEntry.x, full->mRegionEntry.y);
     const uint8_t keeps = KeepsOwnerInGame(unit) ? 1 : 0;
     const auto [entry, added] = mArrivedUnits.emplace(unit.GetID(), keeps);
     if (!added) {
@@ -157,6 +161,8 @@ void ZVPlayer::OnUnitRemoving(RTSUnit& unit)
     // replaced unit's circle) off the map it stood on; a world being
     // cleared takes the whole map.
     ZVComplexUnit* full = FullOf(unit);
+    // Its weight leaves the influence table wherever it stood.
+    if (full != nullptr) ZVLeaveInfluence(*full);
     auto* placed = dynamic_cast<ZVUnit*>(&unit); // a simple or a full unit
     if (placed != nullptr && gWorld.mClearing == 0 && gWorld.mSaveLoadInProgress == 0 && gWorld.GetMap() != nullptr &&
         static_cast<RTSMap*>(ZVGetUnitServices().mMap) == gWorld.GetMap() && unit.GetTileX() != krtsNoTile) {
