@@ -148,8 +148,9 @@ void ZVLeaveInfluence(ZVComplexUnit& unit)
 {
     ZVComplexUnit::InfluenceEntry& entry = unit.mInfluenceEntry;
     const uint32_t was = entry.table;
+    if (was == 0) return;
     entry.table = 0;
     ZVInfluenceTable* table = gWorld.GetInfluenceTable();
-    if (was == 0 || table == nullptr || table->GetSerial() != was) return;
+    if (table == nullptr || table->GetSerial() != was) return;
     table->Add(entry.player, -entry.weight, entry.x, entry.y);
 }
