@@ -11,6 +11,13 @@ ZVInfluenceTable* gInfluenceTable = nullptr;
 
 namespace {
 
+uint32_t NextSerial()
+{
+    static uint32_t last = 0;
+    if (++last == 0) ++last;
+    return last;
+}
+
 bool WorldEnemies(uint32_t a, uint32_t b)
 {
     const auto* p = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(a));
@@ -34,7 +41,7 @@ uint32_t OwnerOf(const ZVComplexUnit* unit)
 } // namespace
 
 ZVInfluenceTable::ZVInfluenceTable(uint32_t mapWidth, uint32_t playerCount)
-    : RTSRegionTable(mapWidth, kCellSize), mTotalIndex(playerCount)
+    : RTSRegionTable(mapWidth, kCellSize), mTotalIndex(playerCount), mSerial(NextSerial())
 {
     for (uint32_t cx = 0; cx < GetRegionsX(); ++cx)
         for (uint32_t cy = 0; cy < GetRegionsY(); ++cy) {
@@ -116,4 +123,34 @@ long ZVInfluenceTable::GetEnemyInfluenceInRect(uint32_t player, const U2DRectang
         for (long y = r.bottom < 1 ? 0 : r.bottom; y <= r.top; ++y)
             sum += GetEnemyInfluence(player, U2DPoint<long>(x, y), includePlayer0);
     return sum;
+}
+
+void ZVEnterInfluence(ZVComplexUnit& unit, long tileX, long tileY)
+{
+    ZVInfluenceTable* table = gWorld.GetInfluenceTable();
+    ZVComplexUnit::InfluenceEntry& entry = unit.mInfluenceEntry;
+    const long weight = WeightOf(&unit);
+    const uint32_t player = OwnerOf(&unit);
+    if (table != nullptr && entry.table == table->GetSerial() && entry.x == tileX && entry.y == tileY &&
+        entry.player == player && entry.weight == weight)
+        return;
+    ZVLeaveInfluence(unit);
+    if (table == nullptr || weight == 0) return;
+    table->Add(player, weight, tileX, tileY);
+    entry.table = table->GetSerial();
+    entry.x = tileX;
+    entry.y = tileY;
+    entry.player = player;
+    entry.weight = weight;
+}
+
+void ZVLeaveInfluence(ZVComplexUnit& unit)
+{
+    ZVComplexUnit::InfluenceEntry& entry = unit.mInfluenceEntry;
+    const uint32_t was = entry.table;
+    if (was == 0) return;
+    entry.table = 0;
+    ZVInfluenceTable* table = gWorld.GetInfluenceTable();
+    if (table == nullptr || table->GetSerial() != was) return;
+    table->Add(entry.player, -entry.weight, entry.x, entry.y);
 }

@@ -41,6 +41,8 @@ public:
     long GetEnemyInfluenceInRect(uint32_t player, const U2DRectangle<long>& cells, bool includePlayer0) const;
 
     uint32_t GetTotalIndex() const { return mTotalIndex; }
+    // Tells tables apart: every table made gets a new one (never 0).
+    uint32_t GetSerial() const { return mSerial; }
 
     // Whether player a counts player b as an enemy (the world's player
     // table by default).
@@ -52,8 +54,16 @@ private:
     bool HasPlayer(uint32_t player) const;
 
     uint32_t mTotalIndex;
+    uint32_t mSerial;
     EnemyTest mEnemyTest = nullptr;
 };
+
+// A unit listed on the map stands in the world's influence table with its
+// class's weight, for its owner, at the tile it is listed at; entering again
+// moves it (a new cell, owner or weight) or changes nothing. Leaving takes
+// out exactly what it put in, and nothing when the table it stood in is gone.
+void ZVEnterInfluence(ZVComplexUnit& unit, long tileX, long tileY);
+void ZVLeaveInfluence(ZVComplexUnit& unit);
 
 // The world's table while a map is set up, else null.
 extern ZVInfluenceTable* gInfluenceTable;

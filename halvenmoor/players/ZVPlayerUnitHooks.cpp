@@ -18,6 +18,7 @@
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVInfluenceTable.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVSpecialAbility.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -109,6 +110,9 @@ void ZVPlayer::AddUnit(RTSUnit& unit, bool keepID)
 {
     mPopulation += PopulationCost(unit);
     RTSPlayer::AddUnit(unit, keepID);
+    // A unit already listed on the map weighs for its new owner.
+    if (ZVComplexUnit* full = FullOf(unit); full != nullptr && full->mRegionEntry.map != nullptr)
+        ZVEnterInfluence(*full, full->mRegionEntry.x, full->mRegionEntry.y);
     const uint8_t keeps = KeepsOwnerInGame(unit) ? 1 : 0;
     const auto [entry, added] = mArrivedUnits.emplace(unit.GetID(), keeps);
     if (!added) {
@@ -163,6 +167,8 @@ void ZVPlayer::OnUnitRemoving(RTSUnit& unit)
     // which cannot find it, had none).
     if (full != nullptr && gWorld.mClearing == 0)
         if (ZVZoneManager* zones = ZVGetZoneManager()) zones->DetachUnitFromZones(*full, false);
+    // Its weight leaves the influence table wherever it stood.
+    if (full != nullptr) ZVLeaveInfluence(*full);
     auto* placed = dynamic_cast<ZVUnit*>(&unit); // a simple or a full unit
     if (placed != nullptr && gWorld.mClearing == 0 && gWorld.mSaveLoadInProgress == 0 && gWorld.GetMap() != nullptr &&
         static_cast<RTSMap*>(ZVGetUnitServices().mMap) == gWorld.GetMap() && unit.GetTileX() != krtsNoTile) {

@@ -9,6 +9,7 @@
 #include "corvane/graphics/GETransformation.h"
 #include "halvenmoor/calamities/ZVZone.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
+#include "halvenmoor/pathing/ZVInfluenceTable.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVTerrainChangeHooks.h"
 #include "halvenmoor/unitclasses/ZVEventEffects.h"
@@ -353,7 +354,11 @@ void ZVEnterUnitRegions(ZVComplexUnit& root, ZVMap& map, int32_t x, int32_t y, i
 {
     side = std::max(side, 1);
     ZVComplexUnit::RegionEntry& entry = root.mRegionEntry;
-    if (entry.map == &map && entry.x == x && entry.y == y && entry.side == side) return;
+    if (entry.map == &map && entry.x == x && entry.y == y && entry.side == side) {
+        // Still where it was listed; its owner or class may have changed.
+        ZVEnterInfluence(root, x, y);
+        return;
+    }
     ZVLeaveUnitRegions(root);
     if (RTSRegionTable<ZVComplexUnit*>* regions = map.GetUnitRegions()) {
         // Every region the footprint meets lists the unit once, in rising id
@@ -370,10 +375,13 @@ void ZVEnterUnitRegions(ZVComplexUnit& root, ZVMap& map, int32_t x, int32_t y, i
     entry.x = x;
     entry.y = y;
     entry.side = side;
+    // A unit listed on the map weighs in its influence cell.
+    ZVEnterInfluence(root, x, y);
 }
 
 void ZVLeaveUnitRegions(ZVComplexUnit& root)
 {
+    ZVLeaveInfluence(root);
     ZVComplexUnit::RegionEntry& entry = root.mRegionEntry;
     const ZVMap* was = entry.map;
     entry.map = nullptr;

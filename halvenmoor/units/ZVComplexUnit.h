@@ -1236,6 +1236,16 @@ public:
         int32_t x = 0, y = 0, side = 0;
     };
     FootprintEntry mFootprintEntry;
+    // What the unit put into the world's influence table: the table's
+    // serial (0: nothing), the tile, the owner's number and the weight. Not
+    // saved: a loaded game's table is made anew from the units on the map.
+    struct InfluenceEntry {
+        uint32_t table = 0;
+        long x = 0, y = 0;
+        uint32_t player = 0;
+        long weight = 0;
+    };
+    InfluenceEntry mInfluenceEntry;
 
     // Held between the load and the repair / finish.
     ZVSavedUnitRefs mSavedRefs;

@@ -67,7 +67,7 @@ ZVWorld::~ZVWorld()
     mGhosts.reset();
     TSScheduler::DestroyCriticalSection(mDeletionLock);
     mDeletionLock = nullptr;
-    mInfluenceTable.Reset();
+    SetInfluenceTable(nullptr);
     mEffectManager.Reset();
     mFXManager.Reset();
     while (!mDeletionQueue.empty()) {
@@ -169,7 +169,7 @@ void ZVWorld::Clear()
     if (presentation.mReleaseTerrainEffects) presentation.mReleaseTerrainEffects(*this);
     mTerrainEffectManager.Reset();
     mCalamityHelper.Reset();
-    mInfluenceTable.Reset();
+    SetInfluenceTable(nullptr);
     // The path searches stop reading the map that goes.
     gPathManager.SetTerrainView(nullptr);
     mTerrainView.Reset();

@@ -144,9 +144,18 @@ public:
     template <class T>
     void SetFXManager(T* manager) { mFXManager.Set(manager); }
     void SetFXManager(std::nullptr_t) { mFXManager.Reset(); }
+    // The influence table is also the one published in gInfluenceTable.
     template <class T>
-    void SetInfluenceTable(T* table) { mInfluenceTable.Set(table); }
-    void SetInfluenceTable(std::nullptr_t) { mInfluenceTable.Reset(); }
+    void SetInfluenceTable(T* table)
+    {
+        mInfluenceTable.Set(table);
+        PublishInfluenceTable();
+    }
+    void SetInfluenceTable(std::nullptr_t)
+    {
+        mInfluenceTable.Reset();
+        PublishInfluenceTable();
+    }
     template <class T>
     void SetScenarioManager(T* manager) { mScenarioManager.Set(manager); }
     void SetScenarioManager(std::nullptr_t) { mScenarioManager.Reset(); }
@@ -377,6 +386,8 @@ public:
     void ReplaceWithHumanPlayer(uint32_t index, uint32_t major, uint32_t minor, ZVMap* map);
     // A new influence table for the map and the player count.
     void CreateInfluenceTable(ZVMap* map);
+    // Every unit listed on the map enters the influence table anew.
+    void FillInfluenceTable();
     // No minimap without a rasterizer screen (headless: none is made).
     void CreateMiniMap(ZVGameStartState& state);
     void LoadGameMedia();
@@ -480,6 +491,7 @@ public:
     std::atomic<uint8_t> mCollectingMedia{0};
 
 private:
+    void PublishInfluenceTable();
     void ChangeUnitLimitBonuses(int32_t sign);
     // Every player's bonus to 0, then the alliance share again.
     void ResetUnitLimitBonuses();

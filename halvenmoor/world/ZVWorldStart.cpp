@@ -283,7 +283,21 @@ void ZVWorld::CreateInfluenceTable(ZVMap* map)
         return;
     }
     SetInfluenceTable(new ZVInfluenceTable(map->GetWidth(), GetPlayerCount()));
+    FillInfluenceTable();
 }
+
+void ZVWorld::FillInfluenceTable()
+{
+    // Units still queued for linking may already be listed on the map.
+    for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+        if (auto* full = dynamic_cast<ZVComplexUnit*>(unit); full != nullptr && full->mRegionEntry.map != nullptr)
+            ZVEnterInfluence(*full, full->mRegionEntry.x, full->mRegionEntry.y);
+    for (const auto& queued : GetNewUnits())
+        if (auto* full = dynamic_cast<ZVComplexUnit*>(queued.mUnit); full != nullptr && full->mRegionEntry.map != nullptr)
+            ZVEnterInfluence(*full, full->mRegionEntry.x, full->mRegionEntry.y);
+}
+
+void ZVWorld::PublishInfluenceTable() { gInfluenceTable = mInfluenceTable.Get(); }
 
 void ZVWorld::CreateMiniMap(ZVGameStartState&)
 {
