@@ -407,9 +407,16 @@ void ZVSEPlayerScreen::SelectPlayerCivilization(uint32_t player)
 
 void ZVSEPlayerScreen::Reload()
 {
-    // A count read from a file is kept within what the page can show.
+    // A count read from a file is kept within what the page can show, and
+    // the world takes the count shown: what the page shows is what is saved
+    // (an older file of one player shows two rows and so saves two).
     const uint32_t slots = std::clamp<uint32_t>(gWorld.mScenarioPlayerCount, 3, kzvSEMaxPlayers + 1);
     mPlayerCount = slots - 1;
+    if (slots != gWorld.mScenarioPlayerCount) {
+        auto* change = new ZVSEAChangeWorldPlayerCount(slots);
+        ZVActionQueue::Add(change);
+        change->Dereference();
+    }
     ShowRows();
     // Showing the count read is no change of it.
     mReloading = true;

@@ -57,6 +57,13 @@ void ZVSEUITerrainTypeLB::ClearEntryTextures()
     for (unsigned long i = 0; i < mTextures.size(); ++i) SetEntryTexture(nullptr, i);
 }
 
+bool ZVSEUITerrainTypeLB::TakeKeys()
+{
+    if (mForm == nullptr || mForm->GetTabStop() != mIndex || GetDisplayMode() != 1 || !GetEnabled()) return false;
+    UpdateKeyboard();
+    return UpKeyPressed() || DownKeyPressed();
+}
+
 void ZVSEUITerrainTypeLB::DropShownTextures()
 {
     for (GETexture* texture : mShownTextures)

@@ -27,6 +27,11 @@ public:
     GETexture* GetEntryTexture(unsigned long line) const;
     // Every line's picture dropped.
     void ClearEntryTextures();
+    // Once clicked (the form's focus) and while shown, the list takes the
+    // keys that move its selection: Up, Down, Home and End. True while Up
+    // or Down is held, when those keys are the list's alone (the map does
+    // not scroll by them too).
+    bool TakeKeys();
 
     // The shown lines' swatches are copied for drawing (a reference each),
     // then drawn beside the names.

@@ -71,16 +71,24 @@ uint32_t ComboPlayer(const ZVUIFScenarioEditor* form)
 // Rebuilds the unit list when a choice of the page changes.
 class ZVUIFSEESortUnitList : public UIEvent {
 public:
-    explicit ZVUIFSEESortUnitList(ZVSEUnit* page, bool force) : mPage(page), mForce(force) {}
+    // `playerRadio`: the event of the owner radio "player", which shows the
+    // player's controls whatever the other radio still says.
+    explicit ZVUIFSEESortUnitList(ZVSEUnit* page, bool force, bool playerRadio = false)
+        : mPage(page), mForce(force), mPlayerRadio(playerRadio)
+    {
+    }
     long ProcessEvent(UIForm*, UIEntity*) override
     {
-        if (mPage != nullptr) mPage->UpdateUnitList(mForce, false);
+        if (mPage == nullptr) return 0;
+        mPage->UpdateUnitList(mForce, false);
+        mPage->ShowOwnerControls(mPlayerRadio || mPage->OwnerMode() == 1);
         return 0;
     }
 
 private:
     ZVSEUnit* mPage;
     bool mForce;
+    bool mPlayerRadio;
 };
 
 // A click on a line starts placing its type.
@@ -305,7 +313,7 @@ ZVSEUnit::ZVSEUnit(const ZVSEPageContext& context) : ZVUIFSEMainGroup(context.mF
                                          false, true, false, 0));
     mOwnerPlayer->SetText(ZVScreenText(20518), GetTextStyle());
     for (UIRadioButton* owner : {mOwnerWorld, mOwnerPlayer})
-        SetEvent(owner, 1001, new ZVUIFSEESortUnitList(this, false));
+        SetEvent(owner, 1001, new ZVUIFSEESortUnitList(this, false, owner == mOwnerPlayer));
     mCivilizationBox = Own(new UIComboBox(kzvSEUCivilization, 1, NoLines(), GetTextStyle(), GERectangle(0L, 72L, 139L, 91L),
                                           200, form, counter++, 0, 0, 0, 0));
     SetEvent(mCivilizationBox, 1003, new ZVSEUChangeCiv(this));
@@ -920,6 +928,7 @@ void ZVSEUnit::Activate()
     ZVSELoadThread::sCreatePlacementPreview = [this](ZVUIFScenarioEditor&, int32_t classId, uint32_t player) {
         CreatePreview(classId, player);
     };
+    ShowOwnerControls(OwnerMode() == 1);
     FillCivilizationCombo();
     UpdateUnitList(true, false);
     // The previews test the tiles as the editor places.
@@ -940,6 +949,19 @@ void ZVSEUnit::Deactivate()
     mBand.mActive = mBand.mVisible = false;
     ZVSELoadThread::sCreatePlacementPreview = nullptr;
     RestoreTileTest();
+    // The player box is the unit page's; the other pages find the
+    // civilisation box and the filter as they were made.
+    if (UIComboBox* players = mForm->GetPlayerComboBox()) players->SetDisplayMode(0);
+    if (mCivilizationBox != nullptr) mCivilizationBox->SetDisplayMode(1);
+    if (mCivFilter != nullptr) mCivFilter->SetDisplayMode(1);
+}
+
+void ZVSEUnit::ShowOwnerControls(bool player)
+{
+    const unsigned long shown = player ? 1 : 0;
+    if (UIComboBox* players = mForm->GetPlayerComboBox()) players->SetDisplayMode(shown);
+    if (mCivilizationBox != nullptr) mCivilizationBox->SetDisplayMode(shown);
+    if (mCivFilter != nullptr) mCivFilter->SetDisplayMode(shown);
 }
 
 void ZVSEUnit::RestoreTileTest()

@@ -167,6 +167,11 @@ public:
     bool ChangeCivilization(unsigned long line);
     // The owner new units get: 0 for the world, else the current player.
     uint32_t GetOwnerNumber() const;
+    // The player box (which Ctrl+1 to Ctrl+8 set), the civilisation box and
+    // its filter, shown while the owner is a player.
+    void ShowOwnerControls(bool player);
+    // 0 the world, 1 the player of the player box (2: neither radio).
+    uint32_t OwnerMode() const;
     // The preview follows the ground point under a screen point.
     void MovePreview(const GE2DPoint& point);
     // Places what the preview shows (the left click while placing): aboard
@@ -227,7 +232,6 @@ private:
     template <class T>
     T* Own(T* control);
     uint32_t SortMode() const;
-    uint32_t OwnerMode() const;
     bool Passes(const ZVUnitClass& unitClass, uint32_t ownerMode, bool filter, uint32_t player) const;
     void RestoreTileTest();
 

@@ -260,6 +260,11 @@ void ZVUIFSEElevation::Activate()
     if (mHeightDragButton != nullptr) mHeightDragButton->SetDisplayMode(0);
 }
 
+long ZVUIFSEElevation::UpdateKeyboard()
+{
+    return mCliffTerrainType != nullptr && mCliffTerrainType->TakeKeys() ? 1 : 0;
+}
+
 void ZVUIFSEElevation::Deactivate()
 {
     ZVUIFSEMainGroup::Deactivate();

@@ -89,6 +89,8 @@ public:
 
     void Activate() override;
     void Deactivate() override;
+    // The cliff list, once clicked, moves its selection by the keys.
+    long UpdateKeyboard() override;
     // The tool's controls shown (by the tool button's id).
     void ShowTool(unsigned long toolId);
     // The list's line chosen: its media loaded (the previous ones released)

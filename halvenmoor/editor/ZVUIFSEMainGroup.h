@@ -37,6 +37,8 @@ public:
     // Before the world is replaced.
     virtual void PrepareReload() { ++mReloadsPrepared; }
     virtual long UpdateMouse(const GE2DPoint&) { return 0; }
+    // Nonzero: the page took this frame's keys, and the form's hot keys
+    // wait.
     virtual long UpdateKeyboard() { return 0; }
     virtual long UpdateTranslatedKey(const char*, short) { return 0; }
 

@@ -51,6 +51,9 @@ long ZVUIFSEPaint::CopyData()
 
 long ZVUIFSEPaint::MouseLButtonDown()
 {
+    // A press on the map takes the focus from a list clicked before, so the
+    // arrow keys scroll the map again.
+    if (mForm != nullptr && mForm->GetTabStop() != mIndex) mForm->SetTabStop(mIndex);
     CaptureMouse();
     BeginStroke(GetMouseLocation());
     return 0;

@@ -140,6 +140,11 @@ void ZVUIFSETerrain::Activate()
     SelectTerrain(mTerrainType->GetCurrentSelection(line) == 0 ? int32_t(line) : -1);
 }
 
+long ZVUIFSETerrain::UpdateKeyboard()
+{
+    return mTerrainType != nullptr && mTerrainType->TakeKeys() ? 1 : 0;
+}
+
 void ZVUIFSETerrain::Deactivate()
 {
     ZVUIFSEMainGroup::Deactivate();

@@ -59,6 +59,8 @@ public:
 
     void Activate() override;
     void Deactivate() override;
+    // The terrain list, once clicked, moves its selection by the keys.
+    long UpdateKeyboard() override;
 
     // The terrain (a table position) the list's line names; false without a
     // selection or in clearing mode.

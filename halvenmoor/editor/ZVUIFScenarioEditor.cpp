@@ -836,7 +836,8 @@ long ZVUIFScenarioEditor::UpdateKeyboard()
 {
     if (mInputBlocked) return 0;
     if (!GetIsKeyboardCaptured())
-        if (ZVUIFSEMainGroup* page = GetCurrentPage()) page->UpdateKeyboard();
+        if (ZVUIFSEMainGroup* page = GetCurrentPage())
+            if (page->UpdateKeyboard() != 0) return 0;
     return UIForm::UpdateKeyboard();
 }
 

@@ -1021,18 +1021,34 @@ private:
                     baseBump.pixels[size_t(y) * atlas + x] = PackNormal(-dx * rough, -dy * rough);
                     borderBump.pixels[size_t(y) * atlas + x] = baseBump.pixels[size_t(y) * atlas + x];
                 }
+            // The editor's list picture: the atlas's first plain cell, the
+            // ground as one tile shows it.
+            GEImage swatch(cell, cell, false);
+            for (uint32_t y = 0; y < cell; ++y)
+                for (uint32_t x = 0; x < cell; ++x) swatch.pixels[size_t(y) * cell + x] = base.pixels[size_t(y) * atlas + x];
             put(*name, base, node);
+            put(*name + " Swatch", swatch, node);
             put(*name + " Border", border, node);
             put(*name + " Bump", baseBump, node);
             put(*name + " Border Bump", borderBump, node);
             made.insert(*name);
         }
-        // Every ground of the terrain table needs its textures.
+        // Every ground of the terrain table needs its textures, and every
+        // list picture it names is a ground's swatch.
         const toml::table terrain = ParseFile(fs::path(mFolder) / "db/dbterrain.toml", "db/dbterrain.toml");
         if (const toml::array* rows = terrain["row"].as_array())
-            for (const toml::node& row : *rows)
+            for (const toml::node& row : *rows) {
                 if (const auto name = row.as_table() ? (*row.as_table())["texture"].value<std::string>() : std::nullopt)
                     if (!made.count(*name)) Fail(file + ": no ground draws \"" + *name + "\" of db/dbterrain.toml");
+                if (const auto list = row.as_table() ? (*row.as_table())["list_texture"].value<std::string>() : std::nullopt) {
+                    const std::string suffix = " Swatch";
+                    const bool swatch = list->size() > suffix.size() &&
+                                        list->compare(list->size() - suffix.size(), suffix.size(), suffix) == 0 &&
+                                        made.count(list->substr(0, list->size() - suffix.size())) != 0;
+                    if (!swatch)
+                        Fail("db/dbterrain.toml: the list picture \"" + *list + "\" is no ground's \"... Swatch\" of " + file);
+                }
+            }
 
         const auto backup = document["backup_normal_map"].value<std::string>();
         if (!backup) Fail(file + ": needs backup_normal_map");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,10 +25,23 @@
 extern UResourceFile* gResource;
 extern ZVUserInterface* gUserInterface;
 
-// Key events queued by the test; counts how often the form asked.
+// Key events queued by the test; counts how often the form asked. Keys the
+// test holds read as down to the controls that look at them.
 class QueuedKeyboard : public UIKeyboardDevice {
 public:
-    UIInputEntity* GetEntity(unsigned long) override { return nullptr; }
+    struct HeldKey : UIInputEntity {
+        long GetValue() const override { return 1; }
+        bool JustPressed() const override { return false; }
+        bool JustUnpressed() const override { return false; }
+        bool JustDoublePressed() const override { return false; }
+    };
+    UIInputEntity* GetEntity(unsigned long code) override
+    {
+        auto it = mHeld.find(code);
+        return it != mHeld.end() ? &it->second : nullptr;
+    }
+    void Hold(unsigned long code) { mHeld[code]; }
+    void Let(unsigned long code) { mHeld.erase(code); }
     long ProcessHotKeyEvents(const UIHotKeyMapList& maps, bool captured) override
     {
         ++mAsked;
@@ -42,6 +56,7 @@ public:
     }
     UIHotKeyQueue mQueue;
     int mAsked = 0;
+    std::map<unsigned long, HeldKey> mHeld;
 };
 
 // The editor form and what it runs on, started and stopped by the

@@ -135,11 +135,15 @@ TEST_F(PlayerScreenTest, ACountFromAFileIsKeptWithinWhatThePageShows)
     struct Case {
         uint32_t slots, players;
     };
-    const Case cases[] = {{0, 2}, {3, 2}, {6, 5}, {17, 16}, {400, 16}};
+    const Case cases[] = {{0, 2}, {2, 2}, {3, 2}, {6, 5}, {17, 16}, {400, 16}};
     for (const Case& c : cases) {
         gWorld.mScenarioPlayerCount = c.slots;
         page->Refresh();
         EXPECT_EQ(page->GetPlayerCount(), c.players) << c.slots;
+        // The world saves what the page shows: an older file of one player
+        // shows two rows and is saved with two.
+        ui->ExecuteActions();
+        EXPECT_EQ(gWorld.mScenarioPlayerCount, c.players + 1) << c.slots;
     }
 }
 

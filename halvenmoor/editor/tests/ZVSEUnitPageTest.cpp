@@ -8,6 +8,8 @@
 #include "EditorUnitsFixture.h"
 #include "corvane/graphics/GEModelManager.h"
 #include "corvane/graphics/tests/GEModelTestSupport.h"
+#include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UILBString.h"
 #include "halvenmoor/editor/ZVSESelectedUnitPanel.h"
 #include "halvenmoor/hud/ZVUICPortrait.h"
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
@@ -213,6 +215,45 @@ TEST_F(UnitPageTest, DeleteTakesTheFirstSelectedUnitAndShiftDeleteEveryOne)
         EXPECT_EQ(Count(1), shift ? before - 3 : before - 1) << shift;
         editor->ZVClearSelectedUnits();
     }
+}
+
+// The player whose units are placed is chosen on the unit page: its box
+// shows there while the owner is a player (with the civilisation box and
+// the filter), so Ctrl+2 reaches it; with the world as owner the three go,
+// and leaving the page takes the player box away.
+TEST_F(UnitPageTest, ThePlayerBoxShowsWhileTheOwnerIsAPlayerAndCtrl2ChoosesPlayer2)
+{
+    UIComboBox* box = editor->GetPlayerComboBox();
+    ASSERT_NE(box, nullptr);
+    while (box->GetListBox()->GetNumLines() < 4) box->GetListBox()->AppendLine(UWideString("player"));
+    box->SetCurrentSelection(0);
+    const auto shown = [&] {
+        return std::vector<unsigned long>{box->GetDisplayMode(), page->GetCivFilter()->GetDisplayMode(),
+                                          editor->GetControlById(kzvSEUCivilization)->GetDisplayMode()};
+    };
+    ASSERT_TRUE(page->GetOwnerButton(false)->GetIsChecked());
+    EXPECT_EQ(shown(), (std::vector<unsigned long>{1, 1, 1}));
+    // Ctrl+2: the key 3 released with Control held (the form's keys, as
+    // its opening registers them).
+    editor->RegisterHotKeys();
+    keys.Press(3, 2);
+    keys.Release(3, 2);
+    editor->UpdateKeyboard();
+    manager->UpdateUI(GE2DPoint()); // runs the events the keys raised
+    keys.EndFrame();
+    unsigned long line = 99;
+    ASSERT_EQ(box->GetCurrentSelection(line), 0);
+    EXPECT_EQ(line, 1u);
+    EXPECT_EQ(page->GetOwnerNumber(), 2u);
+
+    Toggle([this] { page->GetOwnerButton(true)->Check(); });
+    EXPECT_EQ(shown(), (std::vector<unsigned long>{0, 0, 0}));
+    EXPECT_EQ(page->GetOwnerNumber(), 0u);
+    Toggle([this] { page->GetOwnerButton(false)->Check(); });
+    EXPECT_EQ(shown(), (std::vector<unsigned long>{1, 1, 1}));
+
+    editor->SwitchPage(kSEPageTable[0].mGroup, 0);
+    EXPECT_EQ(shown(), (std::vector<unsigned long>{0, 1, 1}));
 }
 
 TEST_F(UnitPageTest, SpaceStartsPlacingTheChosenType)

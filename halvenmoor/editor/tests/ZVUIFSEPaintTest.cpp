@@ -17,6 +17,8 @@ using namespace edtest;
 
 namespace {
 
+constexpr unsigned long kKeyUp = 0xC8, kKeyDown = 0xD0;
+
 class PaintPagesTest : public EditorTerrainFixture {
 protected:
     void SetUp() override
@@ -181,6 +183,59 @@ TEST_F(PaintPagesTest, TheTerrainListsRowsAreSixteenPixelsAndThePointerPicksTheR
     auto* cliffs = dynamic_cast<ZVSEUITerrainTypeLB*>(elevation->GetControl(kzvSEECliffList));
     ASSERT_NE(cliffs, nullptr);
     EXPECT_EQ(cliffs->GetLineHeight(), ZVSEUITerrainTypeLB::kRowHeight);
+}
+
+TEST_F(PaintPagesTest, AClickedTerrainListMovesItsSelectionByTheArrowKeysTillTheMapIsPressed)
+{
+    ZVUIFSETerrain* terrain = Terrain();
+    editor->SwitchPage(kSEPageTable[2].mGroup, 2);
+    Cycles();
+    ZVSEUITerrainTypeLB* list = terrain->GetList();
+    const std::vector<uint32_t>& types = terrain->GetTerrainTypes();
+    ASSERT_GE(types.size(), 3u);
+    // A click on the list's first line gives it the focus.
+    const GERectangle& text = list->GetTextRectangle();
+    const GE2DPoint at((text.GetLeft() + text.GetRight()) * 0.5f, text.GetTop() + 0.5f * float(ZVSEUITerrainTypeLB::kRowHeight));
+    editor->UpdateMouseLocation(at);
+    list->MouseMove(at);
+    list->MouseLButtonDown();
+    list->MouseLButtonUp();
+    uint32_t chosen = 0;
+    ASSERT_TRUE(terrain->GetChosenTerrain(chosen));
+    ASSERT_EQ(chosen, types[0]);
+    // One press of a key, one line; the map does not scroll by it meanwhile
+    // (the form's hot keys are not asked).
+    const auto press = [&](unsigned long key) {
+        keyboard.Hold(key);
+        editor->UpdateKeyboard();
+        keyboard.Let(key);
+        editor->UpdateKeyboard();
+    };
+    const int asked = keyboard.mAsked;
+    keyboard.Hold(kKeyDown);
+    editor->UpdateKeyboard();
+    EXPECT_EQ(keyboard.mAsked, asked) << "Down is the list's alone";
+    keyboard.Let(kKeyDown);
+    editor->UpdateKeyboard();
+    ASSERT_TRUE(terrain->GetChosenTerrain(chosen));
+    EXPECT_EQ(chosen, types[1]);
+    press(kKeyDown);
+    ASSERT_TRUE(terrain->GetChosenTerrain(chosen));
+    EXPECT_EQ(chosen, types[2]);
+    press(kKeyUp);
+    ASSERT_TRUE(terrain->GetChosenTerrain(chosen));
+    EXPECT_EQ(chosen, types[1]);
+
+    // A press on the map takes the focus: the arrows scroll again.
+    ZVUIFSEPaint* paint = terrain->GetPaintControl();
+    paint->MouseLButtonDown();
+    paint->MouseLButtonUp();
+    ui->ExecuteActions();
+    const int before = keyboard.mAsked;
+    press(kKeyDown);
+    ASSERT_TRUE(terrain->GetChosenTerrain(chosen));
+    EXPECT_EQ(chosen, types[1]);
+    EXPECT_GT(keyboard.mAsked, before);
 }
 
 TEST_F(PaintPagesTest, VisitingThePagesGivesBackEveryTextureUse)

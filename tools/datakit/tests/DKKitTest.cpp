@@ -620,6 +620,12 @@ TEST_F(DataKitTest, TerrainTextures)
         const GEImage bump = decode(std::string(ground) + " Bump.tga");
         decode(std::string(ground) + " Border Bump.tga");
         ASSERT_EQ(base.width, 128u);
+        // The editor list's picture is the atlas's first plain cell.
+        const GEImage swatch = decode(std::string(ground) + " Swatch.tga");
+        ASSERT_EQ(swatch.width, 32u);
+        ASSERT_EQ(swatch.height, 32u);
+        for (uint32_t y = 0; y < 32; y += 5)
+            for (uint32_t x = 0; x < 32; x += 5) ASSERT_EQ(swatch.At(x, y), base.At(x, y)) << x << "," << y;
         ASSERT_EQ(border.width, 128u);
         // Transition cell 0 (no corner of this ground) is clear, cell 15
         // (all four) opaque, at their centres.
@@ -668,6 +674,20 @@ TEST_F(DataKitTest, TerrainTextures)
     DKFiles broken;
     EXPECT_FALSE(DKBuildFiles(mFolder, broken, error));
     EXPECT_NE(error.find("Textures\\Sand\" of db/dbterrain.toml"), std::string::npos) << error;
+
+    // A list picture that is no ground's swatch is refused by name.
+    text.replace(at, 16, "\"Textures\\\\Sand\"");
+    std::ofstream(fs::path(mFolder) / "textures/terrain.toml", std::ios::trunc) << text;
+    {
+        std::ifstream in(fs::path(mFolder) / "db/dbterrain.toml");
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t list = text.find("\"Textures\\\\Meadow Swatch\"");
+    ASSERT_NE(list, std::string::npos);
+    text.replace(list, 25, "\"Textures\\\\Meadow Pictur\"");
+    std::ofstream(fs::path(mFolder) / "db/dbterrain.toml", std::ios::trunc) << text;
+    EXPECT_FALSE(DKBuildFiles(mFolder, broken, error));
+    EXPECT_NE(error.find("\"Textures\\Meadow Pictur\" is no ground's"), std::string::npos) << error;
 }
 
 } // namespace

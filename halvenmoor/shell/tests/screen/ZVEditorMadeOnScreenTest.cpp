@@ -3,7 +3,10 @@
 // sample ridge elevation map, a lake dug and a hill raised with the fine
 // height tool, a terrain painted. After each page the test reads what the
 // editor's world holds; the saved scenario is then started as the scenario
-// screens start one and played headless.
+// screens start one and played headless. After the saves, Ctrl+2 chooses
+// player 2, who gets two villagers and a copy of one (a double click with
+// Alt), and the Test button plays the editor's own file; Shift+F5 comes
+// back to the same units.
 // The map's first side is 32, or what ZV_EDITOR_MADE_SIDE says (make
 // check-builds' Release run makes one of side 64).
 // Needs a display (Xvfb in the test run) and the staged program folder.
@@ -30,6 +33,7 @@
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "ScreenHands.h"
 #include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/input/ISInput.h"
 #include "corvane/ui/UISlider.h"
 #include "halvenmoor/editor/ZVSEAPaint.h"
 #include "halvenmoor/editor/ZVSEInstructions.h"
@@ -791,6 +795,96 @@ constexpr const char* kSavedAgainFile = "Made In Editor 2";
 constexpr const char* kBriefing = "Cross the river at the ford and hold it.";
 
 // What the steps after the painting and after the save found.
+
+// ---- Player 2, a copy and the test play ------------------------------------
+// The units of players 1 and 2 (owner, class, tile), in one order.
+using HeldUnit = std::tuple<uint32_t, int32_t, int32_t, int32_t>;
+std::vector<HeldUnit> UnitsOfBoth()
+{
+    std::vector<HeldUnit> units;
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    for (uint32_t p = 1; p <= 2; ++p) {
+        const RTSPlayer* owner = gWorld.GetPlayer(p);
+        for (const RTSUnit* u = owner != nullptr ? owner->GetFirstUnit() : nullptr; u != nullptr; u = u->GetNextInPlayer())
+            if (const auto* zv = dynamic_cast<const ZVUnit*>(u); zv != nullptr && zv->GetClass() != nullptr)
+                units.emplace_back(p, zv->GetClass()->mId, int32_t(std::floor(zv->GetPosition3D().GetX())),
+                                   int32_t(std::floor(zv->GetPosition3D().GetY())));
+    }
+    if (lock != nullptr) lock->ReadUnlock();
+    std::sort(units.begin(), units.end());
+    return units;
+}
+
+// The free tile for a villager of the player nearest (x, y), not the one
+// to leave out; false when none is within four tiles.
+bool VillagerTileNear(uint32_t player, int32_t x, int32_t y, int32_t at[2], const int32_t* not_ = nullptr)
+{
+    float best = 4.5f;
+    for (int32_t dy = -4; dy <= 4; ++dy)
+        for (int32_t dx = -4; dx <= 4; ++dx) {
+            const float d = std::hypot(float(dx), float(dy));
+            if (d >= best || (not_ != nullptr && x + dx == not_[0] && y + dy == not_[1])) continue;
+            if (!EditorPlaceable(kVillagerClass, player, x + dx, y + dy)) continue;
+            best = d;
+            at[0] = x + dx;
+            at[1] = y + dy;
+        }
+    return best < 4.5f;
+}
+
+// A double click with Alt held over the point: the unit under it is lifted
+// as a copy (the two presses within the double-press time).
+void AltDoubleClick(const Player& hands, float x, float y)
+{
+    hands.Focus();
+    hands.MoveTo(x, y);
+    Sleep(300);
+    const auto key = [&](bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = hands.Window();
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = SDL_SCANCODE_LALT;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(SDL_SCANCODE_LALT);
+        e.key.keysym.mod = down ? KMOD_LALT : 0;
+        SDL_PushEvent(&e);
+    };
+    const auto button = [&](bool down, Uint8 clicks) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = hands.Window();
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = clicks;
+        SDL_PushEvent(&e);
+    };
+    // A frame under the sanitizers may take longer than the double-press
+    // time: the presses are a frame or more apart, within a longer time.
+    ISSetDoublePressTimeDelta(1500);
+    key(true);
+    Sleep(300);
+    button(true, 1);
+    Sleep(250);
+    button(false, 1);
+    Sleep(250);
+    button(true, 2);
+    Sleep(250);
+    button(false, 2);
+    Sleep(400);
+    key(false);
+    Sleep(200);
+    ISSetDoublePressTimeDelta(250);
+}
+
+struct SecondPlayer {
+    uint32_t placed = 0;       // player 2's units after Ctrl+2 and two placings
+    uint32_t afterCopy = 0;    // after the copy-move with Alt
+    uint32_t firstAfter = 0;   // player 1's units after it (unchanged)
+    std::vector<HeldUnit> beforeTest, inTest, backFromTest;
+    bool tested = false, back = false;
+};
+
 struct SavedAgain {
     std::string beforeUndo, afterRedo;  // the quick saves around Undo and Redo
     bool undone = false, redone = false;
@@ -869,6 +963,7 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         if (std::filesystem::is_symlink(quickSave, error)) std::filesystem::remove(quickSave, error);
     }
     SavedAgain again;
+    SecondPlayer second2;
     std::string briefing;  // the saved scenario's instructions
     const std::filesystem::path savedFile =
         std::filesystem::path(program) / "data" / "Scenarios" / (std::string(kzvMadeScenarioFile) + ".scn");
@@ -1213,6 +1308,84 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         // Loaded again through the load screen and saved under another name.
         if (!EditorLoadScenario(hands, step, kzvMadeScenarioFile)) return;
         again.again = EditorSaveScenarioAs(hands, step, savedFile.parent_path(), kSavedAgainFile);
+        if (again.again.empty()) return;
+
+        // Ctrl+2 and two villagers for player 2 beside player 1's town (the
+        // files above are saved already), one of them copied with Alt.
+        if (!step(ShowEditorPage(hands, kUnitPage), "units page for player 2")) return;
+        Sleep(800);
+        if (!step(EditorLookAt(hands, float(made.site[0]), float(made.site[1])), "town in view for player 2")) return;
+        Sleep(800);
+        const uint32_t firstBefore = UnitsOfPlayer(1);
+        // The owner radio "player" shows the player box, which Ctrl+2 sets.
+        if (!step(EditorClick(hands, kzvSEUOwnerPlayer) && WaitFor(10, [] {
+                      UIComboBox* box = TheEditor() != nullptr ? TheEditor()->GetPlayerComboBox() : nullptr;
+                      return box != nullptr && box->GetDisplayMode() == 1;
+                  }),
+                  "the player box shown"))
+            return;
+        Chord(hands, SDL_SCANCODE_LCTRL, SDL_SCANCODE_2);
+        const auto chosenPlayer = [] {
+            UIComboBox* box = TheEditor() != nullptr ? TheEditor()->GetPlayerComboBox() : nullptr;
+            unsigned long line = 99;
+            return box != nullptr && box->GetCurrentSelection(line) == 0 ? line + 1 : 0;
+        };
+        if (!WaitFor(10, [&] { return chosenPlayer() == 2; })) {
+            UIControl* held = TheEditor() != nullptr ? TheEditor()->GetKeyboardCaptured() : nullptr;
+            UIComboBox* box = TheEditor() != nullptr ? TheEditor()->GetPlayerComboBox() : nullptr;
+            const std::string why = "Ctrl+2 chose player " + std::to_string(chosenPlayer()) + ", keyboard held by " +
+                                    (held != nullptr ? std::to_string(held->GetId()) : std::string("none")) +
+                                    ", box shown " + std::to_string(box != nullptr ? box->GetDisplayMode() : 99) +
+                                    ", blocked " + std::to_string(TheEditor() != nullptr && TheEditor()->GetInputBlocked());
+            step(false, why.c_str());
+            return;
+        }
+        int32_t first[2] = {}, second[2] = {}, third[2] = {};
+        if (!step(VillagerTileNear(2, made.site[0] + kVillagerEast + 1, made.site[1], first),
+                  "a tile for player 2's first villager"))
+            return;
+        if (!step(EditorPlaceUnit(hands, kVillagerClass, 2, first[0], first[1]), "player 2's first villager")) return;
+        if (!step(VillagerTileNear(2, first[0], first[1] + 1, second, first), "a tile for player 2's second villager"))
+            return;
+        if (!step(EditorPlaceUnit(hands, kVillagerClass, 2, second[0], second[1]), "player 2's second villager"))
+            return;
+        second2.placed = UnitsOfPlayer(2);
+        float sx = 0, sy = 0, tx = 0, ty = 0;
+        if (!step(VillagerTileNear(2, first[0], first[1] - 2, third, second) &&
+                      EditorViewPointOver(float(first[0]), float(first[1]), sx, sy) &&
+                      EditorViewPointOver(float(third[0]), float(third[1]), tx, ty),
+                  "a tile for the copy"))
+            return;
+        AltDoubleClick(hands, sx, sy);
+        auto* units = dynamic_cast<ZVSEUnit*>(TheEditor() != nullptr ? TheEditor()->GetUnitPage() : nullptr);
+        if (!step(units != nullptr && WaitFor(5, [&] { return units->GetMoveTool().GetMoving(); }) &&
+                      units->GetMoveTool().GetCopies(),
+                  "a copy lifted with Alt"))
+            return;
+        hands.MoveTo(tx, ty);
+        Sleep(600);
+        hands.Click(tx, ty);
+        WaitFor(10, [&] { return UnitsOfPlayer(2) == second2.placed + 1; });
+        second2.afterCopy = UnitsOfPlayer(2);
+        second2.firstAfter = UnitsOfPlayer(1) - firstBefore;
+        if (!step(second2.afterCopy == second2.placed + 1, "a villager copied with Alt")) return;
+
+        // The Test button plays the editor's scenario; Shift+F5 comes back to
+        // the same units.
+        second2.beforeTest = UnitsOfBoth();
+        WaitForSteadyCamera();
+        if (!step(EditorClick(hands, kzvSETestButton) && WaitForForm(kInGame, 120), "test play")) return;
+        Sleep(1000);
+        second2.tested = true;
+        second2.inTest = UnitsOfBoth();
+        Chord(hands, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_F5);
+        if (!step(WaitForForm(kzvSEFormID, 120) &&
+                      WaitFor(60, [] { return TheEditor() != nullptr && !TheEditor()->GetInputBlocked(); }),
+                  "back from the test play"))
+            return;
+        WaitForSteadyCamera();
+        second2.back = true;
+        second2.backFromTest = UnitsOfBoth();
     });
     const std::string log = profile + "/program-log.txt";
     const int result = RunStagedProgram(program.c_str(), log, kzvEditorPathSeconds, stop, driver);
@@ -1357,6 +1530,25 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     // world's record of the path analysis among them, on either side.
     EXPECT_FALSE(again.again.empty());
     EXPECT_EQ(ChunkDifferences(made.savedBytes, again.again), "");
+    // Ctrl+2 placed for player 2; Alt made a copy and left player 1's units
+    // alone; the test play and the way back kept every unit where it stood.
+    EXPECT_EQ(second2.placed, 2u);
+    EXPECT_EQ(second2.afterCopy, 3u);
+    EXPECT_EQ(second2.firstAfter, 0u);
+    EXPECT_TRUE(second2.tested);
+    EXPECT_TRUE(second2.back);
+    EXPECT_FALSE(second2.beforeTest.empty());
+    // In the test game the person's units stand where they were placed and
+    // the computer player (who goes to work at once) has its villagers.
+    for (const HeldUnit& unit : second2.beforeTest) {
+        if (std::get<0>(unit) != 1) continue;
+        EXPECT_NE(std::find(second2.inTest.begin(), second2.inTest.end(), unit), second2.inTest.end())
+            << std::get<1>(unit) << " at " << std::get<2>(unit) << " " << std::get<3>(unit);
+    }
+    EXPECT_EQ(std::count_if(second2.inTest.begin(), second2.inTest.end(),
+                            [](const HeldUnit& u) { return std::get<0>(u) == 2 && std::get<1>(u) == kVillagerClass; }),
+              3);
+    EXPECT_EQ(second2.backFromTest, second2.beforeTest);
     std::filesystem::remove_all(profile);
 }
 
