@@ -8,6 +8,7 @@
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVGroup.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUApproach.h"
 #include "halvenmoor/orders/ZVUUManaUpdate.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
@@ -291,6 +292,12 @@ ZVUnitGoal::ConditionTest ZVUGCastCalamity::GetConditionTest(uint32_t code) cons
     case kzvConditionUnitInWeaponRange: return &InRange;
     case kzvStateUnitFacingNotRequired: return &FacingNotRequired;
     case kzvConditionCalamityTargetStillValid: return &TargetStillValid;
+    // A caster walks to where its target stood when the walk was planned: a
+    // walk that ended short of the power's reach (the target stepped off,
+    // the path stopped short of the approach point) is over, so that the
+    // caster's class can aim again (each new walk counts one try of the
+    // goal) rather than stand walking on the spot for good.
+    case kzvConditionArrivedAtPoint: return &ZVUGLocation::HasArrived;
     default: return ZVUnitGoal::GetConditionTest(code);
     }
 }

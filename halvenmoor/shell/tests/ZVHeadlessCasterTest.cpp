@@ -511,3 +511,69 @@ INSTANTIATE_TEST_SUITE_P(
                       PoolRow{"PoolShortOfTheCost", true, kMeteorologyCost - 1, 95, false, kMeteorologyCost - 1, 95},
                       PoolRow{"NoSharingPowerCostsNothing", false, kSeerMana, 95, true, kSeerMana, 95}),
     [](const ::testing::TestParamInfo<PoolRow>& info) { return std::string(info.param.name); });
+
+// The seer's smite is delivered by touch. Sent at an enemy villager, the
+// seer walks up to it and casts within a bounded number of steps, also
+// when the villager has stepped off after the seer set out: the seer never
+// stands short of its target for good, walking on the spot. Each row is a
+// site of its own on open ground east of the player's town: the seer's
+// offset from the villager and where the villager walks once the seer is
+// on its way (no offset: it stays).
+TEST_F(HeadlessCaster, TheSmiteReachesAVillagerThatStaysOrStepsOff)
+{
+    constexpr uint32_t kSmiteNode = 6202;
+    struct Row {
+        int32_t dx, dy, stepX, stepY;
+    };
+    const Row rows[] = {{5, 0, 0, 0}, {4, -3, 0, 0}, {5, 0, -3, 2}, {0, -5, 3, 0}, {4, 4, -2, -3}, {-5, 1, 0, 3}};
+    const int32_t sites[][2] = {{0, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}, {2, 2}};
+    BeginTwoTownsApart();
+    int32_t gx = 0, gy = 0;
+    Ground(gx, gy);
+    ASSERT_NE(gx, 0);
+    std::vector<std::pair<ZVComplexUnit*, ZVComplexUnit*>> pairs;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        const int32_t vx = gx + 34 + sites[i][0] * 13, vy = gy - 6 + sites[i][1] * 13;
+        ZVComplexUnit* caster = Place(mPlayer, kSeerClass, vx + row.dx, vy + row.dy);
+        ZVComplexUnit* target = Place(mEnemy, kVillagerClass, vx, vy);
+        ASSERT_TRUE(caster != nullptr && target != nullptr) << i;
+        // A scout behind the seer keeps the villager in sight.
+        ASSERT_NE(Place(mPlayer, kScoutClass, vx + 2 * row.dx, vy + 2 * row.dy), nullptr) << i;
+        pairs.emplace_back(caster, target);
+    }
+    RunUntil([] { return false; }, 30);
+    // Whether each seer has paid for its smite (its mana comes back after).
+    std::vector<bool> paid(pairs.size(), false);
+    auto note = [&] {
+        bool all = true;
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            if (pairs[i].first->mAbilityPoints < kSeerMana) paid[i] = true;
+            all = all && paid[i];
+        }
+        return all;
+    };
+    for (auto& [caster, target] : pairs) {
+        OrderCast(*caster, *target, kSmiteNode);
+        RunUntil(note, 1);
+    }
+    RunUntil(note, 4);
+    // The villagers step off (their owner's order) while the seers walk.
+    const uint8_t enemy = uint8_t(mEnemy->GetPlayerNumber());
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const Row& row = rows[i];
+        ZVComplexUnit* target = pairs[i].second;
+        if (row.stepX == 0 && row.stepY == 0) continue;
+        ASSERT_FALSE(paid[i]) << i << ": cast before the villager could step off";
+        Send({new ZVMSelectUnits({target->GetID()}, enemy, 0),
+              new ZVMPathTo(float(target->GetTileX() + row.stepX), float(target->GetTileY() + row.stepY), 1, 0, 0, 0)},
+             mEnemy);
+        RunUntil(note, 1);
+    }
+    RunUntil(note, 900);
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const auto& [caster, target] = pairs[i];
+        EXPECT_TRUE(paid[i]) << "row " << i << ": the seer stands " << Distance(*caster, *target)
+                             << " from its target, in state " << caster->GetStateCode();
+    }
+}
