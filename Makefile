@@ -41,7 +41,7 @@ JOBS ?= $(shell nproc)
 GENERATOR ?= Ninja
 
 .PHONY: check-ai-cases check-ai-saves
-.PHONY: test play lobby bench check-under-load check-release-suite check-builds check-match-builds check-match-release check-match-clang check-late-saves check-scenario-saves check-whole-match check-long-matches check-ai-matches deps clean
+.PHONY: test play lobby bench check-under-load check-release-suite check-builds check-match-builds check-match-release check-match-clang check-match-clang-record check-match-clang-plays check-match-release-plays check-late-saves check-scenario-saves check-whole-match check-long-matches check-ai-matches deps clean
 
 deps:
 	scripts/install-deps
@@ -124,6 +124,12 @@ check-builds: deps
 	@echo "check-builds: the Clang build from $$(date +%T)"
 	cmake --build build/clang -j $(JOBS)
 	@echo "check-builds: the checks from $$(date +%T)"
+	# The Clang build records its games, and plays the Release recordings
+	# back, beside the fuzz runs (the recorded matches' machines wait on the
+	# match's clock most of the time).
+	scripts/in-background --wait build/match-release
+	scripts/in-background build/match-record-clang $(MAKE) --no-print-directory check-match-clang-record
+	scripts/in-background build/match-playback-clang $(MAKE) --no-print-directory check-match-clang-plays
 	ctest --test-dir build/clang -L fuzz -j $(JOBS) --output-on-failure
 	ctest --test-dir build/release -R SampleMatrix --output-on-failure
 	ctest --test-dir build/clang -R SampleMatrix --output-on-failure
@@ -134,8 +140,9 @@ check-builds: deps
 	build/clang/game/steptrace > build/steptrace-clang.txt
 	cmp build/steptrace-gcc-debug.txt build/steptrace-gcc-release.txt
 	cmp build/steptrace-gcc-debug.txt build/steptrace-clang.txt
-	scripts/in-background --wait build/match-release
-	$(MAKE) --no-print-directory check-match-clang
+	scripts/in-background --wait build/match-record-clang
+	$(MAKE) --no-print-directory check-match-release-plays
+	scripts/in-background --wait build/match-playback-clang
 	@echo "check-builds: waiting for the play-throughs and the whole match from $$(date +%T)"
 	scripts/in-background --wait build/play-throughs
 	scripts/in-background --wait build/whole-match
@@ -151,8 +158,9 @@ check-builds: deps
 # builds under one version text, which otherwise carries a sum of each
 # build's own files), and each build plays the other's recordings back to
 # the other's checksums. check-builds plays the Release games beside the
-# Clang build; the Clang build plays the Release recordings back while it
-# plays its own games.
+# Clang build, and the Clang games and the Clang playback of the Release
+# recordings beside the fuzz runs; the Release build plays the Clang
+# recordings back last.
 MATCH_ENV = ZV_MATCH_VERSION=v1.0.builds ZV_MATCH_SECONDS=600
 check-match-builds:
 	$(MAKE) --no-print-directory check-match-release
@@ -164,15 +172,20 @@ check-match-release:
 	$(MATCH_ENV) ZV_MATCH_LOGS=$(CURDIR)/build/match-logs-release \
 	    ctest --test-dir build/release -R '$(MATCH_RECORDED)' -j 4 --no-tests=error --output-on-failure
 check-match-clang:
+	scripts/in-background build/match-playback-clang $(MAKE) --no-print-directory check-match-clang-plays
+	$(MAKE) --no-print-directory check-match-clang-record
+	$(MAKE) --no-print-directory check-match-release-plays
+	scripts/in-background --wait build/match-playback-clang
+check-match-clang-record:
 	rm -rf build/match-logs-clang
-	scripts/in-background build/match-playback-clang env $(MATCH_ENV) \
-	    ZV_MATCH_PLAYBACK=$(CURDIR)/build/match-logs-release ZV_MATCH_BUILD=clang \
-	    ctest --test-dir build/clang -R '$(MATCH_PLAYED)' -j 4 --no-tests=error --output-on-failure
 	$(MATCH_ENV) ZV_MATCH_LOGS=$(CURDIR)/build/match-logs-clang \
 	    ctest --test-dir build/clang -R '$(MATCH_RECORDED)' -j 4 --no-tests=error --output-on-failure
+check-match-clang-plays:
+	$(MATCH_ENV) ZV_MATCH_PLAYBACK=$(CURDIR)/build/match-logs-release ZV_MATCH_BUILD=clang \
+	    ctest --test-dir build/clang -R '$(MATCH_PLAYED)' -j 4 --no-tests=error --output-on-failure
+check-match-release-plays:
 	$(MATCH_ENV) ZV_MATCH_PLAYBACK=$(CURDIR)/build/match-logs-clang ZV_MATCH_BUILD=release \
 	    ctest --test-dir build/release -R '$(MATCH_PLAYED)' -j 4 --no-tests=error --output-on-failure
-	scripts/in-background --wait build/match-playback-clang
 
 # Three games on the Release build, each saved at ten steps (among them
 # right after a unit's death and a building's completion), each save loaded

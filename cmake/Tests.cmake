@@ -29,7 +29,10 @@ set(CORVANE_TEST_ENV
 # programs, 2 and 4 for SECOND_DISPLAY ones. A program's tests run in the
 # first chain of its kind, those that OTHER_CHAIN's gtest filter names
 # ("*": all of them) in the second. A high cost starts them first, so that
-# the chains run beside the short tests rather than after them.
+# the chains run beside the short tests rather than after them: the chains
+# of two processors first of all (started later, such a test would wait
+# behind the tests of one processor that take each processor as it frees),
+# then these, the longest chains, before the matches' (cost 1000).
 #
 # A build that runs only a few of the programs (the Release and Clang builds
 # of `make check-builds`) names them in CORVANE_TEST_PROGRAMS, a regular
@@ -46,11 +49,13 @@ function(corvane_gtest target)
   set(emulator "${CMAKE_COMMAND};-E;env;${CORVANE_TEST_ENV}")
   set(chain)
   set(processors 1)
+  set(cost 1500)
   if(T_DISPLAY)
     set(chain 1)
   elseif(T_SECOND_DISPLAY)
     set(chain 2)
     set(processors 2)
+    set(cost 2000)
   endif()
   if(chain)
     set(timeout 600)
@@ -95,7 +100,7 @@ function(corvane_gtest target)
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CORVANE_TEST_DIR}
         TEST_FILTER "${filter}"
-        PROPERTIES TIMEOUT ${timeout} RESOURCE_LOCK game_display_${which} COST 1000 PROCESSORS ${processors}
+        PROPERTIES TIMEOUT ${timeout} RESOURCE_LOCK game_display_${which} COST ${cost} PROCESSORS ${processors}
                    ENVIRONMENT "CORVANE_GAME_CHAIN=${which}")
   endforeach()
 endfunction()

@@ -6,15 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -59,6 +62,92 @@ pid_t Spawn(const std::vector<std::string>& args, uint16_t port, const fs::path&
                                     {"CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1)}});
 }
 
+// Whether one of the machines' processes has a thread running or waiting
+// for a processor (or in an uninterruptible wait): work it has not done
+// yet. The threads' state files stay open and are read again from their
+// start; the thread lists are taken again every tenth of a second.
+class MachineWatch {
+public:
+    explicit MachineWatch(const std::array<std::atomic<pid_t>, 2>& machines) : mMachines(machines) {}
+    ~MachineWatch() { CloseAll(); }
+    MachineWatch(const MachineWatch&) = delete;
+    MachineWatch& operator=(const MachineWatch&) = delete;
+
+    bool AnyBusy()
+    {
+        const auto real = std::chrono::steady_clock::now();
+        if (real - mListed > std::chrono::milliseconds(100)) List(real);
+        for (const int file : mFiles)
+            if (Busy(file)) return true;
+        return false;
+    }
+
+private:
+    static bool Busy(int file)
+    {
+        char text[512];
+        const ssize_t got = pread(file, text, sizeof text - 1, 0);
+        if (got <= 0) return false;
+        text[got] = 0;
+        // "pid (name) state ...": the name may hold anything but the last ')'.
+        const char* end = std::strrchr(text, ')');
+        if (end == nullptr || end[1] == 0 || end[2] == 0) return false;
+        return end[2] == 'R' || end[2] == 'D';
+    }
+    void CloseAll()
+    {
+        for (const int file : mFiles) close(file);
+        mFiles.clear();
+    }
+    void List(std::chrono::steady_clock::time_point real)
+    {
+        CloseAll();
+        mListed = real;
+        for (const std::atomic<pid_t>& machine : mMachines) {
+            const pid_t pid = machine.load();
+            if (pid <= 0) continue;
+            const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+            DIR* dir = opendir(tasks.c_str());
+            if (dir == nullptr) continue;
+            while (const dirent* entry = readdir(dir)) {
+                if (entry->d_name[0] == '.') continue;
+                const int file = open((tasks + "/" + entry->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+                if (file >= 0) mFiles.push_back(file);
+            }
+            closedir(dir);
+        }
+    }
+
+    const std::array<std::atomic<pid_t>, 2>& mMachines;
+    std::vector<int> mFiles;
+    std::chrono::steady_clock::time_point mListed{};
+};
+
+// Moves the game clock by speed game milliseconds every real one, but not
+// while a machine has a thread at work or waiting for a processor: on a
+// loaded host a machine may get no processor for a while, and game time
+// passing meanwhile would be a silence its peer measures (the plug-in's
+// time-outs run on this clock), so the host would boot a client that is
+// only slow. A machine that stays busy for a second lets the clock go on at
+// real speed, so that one that never rests cannot stop the game.
+void PumpTheClock(std::atomic<uint32_t>& now, uint32_t speed, const std::atomic<bool>& pumping,
+                  const std::array<std::atomic<pid_t>, 2>& machines)
+{
+    constexpr auto kLongestBusy = std::chrono::seconds(1);
+    MachineWatch watch(machines);
+    auto idle = std::chrono::steady_clock::now();
+    while (pumping) {
+        const auto real = std::chrono::steady_clock::now();
+        if (!watch.AnyBusy()) {
+            idle = real;
+            now.fetch_add(speed);
+        } else if (real - idle > kLongestBusy) {
+            now.fetch_add(1);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // speed: game milliseconds per real one. Under lag and loss the game runs
 // nearer real time, so that the machine's own hiccups do not look like a
 // player gone silent.
@@ -78,16 +167,14 @@ PlayResult Play(const std::string& name, uint32_t ticks, uint32_t corruptAt, boo
     close(clockFd);
     now->store(1000);
     std::atomic<bool> pumping{true};
-    std::thread pump([&] {
-        while (pumping) {
-            now->fetch_add(speed);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+    std::array<std::atomic<pid_t>, 2> machines{};
+    std::thread pump([&] { PumpTheClock(*now, speed, pumping, machines); });
     const pid_t host = Spawn({peer, "host", count, "1", (folder / "host.log").string(), "0"}, port, folder / "done", folder / "clock");
+    machines[0] = host;
     const pid_t client = Spawn({peer, "client", count, "2", (folder / "client.log").string(), std::to_string(corruptAt),
                                 lagLoss ? "1" : "0"},
                                port, folder / "done", folder / "clock");
+    machines[1] = client;
     PlayResult run;
     run.clientStatus = ReapChildProcess(client, 240);
     std::ofstream(folder / "done") << "done\n";
