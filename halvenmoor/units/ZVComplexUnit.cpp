@@ -216,6 +216,10 @@ ZVComplexUnit* ZVLastAttacker(const ZVComplexUnit& unit) { return ZVInGame(unit.
 
 ZVComplexUnit* ZVLastWorkSite(const ZVComplexUnit& unit) { return ZVInGame(unit.mLastWorkTarget); }
 
+ZVComplexUnit* ZVFollowedLeader(const ZVComplexUnit& unit) { return ZVInGame(unit.mFollowedUnit); }
+
+ZVComplexUnit* ZVSpeedLimiter(const ZVComplexUnit& unit) { return ZVInGame(unit.mSpeedLimitUnit); }
+
 // ---- construction and pool ----
 
 ZVComplexUnit::ZVComplexUnit()
@@ -2953,9 +2957,9 @@ float ZVComplexUnit::GetMaxVelocity() const
     const float base = GetCommonSpeeds(common) ? common.mMaxVelocity : BaseSpeed(*this);
     float v = Factored(*this, base);
     if (mSpeedBoost != 0) v = std::max(v, base * SpeedBoostFloor(mClass));
-    if (const ZVComplexUnit* limit = mSpeedLimitUnit.Get(); limit != nullptr && !(limit->mVelocity > v))
+    if (const ZVComplexUnit* limit = ZVSpeedLimiter(*this); limit != nullptr && !(limit->mVelocity > v))
         v = limit->mVelocity;
-    if (const ZVComplexUnit* led = mFollowedUnit.Get(); led != nullptr && led->mIsCitizen != 0) {
+    if (const ZVComplexUnit* led = ZVFollowedLeader(*this); led != nullptr && led->mIsCitizen != 0) {
         const float citizen = led->GetMaxVelocity();
         if (!(citizen > v)) v = citizen;
     }

@@ -10,6 +10,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 
 namespace {
 
@@ -221,7 +222,9 @@ void ZVComplexUnit::TakeOverUnit(RTSUnit* oldUnit, uint8_t flag)
     mLastWorkTarget.Set(nullptr);
 
     // Escorts follow the new unit.
-    if (ZVComplexUnit* leader = old->mFollowedUnit.Get()) {
+    // (A leader already out of the game is followed no more.)
+    if (old->mFollowedUnit.Get() != nullptr) {
+        ZVComplexUnit* leader = ZVFollowedLeader(*old);
         old->SetFollowedUnit(nullptr);
         SetFollowedUnit(leader);
     }

@@ -17,3 +17,11 @@ ZVComplexUnit* ZVLastAttacker(const ZVComplexUnit& unit);
 // built or repaired), while that site is still in the game. Every reader of
 // the record asks through this.
 ZVComplexUnit* ZVLastWorkSite(const ZVComplexUnit& unit);
+
+// The unit this one follows as its escort, while that unit is still in the
+// game. A leader that leaves the game keeps its followers' records naming it
+// until they choose another; every reader asks through this.
+ZVComplexUnit* ZVFollowedLeader(const ZVComplexUnit& unit);
+
+// The unit whose speed caps this one's, while that unit is still in the game.
+ZVComplexUnit* ZVSpeedLimiter(const ZVComplexUnit& unit);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-constexpr int32_t kArcher = 21, kWatchTower = 4;
+constexpr int32_t kArcher = 21, kWatchTower = 4, kScout = 1, kVillager = 2;
 constexpr uint32_t kAfter = 120;
 
 class HeadlessDepartedAttacker : public HeadlessSampleGame {
@@ -182,6 +183,84 @@ TEST_F(HeadlessDepartedAttacker, AnAttackOnATargetGoneFromTheGameGoesAsTheLoaded
     ASSERT_EQ(ZVLoadGame(UWideString("aimed.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     ASSERT_NE(UnitOf(archerId), nullptr);
+    std::vector<std::string> loadedLines;
+    const std::vector<uint32_t> loaded = record(loadedLines);
+    const auto split = std::mismatch(loadedLines.begin(), loadedLines.end(), unbrokenLines.begin());
+    if (split.first != loadedLines.end())
+        ADD_FAILURE() << "at tick " << split.first - loadedLines.begin() << ": loaded " << *split.first
+                      << "\nunbroken " << *split.second;
+    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
+// A scout escorts a citizen (an escort keeps to a citizen's pace); the
+// citizen dies and its remains go while the scout still names it as its
+// leader, and the game is saved. A loaded game cannot find the citizen and
+// the scout follows nobody; the unbroken game must read the leader as none
+// too: the leader the scout names, its top speed, its way to where it is
+// sent, and the checksums, tick by tick.
+TEST_F(HeadlessDepartedAttacker, ALeaderGoneFromTheGameReadsAsNoneInTheUnbrokenAndTheLoadedGame)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const HeadlessDescriptors descriptors(mPath);
+
+    BeginTwoTowns(4242, {{40.0f, 44.0f}, {60.0f, 60.0f}}, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    ZVComplexUnit* scout = Place(mPlayer, kScout, 46, 40);
+    ZVComplexUnit* villager = Place(mPlayer, kVillager, 48, 40);
+    ASSERT_TRUE(scout != nullptr && villager != nullptr);
+    const uint32_t scoutId = scout->GetID(), villagerId = villager->GetID();
+    RunUntil([] { return false; }, 1);
+    const float alone = scout->GetMaxVelocity();
+    scout->SetFollowedUnit(villager);
+    ASSERT_LT(scout->GetMaxVelocity(), alone) << "the escort keeps to the citizen's pace";
+    villager->Die(true, false, false, false, 0);
+    mPlayer->QueueUnitRemoval(*villager, false);
+    RunUntil([&] { return UnitOf(villagerId) == nullptr; }, 20);
+    ASSERT_EQ(UnitOf(villagerId), nullptr) << "the citizen is out of the game";
+    ASSERT_EQ(scout->mFollowedUnit.Get(), villager) << "the record still holds it";
+    EXPECT_EQ(ZVFollowedLeader(*scout), nullptr) << "a leader out of the game is none";
+    EXPECT_EQ(scout->GetMaxVelocity(), alone) << "the scout keeps its own pace";
+
+    ASSERT_EQ(ZVSaveGame(UWideString("escort.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const auto line = [&] {
+        ZVComplexUnit* u = UnitOf(scoutId);
+        if (u == nullptr) return std::string("gone");
+        std::ostringstream out;
+        const ZVComplexUnit* leader = ZVFollowedLeader(*u);
+        out << "leader " << std::hex << (leader != nullptr ? leader->GetID() : 0xFFFFFFFFu) << std::dec << " speed "
+            << u->GetMaxVelocity() << " state " << u->GetStateCode() << " tile " << u->GetTileX() << ","
+            << u->GetTileY();
+        return out.str();
+    };
+    auto record = [&](std::vector<std::string>& lines) {
+        uint32_t tick = 0;
+        return RunUntil(
+            [&] {
+                auto* owner = UnitOf(scoutId) != nullptr ? dynamic_cast<ZVPlayer*>(UnitOf(scoutId)->GetOwner()) : nullptr;
+                if (tick++ == 2 && owner != nullptr)
+                    Send({new ZVMSelectUnits({scoutId}, uint8_t(owner->GetPlayerNumber()), 0),
+                          new ZVMPathTo(60.0f, 40.0f, 0, 0, 0, 1)},
+                         owner);
+                lines.push_back(line());
+                return false;
+            },
+            kAfter);
+    };
+    std::vector<std::string> unbrokenLines;
+    const std::vector<uint32_t> unbroken = record(unbrokenLines);
+    End();
+
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("escort.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    ASSERT_NE(UnitOf(scoutId), nullptr);
+    EXPECT_EQ(UnitOf(scoutId)->mFollowedUnit.Get(), nullptr) << "the loaded game cannot find the citizen";
     std::vector<std::string> loadedLines;
     const std::vector<uint32_t> loaded = record(loadedLines);
     const auto split = std::mismatch(loadedLines.begin(), loadedLines.end(), unbrokenLines.begin());
