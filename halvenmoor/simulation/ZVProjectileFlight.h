@@ -11,6 +11,7 @@
 //   previous position   Point C (the position before this step's move)
 //   launcher            Creator
 
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 
 inline float& ZVLaunchYaw(ZVComplexUnit& u) { return u.mAngleA; }
@@ -21,4 +22,4 @@ inline float& ZVTargetDistance(ZVComplexUnit& u) { return u.mWordL; }
 inline float ZVTargetDistance(const ZVComplexUnit& u) { return u.mWordL; }
 inline GE3DPoint& ZVPreviousPosition(ZVComplexUnit& u) { return u.mPointC; }
 inline const GE3DPoint& ZVPreviousPosition(const ZVComplexUnit& u) { return u.mPointC; }
-inline ZVComplexUnit* ZVLauncher(const ZVComplexUnit& u) { return u.mCreator.Get(); }
+inline ZVComplexUnit* ZVLauncher(const ZVComplexUnit& u) { return ZVMaker(u); }

@@ -220,6 +220,8 @@ ZVComplexUnit* ZVFollowedLeader(const ZVComplexUnit& unit) { return ZVInGame(uni
 
 ZVComplexUnit* ZVSpeedLimiter(const ZVComplexUnit& unit) { return ZVInGame(unit.mSpeedLimitUnit); }
 
+ZVComplexUnit* ZVMaker(const ZVComplexUnit& unit) { return ZVInGame(unit.mCreator); }
+
 // ---- construction and pool ----
 
 ZVComplexUnit::ZVComplexUnit()

@@ -57,7 +57,7 @@ void ZVComplexUnit::TakeOverUnit(RTSUnit* oldUnit, uint8_t flag)
     mFloatA = old->mFloatA;
     mIntListA = old->mIntListA;
     mCruiseAltitude = old->mCruiseAltitude;
-    if (old->mCreator.Get() != nullptr) mCreator.Set(old->mCreator.Get());
+    if (ZVComplexUnit* maker = ZVMaker(*old)) mCreator.Set(maker);
     if (oc != nullptr && nc != nullptr && oc->mId == nc->mId) {
         bool any = false;
         for (size_t i = 0; i < 4; ++i) {

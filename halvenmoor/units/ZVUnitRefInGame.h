@@ -25,3 +25,8 @@ ZVComplexUnit* ZVFollowedLeader(const ZVComplexUnit& unit);
 
 // The unit whose speed caps this one's, while that unit is still in the game.
 ZVComplexUnit* ZVSpeedLimiter(const ZVComplexUnit& unit);
+
+// The unit that made this one (the building that trained it, the unit that
+// launched a shot or cast a power), while that maker is still in the game.
+// Every reader of the record asks through this.
+ZVComplexUnit* ZVMaker(const ZVComplexUnit& unit);

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int32_t kArcher = 21, kWatchTower = 4, kScout = 1, kVillager = 2;
+constexpr int32_t kArcher = 21, kWatchTower = 4, kScout = 1, kVillager = 2, kSpearman = 20;
 constexpr uint32_t kAfter = 120;
 
 class HeadlessDepartedAttacker : public HeadlessSampleGame {
@@ -266,6 +266,74 @@ TEST_F(HeadlessDepartedAttacker, ALeaderGoneFromTheGameReadsAsNoneInTheUnbrokenA
     const auto split = std::mismatch(loadedLines.begin(), loadedLines.end(), unbrokenLines.begin());
     if (split.first != loadedLines.end())
         ADD_FAILURE() << "at tick " << split.first - loadedLines.begin() << ": loaded " << *split.first
+                      << "\nunbroken " << *split.second;
+    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
+// A spearman made by a unit (as training names the building that made it)
+// whose maker dies and leaves the game, saved before the spearman strikes a
+// watch tower. A loaded game cannot find the maker and the spearman has none;
+// the unbroken game must read the maker as none too: the tower then takes
+// the spearman itself as the one who struck it. The tower's record and the
+// checksums, tick by tick.
+TEST_F(HeadlessDepartedAttacker, AMakerGoneFromTheGameReadsAsNoneInTheUnbrokenAndTheLoadedGame)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const HeadlessDescriptors descriptors(mPath);
+
+    BeginTwoTowns(4242, {{40.0f, 44.0f}, {60.0f, 60.0f}}, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    ZVComplexUnit* spearman = Place(mPlayer, kSpearman, 51, 40);
+    ZVComplexUnit* tower = Place(mEnemy, kWatchTower, 53, 40);
+    ZVComplexUnit* maker = Place(mPlayer, kVillager, 44, 40);
+    ASSERT_TRUE(spearman != nullptr && tower != nullptr && maker != nullptr);
+    const uint32_t spearmanId = spearman->GetID(), towerId = tower->GetID(), makerId = maker->GetID();
+    spearman->mCreator.Set(maker);
+    RunUntil([] { return false; }, 1);
+    maker->Die(true, false, false, false, 0);
+    mPlayer->QueueUnitRemoval(*maker, false);
+    RunUntil([&] { return UnitOf(makerId) == nullptr; }, 20);
+    ASSERT_EQ(UnitOf(makerId), nullptr) << "the maker is out of the game";
+    ASSERT_EQ(spearman->mCreator.Get(), maker) << "the record still holds it";
+    EXPECT_EQ(ZVMaker(*spearman), nullptr) << "a maker out of the game is none";
+
+    ASSERT_EQ(ZVSaveGame(UWideString("maker.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    auto record = [&](std::vector<std::string>& records) {
+        uint32_t tick = 0;
+        return RunUntil(
+            [&] {
+                if (tick++ == 2 && UnitOf(spearmanId) != nullptr && UnitOf(towerId) != nullptr)
+                    OrderAttack(*UnitOf(spearmanId), *UnitOf(towerId));
+                records.push_back(Record(towerId));
+                return false;
+            },
+            kAfter + 120);
+    };
+    std::vector<std::string> unbrokenRecords;
+    const std::vector<uint32_t> unbroken = record(unbrokenRecords);
+    End();
+
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("maker.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    ASSERT_NE(UnitOf(spearmanId), nullptr);
+    EXPECT_EQ(UnitOf(spearmanId)->mCreator.Get(), nullptr) << "the loaded game cannot find the maker";
+    std::vector<std::string> loadedRecords;
+    const std::vector<uint32_t> loaded = record(loadedRecords);
+    EXPECT_NE(loadedRecords.back().find("attacker " + [&] {
+        std::ostringstream id;
+        id << std::hex << spearmanId;
+        return id.str();
+    }()), std::string::npos) << "the tower was struck by the spearman: " << loadedRecords.back();
+    const auto split = std::mismatch(loadedRecords.begin(), loadedRecords.end(), unbrokenRecords.begin());
+    if (split.first != loadedRecords.end())
+        ADD_FAILURE() << "at tick " << split.first - loadedRecords.begin() << ": loaded " << *split.first
                       << "\nunbroken " << *split.second;
     EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
     End();
