@@ -2162,6 +2162,10 @@ void ZVComplexUnit::RemoveFromWorld(uint8_t mode)
     RemoveFromMap();
     if (GetIsValid()) {
         if (mClass != nullptr && mClass->IsBuilding()) DropBuildGoalsOn(*this);
+        // An animal leaving the game leaves its family: its young have no
+        // mother and its mother lists it no more, as in a game loaded from a
+        // save, which cannot find it.
+        ReleaseFamily();
         ZVUnit::RemoveFromWorld(mode);
     }
 }

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int32_t kArcher = 21, kWatchTower = 4, kScout = 1, kVillager = 2, kSpearman = 20;
+constexpr int32_t kArcher = 21, kWatchTower = 4, kScout = 1, kVillager = 2, kSpearman = 20, kDeer = 10;
 constexpr uint32_t kAfter = 120;
 
 class HeadlessDepartedAttacker : public HeadlessSampleGame {
@@ -334,6 +334,76 @@ TEST_F(HeadlessDepartedAttacker, AMakerGoneFromTheGameReadsAsNoneInTheUnbrokenAn
     const auto split = std::mismatch(loadedRecords.begin(), loadedRecords.end(), unbrokenRecords.begin());
     if (split.first != loadedRecords.end())
         ADD_FAILURE() << "at tick " << split.first - loadedRecords.begin() << ": loaded " << *split.first
+                      << "\nunbroken " << *split.second;
+    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
+// A doe and her fawn of the nature player (linked as a birth links them);
+// the doe dies and her remains go while the fawn still names her, and the
+// game is saved. A loaded game cannot find the doe and the fawn has no
+// mother; the unbroken game must let go of her as she leaves: the fawn's
+// mother, her young, and the checksums, tick by tick.
+TEST_F(HeadlessDepartedAttacker, AMotherGoneFromTheGameLeavesHerYoungInTheUnbrokenAndTheLoadedGame)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const HeadlessDescriptors descriptors(mPath);
+
+    BeginTwoTowns(4242, {{40.0f, 44.0f}, {60.0f, 60.0f}}, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    RTSPlayer* nature = gWorld.GetPlayer(0);
+    ASSERT_NE(nature, nullptr);
+    ZVComplexUnit* mother = Place(nature, kDeer, 30, 56);
+    ZVComplexUnit* young = Place(nature, kDeer, 31, 56);
+    ASSERT_TRUE(mother != nullptr && young != nullptr);
+    const uint32_t motherId = mother->GetID(), youngId = young->GetID();
+    young->Reference();
+    mother->mYoung.push_back(young);
+    young->mMother.Set(mother);
+    RunUntil([] { return false; }, 2);
+    mother->Die(true, false, false, false, 0);
+    nature->QueueUnitRemoval(*mother, false);
+    RunUntil([&] { return UnitOf(motherId) == nullptr; }, 20);
+    ASSERT_EQ(UnitOf(motherId), nullptr) << "the doe is out of the game";
+    EXPECT_EQ(young->mMother.Get(), nullptr) << "the fawn has no mother once she has left";
+
+    ASSERT_EQ(ZVSaveGame(UWideString("family.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const auto line = [&] {
+        ZVComplexUnit* u = UnitOf(youngId);
+        if (u == nullptr) return std::string("gone");
+        std::ostringstream out;
+        out << "mother " << std::hex << (u->mMother.Get() != nullptr ? u->mMother->GetID() : 0xFFFFFFFFu) << std::dec
+            << " growth " << u->mGrowthRate << " state " << u->GetStateCode() << " tile " << u->GetTileX() << ","
+            << u->GetTileY();
+        return out.str();
+    };
+    auto record = [&](std::vector<std::string>& lines) {
+        return RunUntil(
+            [&] {
+                lines.push_back(line());
+                return false;
+            },
+            kAfter);
+    };
+    std::vector<std::string> unbrokenLines;
+    const std::vector<uint32_t> unbroken = record(unbrokenLines);
+    End();
+
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("family.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    ASSERT_NE(UnitOf(youngId), nullptr);
+    EXPECT_EQ(UnitOf(youngId)->mMother.Get(), nullptr) << "the loaded game cannot find the doe";
+    std::vector<std::string> loadedLines;
+    const std::vector<uint32_t> loaded = record(loadedLines);
+    const auto split = std::mismatch(loadedLines.begin(), loadedLines.end(), unbrokenLines.begin());
+    if (split.first != loadedLines.end())
+        ADD_FAILURE() << "at tick " << split.first - loadedLines.begin() << ": loaded " << *split.first
                       << "\nunbroken " << *split.second;
     EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
     End();
