@@ -222,6 +222,8 @@ ZVComplexUnit* ZVSpeedLimiter(const ZVComplexUnit& unit) { return ZVInGame(unit.
 
 ZVComplexUnit* ZVMaker(const ZVComplexUnit& unit) { return ZVInGame(unit.mCreator); }
 
+ZVComplexUnit* ZVHomeAirport(const ZVComplexUnit& unit) { return ZVInGame(unit.mRefC); }
+
 // ---- construction and pool ----
 
 ZVComplexUnit::ZVComplexUnit()

@@ -203,7 +203,7 @@ void ZVComplexUnit::TakeOverUnit(RTSUnit* oldUnit, uint8_t flag)
     mWarped = old->mWarped;
 
     // References: the holder now carries the new unit.
-    mRefC.Set(old->mRefC.Get());
+    mRefC.Set(ZVHomeAirport(*old));
     if (ZVComplexUnit* holder = old->mHolder.Get()) {
         mHolder.Set(holder);
         auto it = std::find(holder->mCargo.begin(), holder->mCargo.end(), old);

@@ -30,3 +30,7 @@ ZVComplexUnit* ZVSpeedLimiter(const ZVComplexUnit& unit);
 // launched a shot or cast a power), while that maker is still in the game.
 // Every reader of the record asks through this.
 ZVComplexUnit* ZVMaker(const ZVComplexUnit& unit);
+
+// An aircraft's home airport (an air animal's roost), while that home is
+// still in the game. Every reader of the record asks through this.
+ZVComplexUnit* ZVHomeAirport(const ZVComplexUnit& unit);
