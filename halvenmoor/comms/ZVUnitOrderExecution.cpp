@@ -29,6 +29,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVFormation.h"
@@ -176,7 +177,7 @@ void PathTo(ZVMessage& message, ZVMessageCall& call)
 bool IsInFollowChain(const ZVComplexUnit& leader, const ZVComplexUnit& unit)
 {
     std::vector<const ZVComplexUnit*> seen;
-    for (const ZVComplexUnit* u = leader.mFollowedUnit.Get(); u != nullptr; u = u->mFollowedUnit.Get()) {
+    for (const ZVComplexUnit* u = ZVFollowedLeader(leader); u != nullptr; u = ZVFollowedLeader(*u)) {
         if (u == &unit) return true;
         if (std::find(seen.begin(), seen.end(), u) != seen.end()) return false;
         seen.push_back(u);

@@ -1,3 +1,4 @@
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/shell/ZVGameSessionCombat.h"
 
 #include <algorithm>
@@ -185,7 +186,7 @@ void UnderAttack(RTSPlayer* owner, ZVUnit* attacker, ZVUnit& unit)
     if (enemy == nullptr || enemy == owner || ZVGetStance(owner, enemy) == 0) return;
     const ZVUnit* seen = attacker;
     if (const auto* full = dynamic_cast<const ZVComplexUnit*>(attacker))
-        if (const ZVComplexUnit* launcher = ZVInGame(full->mCreator);
+        if (const ZVComplexUnit* launcher = ZVMaker(*full);
             launcher != nullptr && launcher->GetTileX() != krtsOffMap && launcher->GetTileX() != krtsNoTile)
             seen = launcher;
     player->mEvents.AddLocatedEvent(ZVTilePosition{unit.GetTileX(), unit.GetTileY()},

@@ -1,3 +1,4 @@
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/shell/ZVGameSessionEconomy.h"
 
 #include <algorithm>
@@ -306,7 +307,7 @@ void CancelAirRequests(RTSPlayer* owner, int32_t category, ZVComplexUnit& aircra
 {
     const ZVPlayer* player = AsPlayer(owner);
     if (ZVAirTrafficControl* control = player != nullptr ? player->GetAirTrafficControl(category) : nullptr)
-        control->CancelRequests(aircraft.mRefC.Get(), &aircraft);
+        control->CancelRequests(ZVHomeAirport(aircraft), &aircraft);
 }
 
 // A landing request at the aircraft's home airport: 9 without one.
@@ -314,7 +315,7 @@ long RequestLanding(ZVComplexUnit& aircraft)
 {
     ZVAirTrafficControl* control = ControlOf(aircraft);
     if (control == nullptr) return kzvAirNoAirport;
-    ZVComplexUnit* airport = aircraft.mRefC.Get();
+    ZVComplexUnit* airport = ZVHomeAirport(aircraft);
     return airport != nullptr ? control->AddRequest(airport, &aircraft, 1) : 9;
 }
 

@@ -1,3 +1,4 @@
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/simulation/ZVPMAirAnimal.h"
 
 #include <algorithm>
@@ -131,7 +132,7 @@ uint32_t ZVPMAirAnimal::ChooseSpeedChange(ZVComplexUnit& u, float distance, floa
     const int32_t state = u.GetStateCode();
     uint32_t decision = kzvAccelerate;
     if (state >= ZVPMAirplaneStates::kDescend && state <= ZVPMAirplaneStates::kContinueToBrake) {
-        const ZVComplexUnit* home = u.mRefC.Get();
+        const ZVComplexUnit* home = ZVHomeAirport(u);
         const float limit = 0.75f * u.GetMaxVelocity() + (home != nullptr ? home->mVelocity : 0.0f);
         decision = u.mVelocity > limit ? kzvDecelerate : kzvAccelerate;
     } else if (state == ZVPMAirplaneStates::kTaxi && GetBasingKind(u) != kBasingCarrier) {

@@ -1,3 +1,4 @@
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/simulation/ZVPMAirplane.h"
 
 #include <algorithm>
@@ -148,7 +149,7 @@ void ZVPMAirplane::ApplyAltitudeScale(ZVComplexUnit& u)
     const float base = c->mUnitScale > 0.0f ? c->mUnitScale : 1.0f;
     float scale = base;
     if (GetBasingKind(u) == kBasingCarrier) {
-        const ZVComplexUnit* home = u.mRefC.Get();
+        const ZVComplexUnit* home = ZVHomeAirport(u);
         const float h = u.mLocation.GetZ() - (home != nullptr ? home->mLocation.GetZ() : 0.0f);
         // A class without a flight height is at full height once above.
         const float f = c->mCruiseHeight > 0.0f ? std::min(h / c->mCruiseHeight, 1.0f) : (h > 0.0f ? 1.0f : 0.0f);
@@ -162,7 +163,7 @@ const ZVComplexUnit* ZVPMAirplane::GetDeckHome(const ZVComplexUnit& u)
     if (GetBasingKind(u) != kBasingCarrier || u.mClearanceGranted != 1) return nullptr;
     const int32_t state = u.GetStateCode();
     if (state != ZVPMAirplaneStates::kTaxi && state != ZVPMAirplaneStates::kBrake) return nullptr;
-    const ZVComplexUnit* home = u.mRefC.Get();
+    const ZVComplexUnit* home = ZVHomeAirport(u);
     return home != nullptr && home->GetIsValid() ? home : nullptr;
 }
 
@@ -274,7 +275,7 @@ void ZVPMAirplane::UpdateFollowPath(ZVComplexUnit& u)
         t.SetZ(std::max(t.GetZ(), tile != nullptr ? tile->GetElevation() : 0.0f));
     }
     // Touchdown on the home base.
-    const ZVComplexUnit* home = u.mRefC.Get();
+    const ZVComplexUnit* home = ZVHomeAirport(u);
     if (state == ZVPMAirplaneStates::kContinueToDescend && u.mWaypoints.size() < 5 && home != nullptr) {
         const GE3DPoint base = home->mLocation.GetPosition();
         const GE3DPoint next = t.GetPosition();
@@ -348,7 +349,7 @@ uint32_t ZVPMAirplane::ChooseSpeedChange(ZVComplexUnit& u, float distance, float
         uint32_t first = 0;
         outFirstDecision = ZVPhysicsModel::ChooseSpeedChange(u, distance, turnAngle, slope, first);
         outSlopeFactor = 1.0f;
-        const ZVComplexUnit* home = u.mRefC.Get();
+        const ZVComplexUnit* home = ZVHomeAirport(u);
         const float limit = 0.75f * u.GetMaxVelocity() + (home != nullptr ? home->mVelocity : 0.0f);
         return u.mVelocity <= limit ? kzvAccelerate : kzvDecelerate;
     }
@@ -372,7 +373,7 @@ float ZVPMAirplane::ComputeForwardSpeed(ZVComplexUnit& u, float d, float turnAng
     const uint32_t decision = ChooseSpeedChange(u, d, turnAngle, slope, first);
     const float dt = Clock().mStepSeconds;
     const float V = u.mVelocity, a = GetAcceleration(u);
-    const ZVComplexUnit* home = u.mRefC.Get();
+    const ZVComplexUnit* home = ZVHomeAirport(u);
     const bool approaching = IsApproaching(u);
     const bool finalApproach = u.GetStateCode() == ZVPMAirplaneStates::kContinueToDescend;
     float M = u.GetMaxVelocity();

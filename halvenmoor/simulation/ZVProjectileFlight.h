@@ -11,8 +11,8 @@
 //   previous position   Point C (the position before this step's move)
 //   launcher            Creator
 
-#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnitRefInGame.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 
 inline float& ZVLaunchYaw(ZVComplexUnit& u) { return u.mAngleA; }
 inline float ZVLaunchYaw(const ZVComplexUnit& u) { return u.mAngleA; }
@@ -22,6 +22,4 @@ inline float& ZVTargetDistance(ZVComplexUnit& u) { return u.mWordL; }
 inline float ZVTargetDistance(const ZVComplexUnit& u) { return u.mWordL; }
 inline GE3DPoint& ZVPreviousPosition(ZVComplexUnit& u) { return u.mPointC; }
 inline const GE3DPoint& ZVPreviousPosition(const ZVComplexUnit& u) { return u.mPointC; }
-// The launcher while it is still in the game: one taken out of the game is
-// none, in the unbroken game as in one loaded from a save.
-inline ZVComplexUnit* ZVLauncher(const ZVComplexUnit& u) { return ZVInGame(u.mCreator); }
+inline ZVComplexUnit* ZVLauncher(const ZVComplexUnit& u) { return ZVMaker(u); }

@@ -7,6 +7,7 @@
 #include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/util/UMFastMath.h"
 #include "corvane/util/URandom.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGCastCalamity.h"
 #include "halvenmoor/orders/ZVUUAttackApproach.h"
@@ -193,7 +194,7 @@ ZVUnitClass::ConditionTest ZVUCAirplane::GetAirplaneConditionTest(uint32_t code)
 {
     switch (code) {
     case 1003: return [](ZVComplexUnit* u, ZVUnitGoal*) {
-        const ZVComplexUnit* airport = u->mRefC.Get();
+        const ZVComplexUnit* airport = ZVHomeAirport(*u);
         return airport == nullptr || airport->mHitPoints <= 0;
     };
     case 1004: return [](ZVComplexUnit* u, ZVUnitGoal*) {
@@ -208,7 +209,7 @@ ZVUnitClass::ConditionTest ZVUCAirplane::GetAirplaneConditionTest(uint32_t code)
     case 1001: return [](ZVComplexUnit* u, ZVUnitGoal*) { return u->mClearanceGranted != 0; };
     case 1002: return [](ZVComplexUnit*, ZVUnitGoal*) { return true; };
     case 1007: return [](ZVComplexUnit* u, ZVUnitGoal*) { // the runway airport moved off the order's point
-        const ZVComplexUnit* airport = u->mRefC.Get();
+        const ZVComplexUnit* airport = ZVHomeAirport(*u);
         const ZVUnitGoal* goal = u->GetCurrentGoal();
         if (airport == nullptr || airport->GetClass() == nullptr || airport->GetClass()->mCategory != 2) return false;
         if (goal == nullptr || goal->GetType() != kzvGoalLocation) return false;
@@ -379,7 +380,7 @@ void ZVUCAirplane::Takeoff(ZVComplexUnit& u)
 {
     SetOrder(u, kOrderFlyToWaypoint);
     if (u.mDropCounter != 0) u.mDropCounter = 0;
-    if (u.mRefC.Get() == nullptr) {
+    if (ZVHomeAirport(u) == nullptr) {
         const ZVAirTrafficControl* control = ControlOf(u);
         if (control == nullptr || control->GetAirports().empty()) {
             Kill(u);
@@ -397,10 +398,10 @@ void ZVUCAirplane::Takeoff(ZVComplexUnit& u)
         RunwayTakeoff(u);
     } else {
         // Straight up from the airport, facing its way.
-        const ZVComplexUnit& airport = *u.mRefC.Get();
+        const ZVComplexUnit& airport = *ZVHomeAirport(u);
         FlyOutFrom(u, airport.mLocation, 0.1f, false);
     }
-    if (u.mRefC.Get() == nullptr) return;
+    if (ZVHomeAirport(u) == nullptr) return;
     const ZVUnitClassUpgrade* stats = u.GetStats();
     const int32_t flight = stats != nullptr ? stats->mFlightTime : mFlightTimeMs;
     if (u.mFlightTime != flight) u.mFlightTime = flight;
@@ -464,7 +465,7 @@ void ZVUCAirplane::AddGoalLeg(ZVComplexUnit& u, const GE3DPoint& far) const
 void ZVUCAirplane::LandVertically(ZVComplexUnit& u) const
 {
     u.ClearWaypoints();
-    const ZVComplexUnit* airport = u.mRefC.Get();
+    const ZVComplexUnit* airport = ZVHomeAirport(u);
     if (airport == nullptr) return;
     const ZVUnitClassUpgrade* stats = u.GetStats();
     const float r = GetTurningRadius(u.GetMaxVelocity(), stats != nullptr ? stats->mMaxAngularVelocity : 0.0f);
@@ -571,7 +572,7 @@ void ZVUCAirplane::EnterState(ZVComplexUnit& u)
         return;
     case 1010: { // holding pattern over the airport
         SetAction(u, 0);
-        if (u.mRefC.Get() == nullptr) {
+        if (ZVHomeAirport(u) == nullptr) {
             ZVComplexUnit* first = FirstAirport(u);
             if (first == nullptr) {
                 Kill(u);
@@ -579,7 +580,7 @@ void ZVUCAirplane::EnterState(ZVComplexUnit& u)
             }
             u.SetHomeAirport(first);
         }
-        const ZVComplexUnit& airport = *u.mRefC.Get();
+        const ZVComplexUnit& airport = *ZVHomeAirport(u);
         u.ClearWaypoints();
         const GE3DPoint over(float(airport.GetTileX()) + 1.5f, float(airport.GetTileY()) + 1.5f, mCruiseHeight);
         AddWaypointsAlongLine(u, u.mPosition.GetX(), u.mPosition.GetY(), over, true, false);
@@ -603,7 +604,7 @@ void ZVUCAirplane::EnterState(ZVComplexUnit& u)
     case kStateSearchForSecondaryTarget: SearchForSecondaryTarget(u); return;
     case 1018: { // board the airport
         SetAction(u, 6);
-        ZVComplexUnit* airport = u.mRefC.Get();
+        ZVComplexUnit* airport = ZVHomeAirport(u);
         if (airport == nullptr) return;
         airport->Reference();
         if (economy.mCancelRequests != nullptr) economy.mCancelRequests(u.GetOwner(), mCategory, u);
@@ -982,7 +983,7 @@ GETransformation FrameAt(const ZVComplexUnit& airport, const GE3DPoint& at)
 void ZVUCAirplane::RunwayTakeoff(ZVComplexUnit& u) const
 {
     u.ClearWaypoints();
-    const ZVComplexUnit* airport = u.mRefC.Get();
+    const ZVComplexUnit* airport = ZVHomeAirport(u);
     if (airport == nullptr) return;
     GE3DPoint start, end;
     ZVPMAirplane::GetDeck(*airport, start, end);
@@ -1010,7 +1011,7 @@ void ZVUCAirplane::AddRunwayRollWaypoint(ZVComplexUnit& u, const GE3DPoint& end)
 void ZVUCAirplane::RunwayLanding(ZVComplexUnit& u, bool fromLand) const
 {
     u.ClearWaypoints();
-    const ZVComplexUnit* airport = u.mRefC.Get();
+    const ZVComplexUnit* airport = ZVHomeAirport(u);
     if (airport == nullptr) return;
     GE3DPoint start, end;
     if (!ZVPMAirplane::GetDeck(*airport, start, end)) return;

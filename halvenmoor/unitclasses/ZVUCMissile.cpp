@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "corvane/graphics/GETerrainMesh.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUnitScript.h"
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
@@ -39,7 +40,7 @@ ZVUGAttackUnit* AttackGoal(const U& u) { return dynamic_cast<ZVUGAttackUnit*>(u.
 
 const ZVUnitClass* CreatorClass(const U& u)
 {
-    const U* creator = ZVInGame(u.mCreator);
+    const U* creator = ZVMaker(u);
     return creator != nullptr ? creator->GetClass() : nullptr;
 }
 

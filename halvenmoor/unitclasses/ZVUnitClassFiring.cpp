@@ -8,6 +8,7 @@
 
 #include "corvane/util/UMFastMath.h"
 #include "corvane/util/URandom.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
@@ -382,7 +383,7 @@ bool ZVUnitClass::CastCarriedCalamity(ZVComplexUnit& projectile)
     ZVCalamityManager& manager = ZVCalamityManager::GetSingleton();
     const ZVCalamityClass* calamity = manager.GetCalamityClass(id);
     if (calamity == nullptr) return false;
-    const ZVComplexUnit* caster = id == 43 ? &projectile : ZVLauncher(projectile);
+    const ZVComplexUnit* caster = id == 43 ? &projectile : ZVMaker(projectile);
     if (caster == nullptr) return false;
     const uint32_t player = projectile.GetOwner() != nullptr ? projectile.GetOwner()->GetPlayerNumber() : 0;
     if (calamity->GetTargetType() == 2) return manager.CastLocationCalamity(id, caster->GetID(), point, player);

@@ -9,6 +9,7 @@
 
 #include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/graphics/GETransformation.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
@@ -231,7 +232,7 @@ void ZVUnitClass::LevelAdjoiningStripBuildings(ZVComplexUnit& building, float he
 
 void ZVUnitClass::UpdateMissileOnLauncher(ZVComplexUnit& missile)
 {
-    ZVComplexUnit* launcher = ZVInGame(missile.mCreator);
+    ZVComplexUnit* launcher = ZVMaker(missile);
     if (launcher == nullptr || (launcher->mProductionItemId == kzvNoProduction && launcher->mProductionQueue.empty())) {
         missile.Die(false, false, false, false, 0);
         return;

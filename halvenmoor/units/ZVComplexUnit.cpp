@@ -216,6 +216,14 @@ ZVComplexUnit* ZVLastAttacker(const ZVComplexUnit& unit) { return ZVInGame(unit.
 
 ZVComplexUnit* ZVLastWorkSite(const ZVComplexUnit& unit) { return ZVInGame(unit.mLastWorkTarget); }
 
+ZVComplexUnit* ZVFollowedLeader(const ZVComplexUnit& unit) { return ZVInGame(unit.mFollowedUnit); }
+
+ZVComplexUnit* ZVSpeedLimiter(const ZVComplexUnit& unit) { return ZVInGame(unit.mSpeedLimitUnit); }
+
+ZVComplexUnit* ZVMaker(const ZVComplexUnit& unit) { return ZVInGame(unit.mCreator); }
+
+ZVComplexUnit* ZVHomeAirport(const ZVComplexUnit& unit) { return ZVInGame(unit.mRefC); }
+
 // ---- construction and pool ----
 
 ZVComplexUnit::ZVComplexUnit()
@@ -2166,6 +2174,10 @@ void ZVComplexUnit::RemoveFromWorld(uint8_t mode)
     RemoveFromMap();
     if (GetIsValid()) {
         if (mClass != nullptr && mClass->IsBuilding()) DropBuildGoalsOn(*this);
+        // An animal leaving the game leaves its family: its young have no
+        // mother and its mother lists it no more, as in a game loaded from a
+        // save, which cannot find it.
+        ReleaseFamily();
         ZVUnit::RemoveFromWorld(mode);
     }
 }
@@ -2963,9 +2975,9 @@ float ZVComplexUnit::GetMaxVelocity() const
     const float base = GetCommonSpeeds(common) ? common.mMaxVelocity : BaseSpeed(*this);
     float v = Factored(*this, base);
     if (mSpeedBoost != 0) v = std::max(v, base * SpeedBoostFloor(mClass));
-    if (const ZVComplexUnit* limit = mSpeedLimitUnit.Get(); limit != nullptr && !(limit->mVelocity > v))
+    if (const ZVComplexUnit* limit = ZVSpeedLimiter(*this); limit != nullptr && !(limit->mVelocity > v))
         v = limit->mVelocity;
-    if (const ZVComplexUnit* led = mFollowedUnit.Get(); led != nullptr && led->mIsCitizen != 0) {
+    if (const ZVComplexUnit* led = ZVFollowedLeader(*this); led != nullptr && led->mIsCitizen != 0) {
         const float citizen = led->GetMaxVelocity();
         if (!(citizen > v)) v = citizen;
     }

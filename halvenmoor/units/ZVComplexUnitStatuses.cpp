@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "corvane/util/URandom.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -148,6 +149,6 @@ void ZVComplexUnit::SetCarriedCalamity(uint32_t calamityId)
         return;
     default: break;
     }
-    if (ZVComplexUnit* creator = mCreator.Get()) creator->mAbilityPoints -= calamity->GetManaCost();
+    if (ZVComplexUnit* creator = ZVMaker(*this)) creator->mAbilityPoints -= calamity->GetManaCost();
     if (calamity->mKind != 80) mWordBF = calamityId;
 }

@@ -10,6 +10,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void ZVComplexUnit::TakeOverUnit(RTSUnit* oldUnit, uint8_t flag)
     mFloatA = old->mFloatA;
     mIntListA = old->mIntListA;
     mCruiseAltitude = old->mCruiseAltitude;
-    if (old->mCreator.Get() != nullptr) mCreator.Set(old->mCreator.Get());
+    if (ZVComplexUnit* maker = ZVMaker(*old)) mCreator.Set(maker);
     if (oc != nullptr && nc != nullptr && oc->mId == nc->mId) {
         bool any = false;
         for (size_t i = 0; i < 4; ++i) {
@@ -202,7 +203,7 @@ void ZVComplexUnit::TakeOverUnit(RTSUnit* oldUnit, uint8_t flag)
     mWarped = old->mWarped;
 
     // References: the holder now carries the new unit.
-    mRefC.Set(old->mRefC.Get());
+    mRefC.Set(ZVHomeAirport(*old));
     if (ZVComplexUnit* holder = old->mHolder.Get()) {
         mHolder.Set(holder);
         auto it = std::find(holder->mCargo.begin(), holder->mCargo.end(), old);
@@ -221,7 +222,9 @@ void ZVComplexUnit::TakeOverUnit(RTSUnit* oldUnit, uint8_t flag)
     mLastWorkTarget.Set(nullptr);
 
     // Escorts follow the new unit.
-    if (ZVComplexUnit* leader = old->mFollowedUnit.Get()) {
+    // (A leader already out of the game is followed no more.)
+    if (old->mFollowedUnit.Get() != nullptr) {
+        ZVComplexUnit* leader = ZVFollowedLeader(*old);
         old->SetFollowedUnit(nullptr);
         SetFollowedUnit(leader);
     }

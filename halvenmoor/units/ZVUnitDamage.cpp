@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "corvane/util/URandom.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVAIForest.h"
 #include "halvenmoor/players/RTSPlayer.h"
@@ -60,8 +61,7 @@ float DifficultyFactor(const ZVCombatServices& services)
 const ZVUnitClass* LauncherClass(const ZVUnit& attacker)
 {
     const ZVComplexUnit* full = attacker.GetComplexUnit();
-    if (const ZVComplexUnit* launcher = full != nullptr ? ZVInGame(full->mCreator) : nullptr)
-        return launcher->GetClass();
+    if (const ZVComplexUnit* maker = full != nullptr ? ZVMaker(*full) : nullptr) return maker->GetClass();
     return attacker.GetClass();
 }
 
@@ -179,7 +179,7 @@ void ZVUnit::TakeDamage(ZVUnit* attacker, int32_t damage, uint32_t attackerPlaye
         if (full->mCombat.mLauncherFactor != 0 && ability.IsPresent()) {
             if (!haveAttacker) goto apply;
             const ZVComplexUnit* af = attacker->GetComplexUnit();
-            const ZVComplexUnit* launcher = af != nullptr ? ZVInGame(af->mCreator) : nullptr;
+            const ZVComplexUnit* launcher = af != nullptr ? ZVMaker(*af) : nullptr;
             if (attacker->GetWorldLink() != nullptr && launcher != nullptr && launcher->GetClass() != nullptr &&
                 ability.GetBitIndex() >= 0 && launcher->GetClass()->mUnitSetBits.Test(uint32_t(ability.GetBitIndex())))
                 d = FloorTimes(d, ability.GetSecondFactor());
@@ -206,8 +206,7 @@ void ZVUnit::TakeDamage(ZVUnit* attacker, int32_t damage, uint32_t attackerPlaye
                 else if (af != nullptr && attacker != this && af->mCombat.mAlertCounter != 0)
                     counts = true;
                 if (counts) {
-                    ZVComplexUnit* launcher = af != nullptr ? ZVInGame(af->mCreator) : nullptr;
-                    responsible = launcher != nullptr ? launcher : const_cast<ZVComplexUnit*>(af);
+                    responsible = af != nullptr && ZVMaker(*af) != nullptr ? ZVMaker(*af) : const_cast<ZVComplexUnit*>(af);
                     if (responsible != nullptr && responsible->GetClass() != nullptr &&
                         !IsTargetOf(*responsible->GetClass()))
                         responsible = nullptr;
@@ -268,10 +267,10 @@ apply:
             call.mOwnerOnlySound = true;
             call.mKeep = false;
             CreateEvent(call);
-            if (ZVComplexUnit* launcher = full != nullptr ? ZVInGame(full->mCreator) : nullptr;
-                launcher != nullptr && launcher->GetClass() != nullptr && launcher->GetClass()->mId == 507 &&
+            if (ZVComplexUnit* maker = full != nullptr ? ZVMaker(*full) : nullptr;
+                maker != nullptr && maker->GetClass() != nullptr && maker->GetClass()->mId == 507 &&
                 full->mCombat.mInvulnerable == 0)
-                launcher->mCombat.mProjectileLost = 1;
+                maker->mCombat.mProjectileLost = 1;
             Die(true, false, false, false, attacker != nullptr ? attacker->GetID() : krtsNoUnitID);
             mHitPoints = 0;
         }

@@ -17,3 +17,20 @@ ZVComplexUnit* ZVLastAttacker(const ZVComplexUnit& unit);
 // built or repaired), while that site is still in the game. Every reader of
 // the record asks through this.
 ZVComplexUnit* ZVLastWorkSite(const ZVComplexUnit& unit);
+
+// The unit this one follows as its escort, while that unit is still in the
+// game. A leader that leaves the game keeps its followers' records naming it
+// until they choose another; every reader asks through this.
+ZVComplexUnit* ZVFollowedLeader(const ZVComplexUnit& unit);
+
+// The unit whose speed caps this one's, while that unit is still in the game.
+ZVComplexUnit* ZVSpeedLimiter(const ZVComplexUnit& unit);
+
+// The unit that made this one (the building that trained it, the unit that
+// launched a shot or cast a power), while that maker is still in the game.
+// Every reader of the record asks through this.
+ZVComplexUnit* ZVMaker(const ZVComplexUnit& unit);
+
+// An aircraft's home airport (an air animal's roost), while that home is
+// still in the game. Every reader of the record asks through this.
+ZVComplexUnit* ZVHomeAirport(const ZVComplexUnit& unit);

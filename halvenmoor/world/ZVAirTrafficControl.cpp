@@ -1,3 +1,4 @@
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/world/ZVAirTrafficControl.h"
 
 #include <algorithm>
@@ -209,7 +210,7 @@ int32_t ZVAirTrafficControl::GetQueuePosition(const ZVComplexUnit* aircraft, boo
 {
     if (aircraft == nullptr) return -1;
     for (const Airport& airport : mAirports) {
-        if (airport.mUnit != aircraft->mRefC.Get()) continue;
+        if (airport.mUnit != ZVHomeAirport(*aircraft)) continue;
         const auto& queue = landing ? airport.mLandingRequests : airport.mTakeoffRequests;
         for (size_t i = 0; i < queue.size(); ++i)
             if (queue[i].mUnit == aircraft) return int32_t(i);

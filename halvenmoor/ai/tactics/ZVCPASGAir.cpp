@@ -1,3 +1,4 @@
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/ai/tactics/ZVCPASGAir.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ bool IsBusyState(int32_t code)
 const ZVComplexUnit* BaseOf(const ZVComplexUnit& unit)
 {
     if (const ZVComplexUnit* holder = unit.mHolder.Get()) return holder;
-    return unit.mRefC.Get();
+    return ZVHomeAirport(unit);
 }
 
 // The flight-time limit from the owner's upgraded values (0: none).

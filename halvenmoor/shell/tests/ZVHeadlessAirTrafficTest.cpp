@@ -8,7 +8,9 @@
 // of category 1 and adds an aircraft class of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/world/ZVAirTrafficControl.h"
 
 namespace {
@@ -32,6 +35,7 @@ constexpr int32_t kAircraftClass = 2040;
 constexpr int32_t kAircraftWeight = 2;
 constexpr int32_t kAirportRoom = 4;
 constexpr int32_t kStateRequestLanding = 1021;
+constexpr int32_t kStateTakeoff = 1000;
 
 class HeadlessAirTraffic : public HeadlessSampleGame {
 protected:
@@ -241,6 +245,76 @@ TEST_F(HeadlessAirTraffic, AGameSavedWithALandingRequestQueuedGoesOnAsTheUnbroke
     ASSERT_EQ(Control().GetAirports().size(), 2u);
     EXPECT_EQ(Control().GetAirports()[1].mLandingRequests.size(), 1u);
     const std::vector<uint32_t> loaded = RunUntil([] { return false; }, 40);
+    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
+// An aircraft whose home airport is destroyed and taken out of the game,
+// saved with the aircraft still naming it. A loaded game cannot find the
+// home; the unbroken game must read it as none too: the aircraft takes off
+// for the control's other airport in both, and both go on alike (its home,
+// state and place, and the checksums, tick by tick).
+TEST_F(HeadlessAirTraffic, AHomeAirportGoneFromTheGameReadsAsNoneInTheUnbrokenAndTheLoadedGame)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    ZVComplexUnit* home = Airport(30, 30);
+    ZVComplexUnit* other = Airport(30, 40);
+    ASSERT_TRUE(home != nullptr && other != nullptr);
+    ZVComplexUnit* plane = Aircraft(36, 34, home);
+    ASSERT_NE(plane, nullptr);
+    const uint32_t planeId = plane->GetID(), homeId = home->GetID();
+    RunUntil([] { return false; }, 1);
+    home->Die(true, false, false, false, 0);
+    mPlayer->QueueUnitRemoval(*home, false);
+    RunUntil([&] { return gWorld.GetUnit(homeId) == nullptr; }, 20);
+    ASSERT_EQ(gWorld.GetUnit(homeId), nullptr) << "the home airport is out of the game";
+    ASSERT_EQ(plane->mRefC.Get(), home) << "the record still holds it";
+    EXPECT_EQ(ZVHomeAirport(*plane), nullptr) << "a home out of the game is none";
+
+    ASSERT_EQ(ZVSaveGame(UWideString("home.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const auto line = [&] {
+        auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(planeId));
+        if (u == nullptr) return std::string("gone");
+        std::ostringstream out;
+        const ZVComplexUnit* at = ZVHomeAirport(*u);
+        out << "home " << std::hex << (at != nullptr ? at->GetID() : 0xFFFFFFFFu) << std::dec << " state "
+            << u->GetStateCode() << " at " << u->mPosition.GetX() << "," << u->mPosition.GetY() << ","
+            << u->mPosition.GetZ();
+        return out.str();
+    };
+    auto record = [&](std::vector<std::string>& lines) {
+        uint32_t tick = 0;
+        return RunUntil(
+            [&] {
+                auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(planeId));
+                if (tick++ == 2 && u != nullptr) {
+                    u->SetState(kStateTakeoff);
+                    u->GetClass()->EnterState(*u);
+                }
+                lines.push_back(line());
+                return false;
+            },
+            40);
+    };
+    std::vector<std::string> unbrokenLines;
+    const std::vector<uint32_t> unbroken = record(unbrokenLines);
+    End();
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("home.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    std::vector<std::string> loadedLines;
+    const std::vector<uint32_t> loaded = record(loadedLines);
+    const auto split = std::mismatch(loadedLines.begin(), loadedLines.end(), unbrokenLines.begin());
+    if (split.first != loadedLines.end())
+        ADD_FAILURE() << "at tick " << split.first - loadedLines.begin() << ": loaded " << *split.first
+                      << "\nunbroken " << *split.second;
     EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
     End();
     gSaveLoadThreadManager.Stop();

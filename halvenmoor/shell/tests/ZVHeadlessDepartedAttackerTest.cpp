@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-constexpr int32_t kArcher = 21, kWatchTower = 4;
+constexpr int32_t kArcher = 21, kWatchTower = 4, kScout = 1, kVillager = 2, kSpearman = 20, kDeer = 10;
 constexpr uint32_t kAfter = 120;
 
 class HeadlessDepartedAttacker : public HeadlessSampleGame {
@@ -182,6 +183,222 @@ TEST_F(HeadlessDepartedAttacker, AnAttackOnATargetGoneFromTheGameGoesAsTheLoaded
     ASSERT_EQ(ZVLoadGame(UWideString("aimed.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     ASSERT_NE(UnitOf(archerId), nullptr);
+    std::vector<std::string> loadedLines;
+    const std::vector<uint32_t> loaded = record(loadedLines);
+    const auto split = std::mismatch(loadedLines.begin(), loadedLines.end(), unbrokenLines.begin());
+    if (split.first != loadedLines.end())
+        ADD_FAILURE() << "at tick " << split.first - loadedLines.begin() << ": loaded " << *split.first
+                      << "\nunbroken " << *split.second;
+    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
+// A scout escorts a citizen (an escort keeps to a citizen's pace); the
+// citizen dies and its remains go while the scout still names it as its
+// leader, and the game is saved. A loaded game cannot find the citizen and
+// the scout follows nobody; the unbroken game must read the leader as none
+// too: the leader the scout names, its top speed, its way to where it is
+// sent, and the checksums, tick by tick.
+TEST_F(HeadlessDepartedAttacker, ALeaderGoneFromTheGameReadsAsNoneInTheUnbrokenAndTheLoadedGame)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const HeadlessDescriptors descriptors(mPath);
+
+    BeginTwoTowns(4242, {{40.0f, 44.0f}, {60.0f, 60.0f}}, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    ZVComplexUnit* scout = Place(mPlayer, kScout, 46, 40);
+    ZVComplexUnit* villager = Place(mPlayer, kVillager, 48, 40);
+    ASSERT_TRUE(scout != nullptr && villager != nullptr);
+    const uint32_t scoutId = scout->GetID(), villagerId = villager->GetID();
+    RunUntil([] { return false; }, 1);
+    const float alone = scout->GetMaxVelocity();
+    scout->SetFollowedUnit(villager);
+    ASSERT_LT(scout->GetMaxVelocity(), alone) << "the escort keeps to the citizen's pace";
+    villager->Die(true, false, false, false, 0);
+    mPlayer->QueueUnitRemoval(*villager, false);
+    RunUntil([&] { return UnitOf(villagerId) == nullptr; }, 20);
+    ASSERT_EQ(UnitOf(villagerId), nullptr) << "the citizen is out of the game";
+    ASSERT_EQ(scout->mFollowedUnit.Get(), villager) << "the record still holds it";
+    EXPECT_EQ(ZVFollowedLeader(*scout), nullptr) << "a leader out of the game is none";
+    EXPECT_EQ(scout->GetMaxVelocity(), alone) << "the scout keeps its own pace";
+
+    ASSERT_EQ(ZVSaveGame(UWideString("escort.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const auto line = [&] {
+        ZVComplexUnit* u = UnitOf(scoutId);
+        if (u == nullptr) return std::string("gone");
+        std::ostringstream out;
+        const ZVComplexUnit* leader = ZVFollowedLeader(*u);
+        out << "leader " << std::hex << (leader != nullptr ? leader->GetID() : 0xFFFFFFFFu) << std::dec << " speed "
+            << u->GetMaxVelocity() << " state " << u->GetStateCode() << " tile " << u->GetTileX() << ","
+            << u->GetTileY();
+        return out.str();
+    };
+    auto record = [&](std::vector<std::string>& lines) {
+        uint32_t tick = 0;
+        return RunUntil(
+            [&] {
+                auto* owner = UnitOf(scoutId) != nullptr ? dynamic_cast<ZVPlayer*>(UnitOf(scoutId)->GetOwner()) : nullptr;
+                if (tick++ == 2 && owner != nullptr)
+                    Send({new ZVMSelectUnits({scoutId}, uint8_t(owner->GetPlayerNumber()), 0),
+                          new ZVMPathTo(60.0f, 40.0f, 0, 0, 0, 1)},
+                         owner);
+                lines.push_back(line());
+                return false;
+            },
+            kAfter);
+    };
+    std::vector<std::string> unbrokenLines;
+    const std::vector<uint32_t> unbroken = record(unbrokenLines);
+    End();
+
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("escort.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    ASSERT_NE(UnitOf(scoutId), nullptr);
+    EXPECT_EQ(UnitOf(scoutId)->mFollowedUnit.Get(), nullptr) << "the loaded game cannot find the citizen";
+    std::vector<std::string> loadedLines;
+    const std::vector<uint32_t> loaded = record(loadedLines);
+    const auto split = std::mismatch(loadedLines.begin(), loadedLines.end(), unbrokenLines.begin());
+    if (split.first != loadedLines.end())
+        ADD_FAILURE() << "at tick " << split.first - loadedLines.begin() << ": loaded " << *split.first
+                      << "\nunbroken " << *split.second;
+    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
+// A spearman made by a unit (as training names the building that made it)
+// whose maker dies and leaves the game, saved before the spearman strikes a
+// watch tower. A loaded game cannot find the maker and the spearman has none;
+// the unbroken game must read the maker as none too: the tower then takes
+// the spearman itself as the one who struck it. The tower's record and the
+// checksums, tick by tick.
+TEST_F(HeadlessDepartedAttacker, AMakerGoneFromTheGameReadsAsNoneInTheUnbrokenAndTheLoadedGame)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const HeadlessDescriptors descriptors(mPath);
+
+    BeginTwoTowns(4242, {{40.0f, 44.0f}, {60.0f, 60.0f}}, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    ZVComplexUnit* spearman = Place(mPlayer, kSpearman, 51, 40);
+    ZVComplexUnit* tower = Place(mEnemy, kWatchTower, 53, 40);
+    ZVComplexUnit* maker = Place(mPlayer, kVillager, 44, 40);
+    ASSERT_TRUE(spearman != nullptr && tower != nullptr && maker != nullptr);
+    const uint32_t spearmanId = spearman->GetID(), towerId = tower->GetID(), makerId = maker->GetID();
+    spearman->mCreator.Set(maker);
+    RunUntil([] { return false; }, 1);
+    maker->Die(true, false, false, false, 0);
+    mPlayer->QueueUnitRemoval(*maker, false);
+    RunUntil([&] { return UnitOf(makerId) == nullptr; }, 20);
+    ASSERT_EQ(UnitOf(makerId), nullptr) << "the maker is out of the game";
+    ASSERT_EQ(spearman->mCreator.Get(), maker) << "the record still holds it";
+    EXPECT_EQ(ZVMaker(*spearman), nullptr) << "a maker out of the game is none";
+
+    ASSERT_EQ(ZVSaveGame(UWideString("maker.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    auto record = [&](std::vector<std::string>& records) {
+        uint32_t tick = 0;
+        return RunUntil(
+            [&] {
+                if (tick++ == 2 && UnitOf(spearmanId) != nullptr && UnitOf(towerId) != nullptr)
+                    OrderAttack(*UnitOf(spearmanId), *UnitOf(towerId));
+                records.push_back(Record(towerId));
+                return false;
+            },
+            kAfter + 120);
+    };
+    std::vector<std::string> unbrokenRecords;
+    const std::vector<uint32_t> unbroken = record(unbrokenRecords);
+    End();
+
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("maker.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    ASSERT_NE(UnitOf(spearmanId), nullptr);
+    EXPECT_EQ(UnitOf(spearmanId)->mCreator.Get(), nullptr) << "the loaded game cannot find the maker";
+    std::vector<std::string> loadedRecords;
+    const std::vector<uint32_t> loaded = record(loadedRecords);
+    EXPECT_NE(loadedRecords.back().find("attacker " + [&] {
+        std::ostringstream id;
+        id << std::hex << spearmanId;
+        return id.str();
+    }()), std::string::npos) << "the tower was struck by the spearman: " << loadedRecords.back();
+    const auto split = std::mismatch(loadedRecords.begin(), loadedRecords.end(), unbrokenRecords.begin());
+    if (split.first != loadedRecords.end())
+        ADD_FAILURE() << "at tick " << split.first - loadedRecords.begin() << ": loaded " << *split.first
+                      << "\nunbroken " << *split.second;
+    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
+// A doe and her fawn of the nature player (linked as a birth links them);
+// the doe dies and her remains go while the fawn still names her, and the
+// game is saved. A loaded game cannot find the doe and the fawn has no
+// mother; the unbroken game must let go of her as she leaves: the fawn's
+// mother, her young, and the checksums, tick by tick.
+TEST_F(HeadlessDepartedAttacker, AMotherGoneFromTheGameLeavesHerYoungInTheUnbrokenAndTheLoadedGame)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const HeadlessDescriptors descriptors(mPath);
+
+    BeginTwoTowns(4242, {{40.0f, 44.0f}, {60.0f, 60.0f}}, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    RTSPlayer* nature = gWorld.GetPlayer(0);
+    ASSERT_NE(nature, nullptr);
+    ZVComplexUnit* mother = Place(nature, kDeer, 30, 56);
+    ZVComplexUnit* young = Place(nature, kDeer, 31, 56);
+    ASSERT_TRUE(mother != nullptr && young != nullptr);
+    const uint32_t motherId = mother->GetID(), youngId = young->GetID();
+    young->Reference();
+    mother->mYoung.push_back(young);
+    young->mMother.Set(mother);
+    RunUntil([] { return false; }, 2);
+    mother->Die(true, false, false, false, 0);
+    nature->QueueUnitRemoval(*mother, false);
+    RunUntil([&] { return UnitOf(motherId) == nullptr; }, 20);
+    ASSERT_EQ(UnitOf(motherId), nullptr) << "the doe is out of the game";
+    EXPECT_EQ(young->mMother.Get(), nullptr) << "the fawn has no mother once she has left";
+
+    ASSERT_EQ(ZVSaveGame(UWideString("family.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const auto line = [&] {
+        ZVComplexUnit* u = UnitOf(youngId);
+        if (u == nullptr) return std::string("gone");
+        std::ostringstream out;
+        out << "mother " << std::hex << (u->mMother.Get() != nullptr ? u->mMother->GetID() : 0xFFFFFFFFu) << std::dec
+            << " growth " << u->mGrowthRate << " state " << u->GetStateCode() << " tile " << u->GetTileX() << ","
+            << u->GetTileY();
+        return out.str();
+    };
+    auto record = [&](std::vector<std::string>& lines) {
+        return RunUntil(
+            [&] {
+                lines.push_back(line());
+                return false;
+            },
+            kAfter);
+    };
+    std::vector<std::string> unbrokenLines;
+    const std::vector<uint32_t> unbroken = record(unbrokenLines);
+    End();
+
+    AttachFreshSimulation();
+    ASSERT_EQ(ZVLoadGame(UWideString("family.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    ASSERT_NE(UnitOf(youngId), nullptr);
+    EXPECT_EQ(UnitOf(youngId)->mMother.Get(), nullptr) << "the loaded game cannot find the doe";
     std::vector<std::string> loadedLines;
     const std::vector<uint32_t> loaded = record(loadedLines);
     const auto split = std::mismatch(loadedLines.begin(), loadedLines.end(), unbrokenLines.begin());
