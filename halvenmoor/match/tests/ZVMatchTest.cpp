@@ -38,6 +38,7 @@
 
 #include "corvane/network/tests/NETestPorts.h"
 #include "platform/tests/ChildProcess.h"
+#include "platform/tests/MachineWatch.h"
 
 namespace fs = std::filesystem;
 
@@ -223,68 +224,6 @@ ClockStep StepOfTheClock(const std::atomic<uint32_t>* now, uint32_t peers)
 
 // The machines' processes, as they are started (0 for none yet).
 using Machines = std::array<std::atomic<pid_t>, 8>;
-
-// Watches the machines' processes: whether one has a thread running or
-// waiting for a processor (or in an uninterruptible wait), a machine with
-// work it has not done yet. One that has ended has none. The threads' state
-// files stay open and are read again from their start; the thread lists
-// are taken again every tenth of a second.
-class MachineWatch {
-public:
-    explicit MachineWatch(const Machines& machines) : mMachines(machines) {}
-    ~MachineWatch() { CloseAll(); }
-    MachineWatch(const MachineWatch&) = delete;
-    MachineWatch& operator=(const MachineWatch&) = delete;
-
-    bool AnyBusy()
-    {
-        const auto real = std::chrono::steady_clock::now();
-        if (real - mListed > std::chrono::milliseconds(100)) List(real);
-        for (const int file : mFiles)
-            if (Busy(file)) return true;
-        return false;
-    }
-
-private:
-    static bool Busy(int file)
-    {
-        char text[512];
-        const ssize_t got = pread(file, text, sizeof text - 1, 0);
-        if (got <= 0) return false;
-        text[got] = 0;
-        // "pid (name) state ...": the name may hold anything but the last ')'.
-        const char* end = std::strrchr(text, ')');
-        if (end == nullptr || end[1] == 0 || end[2] == 0) return false;
-        return end[2] == 'R' || end[2] == 'D';
-    }
-    void CloseAll()
-    {
-        for (const int file : mFiles) close(file);
-        mFiles.clear();
-    }
-    void List(std::chrono::steady_clock::time_point real)
-    {
-        CloseAll();
-        mListed = real;
-        for (const std::atomic<pid_t>& machine : mMachines) {
-            const pid_t pid = machine.load();
-            if (pid <= 0) continue;
-            const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-            DIR* dir = opendir(tasks.c_str());
-            if (dir == nullptr) continue;
-            while (const dirent* entry = readdir(dir)) {
-                if (entry->d_name[0] == '.') continue;
-                const int file = open((tasks + "/" + entry->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-                if (file >= 0) mFiles.push_back(file);
-            }
-            closedir(dir);
-        }
-    }
-
-    const Machines& mMachines;
-    std::vector<int> mFiles;
-    std::chrono::steady_clock::time_point mListed{};
-};
 
 // Moves the clock by speed game milliseconds every real one as the step
 // above says. The waits are measured from the machines' last progress (a

@@ -34,6 +34,20 @@ constexpr uint32_t kAfter = 120;
 class HeadlessDepartedAttacker : public HeadlessSampleGame {
 protected:
     static ZVComplexUnit* UnitOf(uint32_t id) { return dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id)); }
+    // The loaded game's lines and checksums, tick by tick, against the
+    // unbroken game's (the first tick they part at is told); then the game
+    // and the save thread end.
+    void ExpectAlike(const std::vector<std::string>& loadedLines, const std::vector<std::string>& unbrokenLines,
+                     const std::vector<uint32_t>& loaded, const std::vector<uint32_t>& unbroken)
+    {
+        const auto split = std::mismatch(loadedLines.begin(), loadedLines.end(), unbrokenLines.begin());
+        if (split.first != loadedLines.end())
+            ADD_FAILURE() << "at tick " << split.first - loadedLines.begin() << ": loaded " << *split.first
+                          << "\nunbroken " << *split.second;
+        EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+        End();
+        gSaveLoadThreadManager.Stop();
+    }
     // What the tower shows of its last attacker at a tick: the one it names,
     // and the conditions of its class's behaviour that ask about it (struck
     // by a visible attacker, by one within retaliation range, by one not of
@@ -107,13 +121,7 @@ TEST_F(HeadlessDepartedAttacker, AnAttackerGoneFromTheGameReadsAsNoneInTheUnbrok
     EXPECT_EQ(UnitOf(towerId)->mAttacker.Get(), nullptr) << "the loaded game cannot find the archer";
     std::vector<std::string> loadedRecords;
     const std::vector<uint32_t> loaded = record(loadedRecords);
-    const auto split = std::mismatch(loadedRecords.begin(), loadedRecords.end(), unbrokenRecords.begin());
-    if (split.first != loadedRecords.end())
-        ADD_FAILURE() << "at tick " << split.first - loadedRecords.begin() << ": loaded " << *split.first
-                      << "\nunbroken " << *split.second;
-    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
-    End();
-    gSaveLoadThreadManager.Stop();
+    ExpectAlike(loadedRecords, unbrokenRecords, loaded, unbroken);
 }
 
 // An archer's attack goal whose target leaves the game at once (the tower it
@@ -185,13 +193,7 @@ TEST_F(HeadlessDepartedAttacker, AnAttackOnATargetGoneFromTheGameGoesAsTheLoaded
     ASSERT_NE(UnitOf(archerId), nullptr);
     std::vector<std::string> loadedLines;
     const std::vector<uint32_t> loaded = record(loadedLines);
-    const auto split = std::mismatch(loadedLines.begin(), loadedLines.end(), unbrokenLines.begin());
-    if (split.first != loadedLines.end())
-        ADD_FAILURE() << "at tick " << split.first - loadedLines.begin() << ": loaded " << *split.first
-                      << "\nunbroken " << *split.second;
-    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
-    End();
-    gSaveLoadThreadManager.Stop();
+    ExpectAlike(loadedLines, unbrokenLines, loaded, unbroken);
 }
 
 // A scout escorts a citizen (an escort keeps to a citizen's pace); the
@@ -263,13 +265,7 @@ TEST_F(HeadlessDepartedAttacker, ALeaderGoneFromTheGameReadsAsNoneInTheUnbrokenA
     EXPECT_EQ(UnitOf(scoutId)->mFollowedUnit.Get(), nullptr) << "the loaded game cannot find the citizen";
     std::vector<std::string> loadedLines;
     const std::vector<uint32_t> loaded = record(loadedLines);
-    const auto split = std::mismatch(loadedLines.begin(), loadedLines.end(), unbrokenLines.begin());
-    if (split.first != loadedLines.end())
-        ADD_FAILURE() << "at tick " << split.first - loadedLines.begin() << ": loaded " << *split.first
-                      << "\nunbroken " << *split.second;
-    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
-    End();
-    gSaveLoadThreadManager.Stop();
+    ExpectAlike(loadedLines, unbrokenLines, loaded, unbroken);
 }
 
 // A spearman made by a unit (as training names the building that made it)
@@ -331,13 +327,7 @@ TEST_F(HeadlessDepartedAttacker, AMakerGoneFromTheGameReadsAsNoneInTheUnbrokenAn
         id << std::hex << spearmanId;
         return id.str();
     }()), std::string::npos) << "the tower was struck by the spearman: " << loadedRecords.back();
-    const auto split = std::mismatch(loadedRecords.begin(), loadedRecords.end(), unbrokenRecords.begin());
-    if (split.first != loadedRecords.end())
-        ADD_FAILURE() << "at tick " << split.first - loadedRecords.begin() << ": loaded " << *split.first
-                      << "\nunbroken " << *split.second;
-    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
-    End();
-    gSaveLoadThreadManager.Stop();
+    ExpectAlike(loadedRecords, unbrokenRecords, loaded, unbroken);
 }
 
 // A doe and her fawn of the nature player (linked as a birth links them);
@@ -401,13 +391,7 @@ TEST_F(HeadlessDepartedAttacker, AMotherGoneFromTheGameLeavesHerYoungInTheUnbrok
     EXPECT_EQ(UnitOf(youngId)->mMother.Get(), nullptr) << "the loaded game cannot find the doe";
     std::vector<std::string> loadedLines;
     const std::vector<uint32_t> loaded = record(loadedLines);
-    const auto split = std::mismatch(loadedLines.begin(), loadedLines.end(), unbrokenLines.begin());
-    if (split.first != loadedLines.end())
-        ADD_FAILURE() << "at tick " << split.first - loadedLines.begin() << ": loaded " << *split.first
-                      << "\nunbroken " << *split.second;
-    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
-    End();
-    gSaveLoadThreadManager.Stop();
+    ExpectAlike(loadedLines, unbrokenLines, loaded, unbroken);
 }
 
 // A shot whose launcher leaves the game while it flies: the archer's arrow
@@ -484,11 +468,5 @@ TEST_F(HeadlessDepartedAttacker, AShotWhoseLauncherLeftTheGameFliesOnAlikeInTheU
     ASSERT_NE(UnitOf(shotId), nullptr);
     std::vector<std::string> loadedLines;
     const std::vector<uint32_t> loaded = record(loadedLines);
-    const auto split = std::mismatch(loadedLines.begin(), loadedLines.end(), unbrokenLines.begin());
-    if (split.first != loadedLines.end())
-        ADD_FAILURE() << "at tick " << split.first - loadedLines.begin() << ": loaded " << *split.first
-                      << "\nunbroken " << *split.second;
-    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
-    End();
-    gSaveLoadThreadManager.Stop();
+    ExpectAlike(loadedLines, unbrokenLines, loaded, unbroken);
 }
