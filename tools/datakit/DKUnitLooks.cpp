@@ -295,7 +295,7 @@ void Animal(Source& s, const std::string& t, float w, float d, float h, const DK
     s.Box(-0.5f * w, 0.5f * d, 0.65f * h, 0.5f * w, 0.75f * d, h, head);
     s.Box(-0.45f * w, 0.72f * d, 0.7f * h, 0.45f * w, d, 0.9f * h, head);
     s.Box(-0.12f * w, -0.82f * d, 0.55f * h, 0.12f * w, -0.7f * d, 0.78f * h, fall);
-    s.Material("legs", t + "_legs", "#c8c8c8");
+    s.Material("legs", t + "_legs", "#5a4636");
     const float xs[2] = {-0.75f * w, 0.75f * w}, ys[2] = {-0.55f * d, 0.45f * d};
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j)
@@ -352,14 +352,14 @@ bool DKLookModelSource(const std::string& model, const std::string& shape, const
     } else if (shape == "hall") {
         // A long hall with a square tower rising from its middle.
         s.Material("walls", t, white);
-        s.Block(w, 0.6f * d, 0.0f, 0.35f * h);
-        s.Block(0.3f * w, 0.3f * d, 0.0f, 0.78f * h);
-        s.Block(0.55f * w, 0.55f * d, 0.0f, 0.25f * h);
+        s.Block(w, 0.6f * d, 0.0f, 0.22f * h);
+        s.Block(0.26f * w, 0.26f * d, 0.0f, 0.6f * h);
+        s.Block(0.5f * w, 0.5f * d, 0.0f, 0.18f * h);
         s.Material("roof", t + "_roof", "#7a4030");
-        s.Roof(-1.02f * w, -0.66f * d, 1.02f * w, 0.66f * d, 0.35f * h, 0.58f * h);
-        s.Spire(-0.34f * w, -0.34f * d, 0.34f * w, 0.34f * d, 0.86f * h, h);
+        s.Roof(-1.02f * w, -0.66f * d, 1.02f * w, 0.66f * d, 0.22f * h, 0.42f * h);
+        s.Spire(-0.3f * w, -0.3f * d, 0.3f * w, 0.3f * d, 0.66f * h, h);
         s.Material("player color", t + "_team", white);
-        s.Block(0.34f * w, 0.34f * d, 0.78f * h, 0.86f * h);
+        s.Block(0.3f * w, 0.3f * d, 0.6f * h, 0.66f * h);
         Door(s, 0.12f * w, 0.6f * d, 0.24f * h);
     } else if (shape == "barracks") {
         // A hall at the back and a fenced yard before it.
@@ -415,11 +415,17 @@ bool DKLookModelSource(const std::string& model, const std::string& shape, const
         s.Material("player color", t + "_team", white);
         s.Box(-0.55f * w, -0.3f * d, 0.0f, 0.55f * w, 0.3f * d, 0.62f * h);
     } else if (shape == "rider") {
-        s.Material("body", t, white);
-        s.Block(0.8f * w, d, 0.2f * h, 0.55f * h);
-        s.Block(0.3f * w, 0.25f * d, 0.0f, 0.2f * h);
+        // A horse and its rider in the owner's colour, who falls with it.
+        Animal(s, t, w, d, 0.62f * h, options);
+        const char* fall = options.poses.empty() ? nullptr : "fall";
         s.Material("player color", t + "_team", white);
-        s.Cylinder(0, 0, 0.55f * h, 0.45f * w, 0.45f * h, 8);
+        s.Box(-0.55f * w, -0.3f * d, 0.5f * h, 0.55f * w, -0.05f * d, 0.82f * h, fall);
+        s.Material("skin", t + "_skin", "#e0b088");
+        s.Box(-0.3f * w, -0.28f * d, 0.82f * h, 0.3f * w, -0.07f * d, h, fall);
+        s.Material("rider", t + "_rider", "#4a3a2a");
+        s.Box(-0.85f * w, -0.28f * d, 0.3f * h, -0.55f * w, -0.08f * d, 0.62f * h, fall);
+        s.Box(0.55f * w, -0.28f * d, 0.3f * h, 0.85f * w, -0.08f * d, 0.62f * h, fall);
+        s.Box(0.6f * w, -0.22f * d, 0.6f * h, 0.8f * w, 0.25f * d, 0.7f * h, fall);
     } else if (shape == "animal") {
         Animal(s, t, w, d, h, options);
     } else if (shape == "building") {
