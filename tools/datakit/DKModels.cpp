@@ -40,12 +40,25 @@ struct MaterialSource {
     std::vector<std::array<uint16_t, 3>> triangles;
     // Per vertex: the motion per frame.
     std::vector<std::array<float, 3>> motion;
+    // Per vertex: the joint that poses it, or -1.
+    std::vector<int> joint;
+};
+
+// A joint turns what names it about its pivot and axis, by one angle a
+// frame, and then by its parent's turn.
+struct JointSource {
+    std::string name;
+    std::array<float, 3> pivot{};
+    int axis = 0;
+    int parent = -1;
+    std::vector<float> degrees;
 };
 
 struct TagSource {
     std::string name;
     std::array<float, 3> at{};
     std::array<float, 3> motion{};
+    int joint = -1;
 };
 
 struct ModelSource {
@@ -54,6 +67,7 @@ struct ModelSource {
     uint32_t lods = 1;
     std::vector<MaterialSource> materials;
     std::vector<TagSource> tags;
+    std::vector<JointSource> joints;
     std::vector<ModelSource> subModels;
     // A sub-model's pivot, in the top model's coordinates: the sub-model is
     // placed there by its transformation and its points are kept about it
@@ -74,6 +88,8 @@ public:
         m.lods = static_cast<uint32_t>(Whole(t, "lods", 1, 1, 9));
         if (depth == 0 && t.get("origin") != nullptr) Fail(Where(t) + ": only a sub-model has an origin");
         m.origin = Vector(t, "origin", {0, 0, 0});
+        for (const toml::table* jt : Tables(t, "joint")) m.joints.push_back(Joint(*jt, m));
+        mJoints = &m.joints;
         for (const toml::table* mt : Tables(t, "material")) m.materials.push_back(Material(*mt, m.frames));
         if (m.materials.empty()) Fail(Where(t) + ": model '" + m.name + "' needs at least one [[material]]");
         for (const toml::table* tt : Tables(t, "tag")) {
@@ -81,8 +97,10 @@ public:
             tag.name = Text(*tt, "name", true);
             tag.at = Vector(*tt, "at", {0, 0, 0});
             tag.motion = Vector(*tt, "motion", {0, 0, 0});
+            tag.joint = JointOf(*tt);
             m.tags.push_back(tag);
         }
+        mJoints = nullptr;
         for (const toml::table* st : Tables(t, "submodel")) m.subModels.push_back(Model(*st, depth + 1));
         for (const ModelSource& s : m.subModels)
             if (s.frames != m.frames) Fail(Where(t) + ": sub-model '" + s.name + "' needs the frame count of its parent");
@@ -90,6 +108,47 @@ public:
     }
 
 private:
+    JointSource Joint(const toml::table& t, const ModelSource& m)
+    {
+        JointSource j;
+        j.name = Text(t, "name", true);
+        for (const JointSource& other : m.joints)
+            if (other.name == j.name) Fail(Where(t) + ": a second joint is called '" + j.name + "'");
+        j.pivot = Vector(t, "pivot", {0, 0, 0});
+        const std::string axis = Text(t, "axis", false);
+        if (!axis.empty() && axis != "x" && axis != "y" && axis != "z")
+            Fail(Where(t) + ": a joint's axis must be \"x\", \"y\" or \"z\"");
+        j.axis = axis == "y" ? 1 : axis == "z" ? 2 : 0;
+        // A parent is named before its children, so a chain never loops.
+        const std::string parent = Text(t, "parent", false);
+        if (!parent.empty()) {
+            for (size_t i = 0; i < m.joints.size() && j.parent < 0; ++i)
+                if (m.joints[i].name == parent) j.parent = static_cast<int>(i);
+            if (j.parent < 0) Fail(Where(t) + ": joint '" + j.name + "' names no earlier joint '" + parent + "'");
+        }
+        const toml::array* angles = t["angles"].as_array();
+        if (angles == nullptr || angles->empty() || angles->size() > m.frames)
+            Fail(Where(t) + ": a joint takes \"angles\", one to " + std::to_string(m.frames) + " numbers");
+        for (const toml::node& n : *angles) {
+            const auto d = n.value<double>();
+            if (!d || !std::isfinite(*d) || std::fabs(*d) > 720.0)
+                Fail(Where(t) + ": a joint's angles are numbers of degrees, at most 720 either way");
+            j.degrees.push_back(static_cast<float>(*d));
+        }
+        return j;
+    }
+
+    // The joint a primitive or tag names, or -1.
+    int JointOf(const toml::table& t)
+    {
+        const std::string name = Text(t, "joint", false);
+        if (name.empty()) return -1;
+        if (mJoints != nullptr)
+            for (size_t i = 0; i < mJoints->size(); ++i)
+                if ((*mJoints)[i].name == name) return static_cast<int>(i);
+        Fail(Where(t) + ": no joint of this model is called '" + name + "'");
+    }
+
     MaterialSource Material(const toml::table& t, uint32_t frames)
     {
         MaterialSource m;
@@ -116,13 +175,14 @@ private:
     }
 
     void Add(MaterialSource& m, const std::array<float, 3>& motion, const std::vector<Vertex>& vertices,
-             const std::vector<std::array<uint16_t, 3>>& triangles)
+             const std::vector<std::array<uint16_t, 3>>& triangles, int joint)
     {
         const size_t base = m.vertices.size();
         if (base + vertices.size() > 65536) Fail(mFile + ": a material holds at most 65536 vertices");
         for (const Vertex& v : vertices) {
             m.vertices.push_back(v);
             m.motion.push_back(motion);
+            m.joint.push_back(joint);
         }
         for (const auto& t : triangles)
             m.triangles.push_back({static_cast<uint16_t>(base + t[0]), static_cast<uint16_t>(base + t[1]),
@@ -158,7 +218,7 @@ private:
             triangles.push_back({b, static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2)});
             triangles.push_back({b, static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 3)});
         }
-        Add(m, Vector(t, "motion", {0, 0, 0}), vertices, triangles);
+        Add(m, Vector(t, "motion", {0, 0, 0}), vertices, triangles, JointOf(t));
     }
 
     void Cylinder(const toml::table& t, MaterialSource& m)
@@ -186,7 +246,7 @@ private:
             v.y = base[1] + world[1];
             v.z = base[2] + world[2];
         }
-        Add(m, Vector(t, "motion", {0, 0, 0}), vertices, triangles);
+        Add(m, Vector(t, "motion", {0, 0, 0}), vertices, triangles, JointOf(t));
     }
 
     static void BuildCylinder(float radius, float height, int sides, std::vector<Vertex>& vertices,
@@ -265,7 +325,7 @@ private:
             const auto a = static_cast<uint16_t>((rings - 1) * row + i);
             triangles.push_back({a, top, static_cast<uint16_t>(a + 1)});
         }
-        Add(m, Vector(t, "motion", {0, 0, 0}), vertices, triangles);
+        Add(m, Vector(t, "motion", {0, 0, 0}), vertices, triangles, JointOf(t));
     }
 
     // Raw geometry: vertices = [[x, y, z, u, v], ...], triangles = [[a, b, c], ...].
@@ -299,7 +359,7 @@ private:
             }
             triangles.push_back(tri);
         }
-        Add(m, Vector(t, "motion", {0, 0, 0}), vertices, triangles);
+        Add(m, Vector(t, "motion", {0, 0, 0}), vertices, triangles, JointOf(t));
     }
 
     std::vector<const toml::table*> Tables(const toml::table& t, const char* key)
@@ -370,7 +430,28 @@ private:
     }
 
     std::string mFile;
+    const std::vector<JointSource>* mJoints = nullptr;
 };
+
+// Where a point stands in a frame: turned by its joint's chain, then moved
+// by its motion.
+std::array<float, 3> Posed(const ModelSource& s, std::array<float, 3> p, int joint, unsigned long frame)
+{
+    for (int j = joint; j >= 0; j = s.joints[static_cast<size_t>(j)].parent) {
+        const JointSource& js = s.joints[static_cast<size_t>(j)];
+        const float deg = js.degrees[std::min<size_t>(frame, js.degrees.size() - 1)];
+        if (deg == 0.0f) continue;
+        const double a = deg * M_PI / 180.0;
+        const float c = static_cast<float>(std::cos(a)), sn = static_cast<float>(std::sin(a));
+        // The two axes the turn moves, in right-handed order.
+        const int u = (js.axis + 1) % 3, v = (js.axis + 2) % 3;
+        const float du = p[u] - js.pivot[u], dv = p[v] - js.pivot[v];
+        p[u] = js.pivot[u] + du * c - dv * sn;
+        p[v] = js.pivot[v] + du * sn + dv * c;
+    }
+    return p;
+}
+
 
 // The counts of a source, and its data written into a model of those counts.
 void Counts(const ModelSource& s, unsigned long& polygons, unsigned long& vertices)
@@ -408,9 +489,10 @@ void Fill(GEModel* model, const ModelSource& s, GEModelManager& manager, const s
             for (unsigned long f = 0; f < s.frames; ++f) {
                 const unsigned long point = f * model->GetVertexCount() + at;
                 const auto& mv = src.motion[v];
-                model->SetPoint(point, GE3DPoint(vx.x - base[0] + mv[0] * static_cast<float>(f),
-                                                 vx.y - base[1] + mv[1] * static_cast<float>(f),
-                                                 vx.z - base[2] + mv[2] * static_cast<float>(f)));
+                const auto at3 = Posed(s, {vx.x, vx.y, vx.z}, src.joint[v], f);
+                model->SetPoint(point, GE3DPoint(at3[0] - base[0] + mv[0] * static_cast<float>(f),
+                                                 at3[1] - base[1] + mv[1] * static_cast<float>(f),
+                                                 at3[2] - base[2] + mv[2] * static_cast<float>(f)));
                 model->GetFrameData(f)->SetPointIndex(at, static_cast<unsigned short>(point));
             }
         }
@@ -421,9 +503,10 @@ void Fill(GEModel* model, const ModelSource& s, GEModelManager& manager, const s
         model->SetTagPointName(s.tags[t].name.c_str(), t);
         for (unsigned long f = 0; f < s.frames; ++f) {
             const TagSource& tag = s.tags[t];
-            model->SetTagPoint(f, t, GE3DPoint(tag.at[0] - base[0] + tag.motion[0] * static_cast<float>(f),
-                                               tag.at[1] - base[1] + tag.motion[1] * static_cast<float>(f),
-                                               tag.at[2] - base[2] + tag.motion[2] * static_cast<float>(f)));
+            const auto at3 = Posed(s, tag.at, tag.joint, f);
+            model->SetTagPoint(f, t, GE3DPoint(at3[0] - base[0] + tag.motion[0] * static_cast<float>(f),
+                                               at3[1] - base[1] + tag.motion[1] * static_cast<float>(f),
+                                               at3[2] - base[2] + tag.motion[2] * static_cast<float>(f)));
         }
     }
     for (unsigned long i = 0; i < s.subModels.size(); ++i) {
@@ -479,6 +562,10 @@ bool DKBuildModel(const std::string& text, const std::string& file, std::vector<
             Fill(model, source, manager, file, {0.0f, 0.0f, 0.0f});
             // Saved under the source's own name, not the manager's key.
             manager.RenameModel(model, source.name.c_str());
+            // A model of several frames repeats most positions from frame to
+            // frame (and a box's corners from face to face): each is kept once.
+            if (source.frames > 1 && model->ComputeUniquePoints() != 0)
+                Fail(file + ": more than 65536 distinct positions");
             if (source.lods > 1) {
                 model->ComputeLODReduction(source.lods);
                 // A fixed seed: the built files are the same on every build.

@@ -5,7 +5,11 @@
 //
 // A source describes one model: its frame count, materials made of boxes,
 // cylinders, domes and raw triangles (each moved by a per-frame motion), tag
-// points and sub-models (tables of the same form). The kit computes normals,
+// points and sub-models (tables of the same form). A model's joints pose its
+// limbs: each [[joint]] turns the primitives and tags that name it (joint =
+// "name") about its pivot and axis by one angle a frame, in degrees (the last
+// angle holds for the frames after the list), and then by its parent joint's
+// turn; a posed model keeps each distinct position once. The kit computes normals,
 // bounding volumes and the shadow edges before saving, and the levels of
 // detail where "lods" asks for them.
 

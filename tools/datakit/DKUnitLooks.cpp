@@ -35,6 +35,8 @@ struct Look {
 // and the main texture drawn on it.
 struct ModelUse {
     uint32_t frames = 1;
+    // Per frame: the animation kind played there and how far through it.
+    std::map<uint32_t, std::pair<int, float>> poses;
     std::string texture;
     std::string descriptor;
 };
@@ -70,24 +72,241 @@ public:
         mText << "\n[[material]]\nname = \"" << written << "\"\ntexture = \"" << texture << ".tga\"\ncolour = \""
               << colour << "\"\n";
     }
-    void Box(float x0, float y0, float z0, float x1, float y1, float z1)
+    void Box(float x0, float y0, float z0, float x1, float y1, float z1, const char* joint = nullptr)
     {
         mText << "  [[material.box]]\n  min = [" << x0 << ", " << y0 << ", " << z0 << "]\n  max = [" << x1 << ", " << y1
               << ", " << z1 << "]\n";
+        Joint(joint);
     }
     // A box centred on the model's axis.
     void Block(float halfX, float halfY, float z0, float z1) { Box(-halfX, -halfY, z0, halfX, halfY, z1); }
-    void Cylinder(float x, float y, float z, float radius, float height, int sides)
+    void Cylinder(float x, float y, float z, float radius, float height, int sides, const char* joint = nullptr)
     {
         mText << "  [[material.cylinder]]\n  base = [" << x << ", " << y << ", " << z << "]\n  radius = " << radius
               << "\n  height = " << height << "\n  sides = " << sides << "\n";
+        Joint(joint);
     }
-    std::string Text() const { return mText.str(); }
+    // A gable roof over x0..x1, y0..y1 from z0 to its ridge at z1, the ridge
+    // along x (alongX) or along y.
+    void Roof(float x0, float y0, float x1, float y1, float z0, float z1, bool alongX = true)
+    {
+        using P = std::array<float, 3>;
+        std::vector<std::vector<P>> faces;
+        if (alongX) {
+            const float ym = 0.5f * (y0 + y1);
+            faces = {{{x0, y0, z0}, {x1, y0, z0}, {x1, ym, z1}, {x0, ym, z1}},
+                     {{x1, y1, z0}, {x0, y1, z0}, {x0, ym, z1}, {x1, ym, z1}},
+                     {{x0, y1, z0}, {x0, y0, z0}, {x0, ym, z1}},
+                     {{x1, y0, z0}, {x1, y1, z0}, {x1, ym, z1}}};
+        } else {
+            const float xm = 0.5f * (x0 + x1);
+            faces = {{{x0, y1, z0}, {x0, y0, z0}, {xm, y0, z1}, {xm, y1, z1}},
+                     {{x1, y0, z0}, {x1, y1, z0}, {xm, y1, z1}, {xm, y0, z1}},
+                     {{x0, y0, z0}, {x1, y0, z0}, {xm, y0, z1}},
+                     {{x1, y1, z0}, {x0, y1, z0}, {xm, y1, z1}}};
+        }
+        Faces(faces);
+    }
+    // A four-sided pointed roof over x0..x1, y0..y1, its top at z1.
+    void Spire(float x0, float y0, float x1, float y1, float z0, float z1)
+    {
+        using P = std::array<float, 3>;
+        const P top{0.5f * (x0 + x1), 0.5f * (y0 + y1), z1};
+        Faces({{{x0, y0, z0}, {x1, y0, z0}, top},
+               {{x1, y1, z0}, {x0, y1, z0}, top},
+               {{x0, y1, z0}, {x0, y0, z0}, top},
+               {{x1, y0, z0}, {x1, y1, z0}, top}});
+    }
+    // A joint of the model: turned about pivot's axis by one angle a frame.
+    void AddJoint(const std::string& name, const char* parent, float x, float y, float z, char axis,
+                  const std::vector<float>& degrees)
+    {
+        mJoints << "\n[[joint]]\nname = \"" << name << "\"\n";
+        if (parent != nullptr) mJoints << "parent = \"" << parent << "\"\n";
+        mJoints << "pivot = [" << x << ", " << y << ", " << z << "]\naxis = \"" << axis << "\"\nangles = [";
+        for (size_t i = 0; i < degrees.size(); ++i) mJoints << (i == 0 ? "" : ", ") << degrees[i];
+        mJoints << "]\n";
+    }
+    std::string Text() const { return mText.str() + mJoints.str(); }
 
 private:
+    void Joint(const char* joint)
+    {
+        if (joint != nullptr) mText << "  joint = \"" << joint << "\"\n";
+    }
+    // Flat faces (three or four corners, counter-clockwise seen from outside).
+    void Faces(const std::vector<std::vector<std::array<float, 3>>>& faces)
+    {
+        mText << "  [[material.mesh]]\n  vertices = [";
+        std::ostringstream triangles;
+        size_t n = 0;
+        for (const auto& face : faces) {
+            static const float kUV[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+            for (size_t c = 0; c < face.size(); ++c)
+                mText << (n + c == 0 ? "" : ", ") << "[" << face[c][0] << ", " << face[c][1] << ", " << face[c][2]
+                      << ", " << kUV[c][0] << ", " << kUV[c][1] << "]";
+            triangles << (n == 0 ? "" : ", ") << "[" << n << ", " << n + 1 << ", " << n + 2 << "]";
+            if (face.size() == 4) triangles << ", [" << n << ", " << n + 2 << ", " << n + 3 << "]";
+            n += face.size();
+        }
+        mText << "]\n  triangles = [" << triangles.str() << "]\n";
+    }
+
     bool mColourByAlpha;
     std::ostringstream mText;
+    std::ostringstream mJoints;
 };
+
+// The animation kinds a sample descriptor plays.
+constexpr int kAttack = 0, kWalk = 2, kDeath = 4, kWork = 9;
+
+// One joint's angle in each frame, from the kind and progress of the frame.
+template <class F> std::vector<float> Angles(const DKLookOptions& o, F angle)
+{
+    std::vector<float> out;
+    for (const auto& [kind, phase] : o.poses) out.push_back(std::round(angle(kind, phase)));
+    if (out.empty()) out.push_back(0.0f);
+    return out;
+}
+
+// A swing forward and back over one cycle.
+float Swing(float phase, float amplitude) { return amplitude * static_cast<float>(std::sin(2.0 * M_PI * phase)); }
+
+// A fall that ends lying down after two thirds of the animation.
+float Fall(float phase, float degrees) { return degrees * std::min(1.0f, phase * 1.5f); }
+
+// A person: legs, body (the owner's colour), arms and head, and what the
+// look says it carries. Forward is +y.
+void Figure(Source& s, const std::string& t, float w, float h, const DKLookOptions& o)
+{
+    const float hip = 0.46f * h, shoulder = 0.76f * h, neck = 0.8f * h;
+    const float legX = 0.45f * w, armX = 1.05f * w, armW = 0.22f * w;
+    const std::string& c = o.carries;
+    const bool posed = !o.poses.empty();
+    if (posed) {
+        s.AddJoint("fall", nullptr, 0.0f, -0.5f * w, 0.0f, 'x',
+                   Angles(o, [](int k, float p) { return k == kDeath ? Fall(p, -88.0f) : 0.0f; }));
+        s.AddJoint("leg_left", "fall", 0.0f, 0.0f, hip, 'x', Angles(o, [](int k, float p) {
+                       return k == kWalk ? Swing(p, 28.0f) : 0.0f;
+                   }));
+        s.AddJoint("leg_right", "fall", 0.0f, 0.0f, hip, 'x', Angles(o, [](int k, float p) {
+                       return k == kWalk ? -Swing(p, 28.0f) : 0.0f;
+                   }));
+        // The right arm strikes (down on the middle frame) and works (a
+        // chop, or a staff raised); the left holds the shield or the bow.
+        const bool bow = c == "bow", staff = c == "staff";
+        s.AddJoint("arm_right", "fall", 0.0f, 0.0f, shoulder, 'x', Angles(o, [bow, staff](int k, float p) {
+                       if (k == kWalk) return -Swing(p, 22.0f);
+                       if (k == kAttack) {
+                           if (bow) return 80.0f;
+                           return p < 0.5f ? 150.0f * p / 0.5f : p < 0.6f ? 30.0f : 30.0f * (1.0f - p) / 0.4f;
+                       }
+                       if (k == kWork)
+                           return (staff ? 100.0f : 70.0f) +
+                                  (staff ? 20.0f : 50.0f) * static_cast<float>(std::cos(2.0 * M_PI * p));
+                       // Falling, the arms fly out, then lie along the body.
+                       if (k == kDeath) return p < 0.3f ? 40.0f : 0.0f;
+                       return 0.0f;
+                   }));
+        s.AddJoint("arm_left", "fall", 0.0f, 0.0f, shoulder, 'x', Angles(o, [bow](int k, float p) {
+                       if (k == kWalk) return Swing(p, 22.0f);
+                       if (k == kAttack) return bow ? 90.0f : 35.0f;
+                       if (k == kWork) return bow ? 0.0f : 40.0f + 30.0f * static_cast<float>(std::cos(2.0 * M_PI * p));
+                       if (k == kDeath) return p < 0.3f ? 40.0f : 0.0f;
+                       return 0.0f;
+                   }));
+    }
+    const char* fall = posed ? "fall" : nullptr;
+    const char* legL = posed ? "leg_left" : nullptr;
+    const char* legR = posed ? "leg_right" : nullptr;
+    const char* armL = posed ? "arm_left" : nullptr;
+    const char* armR = posed ? "arm_right" : nullptr;
+    s.Material("legs", t + "_legs", "#4a3a2a");
+    s.Box(-legX - 0.2f * w, -0.22f * w, 0.0f, -legX + 0.2f * w, 0.22f * w, hip + 0.02f * h, legL);
+    s.Box(legX - 0.2f * w, -0.22f * w, 0.0f, legX + 0.2f * w, 0.22f * w, hip + 0.02f * h, legR);
+    s.Material("player color", t + "_team", "#ffffff");
+    s.Box(-0.82f * w, -0.4f * w, hip, 0.82f * w, 0.4f * w, neck, fall);
+    s.Material("body", t, "#ffffff");
+    // Sleeves of the look's colour, a belt, and the hands' skin below.
+    s.Box(-armX - armW, -armW, 0.5f * h, -armX + armW, armW, shoulder + 0.03f * h, armL);
+    s.Box(armX - armW, -armW, 0.5f * h, armX + armW, armW, shoulder + 0.03f * h, armR);
+    s.Box(-0.86f * w, -0.44f * w, hip, 0.86f * w, 0.44f * w, hip + 0.06f * h, fall);
+    s.Material("skin", t + "_skin", "#e0b088");
+    s.Box(-0.42f * w, -0.42f * w, neck, 0.42f * w, 0.42f * w, h, fall);
+    s.Box(-armX - 0.8f * armW, -0.8f * armW, 0.42f * h, -armX + 0.8f * armW, 0.8f * armW, 0.5f * h, armL);
+    s.Box(armX - 0.8f * armW, -0.8f * armW, 0.42f * h, armX + 0.8f * armW, 0.8f * armW, 0.5f * h, armR);
+    if (c.empty()) return;
+    // What the right hand holds stands up from the fist (the bow is held
+    // in the left).
+    const float handZ = 0.46f * h, x0 = armX - 0.12f * w, x1 = armX + 0.12f * w;
+    s.Material("wood", t + "_wood", "#6a4a2a");
+    if (c == "tool") {
+        s.Box(x0, 0.05f * w, 0.2f * h, x1, 0.3f * w, 0.78f * h, armR);
+    } else if (c == "spear") {
+        s.Box(x0, 0.0f, 0.05f * h, x1, 0.2f * w, 1.2f * h, armR);
+    } else if (c == "staff") {
+        s.Box(x0, 0.0f, 0.0f, x1, 0.2f * w, 1.05f * h, armR);
+    } else if (c == "bow") {
+        const float y = 0.45f * w;
+        s.Box(-x1, y, 0.4f * h, -x0, y + 0.16f * w, 0.68f * h, armL);
+        s.Box(-x1, y - 0.22f * w, 0.26f * h, -x0, y, 0.42f * h, armL);
+        s.Box(-x1, y - 0.22f * w, 0.66f * h, -x0, y, 0.82f * h, armL);
+        // A quiver on the back.
+        s.Box(0.1f * w, -0.7f * w, 0.5f * h, 0.45f * w, -0.4f * w, 0.88f * h, fall);
+    } else if (c == "sword") {
+        s.Box(x0 - 0.1f * w, 0.0f, handZ, x1 + 0.1f * w, 0.2f * w, handZ + 0.04f * h, armR);
+    }
+    if (c != "bow") s.Material("metal", t + "_metal", "#c8ccd0");
+    if (c == "tool") s.Box(x0 - 0.04f * w, 0.05f * w, 0.68f * h, x1 + 0.04f * w, 0.75f * w, 0.8f * h, armR);
+    if (c == "spear") s.Box(x0 + 0.03f * w, 0.02f * w, 1.2f * h, x1 - 0.03f * w, 0.18f * w, 1.34f * h, armR);
+    if (c == "sword") s.Box(x0 + 0.03f * w, 0.04f * w, handZ + 0.04f * h, x1 - 0.03f * w, 0.16f * w, 0.95f * h, armR);
+    if (c == "staff") s.Box(x0 - 0.08f * w, -0.08f * w, 1.05f * h, x1 + 0.08f * w, 0.28f * w, 1.14f * h, armR);
+    if (o.shield) {
+        s.Material("player color", t + "_team", "#ffffff");
+        s.Box(-armX - armW - 0.14f * w, -0.6f * w, 0.34f * h, -armX - armW - 0.02f * w, 0.6f * w, 0.72f * h, armL);
+    }
+}
+
+// An animal on four legs: a body, a neck and head forward (+y), a tail.
+void Animal(Source& s, const std::string& t, float w, float d, float h, const DKLookOptions& o)
+{
+    const float hip = 0.45f * h, legW = 0.22f * w;
+    const bool posed = !o.poses.empty();
+    if (posed) {
+        s.AddJoint("fall", nullptr, w, 0.0f, 0.0f, 'y',
+                   Angles(o, [](int k, float p) { return k == kDeath ? Fall(p, 85.0f) : 0.0f; }));
+        // Diagonal pairs step together; grazing and attacking bow the head.
+        s.AddJoint("legs_a", "fall", 0.0f, 0.0f, hip, 'x',
+                   Angles(o, [](int k, float p) { return k == kWalk ? Swing(p, 25.0f) : 0.0f; }));
+        s.AddJoint("legs_b", "fall", 0.0f, 0.0f, hip, 'x',
+                   Angles(o, [](int k, float p) { return k == kWalk ? -Swing(p, 25.0f) : 0.0f; }));
+        s.AddJoint("head", "fall", 0.0f, 0.6f * d, 0.75f * h, 'x', Angles(o, [](int k, float p) {
+                       if (k == kWork) return -35.0f;
+                       if (k == kAttack) return -30.0f * static_cast<float>(std::sin(M_PI * p));
+                       return 0.0f;
+                   }));
+    }
+    const char* fall = posed ? "fall" : nullptr;
+    const char* a = posed ? "legs_a" : nullptr;
+    const char* b = posed ? "legs_b" : nullptr;
+    const char* head = posed ? "head" : nullptr;
+    s.Material("body", t, "#ffffff");
+    s.Box(-w, -0.7f * d, hip, w, 0.6f * d, 0.8f * h, fall);
+    s.Box(-0.5f * w, 0.5f * d, 0.65f * h, 0.5f * w, 0.75f * d, h, head);
+    s.Box(-0.45f * w, 0.72f * d, 0.7f * h, 0.45f * w, d, 0.9f * h, head);
+    s.Box(-0.12f * w, -0.82f * d, 0.55f * h, 0.12f * w, -0.7f * d, 0.78f * h, fall);
+    s.Material("legs", t + "_legs", "#5a4636");
+    const float xs[2] = {-0.75f * w, 0.75f * w}, ys[2] = {-0.55f * d, 0.45f * d};
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            s.Box(xs[i] - legW, ys[j] - legW, 0.0f, xs[i] + legW, ys[j] + legW, hip + 0.02f * h, (i + j) % 2 == 0 ? a : b);
+}
+
+// Walls with a door in front (-y).
+void Door(Source& s, float w, float d, float h)
+{
+    s.Box(-w, -d - 0.02f, 0.0f, w, -d + 0.01f, h);
+}
 
 } // namespace
 
@@ -98,7 +317,8 @@ bool DKLookModelSource(const std::string& model, const std::string& shape, const
     const float w = size[0] * 0.5f, d = size[1] * 0.5f, h = size[2];
     const std::string& t = texture;
     const std::string white = "#ffffff", shade = "#c8c8c8";
-    if (options.banner && shape != "building") {
+    if (options.banner && shape != "building" && shape != "house" && shape != "hall" && shape != "barracks" &&
+        shape != "watchtower" && shape != "dock") {
         error = "model '" + model + "': only a building carries a banner";
         return false;
     }
@@ -110,24 +330,104 @@ bool DKLookModelSource(const std::string& model, const std::string& shape, const
         error = "model '" + model + "': only a machine stands on wheels";
         return false;
     }
+    if (!options.carries.empty() && shape != "figure") {
+        error = "model '" + model + "': only a figure carries a tool or weapon";
+        return false;
+    }
+    if (options.carries != "" && options.carries != "tool" && options.carries != "spear" &&
+        options.carries != "sword" && options.carries != "bow" && options.carries != "staff") {
+        error = "model '" + model + "': a figure carries a tool, spear, sword, bow or staff, not '" + options.carries + "'";
+        return false;
+    }
     Source s(options.colourByAlpha);
     if (shape == "figure") {
+        Figure(s, t, w, h, options);
+    } else if (shape == "house") {
+        s.Material("walls", t, white);
+        s.Block(0.8f * w, 0.8f * d, 0.0f, 0.5f * h);
+        s.Material("roof", t + "_roof", "#8a4a30");
+        s.Roof(-0.9f * w, -0.9f * d, 0.9f * w, 0.9f * d, 0.5f * h, h);
         s.Material("player color", t + "_team", white);
-        s.Cylinder(0, 0, 0, w, 0.62f * h, 10);
-        s.Material("body", t, white);
-        s.Block(0.7f * w, 0.7f * w, 0.62f * h, h);
+        Door(s, 0.18f * w, 0.8f * d, 0.36f * h);
+    } else if (shape == "hall") {
+        // A long hall with a square tower rising from its middle.
+        s.Material("walls", t, white);
+        s.Block(w, 0.6f * d, 0.0f, 0.22f * h);
+        s.Block(0.26f * w, 0.26f * d, 0.0f, 0.6f * h);
+        s.Block(0.5f * w, 0.5f * d, 0.0f, 0.18f * h);
+        s.Material("roof", t + "_roof", "#7a4030");
+        s.Roof(-1.02f * w, -0.66f * d, 1.02f * w, 0.66f * d, 0.22f * h, 0.42f * h);
+        s.Spire(-0.3f * w, -0.3f * d, 0.3f * w, 0.3f * d, 0.66f * h, h);
+        s.Material("player color", t + "_team", white);
+        s.Block(0.3f * w, 0.3f * d, 0.6f * h, 0.66f * h);
+        Door(s, 0.12f * w, 0.6f * d, 0.24f * h);
+    } else if (shape == "barracks") {
+        // A hall at the back and a fenced yard before it.
+        s.Material("walls", t, white);
+        s.Box(-w, 0.0f, 0.0f, w, d, 0.5f * h);
+        s.Material("roof", t + "_roof", "#6a4a3a");
+        s.Roof(-1.04f * w, -0.04f * d, 1.04f * w, 1.04f * d, 0.5f * h, 0.85f * h);
+        s.Material("fence", t + "_fence", "#6a4a2a");
+        s.Box(-w, -d, 0.0f, -0.94f * w, 0.0f, 0.22f * h);
+        s.Box(0.94f * w, -d, 0.0f, w, 0.0f, 0.22f * h);
+        s.Box(-w, -d, 0.0f, -0.25f * w, -0.95f * d, 0.22f * h);
+        s.Box(0.25f * w, -d, 0.0f, w, -0.95f * d, 0.22f * h);
+        // A practice post in the yard.
+        s.Box(-0.55f * w, -0.55f * d, 0.0f, -0.47f * w, -0.47f * d, 0.45f * h);
+        s.Box(-0.65f * w, -0.53f * d, 0.32f * h, -0.37f * w, -0.49f * d, 0.36f * h);
+        s.Material("player color", t + "_team", white);
+        s.Box(-0.15f * w, -0.02f, 0.1f * h, 0.15f * w, 0.01f, 0.45f * h);
+        s.Box(0.5f * w, -0.05f, 0.5f * h, 0.56f * w, 0.01f, h);
+        s.Box(0.56f * w, -0.03f, 0.82f * h, 0.85f * w, -0.01f, h);
+    } else if (shape == "dock") {
+        // A deck on piles, a shed on it and a crane post.
+        s.Material("walls", t, white);
+        s.Block(w, d, 0.12f * h, 0.22f * h);
+        s.Material("piles", t + "_piles", "#4a3a2a");
+        for (const float x : {-0.85f * w, 0.85f * w})
+            for (const float y : {-0.85f * d, 0.0f, 0.85f * d}) s.Cylinder(x, y, 0.0f, 0.07f * w, 0.12f * h, 6);
+        s.Box(0.55f * w, -0.7f * d, 0.22f * h, 0.65f * w, -0.6f * d, h);
+        s.Box(0.25f * w, -0.68f * d, 0.92f * h, 0.65f * w, -0.62f * d, h);
+        s.Material("shed", t + "_shed", "#a08058");
+        s.Box(-0.9f * w, 0.2f * d, 0.22f * h, -0.1f * w, 0.9f * d, 0.6f * h);
+        s.Material("player color", t + "_team", white);
+        s.Roof(-0.95f * w, 0.15f * d, -0.05f * w, 0.95f * d, 0.6f * h, 0.85f * h, false);
+    } else if (shape == "watchtower") {
+        // A tapering shaft, a wider platform with merlons, a pointed roof.
+        s.Material("walls", t, white);
+        s.Block(0.8f * w, 0.8f * d, 0.0f, 0.35f * h);
+        s.Block(0.65f * w, 0.65f * d, 0.35f * h, 0.6f * h);
+        s.Block(w, d, 0.6f * h, 0.66f * h);
+        for (const float x : {-0.85f * w, 0.85f * w})
+            for (const float y : {-0.85f * d, 0.85f * d})
+                s.Box(x - 0.15f * w, y - 0.15f * d, 0.66f * h, x + 0.15f * w, y + 0.15f * d, 0.74f * h);
+        s.Material("player color", t + "_team", white);
+        s.Spire(-0.8f * w, -0.8f * d, 0.8f * w, 0.8f * d, 0.76f * h, h);
+        s.Material("posts", t + "_posts", "#6a4a2a");
+        for (const float x : {-0.7f * w, 0.7f * w})
+            for (const float y : {-0.7f * d, 0.7f * d}) s.Box(x - 0.05f * w, y - 0.05f * d, 0.66f * h, x + 0.05f * w, y + 0.05f * d, 0.77f * h);
+    } else if (shape == "gate") {
+        // Two towers and the lintel over the passage between them.
+        s.Material("walls", t, white);
+        s.Box(-w, -0.5f * d, 0.0f, -0.55f * w, 0.5f * d, h);
+        s.Box(0.55f * w, -0.5f * d, 0.0f, w, 0.5f * d, h);
+        s.Box(-0.55f * w, -0.4f * d, 0.62f * h, 0.55f * w, 0.4f * d, 0.85f * h);
+        s.Material("player color", t + "_team", white);
+        s.Box(-0.55f * w, -0.3f * d, 0.0f, 0.55f * w, 0.3f * d, 0.62f * h);
     } else if (shape == "rider") {
-        s.Material("body", t, white);
-        s.Block(0.8f * w, d, 0.2f * h, 0.55f * h);
-        s.Block(0.3f * w, 0.25f * d, 0.0f, 0.2f * h);
+        // A horse and its rider in the owner's colour, who falls with it.
+        Animal(s, t, w, d, 0.62f * h, options);
+        const char* fall = options.poses.empty() ? nullptr : "fall";
         s.Material("player color", t + "_team", white);
-        s.Cylinder(0, 0, 0.55f * h, 0.45f * w, 0.45f * h, 8);
+        s.Box(-0.55f * w, -0.3f * d, 0.5f * h, 0.55f * w, -0.05f * d, 0.82f * h, fall);
+        s.Material("skin", t + "_skin", "#e0b088");
+        s.Box(-0.3f * w, -0.28f * d, 0.82f * h, 0.3f * w, -0.07f * d, h, fall);
+        s.Material("rider", t + "_rider", "#4a3a2a");
+        s.Box(-0.85f * w, -0.28f * d, 0.3f * h, -0.55f * w, -0.08f * d, 0.62f * h, fall);
+        s.Box(0.55f * w, -0.28f * d, 0.3f * h, 0.85f * w, -0.08f * d, 0.62f * h, fall);
+        s.Box(0.6f * w, -0.22f * d, 0.6f * h, 0.8f * w, 0.25f * d, 0.7f * h, fall);
     } else if (shape == "animal") {
-        s.Material("body", t, white);
-        s.Block(w, 0.75f * d, 0.35f * h, 0.75f * h);
-        s.Box(-0.6f * w, 0.55f * d, 0.55f * h, 0.6f * w, d, h);
-        s.Material("legs", t, shade);
-        s.Block(0.8f * w, 0.6f * d, 0.0f, 0.35f * h);
+        Animal(s, t, w, d, h, options);
     } else if (shape == "building") {
         s.Material("walls", t, white);
         s.Block(w, d, 0.0f, 0.6f * h);
@@ -140,8 +440,14 @@ bool DKLookModelSource(const std::string& model, const std::string& shape, const
         s.Material("player color", t + "_team", white);
         s.Block(1.15f * w, 1.15f * d, 0.85f * h, h);
     } else if (shape == "wall") {
+        // A wall with merlons along its top.
         s.Material("walls", t, white);
-        s.Block(w, 0.45f * d, 0.0f, h);
+        s.Block(w, 0.45f * d, 0.0f, 0.72f * h);
+        s.Block(w, 0.45f * d, 0.78f * h, 0.82f * h);
+        s.Material("player color", t + "_team", white);
+        s.Block(1.01f * w, 0.47f * d, 0.72f * h, 0.78f * h);
+        s.Material("merlons", t, white);
+        for (const float x : {-0.75f * w, 0.0f, 0.75f * w}) s.Box(x - 0.2f * w, -0.45f * d, 0.82f * h, x + 0.2f * w, 0.45f * d, h);
     } else if (shape == "tree" || shape == "palm") {
         const bool palm = shape == "palm";
         s.Material("trunk", t + "_trunk", "#7a5a3a");
@@ -281,6 +587,8 @@ bool DKBuildUnitLooks(const std::string& sourceFolder, DKFiles& files, std::stri
                 look.options.banner = (*row)["banner"].value_or(false);
                 look.options.turret = (*row)["turret"].value_or(false);
                 look.options.wheels = (*row)["wheels"].value_or(false);
+                look.options.carries = (*row)["carries"].value_or(std::string());
+                look.options.shield = (*row)["shield"].value_or(false);
                 if (!looks.emplace(Lower(*model), look).second) Fail(where + ": model '" + *model + "' has a look already");
             }
         }
@@ -304,7 +612,12 @@ bool DKBuildUnitLooks(const std::string& sourceFolder, DKFiles& files, std::stri
                         otherTextures.emplace(static_cast<const char*>(media.mTextureNames[slot]), name);
                 if (model.empty()) continue;
                 ModelUse& use = models[model];
-                use.frames = std::max(use.frames, descriptor->GetTiming(a).mLastFrame + 1);
+                const RTSUnitDescriptor::AnimationTiming& timing = descriptor->GetTiming(a);
+                use.frames = std::max(use.frames, timing.mLastFrame + 1);
+                for (uint32_t f = timing.mFirstFrame; f <= timing.mLastFrame && timing.mLastFrame < krtsMaxFrame; ++f)
+                    use.poses.emplace(f, std::make_pair(static_cast<int>(a),
+                                                        static_cast<float>(f - timing.mFirstFrame) /
+                                                            static_cast<float>(timing.mLastFrame - timing.mFirstFrame + 1)));
                 if (use.texture.empty()) use.texture = static_cast<const char*>(media.mTextureNames[0]);
                 if (use.descriptor.empty()) use.descriptor = name;
             }
@@ -327,8 +640,14 @@ bool DKBuildUnitLooks(const std::string& sourceFolder, DKFiles& files, std::stri
                 Fail(use.descriptor + ": model '" + model + "' has neither a source in models/ nor a row in " + file);
             const std::string texture = use.texture.empty() ? model : use.texture;
             std::string text;
+            DKLookOptions options = look->second.options;
+            if (use.frames > 1)
+                for (uint32_t f = 0; f < use.frames; ++f) {
+                    const auto pose = use.poses.find(f);
+                    options.poses.push_back(pose != use.poses.end() ? pose->second : std::make_pair(-1, 0.0f));
+                }
             if (!DKLookModelSource(model, look->second.shape, look->second.size, texture, use.frames, text, error,
-                                   look->second.options))
+                                   options))
                 Fail(file + ": " + error);
             std::vector<uint8_t> bytes;
             std::map<std::string, uint32_t> named;

@@ -8,6 +8,8 @@
 // a source nor a look, or any other texture nothing made, is a fault.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tools/datakit/DKKit.h"
 
@@ -21,11 +23,20 @@ bool DKBuildUnitLooks(const std::string& sourceFolder, DKFiles& files, std::stri
 // ship's or boat's deck weapon on a turret ("turret_deck", turning about its
 // foot on the deck toward what the ship attacks); a machine's four wheels
 // ("wheel_..." sub-models about their hubs, rolling as it goes).
+//
+// A figure carries what its row names ("tool", "spear", "sword", "bow" or
+// "staff", and a shield); poses gives, for each frame, the animation kind a
+// descriptor plays there (attack 0, walk 2, death 4, idle 7, work 9; -1 for
+// none) and how far through that animation the frame lies (0 to 1): a
+// figure's and an animal's limbs take the pose of that kind.
 struct DKLookOptions {
     bool colourByAlpha = false;
     bool banner = false;
     bool turret = false;
     bool wheels = false;
+    std::string carries;
+    bool shield = false;
+    std::vector<std::pair<int, float>> poses;
 };
 
 // The model source text of one look (the form of data/models/*.toml).

@@ -127,6 +127,57 @@ TEST_F(DataKitModels, BuildsAreByteIdentical)
     EXPECT_EQ(a.count("textures\\figure.tga"), 1u);
 }
 
+TEST_F(DataKitModels, JointsTurnTheirPartsAboutTheirPivotsAndTheirParentsFrameByFrame)
+{
+    // An arm hanging from a shoulder at 1, its forearm from an elbow at 0.5,
+    // the hand's tag at the forearm's end: the shoulder turns forward in
+    // frame 1 (and holds its last angle in frame 2), the elbow in frame 2.
+    const char* text = "name = \"arm\"\nframes = 3\n"
+                       "[[joint]]\nname = \"shoulder\"\npivot = [0, 0, 1]\naxis = \"x\"\nangles = [0, 90]\n"
+                       "[[joint]]\nname = \"elbow\"\nparent = \"shoulder\"\npivot = [0, 0, 0.5]\naxis = \"x\"\n"
+                       "angles = [0, 0, 90]\n"
+                       "[[material]]\nname = \"m\"\n"
+                       "[[material.box]]\nmin = [-0.1, -0.1, 0.5]\nmax = [0.1, 0.1, 1.0]\njoint = \"shoulder\"\n"
+                       "[[material.box]]\nmin = [-0.1, -0.1, 0.0]\nmax = [0.1, 0.1, 0.5]\njoint = \"elbow\"\n"
+                       "[[material.box]]\nmin = [-0.3, -0.3, 1.0]\nmax = [0.3, 0.3, 1.4]\n"
+                       "[[tag]]\nname = \"hand\"\nat = [0, 0, 0]\njoint = \"elbow\"\n";
+    std::vector<uint8_t> bytes;
+    std::map<std::string, uint32_t> textures;
+    std::string error;
+    ASSERT_TRUE(DKBuildModel(text, "models/arm.toml", bytes, textures, error)) << error;
+    fs::create_directories(mFolder / "models");
+    {
+        std::ofstream out(mFolder / "models" / "arm.cem", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    auto* path = new FSPath();
+    path->AddDirectory(FSFileSpec(UWideString((mFolder.string() + "/models/").c_str())), true);
+    GEModelManager manager(path);
+    path->Dereference();
+    std::map<unsigned long, long> none;
+    GEModel* arm = manager.LoadModel("arm", none, false);
+    ASSERT_NE(arm, nullptr);
+    EXPECT_TRUE(arm->Verify());
+    const struct {
+        float y, z;
+    } hand[3] = {{0.0f, 0.0f}, {1.0f, 1.0f}, {0.5f, 1.5f}};
+    for (unsigned long f = 0; f < 3; ++f) {
+        SCOPED_TRACE(f);
+        const GE3DPoint& at = arm->GetTagPoint(0, f);
+        EXPECT_NEAR(at.GetX(), 0.0f, 1e-5f);
+        EXPECT_NEAR(at.GetY(), hand[f].y, 1e-5f);
+        EXPECT_NEAR(at.GetZ(), hand[f].z, 1e-5f);
+    }
+    // Raised forward, the arm reaches 1 ahead, its width now upright.
+    EXPECT_NEAR(arm->GetBoundingBox(0).GetTopRightBack().GetY(), 0.3f, 1e-5f);
+    EXPECT_NEAR(arm->GetBoundingBox(1).GetTopRightBack().GetY(), 1.0f, 1e-5f);
+    EXPECT_NEAR(arm->GetBoundingBox(1).GetBottomLeftFront().GetZ(), 0.9f, 1e-5f);
+    // Each distinct position is kept once: far fewer than 72 corners in
+    // each of the three frames.
+    EXPECT_LT(arm->GetPointCount(), 72ul);
+    arm->Dereference();
+}
+
 TEST_F(DataKitModels, BadSourcesAreRefusedWithTheirFileAndLine)
 {
     struct Case {
@@ -153,6 +204,14 @@ TEST_F(DataKitModels, BadSourcesAreRefusedWithTheirFileAndLine)
          "[[submodel.material]]\nname = \"n\"\n[[submodel.material.box]]\n",
          "takes [x, y, z]"},
         {"name = [\n", "models/bad.toml:"},
+        {"name = \"x\"\n[[material]]\nname = \"m\"\n[[material.box]]\njoint = \"arm\"\n", "no joint of this model"},
+        {"name = \"x\"\nframes = 2\n[[joint]]\nname = \"a\"\nangles = [0, 1, 2]\n", "one to 2 numbers"},
+        {"name = \"x\"\n[[joint]]\nname = \"a\"\n", "one to 1 numbers"},
+        {"name = \"x\"\n[[joint]]\nname = \"a\"\nparent = \"b\"\nangles = [0]\n", "names no earlier joint 'b'"},
+        {"name = \"x\"\n[[joint]]\nname = \"a\"\nangles = [0]\n[[joint]]\nname = \"a\"\nangles = [0]\n",
+         "a second joint"},
+        {"name = \"x\"\n[[joint]]\nname = \"a\"\naxis = \"q\"\nangles = [0]\n", "axis must be"},
+        {"name = \"x\"\n[[joint]]\nname = \"a\"\nangles = [\"up\"]\n", "numbers of degrees"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes;

@@ -560,6 +560,120 @@ TEST_F(UnitLooks, ACamerasLookLiesAboutItsEyeWithItsLensForemost)
     EXPECT_TRUE(DKBuildModel(text, "camera", bytes, textures, error)) << error;
 }
 
+// The frames of a sample descriptor: attack 0-9, walk 10-19, death 20-29,
+// idle 30-39, work 40-44.
+std::vector<std::pair<int, float>> SamplePoses()
+{
+    std::vector<std::pair<int, float>> poses;
+    const int kinds[5][3] = {{0, 0, 9}, {2, 10, 19}, {4, 20, 29}, {7, 30, 39}, {9, 40, 44}};
+    for (const auto& k : kinds)
+        for (int f = k[1]; f <= k[2]; ++f)
+            poses.push_back({k[0], static_cast<float>(f - k[1]) / static_cast<float>(k[2] - k[1] + 1)});
+    return poses;
+}
+
+TEST_F(UnitLooks, AVillagerAndASoldierDifferByWhatTheyCarryAndTheirLimbsTakeTheirPoses)
+{
+    const float size[3] = {0.3f, 0.3f, 0.8f};
+    struct Case {
+        const char* model;
+        const char* carries;
+        bool shield;
+        float top; // the highest point, in heights
+        unsigned teamParts;
+    } cases[] = {
+        {"villager", "tool", false, 1.0f, 1},
+        {"spearman", "spear", true, 1.34f, 2},
+        {"archer", "bow", false, 1.0f, 1},
+        {"priest", "staff", false, 1.14f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        DKLookOptions options;
+        options.carries = c.carries;
+        options.shield = c.shield;
+        options.poses = SamplePoses();
+        std::string text, error;
+        ASSERT_TRUE(DKLookModelSource(c.model, "figure", size, c.model, 45, text, error, options)) << error;
+        const toml::table source = toml::parse(text);
+        unsigned team = 0;
+        for (const toml::node& m : *source["material"].as_array())
+            if (m.as_table()->get("name")->value_or(std::string()) == "player color") ++team;
+        EXPECT_EQ(team, c.teamParts);
+        std::vector<uint8_t> bytes;
+        std::map<std::string, uint32_t> textures;
+        ASSERT_TRUE(DKBuildModel(text, c.model, bytes, textures, error)) << error;
+        EXPECT_LT(bytes.size(), 200000u);
+        for (const char* part : {"_skin.tga", "_legs.tga", "_team.tga"})
+            EXPECT_EQ(textures.count(std::string(c.model) + part), 1u) << part;
+        FILE* out = std::fopen((mFolder / "models" / (std::string(c.model) + ".cem")).string().c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+        std::map<unsigned long, long> none;
+        GEModel* m = mModels->LoadModel(c.model, none, false);
+        ASSERT_NE(m, nullptr);
+        const float h = size[2];
+        // Standing (idle): head high, the carried thing at its own height.
+        const GEBoundingBox& idle = m->GetBoundingBox(32);
+        EXPECT_NEAR(idle.GetTopRightBack().GetZ(), c.top * h, 0.01f);
+        EXPECT_NEAR(idle.GetBottomLeftFront().GetZ(), 0.0f, 1e-4f);
+        // Walking, the legs swing forward and back: the feet leave the
+        // ground's level and the figure reaches further forward and back.
+        const GEBoundingBox& stride = m->GetBoundingBox(12);
+        EXPECT_GT(stride.GetBottomLeftFront().GetZ(), 0.01f);
+        EXPECT_GT(stride.GetDepth(), idle.GetDepth() + 0.05f);
+        // A striking arm is raised at the blow; the dead lie on the ground.
+        EXPECT_NE(m->GetBoundingBox(4).GetTopRightBack().GetY(), idle.GetTopRightBack().GetY());
+        EXPECT_LT(m->GetBoundingBox(29).GetHeight(), 0.45f * h);
+        // Work moves the arms between its frames.
+        EXPECT_NE(m->GetBoundingBox(40).GetTopRightBack().GetY(), m->GetBoundingBox(42).GetTopRightBack().GetY());
+        m->Dereference();
+    }
+}
+
+TEST_F(UnitLooks, EachBuildingAndAnimalHasAShapeOfItsOwn)
+{
+    const float size[3] = {2.0f, 2.0f, 1.6f};
+    std::map<std::string, std::string> texts;
+    for (const char* shape : {"house", "hall", "barracks", "dock", "watchtower", "gate", "wall", "animal"}) {
+        SCOPED_TRACE(shape);
+        std::string text, error;
+        DKLookOptions options;
+        const bool animal = std::string(shape) == "animal";
+        if (animal) options.poses = SamplePoses();
+        ASSERT_TRUE(DKLookModelSource(shape, shape, size, "tex", 45, text, error, options)) << error;
+        // What a player owns shows the owner's colour.
+        if (!animal) {
+            EXPECT_NE(text.find("player color"), std::string::npos) << "no part in the owner's colour";
+        }
+        std::vector<uint8_t> bytes;
+        std::map<std::string, uint32_t> textures;
+        ASSERT_TRUE(DKBuildModel(text, shape, bytes, textures, error)) << error;
+        // Without their own name the shapes would be the same text.
+        std::string body = text.substr(text.find("[[material]]"));
+        for (const auto& [other, otherBody] : texts) EXPECT_NE(body, otherBody) << other;
+        texts[shape] = body;
+    }
+    // An animal stands on four legs that step in pairs.
+    const toml::table animal = toml::parse("name = \"a\"\n" + texts["animal"]);
+    unsigned legs = 0;
+    for (const toml::node& m : *animal["material"].as_array())
+        if (m.as_table()->get("name")->value_or(std::string()) == "legs")
+            for (const toml::node& b : *m.as_table()->get("box")->as_array())
+                if (b.as_table()->get("joint") != nullptr) ++legs;
+    EXPECT_EQ(legs, 4u);
+    // What only a figure carries.
+    DKLookOptions carrying;
+    carrying.carries = "spear";
+    std::string text, error;
+    EXPECT_FALSE(DKLookModelSource("x", "house", size, "tex", 1, text, error, carrying));
+    EXPECT_NE(error.find("only a figure carries"), std::string::npos) << error;
+    carrying.carries = "pitchfork";
+    EXPECT_FALSE(DKLookModelSource("x", "figure", size, "tex", 1, text, error, carrying));
+    EXPECT_NE(error.find("not 'pitchfork'"), std::string::npos) << error;
+}
+
 TEST_F(UnitLooks, ALooksFileFaultIsReportedWithItsPlace)
 {
     struct Case {
