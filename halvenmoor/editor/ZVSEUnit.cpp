@@ -622,7 +622,7 @@ ZVSEUnitRef ZVSEUnit::PickUnit(const GE2DPoint& point)
     ZVUnit* unit = gUnitPicker->GetPickedUnit(point, false, false, scheme, true);
     if (unit == nullptr) return none;
     const ZVSEUnitRef ref = ZVSERefOf(*unit);
-    unit->ReleaseReference();
+    gUnitPicker->ReleasePick(unit);
     return ref;
 }
 

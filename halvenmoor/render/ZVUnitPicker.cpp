@@ -205,6 +205,12 @@ void ZVUnitPicker::ClearCandidates()
     mCandidateCount = 0;
 }
 
+void ZVUnitPicker::ReleasePick(ZVUnit* unit)
+{
+    TSSectionHold hold(mLock);
+    if (unit != nullptr) unit->ReleaseReference();
+}
+
 void ZVUnitPicker::ReleaseCachedPicks()
 {
     TSSectionHold hold(mLock);

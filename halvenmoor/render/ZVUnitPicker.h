@@ -111,6 +111,10 @@ public:
     // The cached pick (refreshed when stale or forced), one reference added.
     ZVUnit* GetPickedUnit(const GE2DPoint& pixel, bool reserved, bool resourcePreference,
                           const ZVUPSelectCandidate& scheme, bool force);
+    // Gives back the reference a pick added, under the lock: the frame's
+    // reset releases the candidates' references to the same units, and a
+    // unit's count is not interlocked.
+    void ReleasePick(ZVUnit* unit);
 
     void GetUnitsInRectangle(const GERectangle& rectangle, uint32_t unitType, std::vector<uint32_t>& ids,
                              bool airOnly);

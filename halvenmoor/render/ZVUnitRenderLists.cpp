@@ -1073,7 +1073,7 @@ ZVUnit* ZVPickHoveredUnit(ZVUnitPicker* picker, const ZVHoverPickFacts& facts)
     const bool resourceBiased = facts.mHasSelection && facts.mFirstSelectedIsCitizen;
     ZVUnit* unit = picker->GetPickedUnit(facts.mPointer, false, resourceBiased, sMouseOver, false);
     if (unit != nullptr && !ZVMayBeHovered(*unit, facts.mLocalPlayer)) {
-        unit->ReleaseReference();
+        picker->ReleasePick(unit);
         unit = nullptr;
     }
     return unit;

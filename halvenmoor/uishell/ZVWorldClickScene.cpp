@@ -36,7 +36,7 @@ std::optional<ZVClickUnit> PickerPick(const GE2DPoint& mouse, const ZVUPSelectCa
     ZVUnit* unit = gUnitPicker->GetPickedUnit(mouse, false, false, scheme, true);
     if (unit == nullptr) return std::nullopt;
     std::optional<ZVClickUnit> described = Described(dynamic_cast<const ZVComplexUnit*>(unit));
-    unit->ReleaseReference();
+    gUnitPicker->ReleasePick(unit);
     return described;
 }
 

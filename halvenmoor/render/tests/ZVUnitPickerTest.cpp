@@ -366,7 +366,7 @@ TEST_F(UnitPickerTest, PickingWhileAnotherThreadResetsAndDropsPicks)
     while (!done.load()) {
         if (ZVUnit* u = mPicker.GetPickedUnit(PixelOf(0.5f, 0.5f, 1.0f), false, false, scheme, false)) {
             ++hits;
-            u->ReleaseReference();
+            mPicker.ReleasePick(u);
         }
     }
     frames.join();

@@ -259,7 +259,7 @@ TEST_F(RTSUnitTechniquesReferenceGl, TheSampleUnitsAndTreesDrawAsTheReferenceDoe
         {"villager", RTSUnitTechnique::kNormalUnit, 1.0f, 1.0f, 0, 3.0f, 800},
         {"spearman", RTSUnitTechnique::kNormalUnit, 1.0f, 1.0f, 0, 3.0f, 800},
         {"house", RTSUnitTechnique::kNormalUnit, 1.0f, 1.0f, 0, 6.0f, 3000},
-        {"town_centre", RTSUnitTechnique::kNormalUnit, 1.0f, 1.0f, 0, 9.0f, 5000},
+        {"town_centre", RTSUnitTechnique::kNormalUnit, 1.0f, 1.0f, 0, 9.0f, 3000},
         {"oak_tree", RTSUnitTechnique::kNormalTree, 1.0f, 1.0f, 0, 6.0f, 1500},
         {"oak_tree", RTSUnitTechnique::kGrowingTree, 1.0f, 1.0f, 2, 6.0f, 1500},
         {"oak_tree", RTSUnitTechnique::kHighlightedTree, 1.0f, 1.0f, 0, 6.0f, 1500},
@@ -273,9 +273,9 @@ TEST_F(RTSUnitTechniquesReferenceGl, TheSampleUnitsAndTreesDrawAsTheReferenceDoe
 TEST_F(RTSUnitTechniquesReferenceGl, DamagedAndBurningUnitsDrawAsTheReferenceDoes)
 {
     ExpectAlike({
-        {"town_centre", RTSUnitTechnique::kAlphaDamagedUnit, 0.3f, 1.0f, 0, 9.0f, 5000},
-        {"town_centre", RTSUnitTechnique::kDecalDamagedUnit, 0.3f, 1.0f, 0, 9.0f, 5000},
-        {"town_centre", RTSUnitTechnique::kBurningUnit, 0.3f, 1.0f, 0, 9.0f, 5000},
+        {"town_centre", RTSUnitTechnique::kAlphaDamagedUnit, 0.3f, 1.0f, 0, 9.0f, 3000},
+        {"town_centre", RTSUnitTechnique::kDecalDamagedUnit, 0.3f, 1.0f, 0, 9.0f, 3000},
+        {"town_centre", RTSUnitTechnique::kBurningUnit, 0.3f, 1.0f, 0, 9.0f, 3000},
     });
 }
 
@@ -324,7 +324,7 @@ TEST_F(RTSUnitTechniquesReferenceGl, WaterCausticPassesDrawAsTheReferenceDoes)
     }
     gTerrainParameters.mTextures = frames;
     ExpectAlike({
-        {"town_centre", RTSUnitTechnique::kWaterCausticUnit, 1.0f, 1.0f, 0, 9.0f, 800, 1800, 0, 0.0f, false,
+        {"town_centre", RTSUnitTechnique::kWaterCausticUnit, 1.0f, 1.0f, 0, 9.0f, 300, 1800, 0, 0.0f, false,
          RTSUnitTechnique::kNormalUnit},
         {"oak_tree", RTSUnitTechnique::kWaterCausticTree, 1.0f, 1.0f, 0, 6.0f, 700, 777, 0, 0.0f, false,
          RTSUnitTechnique::kNormalTree},

@@ -340,10 +340,10 @@ TEST_F(ZVUnitLooksGl, AUnitBehindATreeShowsItsSilhouetteOnTheCoveredPixelsOnly)
     tree.mHighlightStartTime = 1800;
     tree.mTransformation.SetPosition(0.15f, -1.5f, 0.0f);
     tree.mTechniques = {RTSGetUnitTechnique(RTSUnitTechnique::kNormalTree)};
-    // The town centre, shrunk to a tile and a quarter wide, stands where the
+    // The town centre, shrunk to two tiles wide, stands where the
     // tree does.
     const GEBoundingBox hallBox = mDrawn.back()->GetBoundingBox(0);
-    const float hallScale = 1.25f / hallBox.GetWidth();
+    const float hallScale = 2.0f / hallBox.GetWidth();
     enum Front { kNothing, kTree, kUnit, kTownCentre };
     bool seeThrough = false;
     auto frame = [&](bool hidden, Front front) {

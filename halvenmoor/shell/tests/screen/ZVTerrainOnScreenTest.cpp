@@ -580,11 +580,17 @@ TEST(TerrainOnScreen, ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
                 graphics->SynchronizeWithGraphicsThread(true);
                 gHoverWanted.store(true);
                 Sleep(1500);
-                // The unit looked at stands in the middle of the view.
-                hands.MoveTo(400.0f, 250.0f);
-                Sleep(300);
-                hands.MoveTo(400.0f, 262.0f);
-                Sleep(1000);
+                // The unit looked at stands in the middle of the view: the
+                // pointer goes down across it till it is over the unit's
+                // shape (a building's may leave the middle of its tile open).
+                for (const float down : {250.0f, 262.0f, 275.0f, 290.0f, 305.0f, 320.0f}) {
+                    for (const float across : {400.0f, 385.0f, 415.0f}) {
+                        hands.MoveTo(across, down);
+                        for (int wait = 0; wait < 8 && !gHoverSeen.load(); ++wait) Sleep(100);
+                        if (gHoverSeen.load()) break;
+                    }
+                    if (gHoverSeen.load()) break;
+                }
                 step(gHoverSeen.load(), "the hovered enemy's banner");
                 {
                     std::lock_guard lock(gTakenLock);
