@@ -48,7 +48,39 @@ constexpr int32_t kPowerTable = 34;
 constexpr uint32_t kPower = 41, kPowerValue = kPower - uint32_t(ZVCivPowersManager::kFirstPower);
 constexpr uint32_t kMedal = 62, kCalamity = 9, kSoldierClass = 20;
 
-class WorldEffectRunTest : public ScenarioUnitsFixture, protected EditorRig {
+// The editor form on the trigger screen's effect tab, and the steps both
+// fixtures below take on it.
+class EffectTabRig : protected EditorRig {
+public:
+    void OpenEffectTab()
+    {
+        screen = ZVSEGetTriggerScreen(editor);
+        ASSERT_NE(screen, nullptr);
+        tab = dynamic_cast<ZVSETSEffect*>(screen->GetTab(kzvTSEffect));
+        ASSERT_NE(tab, nullptr);
+        editor->SwitchPage(kzvTSPageGroup, kzvTSPage);
+        Pump();
+        screen->ShowTab(kzvTSFirstTabButton + kzvTSEffect, true);
+    }
+    void Pump() { manager->ProcessAllEventsForForm(editor); }
+    void Pick(UIComboBox* combo, unsigned long line)
+    {
+        combo->SetCurrentSelection(line);
+        Pump();
+    }
+    void Fire(UIControl* control, unsigned long kind)
+    {
+        control->FireTriggerEvent(kind);
+        Pump();
+    }
+    ZVSETSEffectControls& panel() { return tab->GetControls(); }
+
+    ZVScenarioManager* edited = nullptr;
+    ZVSETriggerScreen* screen = nullptr;
+    ZVSETSEffect* tab = nullptr;
+};
+
+class WorldEffectRunTest : public ScenarioUnitsFixture, public EffectTabRig {
 public:
     void SetUp() override
     {
@@ -96,13 +128,7 @@ public:
         edited->GetObject(1)->SetUnits(units[1]);
         edited->NewObject(2)->mName = UWideString("second band");
         edited->GetObject(2)->SetUnits(units[2]);
-        screen = ZVSEGetTriggerScreen(editor);
-        ASSERT_NE(screen, nullptr);
-        tab = dynamic_cast<ZVSETSEffect*>(screen->GetTab(kzvTSEffect));
-        ASSERT_NE(tab, nullptr);
-        editor->SwitchPage(kzvTSPageGroup, kzvTSPage);
-        Pump();
-        screen->ShowTab(kzvTSFirstTabButton + kzvTSEffect, true);
+        ASSERT_NO_FATAL_FAILURE(OpenEffectTab());
     }
     void TearDown() override
     {
@@ -121,18 +147,6 @@ public:
         ZVGetTable(kPowerTable)->Assign({});
         ScenarioUnitsFixture::TearDown();
     }
-    void Pump() { manager->ProcessAllEventsForForm(editor); }
-    void Pick(UIComboBox* combo, unsigned long line)
-    {
-        combo->SetCurrentSelection(line);
-        Pump();
-    }
-    void Fire(UIControl* control, unsigned long kind)
-    {
-        control->FireTriggerEvent(kind);
-        Pump();
-    }
-    ZVSETSEffectControls& panel() { return tab->GetControls(); }
     // A new effect of the family and kind, its controls set, committed; a
     // trigger of the always-true condition runs it.
     uint32_t Author(uint32_t family, uint32_t kind, const std::function<void(WorldEffectRunTest&)>& edit)
@@ -187,9 +201,6 @@ public:
     }
     bool HoldsPower(uint32_t player) const { return mOwners[player]->mAbilityFlags.Test(kPowerValue); }
 
-    ZVScenarioManager* edited = nullptr;
-    ZVSETriggerScreen* screen = nullptr;
-    ZVSETSEffect* tab = nullptr;
     std::vector<uint32_t> units[3];
     std::vector<ZVCalamityCast> casts;
 };
@@ -288,7 +299,7 @@ TEST_F(WorldEffectRunTest, EffectsOnTheGamesPlayersDoWhatTheirKindSaysOnceTheTri
 
 // The computer player's kinds on a computer player (number 2) of a small
 // analysed map beside a human (number 3): what it asks its commander for.
-class ComputerPlayerEffectRunTest : public tactics::Tactics, protected EditorRig {
+class ComputerPlayerEffectRunTest : public tactics::Tactics, public EffectTabRig {
 public:
     struct Request {
         ZVCPAGTask task;
@@ -329,13 +340,7 @@ public:
         area->mAnchorX = 10;
         area->mAnchorY = 10;
         area->mSerialNumber = 77;
-        screen = ZVSEGetTriggerScreen(editor);
-        ASSERT_NE(screen, nullptr);
-        tab = dynamic_cast<ZVSETSEffect*>(screen->GetTab(kzvTSEffect));
-        ASSERT_NE(tab, nullptr);
-        editor->SwitchPage(kzvTSPageGroup, kzvTSPage);
-        Pump();
-        screen->ShowTab(kzvTSFirstTabButton + kzvTSEffect, true);
+        ASSERT_NO_FATAL_FAILURE(OpenEffectTab());
     }
     void TearDown() override
     {
@@ -352,18 +357,6 @@ public:
         gWorld.SetMap(nullptr);
     }
     ZVCPAttackCommander& Commander() { return mPlayer->GetCombatManager().GetAttackCommander(); }
-    void Pump() { manager->ProcessAllEventsForForm(editor); }
-    void Pick(UIComboBox* combo, unsigned long line)
-    {
-        combo->SetCurrentSelection(line);
-        Pump();
-    }
-    void Fire(UIControl* control, unsigned long kind)
-    {
-        control->FireTriggerEvent(kind);
-        Pump();
-    }
-    ZVSETSEffectControls& panel() { return tab->GetControls(); }
     // A computer-player effect for player 2 (the fourth player line), its
     // controls set and committed, saved, read back and fired by a trigger.
     void AuthorAndPlay(uint32_t kind, const std::function<void()>& edit)
@@ -396,9 +389,6 @@ public:
         EXPECT_EQ(run.mTriggers[0]->mFired, 1);
     }
 
-    ZVScenarioManager* edited = nullptr;
-    ZVSETriggerScreen* screen = nullptr;
-    ZVSETSEffect* tab = nullptr;
     std::vector<Request> requests;
 };
 
