@@ -374,8 +374,7 @@ public:
         Place(p.mMultiLineBoxes[0], 440, 471);
         if (mForm == nullptr) {
             UIForm* owner = p.mScreen->GetForm();
-            mForm = std::make_unique<ZVSETSQuestionForm>(owner != nullptr ? owner->GetManager() : nullptr,
-                                                         p.mScreen->GetFont(), p.mScreen->GetTextStyle());
+            mForm = std::make_unique<ZVSETSQuestionForm>(owner != nullptr ? owner->GetManager() : nullptr);
             p.mQuestionForm = mForm.get();
         }
         mForm->mOnClose = [this] {
@@ -383,8 +382,9 @@ public:
             if (gUserInterface != nullptr) gUserInterface->PostPopForm(nullptr, true);
         };
         Bind(p.mButtons[0], {1008}, [this](UIForm*, UIControl*) {
-            mForm->Open(mAnswers, ZVSETSManager());
-            if (gUserInterface != nullptr) gUserInterface->PostPushForm(mForm.get(), true);
+            // Without the form in the data the button does nothing.
+            if (mForm->Prepare(mAnswers) && gUserInterface != nullptr)
+                gUserInterface->PostPushForm(mForm->GetForm(), true);
         });
     }
     void HideControls(ZVSETSEffectControls& p) override

@@ -355,18 +355,17 @@ public:
         Show(p.mButtons[0], true);
         if (mForm == nullptr) {
             UIForm* owner = p.mScreen->GetForm();
-            mForm = std::make_unique<ZVSETSObjectiveListForm>(owner != nullptr ? owner->GetManager() : nullptr,
-                                                              p.mScreen->GetFont(), p.mScreen->GetTextStyle());
+            mForm = std::make_unique<ZVSETSObjectiveListForm>(owner != nullptr ? owner->GetManager() : nullptr);
             p.mObjectiveForm = mForm.get();
         }
         Bind(p.mButtons[0], {1008}, [this, pool](UIForm*, UIControl*) {
             ZVSETriggerScreen* screen = pool->mScreen;
-            mForm->Open([screen] { screen->Refresh(); });
-            if (gUserInterface == nullptr) return;
+            // Without the form in the data the button does nothing.
+            if (!mForm->Prepare([screen] { screen->Refresh(); }) || gUserInterface == nullptr) return;
             auto* commit = MakeCommit(screen);
             gUserInterface->AddAction(commit);
             commit->Dereference();
-            gUserInterface->PostPushForm(mForm.get(), true);
+            gUserInterface->PostPushForm(mForm->GetForm(), true);
         });
     }
     void HideControls(ZVSETSEffectControls& p) override

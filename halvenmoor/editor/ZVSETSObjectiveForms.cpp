@@ -6,8 +6,10 @@
 #include "corvane/ui/UIButton.h"
 #include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UIEditBox.h"
-#include "corvane/ui/UIEntityGroup.h"
+#include "corvane/ui/UIForm.h"
+#include "corvane/ui/UIInput.h"
 #include "corvane/ui/UILBString.h"
+#include "corvane/ui/UIManager.h"
 #include "halvenmoor/editor/ZVSETSControls.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
@@ -17,6 +19,16 @@
 extern ZVUserInterface* gUserInterface;
 
 namespace {
+
+// The list form's controls by their place in the form.
+constexpr unsigned long kList = 1, kAdd = 2, kEdit = 3, kRemove = 4, kClose = 5, kUp = 6, kDown = 7;
+// The objective form's.
+constexpr unsigned long kName = 1, kHelp = 3, kOk = 4, kFlag = 5;
+// Enter and the keypad's Enter leave the list form.
+constexpr unsigned long kEnterKeys[] = {28, 156};
+constexpr unsigned long kNoModifier = 32767;
+// Holding up or down moves on after a second, then every quarter second.
+constexpr unsigned long kRepeatDelay = 1000, kRepeatEvery = 250;
 
 // A change of the objective list, run from the interface's queue.
 template <class Step>
@@ -48,169 +60,223 @@ uint32_t ObjectiveCount()
     return m != nullptr ? static_cast<uint32_t>(m->mMediaStrings.mObjectives.size()) : 0;
 }
 
-void RemoveAll(UIForm& form, std::initializer_list<UIControl*> controls)
+template <class T>
+T* ControlOf(UIForm* form, unsigned long position)
 {
-    for (UIControl* c : controls) {
-        zvsets::Unbind(c, {1008});
-        form.RemoveControl(c, 0);
-        delete c;
-    }
+    return form != nullptr ? dynamic_cast<T*>(form->GetControl(position)) : nullptr;
+}
+
+template <class Handler>
+void SetOpenEvent(UIForm* form, Handler handler)
+{
+    UIEvent* event = zvsets::MakeEvent(std::move(handler));
+    form->SetFormOpenEvent(event);
+    event->Dereference();
+}
+
+// What a form was given, taken back before its wiring's owner goes.
+void Forget(UIManager* manager, unsigned long id)
+{
+    UIForm* form = manager != nullptr ? manager->GetFormByID(id) : nullptr;
+    if (form == nullptr) return;
+    form->SetFormOpenEvent(nullptr);
+    form->SetFormActivateEvent(nullptr);
+    for (UIControl* c : {form->GetControl(0), form->GetControl(1), form->GetControl(2), form->GetControl(3),
+                         form->GetControl(4), form->GetControl(5), form->GetControl(6), form->GetControl(7)})
+        if (c != nullptr) zvsets::Unbind(c, {1007, 1008});
+    for (unsigned long key : kEnterKeys)
+        form->RemoveHotKey(UIInputKey(0, UIKeyboardDevice::ComputeModifierState(kNoModifier), uint8_t(key)), 0);
 }
 
 } // namespace
 
 // ---- the list ----------------------------------------------------------------
 
-ZVSETSObjectiveListForm::ZVSETSObjectiveListForm(UIManager* manager, UIFont* font, const UIStyledText* style)
-    : UIForm(8, 1, manager, kFormId, false)
+ZVSETSObjectiveListForm::ZVSETSObjectiveListForm(UIManager* manager)
+    : mManager(manager), mChange(std::make_unique<ZVSETSObjectiveChangeForm>(manager, *this))
 {
-    SetRectangle(GERectangle(0L, 0L, 799L, 599L));
-    std::vector<UWideString> none;
-    mList = new UILBString(1, none, style, true, GERectangle(200L, 100L, 599L, 349L), this, 1, 0, 0, 0);
-    mList->SetBgOpacity(0.4f);
-    AddControl(mList, 0);
-    const long captions[] = {30508, 30510, 31286, 30228, 33908, 33909};
-    for (size_t i = 0; i < mButtons.size(); ++i) {
-        const long left = 200 + long(i) * 68;
-        mButtons[i] = new UIButton(2 + i, nullptr, nullptr, nullptr, GERectangle(left, 360L, left + 63, 385L), this,
-                                   2 + i, 0, 0, 0, false);
-        mButtons[i]->SetText(ZVSETSText(captions[i]), nullptr);
-        AddControl(mButtons[i], 0);
-    }
-    mChange = std::make_unique<ZVSETSObjectiveChangeForm>(manager, font, *this);
-    // Add: a new objective (flagged, no texts) at the end, then its form.
-    zvsets::Bind(GetButton(2), {1008}, [this](UIForm*, UIControl*) {
-        mCurrent = ObjectiveCount();
-        const uint32_t added = mCurrent;
-        Queue([this, added] {
-            if (ZVScenarioManager* m = ZVSETSManager()) {
-                ZVSMObjective objective;
-                objective.mFlag = 1;
-                m->AddObjective(objective);
-            }
-            OpenChange(added);
-        });
-    });
-    zvsets::Bind(GetButton(3), {1008}, [this](UIForm*, UIControl*) {
-        uint32_t line = 0;
-        if (!Selected(line)) return;
-        mCurrent = line;
-        OpenChange(line);
-    });
-    zvsets::Bind(GetButton(4), {1008}, [this](UIForm*, UIControl*) {
-        uint32_t line = 0;
-        if (!Selected(line)) return;
-        mCurrent = line + 1 == mList->GetNumLines() && line > 0 ? line - 1 : line;
-        Queue([this, line] {
-            if (ZVScenarioManager* m = ZVSETSManager()) m->RemoveObjective(line);
-            Refresh();
-        });
-    });
-    zvsets::Bind(GetButton(5), {1008}, [this](UIForm*, UIControl*) {
-        if (mOnClose) mOnClose();
-        if (gUserInterface != nullptr) gUserInterface->PostPopForm(nullptr, true);
-    });
-    // Up and down: the objective moves with its effects' references.
-    zvsets::Bind(GetButton(6), {1008}, [this](UIForm*, UIControl*) {
-        uint32_t line = 0;
-        if (!Selected(line) || line == 0) return;
-        mCurrent = line - 1;
-        Queue([this, line] {
-            if (ZVScenarioManager* m = ZVSETSManager()) m->MoveObjectiveUp(line);
-            Refresh();
-        });
-    });
-    zvsets::Bind(GetButton(7), {1008}, [this](UIForm*, UIControl*) {
-        uint32_t line = 0;
-        if (!Selected(line) || line + 1 >= mList->GetNumLines()) return;
-        mCurrent = line + 1;
-        Queue([this, line] {
-            if (ZVScenarioManager* m = ZVSETSManager()) m->MoveObjectiveDown(line);
-            Refresh();
-        });
-    });
-    if (UIEntityGroup* group = GetEntityGroup(0)) group->Enable();
 }
 
-ZVSETSObjectiveListForm::~ZVSETSObjectiveListForm()
+ZVSETSObjectiveListForm::~ZVSETSObjectiveListForm() { Forget(mManager, kFormId); }
+
+UIForm* ZVSETSObjectiveListForm::GetForm() const { return mManager != nullptr ? mManager->GetFormByID(kFormId) : nullptr; }
+
+UILBString* ZVSETSObjectiveListForm::GetList() const { return ControlOf<UILBString>(GetForm(), kList); }
+
+UIButton* ZVSETSObjectiveListForm::GetButton(unsigned long control) const
 {
-    RemoveAll(*this, {mButtons[0], mButtons[1], mButtons[2], mButtons[3], mButtons[4], mButtons[5], mList});
+    return control >= kAdd && control <= kDown ? ControlOf<UIButton>(GetForm(), control) : nullptr;
 }
 
-void ZVSETSObjectiveListForm::Open(std::function<void()> onClose)
+bool ZVSETSObjectiveListForm::Prepare(std::function<void()> onClose)
 {
+    UIForm* form = GetForm();
+    if (form == nullptr) return false;
     mOnClose = std::move(onClose);
+    SetOpenEvent(form, [this](UIForm* opened, UIControl*) { Wire(opened != nullptr ? opened : GetForm()); });
+    return true;
+}
+
+void ZVSETSObjectiveListForm::Wire(UIForm* form)
+{
+    if (form == nullptr) return;
     mCurrent = 0;
+    // Add: a new objective (flagged, no texts) at the end, then its form.
+    if (UIButton* add = GetButton(kAdd))
+        zvsets::Bind(add, {1008}, [this](UIForm*, UIControl*) {
+            mCurrent = ObjectiveCount();
+            const uint32_t added = mCurrent;
+            Queue([this, added] {
+                if (ZVScenarioManager* m = ZVSETSManager()) {
+                    ZVSMObjective objective;
+                    objective.mFlag = 1;
+                    m->AddObjective(objective);
+                }
+                OpenChange(added);
+            });
+        });
+    if (UIButton* edit = GetButton(kEdit))
+        zvsets::Bind(edit, {1008}, [this](UIForm*, UIControl*) {
+            uint32_t line = 0;
+            if (!Selected(line)) return;
+            mCurrent = line;
+            OpenChange(line);
+        });
+    if (UIButton* remove = GetButton(kRemove))
+        zvsets::Bind(remove, {1008}, [this](UIForm*, UIControl*) {
+            uint32_t line = 0;
+            if (!Selected(line)) return;
+            UILBString* list = GetList();
+            mCurrent = list != nullptr && line + 1 == list->GetNumLines() && line > 0 ? line - 1 : line;
+            Queue([this, line] {
+                if (ZVScenarioManager* m = ZVSETSManager()) m->RemoveObjective(line);
+                Refresh();
+            });
+        });
+    if (UIButton* close = GetButton(kClose)) zvsets::Bind(close, {1008}, [this](UIForm*, UIControl*) { Leave(); });
+    for (unsigned long key : kEnterKeys)
+        form->AddHotKey(key, kNoModifier, kNoModifier, kNoModifier, nullptr, nullptr,
+                        zvsets::MakeEvent([this](UIForm*, UIControl*) { Leave(); }), nullptr, 0, true);
+    // Up and down, repeated while held: the objective moves with its
+    // effects' references.
+    if (UIButton* up = GetButton(kUp)) {
+        up->SetAutoRepeatTimers(kRepeatDelay, kRepeatEvery);
+        zvsets::Bind(up, {1007}, [this](UIForm*, UIControl*) {
+            uint32_t line = 0;
+            if (!Selected(line) || line == 0) return;
+            mCurrent = line - 1;
+            if (UILBString* list = GetList()) list->ChangeSelectionIndex(mCurrent, false, true);
+            Queue([this, line] {
+                if (ZVScenarioManager* m = ZVSETSManager()) m->MoveObjectiveUp(line);
+                Refresh();
+            });
+        });
+    }
+    if (UIButton* down = GetButton(kDown)) {
+        down->SetAutoRepeatTimers(kRepeatDelay, kRepeatEvery);
+        zvsets::Bind(down, {1007}, [this](UIForm*, UIControl*) {
+            uint32_t line = 0;
+            UILBString* list = GetList();
+            if (!Selected(line) || list == nullptr || line + 1 >= list->GetNumLines()) return;
+            mCurrent = line + 1;
+            list->ChangeSelectionIndex(mCurrent, false, true);
+            Queue([this, line] {
+                if (ZVScenarioManager* m = ZVSETSManager()) m->MoveObjectiveDown(line);
+                Refresh();
+            });
+        });
+    }
+    // Whenever the list is the active form again (the objective's form
+    // closed over it), it shows the list as it now is.
+    UIEvent* activate = zvsets::MakeEvent([this](UIForm*, UIControl*) { Refresh(); });
+    form->SetFormActivateEvent(activate);
+    activate->Dereference();
     Refresh();
+}
+
+void ZVSETSObjectiveListForm::Leave()
+{
+    if (mOnClose) mOnClose();
+    if (gUserInterface != nullptr) gUserInterface->PostPopForm(nullptr, true);
 }
 
 void ZVSETSObjectiveListForm::Refresh()
 {
-    mList->DeleteAllEntries();
+    UILBString* list = GetList();
+    if (list == nullptr) return;
+    list->DeleteAllEntries();
     if (const ZVScenarioManager* m = ZVSETSManager())
         for (const ZVSMObjective& objective : m->mMediaStrings.mObjectives) {
             // A name that makes no line still takes its line.
-            mList->AppendLine(objective.mName.GetLength() != 0 ? objective.mName : UWideString(" "));
-            if (objective.mFlag == 1) zvsets::ColourLine(mList, mList->GetNumLines() - 1, zvsets::kFlaggedObjectiveColour);
+            list->AppendLine(objective.mName.GetLength() != 0 ? objective.mName : UWideString(" "));
+            if (objective.mFlag == 1) zvsets::ColourLine(list, list->GetNumLines() - 1, zvsets::kFlaggedObjectiveColour);
         }
-    if (mCurrent >= mList->GetNumLines()) mCurrent = 0;
-    if (mList->GetNumLines() > 0) mList->ChangeSelectionIndex(mCurrent, false, true);
+    if (mCurrent >= list->GetNumLines()) mCurrent = 0;
+    if (list->GetNumLines() > 0) list->ChangeSelectionIndex(mCurrent, false, true);
 }
 
 bool ZVSETSObjectiveListForm::Selected(uint32_t& line) const
 {
+    UILBString* list = GetList();
     unsigned long at = 0;
-    if (mList->GetCurrentSelection(at) != 0 || at >= mList->GetNumLines()) return false;
+    if (list == nullptr || list->GetCurrentSelection(at) != 0 || at >= list->GetNumLines()) return false;
     line = static_cast<uint32_t>(at);
     return true;
 }
 
 void ZVSETSObjectiveListForm::OpenChange(uint32_t objective)
 {
-    mChange->Open(objective);
-    if (gUserInterface != nullptr) gUserInterface->PostPushForm(mChange.get(), true);
+    if (!mChange->Prepare(objective)) return;
+    if (gUserInterface != nullptr) gUserInterface->PostPushForm(mChange->GetForm(), true);
 }
 
 // ---- one objective -------------------------------------------------------------
 
-ZVSETSObjectiveChangeForm::ZVSETSObjectiveChangeForm(UIManager* manager, UIFont* font, ZVSETSObjectiveListForm& list)
-    : UIForm(6, 1, manager, kFormId, false), mListForm(list)
+ZVSETSObjectiveChangeForm::ZVSETSObjectiveChangeForm(UIManager* manager, ZVSETSObjectiveListForm& list)
+    : mManager(manager), mListForm(list)
 {
-    SetRectangle(GERectangle(0L, 0L, 799L, 599L));
-    mName = new UIEditBox(1, font, 255, false, GERectangle(200L, 150L, 599L, 169L), this, 1, 0, 0, false, false, false);
-    mHelp = new UIEditBox(3, font, 1024, false, GERectangle(200L, 180L, 599L, 279L), this, 3, 0, 0, true, false, false);
-    mOk = new UIButton(4, nullptr, nullptr, nullptr, GERectangle(375L, 320L, 425L, 345L), this, 4, 0, 0, 0, false);
-    mOk->SetText(ZVSETSText(30228), nullptr);
-    mFlag = new UICheckBox(5, GERectangle(200L, 290L, 399L, 309L), this, 5, 0, 0, false, 0);
-    for (UIControl* c : {static_cast<UIControl*>(mName), static_cast<UIControl*>(mHelp),
-                         static_cast<UIControl*>(mOk), static_cast<UIControl*>(mFlag)}) {
-        c->SetBgOpacity(0.4f);
-        AddControl(c, 0);
-    }
-    zvsets::Bind(mOk, {1008}, [this](UIForm*, UIControl*) {
-        ZVSMObjective objective;
-        objective.mName = ZVSETSEditText(mName);
-        objective.mHelp = ZVSETSEditText(mHelp);
-        objective.mFlag = mFlag->GetIsChecked() ? 1 : 0;
-        const uint32_t index = mObjective;
-        Queue([this, objective, index] {
-            if (ZVScenarioManager* m = ZVSETSManager()) m->ChangeObjective(objective, index);
+}
+
+ZVSETSObjectiveChangeForm::~ZVSETSObjectiveChangeForm() { Forget(mManager, kFormId); }
+
+UIForm* ZVSETSObjectiveChangeForm::GetForm() const { return mManager != nullptr ? mManager->GetFormByID(kFormId) : nullptr; }
+
+UIEditBox* ZVSETSObjectiveChangeForm::GetName() const { return ControlOf<UIEditBox>(GetForm(), kName); }
+UIEditBox* ZVSETSObjectiveChangeForm::GetHelp() const { return ControlOf<UIEditBox>(GetForm(), kHelp); }
+UICheckBox* ZVSETSObjectiveChangeForm::GetFlag() const { return ControlOf<UICheckBox>(GetForm(), kFlag); }
+UIButton* ZVSETSObjectiveChangeForm::GetOk() const { return ControlOf<UIButton>(GetForm(), kOk); }
+
+bool ZVSETSObjectiveChangeForm::Prepare(uint32_t objective)
+{
+    UIForm* form = GetForm();
+    if (form == nullptr) return false;
+    SetOpenEvent(form, [this, objective](UIForm* opened, UIControl*) { Wire(opened != nullptr ? opened : GetForm(), objective); });
+    return true;
+}
+
+void ZVSETSObjectiveChangeForm::Wire(UIForm* form, uint32_t objective)
+{
+    if (form == nullptr) return;
+    const ZVScenarioManager* m = ZVSETSManager();
+    const ZVSMObjective* shown =
+        m != nullptr && objective < m->mMediaStrings.mObjectives.size() ? &m->mMediaStrings.mObjectives[objective] : nullptr;
+    if (UIEditBox* help = GetHelp()) help->SetText(shown != nullptr ? shown->mHelp : UWideString());
+    if (UIEditBox* name = GetName()) name->SetText(shown != nullptr ? shown->mName : UWideString());
+    if (UICheckBox* flag = GetFlag()) flag->SetCheckedWithoutEventTrigger(shown != nullptr && shown->mFlag == 1);
+    UIButton* ok = GetOk();
+    if (ok == nullptr) return;
+    // OK writes whatever the controls hold, an added objective left empty
+    // too.
+    zvsets::Bind(ok, {1008}, [this, objective](UIForm*, UIControl*) {
+        ZVSMObjective changed;
+        if (UIEditBox* name = GetName()) changed.mName = ZVSETSEditText(name);
+        if (UIEditBox* help = GetHelp()) changed.mHelp = ZVSETSEditText(help);
+        UICheckBox* flag = GetFlag();
+        changed.mFlag = flag != nullptr && flag->GetIsChecked() ? 1 : 0;
+        Queue([this, changed, objective] {
+            if (ZVScenarioManager* manager = ZVSETSManager()) manager->ChangeObjective(changed, objective);
             mListForm.Refresh();
         });
         if (gUserInterface != nullptr) gUserInterface->PostPopForm(nullptr, true);
     });
-    if (UIEntityGroup* group = GetEntityGroup(0)) group->Enable();
-}
-
-ZVSETSObjectiveChangeForm::~ZVSETSObjectiveChangeForm() { RemoveAll(*this, {mOk, mFlag, mHelp, mName}); }
-
-void ZVSETSObjectiveChangeForm::Open(uint32_t objective)
-{
-    mObjective = objective;
-    const ZVScenarioManager* m = ZVSETSManager();
-    const ZVSMObjective* shown =
-        m != nullptr && objective < m->mMediaStrings.mObjectives.size() ? &m->mMediaStrings.mObjectives[objective] : nullptr;
-    mName->SetText(shown != nullptr ? shown->mName : UWideString());
-    mHelp->SetText(shown != nullptr ? shown->mHelp : UWideString());
-    mFlag->SetCheckedWithoutEventTrigger(shown != nullptr && shown->mFlag == 1);
 }

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
 #include <utility>
 
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/ui/UIDisplay.h"
 #include "corvane/ui/UIInput.h"
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/editor/ZVSELoadThread.h"
@@ -119,6 +123,18 @@ protected:
     {
         for (int i = 0; i < n; ++i) ui->RunCycle();
     }
+    // The built data set's form table in the manager, on a screen of
+    // 800 x 600: the forms the editor pushes over itself (its pop-ups)
+    // build their controls from it.
+    void LoadBuiltFormTable()
+    {
+        const char* dir = std::getenv("CORVANE_GAME_DIR");
+        ASSERT_NE(dir, nullptr);
+        const std::string data = std::string(dir) + "/data/";
+        ASSERT_TRUE(std::filesystem::exists(data + "db/dbuiforms.dat")) << "the data set is not built";
+        manager->ChangeDisplay(&mScreen, 0);
+        ASSERT_EQ(manager->LoadDatabase(FSFileSpec(UWideString(data.c_str())), ""), 0);
+    }
     // Waits (bounded) until every worker has ended, then drains the
     // interface's messages.
     static bool WaitForWorkers()
@@ -144,6 +160,11 @@ protected:
     QueuedKeyboard keyboard;
 
 private:
+    struct Screen : UIDisplay {
+        unsigned long GetWindowWidth() const override { return 800; }
+        unsigned long GetWindowHeight() const override { return 600; }
+    };
+    Screen mScreen;
     platform::strings::StringModule* mModule = nullptr;
     UResourceFile* mStrings = nullptr;
 };

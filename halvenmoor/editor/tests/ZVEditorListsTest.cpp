@@ -4,6 +4,7 @@
 // values offered with their ranges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +111,36 @@ TEST_F(EditorFileListTest, ArchiveSoundsComeFromTheSoundFoldersOnly)
     archive->Dereference();
     EXPECT_EQ(sounds, (std::vector<std::string>{"a", "b", "bell", "drum", "e", "horn"}));
     EXPECT_EQ(effects, (std::vector<std::string>{"rain", "smoke"}));
+}
+
+// The built data set's sounds as the sound lists offer them: the
+// synthesised waves and the sample written as MPEG layer III, each once.
+TEST(EditorFileListBuilt, TheBuiltSoundsListTheirWavesAndTheirMp3)
+{
+    const char* dir = std::getenv("CORVANE_GAME_DIR");
+    ASSERT_NE(dir, nullptr);
+    const std::string game = std::string(dir) + "/";
+    ASSERT_TRUE(std::filesystem::exists(game + "data/data.vkd")) << "the data set is not built";
+    const UWideString oldVolume = gStartupVolume, oldDirectory = gStartupDirectory;
+    FSInitialize(UWideString(game.c_str()));
+    auto* archive = new FSArchive(FSFileSpec(UWideString((game + "data/data.vkd").c_str())));
+    ASSERT_EQ(archive->Open(), 0);
+    FSArchive* const oldArchive = gDataArchive;
+    gDataArchive = archive;
+    const std::vector<std::string> sounds = Names(ZVEditorFileChoices("sounds\\", ".wav,.mp3"));
+    const std::vector<std::string> wavesOnly = Names(ZVEditorFileChoices("sounds\\", ".wav"));
+    gDataArchive = oldArchive;
+    archive->Close();
+    archive->Dereference();
+    gStartupVolume = oldVolume;
+    gStartupDirectory = oldDirectory;
+    const auto count = [](const std::vector<std::string>& names, const char* name) {
+        return std::count(names.begin(), names.end(), std::string(name));
+    };
+    EXPECT_EQ(count(sounds, "herald"), 1) << "the MPEG layer III sample";
+    EXPECT_EQ(count(sounds, "war_horn"), 1) << "a wave";
+    EXPECT_EQ(count(wavesOnly, "herald"), 0);
+    EXPECT_EQ(count(wavesOnly, "war_horn"), 1);
 }
 
 TEST(EditorListsTest, CalamitiesFlaggedForScenarioEffectsInTableOrder)

@@ -209,6 +209,7 @@ TEST_F(MediaEffectTest, ADialoguesViewChoiceSurvivesAReload)
 
 TEST_F(MediaEffectTest, FourAnswersThroughTheQuestionFormSurviveAReload)
 {
+    ASSERT_NO_FATAL_FAILURE(LoadBuiltFormTable());
     for (const char* name : {"reward", "ambush"}) scenario->NewEffect(uint32_t(scenario->mEffects.size()))->mName = UWideString(name);
     // A camera path's view effect ends the effects an answer may lead to.
     ZVSMEffect* path = scenario->NewEffect(uint32_t(scenario->mEffects.size()));
@@ -221,22 +222,39 @@ TEST_F(MediaEffectTest, FourAnswersThroughTheQuestionFormSurviveAReload)
     panel().mMultiLineBoxes[0]->SetText(UWideString("Pay the toll?"));
     ZVSETSQuestionForm* form = panel().mQuestionForm;
     ASSERT_NE(form, nullptr);
-    const uint32_t reward = scenario->GetEffectIndex(scenario->mEffects[2].get());
-    unsigned long lines = 0;
-    for (int opening = 0; opening < 2; ++opening) {
+    ASSERT_NE(form->GetForm(), nullptr) << "form 36 is in the data";
+    // The form of the table pushed over the editor, and closed by its button.
+    UIForm* const under = manager->GetCurrentForm();
+    const auto open = [&] {
         Fire(panel().mButtons[0], 1008);
+        Cycles(2);
+        ASSERT_EQ(manager->GetCurrentForm(), form->GetForm());
+    };
+    const auto close = [&] {
+        ASSERT_NE(form->GetCloseButton(), nullptr);
+        form->GetCloseButton()->FireTriggerEvent(1008);
+        manager->ProcessAllEventsForForm(form->GetForm());
+        Cycles(2);
+        ASSERT_EQ(manager->GetCurrentForm(), under);
+        EXPECT_EQ(form->GetText(0), nullptr);
+    };
+    const uint32_t reward = scenario->GetEffectIndex(scenario->mEffects[2].get());
+    for (int opening = 0; opening < 2; ++opening) {
+        ASSERT_NO_FATAL_FAILURE(open());
         // Each effect once, however often the form opens: none, then the
         // effects before the camera path's.
-        lines = form->GetEffect(0)->GetListBox()->GetNumLines();
-        EXPECT_EQ(lines, size_t(scenario->GetEffectIndex(path)));
+        for (size_t row = 0; row < 4; ++row)
+            EXPECT_EQ(form->GetEffect(row)->GetListBox()->GetNumLines(), size_t(scenario->GetEffectIndex(path))) << row;
+        if (opening == 0) {
+            ASSERT_NO_FATAL_FAILURE(close());
+        }
     }
     const char* texts[] = {"Yes", "No", "Later", ""};
     for (size_t row = 0; row < 4; ++row) {
         form->GetText(row)->SetText(UWideString(texts[row]));
-        Pick(form->GetEffect(row), row == 1 ? reward : 0);
+        form->GetEffect(row)->SetCurrentSelection(row == 1 ? reward : 0);
     }
-    Fire(form->GetCloseButton(), 1008);
-    manager->ProcessAllEventsForForm(form);
+    ASSERT_NO_FATAL_FAILURE(close());
     screen->ApplyChanges();
     ASSERT_EQ(e.mAnswers.size(), 4u);
     EXPECT_STREQ(static_cast<const char*>(e.mAnswers[0].mText), "Yes");
@@ -254,12 +272,12 @@ TEST_F(MediaEffectTest, FourAnswersThroughTheQuestionFormSurviveAReload)
     Reshow();
     screen->ApplyChanges();
     EXPECT_EQ(SavedBytes(*scenario), before);
-    Fire(panel().mButtons[0], 1008);
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_STREQ(static_cast<const char*>(ZVSETSEditText(form->GetText(1))), "No");
     unsigned long line = 0;
     EXPECT_NE(form->GetEffect(2)->GetCurrentSelection(line), 0);
     form->GetText(0)->SetText(UWideString("Yes, gladly"));
-    Fire(form->GetCloseButton(), 1008);
-    manager->ProcessAllEventsForForm(form);
+    ASSERT_NO_FATAL_FAILURE(close());
     screen->ApplyChanges();
     ASSERT_EQ(e.mAnswers.size(), 5u);
     EXPECT_STREQ(static_cast<const char*>(e.mAnswers[0].mText), "Yes, gladly");

@@ -344,64 +344,104 @@ TEST_F(PlayerEffectTest, AnObjectiveEffectFollowsTheListsEdits)
 
 TEST_F(PlayerEffectTest, ObjectivesEditedThroughTheirFormsKeepTheEffectOnItsObjective)
 {
+    ASSERT_NO_FATAL_FAILURE(LoadBuiltFormTable());
     ZVSMEffect& e = OpenPlayerEffect(ZVSMEffect::kObjective);
     ASSERT_NE(gUserInterface, nullptr);
+    UIForm* const under = manager->GetCurrentForm();
     Fire(panel().mButtons[0], 1008);
     ZVSETSObjectiveListForm* list = panel().mObjectiveForm;
     ASSERT_NE(list, nullptr);
     ZVSETSObjectiveChangeForm* change = list->GetChangeForm();
-    const auto press = [&](UIForm* form, UIControl* button) {
-        button->FireTriggerEvent(1008);
+    // A click, then the interface's cycles: the pushes and pops it asked
+    // for and the actions it queued.
+    const auto press = [&](UIForm* form, UIControl* button, unsigned long kind = 1008) {
+        ASSERT_NE(button, nullptr);
+        button->FireTriggerEvent(kind);
         manager->ProcessAllEventsForForm(form);
-        gUserInterface->ExecuteActions();
+        Cycles(2);
     };
-    // The effect is written before the list covers it.
-    gUserInterface->ExecuteActions();
+    Cycles(2);
+    // The list form of the table is up over the editor, and the effect was
+    // written before it covered it.
+    ASSERT_NE(list->GetForm(), nullptr) << "form 31 is in the data";
+    ASSERT_EQ(manager->GetCurrentForm(), list->GetForm());
     EXPECT_EQ(e.mPlayerKind, uint32_t(ZVSMEffect::kObjective));
     for (const char* name : {"Hold the ford", "Take the keep", "Escort the envoy"}) {
-        press(list, list->GetButton(2));
+        press(list->GetForm(), list->GetButton(2));
+        ASSERT_NE(change->GetForm(), nullptr) << "form 32 is in the data";
+        ASSERT_EQ(manager->GetCurrentForm(), change->GetForm());
+        ASSERT_NE(change->GetName(), nullptr);
+        EXPECT_TRUE(change->GetFlag()->GetIsChecked());
         change->GetName()->SetText(UWideString(name));
-        press(change, change->GetOk());
+        press(change->GetForm(), change->GetOk());
+        ASSERT_EQ(manager->GetCurrentForm(), list->GetForm());
     }
     ASSERT_EQ(scenario->mMediaStrings.mObjectives.size(), 3u);
     EXPECT_STREQ(static_cast<const char*>(scenario->mMediaStrings.mObjectives[2].mName), "Escort the envoy");
     EXPECT_EQ(scenario->mMediaStrings.mObjectives[2].mFlag, 1);
     EXPECT_EQ(list->GetList()->GetNumLines(), 3u);
+    // Edit shows the selected objective; its help and flag are written.
+    list->GetList()->ChangeSelectionIndex(1, false, false);
+    press(list->GetForm(), list->GetButton(3));
+    ASSERT_EQ(manager->GetCurrentForm(), change->GetForm());
+    EXPECT_STREQ(static_cast<const char*>(ZVSETSEditText(change->GetName())), "Take the keep");
+    change->GetHelp()->SetText(UWideString("The keep on the hill"));
+    change->GetFlag()->SetChecked(false);
+    press(change->GetForm(), change->GetOk());
+    EXPECT_STREQ(static_cast<const char*>(scenario->mMediaStrings.mObjectives[1].mHelp), "The keep on the hill");
+    EXPECT_EQ(scenario->mMediaStrings.mObjectives[1].mFlag, 0);
     // Leaving the list shows the effect with the new objectives.
-    press(list, list->GetButton(5));
+    press(list->GetForm(), list->GetButton(5));
+    EXPECT_EQ(manager->GetCurrentForm(), under);
+    EXPECT_EQ(list->GetList(), nullptr);
     EXPECT_EQ(panel().mCombos[1]->GetListBox()->GetNumLines(), 5u);
     Pick(panel().mCombos[1], 4);
     screen->ApplyChanges();
     EXPECT_EQ(e.mObjective, 4u);
 
     Fire(panel().mButtons[0], 1008);
-    gUserInterface->ExecuteActions();
+    Cycles(2);
+    ASSERT_EQ(manager->GetCurrentForm(), list->GetForm());
     list->GetList()->ChangeSelectionIndex(2, false, false);
-    press(list, list->GetButton(6));
+    press(list->GetForm(), list->GetButton(6), 1007);
     EXPECT_EQ(e.mObjective, 3u);
     EXPECT_EQ(list->GetCurrent(), 1u);
     list->GetList()->ChangeSelectionIndex(0, false, false);
-    press(list, list->GetButton(4));
+    press(list->GetForm(), list->GetButton(4));
     EXPECT_EQ(e.mObjective, 2u);
     EXPECT_STREQ(static_cast<const char*>(scenario->mMediaStrings.mObjectives[0].mName), "Escort the envoy");
     // Moving the first up or the last down changes nothing.
     list->GetList()->ChangeSelectionIndex(0, false, false);
-    press(list, list->GetButton(6));
+    press(list->GetForm(), list->GetButton(6), 1007);
     list->GetList()->ChangeSelectionIndex(1, false, false);
-    press(list, list->GetButton(7));
+    press(list->GetForm(), list->GetButton(7), 1007);
     EXPECT_EQ(e.mObjective, 2u);
     for (int i = 0; i < 2; ++i) {
         list->GetList()->ChangeSelectionIndex(0, false, false);
-        press(list, list->GetButton(4));
+        press(list->GetForm(), list->GetButton(4));
     }
     EXPECT_TRUE(scenario->mMediaStrings.mObjectives.empty());
     EXPECT_EQ(list->GetCurrent(), 0u);
     EXPECT_EQ(e.mObjective, 0u);
-    press(list, list->GetButton(5));
+    press(list->GetForm(), list->GetButton(5));
+    EXPECT_EQ(manager->GetCurrentForm(), under);
+}
+
+// Without its forms in the data the objective button does nothing.
+TEST_F(PlayerEffectTest, TheObjectiveButtonDoesNothingWithoutItsFormInTheData)
+{
+    OpenPlayerEffect(ZVSMEffect::kObjective);
+    UIForm* before = manager->GetCurrentForm();
+    Fire(panel().mButtons[0], 1008);
+    Cycles(2);
+    ASSERT_NE(panel().mObjectiveForm, nullptr);
+    EXPECT_EQ(panel().mObjectiveForm->GetForm(), nullptr);
+    EXPECT_EQ(manager->GetCurrentForm(), before);
 }
 
 TEST_F(PlayerEffectTest, FlaggedObjectivesAreListedInGreenAndAnUnnamedOneKeepsItsLine)
 {
+    ASSERT_NO_FATAL_FAILURE(LoadBuiltFormTable());
     struct Row {
         const char* name;
         uint8_t flag;
@@ -427,17 +467,20 @@ TEST_F(PlayerEffectTest, FlaggedObjectivesAreListedInGreenAndAnUnnamedOneKeepsIt
     EXPECT_FALSE(isGreen(colourOf(combo, 1)));
     for (size_t n = 0; n < 4; ++n) EXPECT_EQ(isGreen(colourOf(combo, (unsigned long)(n + 2))), rows[n].flag == 1) << n;
 
+    UIForm* const under = manager->GetCurrentForm();
     Fire(panel().mButtons[0], 1008);
-    gUserInterface->ExecuteActions();
+    Cycles(2);
     ZVSETSObjectiveListForm* list = panel().mObjectiveForm;
     ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->GetList(), nullptr);
     ASSERT_EQ(list->GetList()->GetNumLines(), 4u);
     for (size_t n = 0; n < 4; ++n) EXPECT_EQ(isGreen(colourOf(list->GetList(), (unsigned long)n)), rows[n].flag == 1) << n;
     // The unnamed objective's line is its own: the one after it is the envoy.
     EXPECT_STREQ(static_cast<const char*>(list->GetList()->GetData(3).GetText()), "Escort the envoy");
     list->GetButton(5)->FireTriggerEvent(1008);
-    manager->ProcessAllEventsForForm(list);
-    gUserInterface->ExecuteActions();
+    manager->ProcessAllEventsForForm(list->GetForm());
+    Cycles(2);
+    EXPECT_EQ(manager->GetCurrentForm(), under);
 }
 
 TEST_F(PlayerEffectTest, AuthoredPlayerEffectsDoWhatTheySayOnAWorld)

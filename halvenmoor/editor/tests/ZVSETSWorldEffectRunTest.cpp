@@ -419,4 +419,16 @@ TEST_F(ComputerPlayerEffectRunTest, AuthoredGroupAndBuildEffectsReachTheComputer
     EXPECT_EQ(requests[0].strategy.mRequirements[0].mUnitClassID, census::kArcher);
 }
 
+// Keeping an object up names its template in the build effect's field, and
+// the game runs no step for it: the computer player is asked for nothing
+// (a maintain effect that built as a build effect would ask for archers).
+TEST_F(ComputerPlayerEffectRunTest, AnAuthoredMaintainEffectKeepsItsObjectAndAsksTheComputerPlayerForNothing)
+{
+    AuthorAndPlay(3, [this] { Pick(panel().mScenarioCombos[1], 1); });
+    ZVSMEffect* e = tab->GetRecord();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->mObjectA, 1u);
+    EXPECT_TRUE(requests.empty());
+}
+
 } // namespace
