@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include <sndfile.h>
 #include <toml++/toml.h>
 
 #include "corvane/file/FSMemoryFile.h"
@@ -377,7 +378,7 @@ std::vector<uint8_t> DKMonoWave(const std::vector<double>& samples, uint32_t sam
     return b;
 }
 
-std::vector<uint8_t> DKSynthesizeWave(const DKSoundSynthesis& s, uint32_t sampleRate, uint32_t bitsPerSample)
+std::vector<double> DKSynthesizeSamples(const DKSoundSynthesis& s, uint32_t sampleRate)
 {
     const uint32_t frames = uint32_t(double(s.mMilliseconds) * sampleRate / 1000.0);
     std::vector<double> samples(frames, 0.0);
@@ -397,7 +398,89 @@ std::vector<uint8_t> DKSynthesizeWave(const DKSoundSynthesis& s, uint32_t sample
         v *= s.mVolume * attack * std::max(0.0, decay);
         samples[i] = v;
     }
-    return DKMonoWave(samples, sampleRate, bitsPerSample);
+    return samples;
+}
+
+std::vector<uint8_t> DKSynthesizeWave(const DKSoundSynthesis& s, uint32_t sampleRate, uint32_t bitsPerSample)
+{
+    return DKMonoWave(DKSynthesizeSamples(s, sampleRate), sampleRate, bitsPerSample);
+}
+
+namespace {
+
+// The encoder writes into a growing buffer (it may seek back to finish its
+// header).
+struct Mp3Sink {
+    std::vector<uint8_t> bytes;
+    sf_count_t at = 0;
+};
+
+sf_count_t SinkLength(void* user) { return sf_count_t(static_cast<Mp3Sink*>(user)->bytes.size()); }
+
+sf_count_t SinkSeek(sf_count_t offset, int whence, void* user)
+{
+    auto* sink = static_cast<Mp3Sink*>(user);
+    const sf_count_t base = whence == SEEK_CUR ? sink->at : whence == SEEK_END ? sf_count_t(sink->bytes.size()) : 0;
+    const sf_count_t to = base + offset;
+    if (to < 0) return -1;
+    sink->at = to;
+    return to;
+}
+
+sf_count_t SinkRead(void* to, sf_count_t count, void* user)
+{
+    auto* sink = static_cast<Mp3Sink*>(user);
+    const sf_count_t size = sf_count_t(sink->bytes.size());
+    const sf_count_t n = std::max<sf_count_t>(0, std::min(count, size - sink->at));
+    if (n > 0) std::memcpy(to, sink->bytes.data() + sink->at, size_t(n));
+    sink->at += n;
+    return n;
+}
+
+sf_count_t SinkWrite(const void* from, sf_count_t count, void* user)
+{
+    auto* sink = static_cast<Mp3Sink*>(user);
+    if (count <= 0) return 0;
+    const size_t end = size_t(sink->at) + size_t(count);
+    if (sink->bytes.size() < end) sink->bytes.resize(end);
+    std::memcpy(sink->bytes.data() + sink->at, from, size_t(count));
+    sink->at = sf_count_t(end);
+    return count;
+}
+
+sf_count_t SinkTell(void* user) { return static_cast<Mp3Sink*>(user)->at; }
+
+} // namespace
+
+bool DKMonoMp3(const std::vector<double>& samples, uint32_t sampleRate, std::vector<uint8_t>& out, std::string& error)
+{
+    out.clear();
+    SF_INFO info{};
+    info.samplerate = int(sampleRate);
+    info.channels = 1;
+    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    if (!sf_format_check(&info)) {
+        error = "this system's sound library writes no MPEG layer III at " + std::to_string(sampleRate) + " Hz";
+        return false;
+    }
+    SF_VIRTUAL_IO io{SinkLength, SinkSeek, SinkRead, SinkWrite, SinkTell};
+    Mp3Sink sink;
+    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &sink);
+    if (file == nullptr) {
+        error = std::string("the MPEG layer III encoder did not start: ") + sf_strerror(nullptr);
+        return false;
+    }
+    std::vector<double> clamped(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) clamped[i] = std::clamp(samples[i], -1.0, 1.0);
+    const sf_count_t frames = sf_count_t(clamped.size());
+    const bool written = sf_writef_double(file, clamped.data(), frames) == frames;
+    const int closed = sf_close(file);
+    if (!written || closed != 0 || sink.bytes.empty()) {
+        error = "the MPEG layer III encoder did not take the samples";
+        return false;
+    }
+    out = std::move(sink.bytes);
+    return true;
 }
 
 bool DKBuildEffects(const std::string& sourceFolder, DKFiles& files, std::string& error)
@@ -450,7 +533,7 @@ bool DKBuildEffects(const std::string& sourceFolder, DKFiles& files, std::string
             RTSSound* sound = new RTSSound();
             DKSoundSynthesis synthesis;
             const std::string stem = source.stem().string();
-            sound->mSampleName = (stem + ".wav").c_str();
+            bool mp3 = false;
             try {
                 for (const auto& [key, value] : t) {
                     const std::string k(key.str()), at = where + ": " + k;
@@ -466,19 +549,34 @@ bool DKBuildEffects(const std::string& sourceFolder, DKFiles& files, std::string
                     else if (k == "attack") synthesis.mAttack = Number(value, at);
                     else if (k == "decay") synthesis.mDecay = Number(value, at);
                     else if (k == "loudness") synthesis.mVolume = std::clamp(Number(value, at), 0.0, 1.0);
+                    else if (k == "format") {
+                        const std::string format = Text(value, at);
+                        if (format != "wav" && format != "mp3") throw Fault{at + " is wav or mp3"};
+                        mp3 = format == "mp3";
+                    }
                     else throw Fault{at + " is not a field of a sound"};
                 }
             } catch (...) {
                 sound->Release();
                 throw;
             }
+            sound->mSampleName = (stem + (mp3 ? ".mp3" : ".wav")).c_str();
             FSMemoryFile out;
             const long result = sound->Save(out);
             sound->Release();
             if (result != 0) throw Fault{where + ": the sound could not be written"};
             files["sounds\\" + stem + ".sdf"] = Bytes(out);
-            files["Sounds\\High\\" + stem + ".wav"] = DKSynthesizeWave(synthesis, 22050, 16);
-            files["Sounds\\Low\\" + stem + ".wav"] = DKSynthesizeWave(synthesis, 11025, 8);
+            if (mp3) {
+                for (const auto& [folder, rate] : {std::pair{"High", 22050u}, std::pair{"Low", 11025u}}) {
+                    std::vector<uint8_t> bytes;
+                    std::string why;
+                    if (!DKMonoMp3(DKSynthesizeSamples(synthesis, rate), rate, bytes, why)) throw Fault{where + ": " + why};
+                    files["Sounds\\" + std::string(folder) + "\\" + stem + ".mp3"] = std::move(bytes);
+                }
+            } else {
+                files["Sounds\\High\\" + stem + ".wav"] = DKSynthesizeWave(synthesis, 22050, 16);
+                files["Sounds\\Low\\" + stem + ".wav"] = DKSynthesizeWave(synthesis, 11025, 8);
+            }
         }
     } catch (const Fault& fault) {
         error = fault.text;

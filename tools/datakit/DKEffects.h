@@ -3,7 +3,10 @@
 // "effects\NAME.edf" (written by the effect class's own writer, children as
 // [[child]] tables), data/sounds/NAME.toml becomes "sounds\NAME.sdf" with a
 // synthesised sample "Sounds\High\NAME.wav" (22050 Hz, 16 bits) and
-// "Sounds\Low\NAME.wav" (11025 Hz, 8 bits).
+// "Sounds\Low\NAME.wav" (11025 Hz, 8 bits). A sound whose source says
+// format = "mp3" has its samples written as MPEG layer III files
+// ("Sounds\High\NAME.mp3" at 22050 Hz, "Sounds\Low\NAME.mp3" at 11025 Hz)
+// and its definition names "NAME.mp3".
 
 #include <cstdint>
 #include <string>
@@ -22,8 +25,14 @@ struct DKSoundSynthesis {
     double mVolume = 0.6;
 };
 
+// The synthesised samples, in [-1, 1], at that rate.
+std::vector<double> DKSynthesizeSamples(const DKSoundSynthesis& synthesis, uint32_t sampleRate);
 // A mono PCM wave file.
 std::vector<uint8_t> DKSynthesizeWave(const DKSoundSynthesis& synthesis, uint32_t sampleRate, uint32_t bitsPerSample);
+// A mono MPEG layer III file of the samples (each clamped to [-1, 1]) at
+// that rate; false with the reason when the encoder refuses them. The same
+// samples give the same bytes.
+bool DKMonoMp3(const std::vector<double>& samples, uint32_t sampleRate, std::vector<uint8_t>& out, std::string& error);
 // A mono PCM WAV file of the samples (each clamped to [-1, 1]) at that
 // rate, 8-bit (unsigned) or 16-bit (signed).
 std::vector<uint8_t> DKMonoWave(const std::vector<double>& samples, uint32_t sampleRate, uint32_t bitsPerSample);

@@ -4,19 +4,28 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 
 #include <toml++/toml.h>
 
+#include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSMemoryFile.h"
+#include "corvane/file/FSPath.h"
+#include "corvane/sound/SEMixer.h"
+#include "corvane/sound/SESoundManager.h"
 #include "corvane/graphics/GEImageFile.h"
 #include "halvenmoor/effects/RTSEffect.h"
+#include "halvenmoor/shell/ZVStartupHelpers.h"
 #include "halvenmoor/tables/RTSSound.h"
+#include "platform/sound/SoundMixer.h"
 
 namespace fs = std::filesystem;
 
@@ -42,7 +51,7 @@ TEST(DataKitEffectsTest, TheSampleEffectsAndSoundsReadBack)
     DKFiles files;
     std::string error;
     ASSERT_TRUE(DKBuildEffects(SourceFolder(), files, error)) << error;
-    size_t effects = 0, sounds = 0;
+    size_t effects = 0, sounds = 0, mp3s = 0;
     for (const auto& [name, bytes] : files) {
         if (name.rfind("effects\\", 0) == 0) {
             ++effects;
@@ -65,14 +74,20 @@ TEST(DataKitEffectsTest, TheSampleEffectsAndSoundsReadBack)
             EXPECT_EQ(s->Load(*file), 0) << name;
             delete file;
             const std::string stem = name.substr(7, name.size() - 11);
-            EXPECT_EQ(std::string(static_cast<const char*>(s->mSampleName)), stem + ".wav");
-            EXPECT_EQ(files.count("Sounds\\High\\" + stem + ".wav"), 1u) << stem;
-            EXPECT_EQ(files.count("Sounds\\Low\\" + stem + ".wav"), 1u) << stem;
+            // The sample the definition names, in both quality folders.
+            const std::string sample(static_cast<const char*>(s->mSampleName));
+            const bool mp3 = sample == stem + ".mp3";
+            EXPECT_TRUE(mp3 || sample == stem + ".wav") << sample;
+            mp3s += mp3 ? 1 : 0;
+            EXPECT_EQ(files.count("Sounds\\High\\" + sample), 1u) << stem;
+            EXPECT_EQ(files.count("Sounds\\Low\\" + sample), 1u) << stem;
+            EXPECT_EQ(files.count("Sounds\\High\\" + stem + (mp3 ? ".wav" : ".mp3")), 0u) << stem;
             s->Release();
         }
     }
     EXPECT_GE(effects, 14u);
     EXPECT_GE(sounds, 5u);
+    EXPECT_GE(mp3s, 1u) << "a sample sound written as MPEG layer III";
     for (const char* texture :
          {"puff", "spark", "flame", "dust", "scorch", "splash", "glow", "flag", "marker", "Flare", "Unit Facing Arrow"})
         EXPECT_EQ(files.count(std::string("textures\\") + texture + ".tga"), 1u) << texture;
@@ -181,6 +196,62 @@ TEST(DataKitEffectsTest, SynthesisedSamplesAreWaveFiles)
         EXPECT_EQ(std::string(line), expected);
         fs::remove(path);
     }
+}
+
+// The sample written as MPEG layer III: the same bytes on every build,
+// read by the sound plug-in's decoder at its rate and length, and played by
+// the game's sound manager from its bare name, as a scenario's sound
+// effect plays one (".wav" asked for first, then ".mp3").
+TEST(DataKitEffectsTest, TheMp3SampleDecodesAndPlaysByItsName)
+{
+    DKFiles files, again;
+    std::string error;
+    ASSERT_TRUE(DKBuildEffects(SourceFolder(), files, error)) << error;
+    ASSERT_TRUE(DKBuildEffects(SourceFolder(), again, error)) << error;
+    for (const auto& [folder, rate] : {std::pair{"High", 22050u}, std::pair{"Low", 11025u}}) {
+        const std::string name = std::string("Sounds\\") + folder + "\\herald.mp3";
+        ASSERT_EQ(files.count(name), 1u) << name;
+        EXPECT_EQ(files[name], again[name]) << name;
+        std::shared_ptr<const platform::sound::Wave> wave;
+        ASSERT_TRUE(platform::sound::DecodeWave(files[name].data(), files[name].size(), wave, error)) << error;
+        EXPECT_EQ(wave->channels, 1u) << name;
+        EXPECT_EQ(wave->rate, rate) << name;
+        // 700 ms, give or take the encoder's padding.
+        EXPECT_NEAR(double(wave->FrameCount()), rate * 0.7, 2400.0) << name;
+        float peak = 0.0f;
+        for (float v : wave->samples) peak = std::max(peak, std::fabs(v));
+        EXPECT_GT(peak, 0.3f) << name;
+    }
+
+    std::string pattern = (fs::temp_directory_path() / "dkmp3-XXXXXX").string();
+    const fs::path root = mkdtemp(pattern.data());
+    const auto& bytes = files["Sounds\\High\\herald.mp3"];
+    std::ofstream(root / "herald.mp3", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const char* game = std::getenv("CORVANE_GAME_DIR");
+    FSFileSpec plugins(UWideString((std::string(game ? game : ".") + "/").c_str()));
+    ASSERT_EQ(SEInitialize(plugins, nullptr, false), 0);
+    SEMixer* mixer = nullptr;
+    ASSERT_EQ(SEMixer::GetMixer(0, mixer), 0);
+    ASSERT_EQ(SEMixer::UseMixer(mixer), 0);
+    {
+        auto* path = new FSPath;
+        path->AddDirectory(FSFileSpec(UWideString((root.string() + "/").c_str())), true);
+        SESoundManager manager(path, mixer, kzvNarrationCategory + 1, 0);
+        uint32_t sound = kzvNoSound, play = kzvNoSound;
+        ZVPlayOneShotSoundFile(ZVOneShotSoundCallsOf(manager), UWideString("herald"), kzvNarrationCategory, sound, play,
+                               false, 0, false);
+        ASSERT_NE(play, kzvNoSound) << "the sample plays";
+        EXPECT_TRUE(manager.GetIsPlaying(play));
+        EXPECT_NEAR(double(manager.GetTotalPlayTimeInMilli(sound)), 700.0, 110.0);
+        manager.Stop(play, false);
+        manager.Unload(sound);
+        path->Dereference();
+    }
+    SEMixer::UseMixer(nullptr);
+    SEShutdown(true);
+    SESoundManager::CleanupMemoryPoolAndDestroyCriticalSections();
+    fs::remove_all(root);
 }
 
 } // namespace
