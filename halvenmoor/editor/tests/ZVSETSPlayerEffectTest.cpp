@@ -3,6 +3,7 @@
 // names.
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "corvane/ui/UIButton.h"
 #include "corvane/ui/UILBString.h"
 #include "halvenmoor/editor/ZVSETSObjectiveForms.h"
+#include "halvenmoor/editor/ZVSETSQuestionForm.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/editor/ZVSETSUICBPlayer.h"
@@ -437,6 +439,38 @@ TEST_F(PlayerEffectTest, TheObjectiveButtonDoesNothingWithoutItsFormInTheData)
     ASSERT_NE(panel().mObjectiveForm, nullptr);
     EXPECT_EQ(panel().mObjectiveForm->GetForm(), nullptr);
     EXPECT_EQ(manager->GetCurrentForm(), before);
+}
+
+// The trigger page's forms of the table, opened: every control they name
+// is built, inside the form, and none lies over another.
+TEST_F(PlayerEffectTest, TheObjectiveAndAnswerFormsLayEveryControlApartInsideThemselves)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadBuiltFormTable());
+    const std::pair<unsigned long, unsigned long> forms[] = {{ZVSETSObjectiveListForm::kFormId, 8},
+                                                             {ZVSETSObjectiveChangeForm::kFormId, 6},
+                                                             {ZVSETSQuestionForm::kFormId, 18}};
+    for (const auto& [id, count] : forms) {
+        SCOPED_TRACE("form " + std::to_string(id));
+        UIForm* form = manager->GetFormByID(id);
+        ASSERT_NE(form, nullptr);
+        form->SetSkipTransition(true);
+        manager->Push(form, false);
+        ASSERT_EQ(manager->GetCurrentForm(), form);
+        const GERectangle outer = form->GetRectangle();
+        std::vector<GERectangle> placed;
+        for (unsigned long i = 0; i < count; ++i) {
+            const UIControl* c = form->GetControl(i);
+            ASSERT_NE(c, nullptr) << i;
+            const GERectangle r = c->GetRectangle();
+            EXPECT_TRUE(r.GetLeft() >= outer.GetLeft() && r.GetRight() <= outer.GetRight() &&
+                        r.GetTop() >= outer.GetTop() && r.GetBottom() <= outer.GetBottom())
+                << i;
+            for (size_t j = 0; j < placed.size(); ++j) EXPECT_FALSE(r.Intersects(placed[j])) << i << " over " << j;
+            placed.push_back(r);
+        }
+        manager->Pop(false);
+        EXPECT_EQ(form->GetControl(1), nullptr) << "the controls go with the form";
+    }
 }
 
 TEST_F(PlayerEffectTest, FlaggedObjectivesAreListedInGreenAndAnUnnamedOneKeepsItsLine)
