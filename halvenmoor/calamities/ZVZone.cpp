@@ -246,13 +246,24 @@ void ZVZoneBase::NoteListed(ZVComplexUnit* unit, bool near)
     unit->mListedByZones.push_back(Listing(this, near));
 }
 
+long ZVZoneBase::FindListing(const ZVComplexUnit* unit, bool near) const
+{
+    const std::vector<uintptr_t>& listings = unit->mListedByZones;
+    const uintptr_t entry = Listing(this, near);
+    // A record names a zone for a list once: an entry found at the noted
+    // place is the one a search would find.
+    if (mMarkedAt < listings.size() && listings[mMarkedAt] == entry) return long(mMarkedAt);
+    const auto at = std::find(listings.begin(), listings.end(), entry);
+    return at != listings.end() ? long(at - listings.begin()) : -1;
+}
+
 void ZVZoneBase::NoteUnlisted(ZVComplexUnit* unit, bool near)
 {
     ++sListChanges;
+    const long at = FindListing(unit, near);
+    if (at < 0) return;
     std::vector<uintptr_t>& listings = unit->mListedByZones;
-    const auto at = std::find(listings.begin(), listings.end(), Listing(this, near));
-    if (at == listings.end()) return;
-    *at = listings.back();
+    listings[size_t(at)] = listings.back();
     listings.pop_back();
 }
 
@@ -260,18 +271,24 @@ void ZVZoneBase::MarkListsOf(const ZVComplexUnit& unit, ListMarks& marks)
 {
     marks.mStamp = ++sLastMarkStamp;
     marks.mChanges = sListChanges;
-    for (uintptr_t listing : unit.mListedByZones) {
+    const std::vector<uintptr_t>& listings = unit.mListedByZones;
+    for (size_t k = 0; k < listings.size(); ++k) {
+        const uintptr_t listing = listings[k];
         const auto* zone = reinterpret_cast<const ZVZoneBase*>(listing & ~uintptr_t(1));
         if (zone->mMarkStamp != marks.mStamp) {
             zone->mMarkStamp = marks.mStamp;
             zone->mMarkedLists = 0;
+            zone->mMarkedAt = uint16_t(std::min<size_t>(k, 0xFFFF));
         }
         zone->mMarkedLists |= (listing & 1) != 0 ? 2 : 1;
     }
 }
 
-bool ZVZoneBase::HasUnit(const ZVComplexUnit* unit) const { return unit != nullptr && IsListed(unit, this, false); }
-bool ZVZoneBase::HasPotentialUnit(const ZVComplexUnit* unit) const { return unit != nullptr && IsListed(unit, this, true); }
+bool ZVZoneBase::HasUnit(const ZVComplexUnit* unit) const { return unit != nullptr && FindListing(unit, false) >= 0; }
+bool ZVZoneBase::HasPotentialUnit(const ZVComplexUnit* unit) const
+{
+    return unit != nullptr && FindListing(unit, true) >= 0;
+}
 
 bool ZVZoneBase::AddUnit(ZVComplexUnit* unit)
 {
@@ -343,21 +360,22 @@ namespace {
 
 // The place of the zone's entry for one list in the unit's record, or -1
 // (also, unless the caller knows it has none, when the record names the
-// zone for the other list too).
-long SoleListing(const ZVComplexUnit* unit, const ZVZoneBase* zone, bool near, bool otherKnownAbsent)
+// zone for the other list too). knownAt: the place of that entry when the
+// caller knows it has none (FindListing's answer).
+long SoleListing(const ZVComplexUnit* unit, const ZVZoneBase* zone, bool near, bool otherKnownAbsent, long knownAt)
 {
     const std::vector<uintptr_t>& listings = unit->mListedByZones;
     const uintptr_t wanted = Listing(zone, near), other = Listing(zone, !near);
-    if (otherKnownAbsent) {
-        const auto at = std::find(listings.begin(), listings.end(), wanted);
-        return at != listings.end() ? long(at - listings.begin()) : -1;
-    }
+    if (otherKnownAbsent) return knownAt;
+    // One pass without an early way out (the record is short, and a
+    // branch on each entry costs more than reading it to the end).
+    bool otherFound = false;
     long at = -1;
     for (size_t k = 0; k < listings.size(); ++k) {
-        if (listings[k] == other) return -1;
-        if (listings[k] == wanted) at = long(k);
+        otherFound |= listings[k] == other;
+        at = listings[k] == wanted ? long(k) : at;
     }
-    return at;
+    return otherFound ? -1 : at;
 }
 
 } // namespace
@@ -366,7 +384,7 @@ bool ZVZoneBase::MoveNearUnitInside(size_t i, bool soleKnown)
 {
     if ((KindTraits() & kQuietEntryAndExit) == 0) return false;
     ZVComplexUnit* unit = mPotentialUnits[i];
-    const long at = SoleListing(unit, this, true, soleKnown);
+    const long at = SoleListing(unit, this, true, soleKnown, soleKnown ? FindListing(unit, true) : -1);
     if (at < 0) return false;
     const std::vector<ZVZoneBase*>& own = unit->mPotentialZones;
     const auto mine = std::find(own.begin(), own.end(), this);
@@ -385,7 +403,7 @@ bool ZVZoneBase::MoveInsideUnitNear(size_t i, bool soleKnown)
 {
     if ((KindTraits() & kQuietEntryAndExit) == 0) return false;
     ZVComplexUnit* unit = mUnits[i];
-    const long at = SoleListing(unit, this, false, soleKnown);
+    const long at = SoleListing(unit, this, false, soleKnown, soleKnown ? FindListing(unit, false) : -1);
     if (at < 0) return false;
     const std::vector<ZVZoneBase*>& own = unit->mZonesAffectedBy;
     if (std::find(own.begin(), own.end(), this) == own.end()) return false;
