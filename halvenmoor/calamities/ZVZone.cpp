@@ -57,12 +57,22 @@ bool IsListed(const ZVComplexUnit* unit, const ZVZoneBase* zone, bool near)
     return std::find(listings.begin(), listings.end(), Listing(zone, near)) != listings.end();
 }
 
-// Whether the zone lists the unit inside it or near it.
+// Whether the zone lists the unit inside it or near it. A unit's record
+// is long (every zone around it): four entries are read between the
+// questions whether to stop.
 bool IsListedEither(const ZVComplexUnit* unit, const ZVZoneBase* zone)
 {
     const uintptr_t entry = Listing(zone, false);
-    for (uintptr_t listing : unit->mListedByZones)
-        if ((listing & ~uintptr_t(1)) == entry) return true;
+    constexpr uintptr_t kZone = ~uintptr_t(1);
+    const uintptr_t* p = unit->mListedByZones.data();
+    const size_t n = unit->mListedByZones.size();
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4)
+        if ((((p[k] & kZone) == entry) | ((p[k + 1] & kZone) == entry) | ((p[k + 2] & kZone) == entry) |
+             ((p[k + 3] & kZone) == entry)) != 0)
+            return true;
+    for (; k < n; ++k)
+        if ((p[k] & kZone) == entry) return true;
     return false;
 }
 
