@@ -416,7 +416,9 @@ bool ZVZoneBase::MoveInsideUnitNear(size_t i, bool soleKnown)
     const long at = SoleListing(unit, this, false, soleKnown, soleKnown ? FindListing(unit, false) : -1);
     if (at < 0) return false;
     const std::vector<ZVZoneBase*>& own = unit->mZonesAffectedBy;
-    if (std::find(own.begin(), own.end(), this) == own.end()) return false;
+    const auto first = std::find(own.begin(), own.end(), this);
+    if (first == own.end()) return false;
+    size_t index = size_t(first - own.begin());
     Drop(mUnits, i, false);
     // As the removal: the record loses the entry, then the zone's exit runs.
     ++sListChanges;
@@ -424,9 +426,13 @@ bool ZVZoneBase::MoveInsideUnitNear(size_t i, bool soleKnown)
     listings[size_t(at)] = listings.back();
     listings.pop_back();
     OnUnitLeft(*unit);
-    const auto mine = std::find(own.begin(), own.end(), this);
-    if (mine != own.end()) {
-        const size_t index = size_t(mine - own.begin());
+    // The exit may have changed the unit's list: the zone is looked for
+    // again unless it is still where it was.
+    if (index >= own.size() || own[index] != this) {
+        const auto mine = std::find(own.begin(), own.end(), this);
+        index = mine != own.end() ? size_t(mine - own.begin()) : own.size();
+    }
+    if (index < own.size()) {
         mPotentialUnits.push_back(unit);
         NoteListed(unit, true);
         unit->MoveAffectingZoneNear(index);
