@@ -57,12 +57,22 @@ bool IsListed(const ZVComplexUnit* unit, const ZVZoneBase* zone, bool near)
     return std::find(listings.begin(), listings.end(), Listing(zone, near)) != listings.end();
 }
 
-// Whether the zone lists the unit inside it or near it.
+// Whether the zone lists the unit inside it or near it. A unit's record
+// is long (every zone around it): four entries are read between the
+// questions whether to stop.
 bool IsListedEither(const ZVComplexUnit* unit, const ZVZoneBase* zone)
 {
     const uintptr_t entry = Listing(zone, false);
-    for (uintptr_t listing : unit->mListedByZones)
-        if ((listing & ~uintptr_t(1)) == entry) return true;
+    constexpr uintptr_t kZone = ~uintptr_t(1);
+    const uintptr_t* p = unit->mListedByZones.data();
+    const size_t n = unit->mListedByZones.size();
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4)
+        if ((((p[k] & kZone) == entry) | ((p[k + 1] & kZone) == entry) | ((p[k + 2] & kZone) == entry) |
+             ((p[k + 3] & kZone) == entry)) != 0)
+            return true;
+    for (; k < n; ++k)
+        if ((p[k] & kZone) == entry) return true;
     return false;
 }
 
@@ -246,13 +256,24 @@ void ZVZoneBase::NoteListed(ZVComplexUnit* unit, bool near)
     unit->mListedByZones.push_back(Listing(this, near));
 }
 
+long ZVZoneBase::FindListing(const ZVComplexUnit* unit, bool near) const
+{
+    const std::vector<uintptr_t>& listings = unit->mListedByZones;
+    const uintptr_t entry = Listing(this, near);
+    // A record names a zone for a list once: an entry found at the noted
+    // place is the one a search would find.
+    if (mMarkedAt < listings.size() && listings[mMarkedAt] == entry) return long(mMarkedAt);
+    const auto at = std::find(listings.begin(), listings.end(), entry);
+    return at != listings.end() ? long(at - listings.begin()) : -1;
+}
+
 void ZVZoneBase::NoteUnlisted(ZVComplexUnit* unit, bool near)
 {
     ++sListChanges;
+    const long at = FindListing(unit, near);
+    if (at < 0) return;
     std::vector<uintptr_t>& listings = unit->mListedByZones;
-    const auto at = std::find(listings.begin(), listings.end(), Listing(this, near));
-    if (at == listings.end()) return;
-    *at = listings.back();
+    listings[size_t(at)] = listings.back();
     listings.pop_back();
 }
 
@@ -260,18 +281,24 @@ void ZVZoneBase::MarkListsOf(const ZVComplexUnit& unit, ListMarks& marks)
 {
     marks.mStamp = ++sLastMarkStamp;
     marks.mChanges = sListChanges;
-    for (uintptr_t listing : unit.mListedByZones) {
+    const std::vector<uintptr_t>& listings = unit.mListedByZones;
+    for (size_t k = 0; k < listings.size(); ++k) {
+        const uintptr_t listing = listings[k];
         const auto* zone = reinterpret_cast<const ZVZoneBase*>(listing & ~uintptr_t(1));
         if (zone->mMarkStamp != marks.mStamp) {
             zone->mMarkStamp = marks.mStamp;
             zone->mMarkedLists = 0;
+            zone->mMarkedAt = uint16_t(std::min<size_t>(k, 0xFFFF));
         }
         zone->mMarkedLists |= (listing & 1) != 0 ? 2 : 1;
     }
 }
 
-bool ZVZoneBase::HasUnit(const ZVComplexUnit* unit) const { return unit != nullptr && IsListed(unit, this, false); }
-bool ZVZoneBase::HasPotentialUnit(const ZVComplexUnit* unit) const { return unit != nullptr && IsListed(unit, this, true); }
+bool ZVZoneBase::HasUnit(const ZVComplexUnit* unit) const { return unit != nullptr && FindListing(unit, false) >= 0; }
+bool ZVZoneBase::HasPotentialUnit(const ZVComplexUnit* unit) const
+{
+    return unit != nullptr && FindListing(unit, true) >= 0;
+}
 
 bool ZVZoneBase::AddUnit(ZVComplexUnit* unit)
 {
@@ -343,21 +370,22 @@ namespace {
 
 // The place of the zone's entry for one list in the unit's record, or -1
 // (also, unless the caller knows it has none, when the record names the
-// zone for the other list too).
-long SoleListing(const ZVComplexUnit* unit, const ZVZoneBase* zone, bool near, bool otherKnownAbsent)
+// zone for the other list too). knownAt: the place of that entry when the
+// caller knows it has none (FindListing's answer).
+long SoleListing(const ZVComplexUnit* unit, const ZVZoneBase* zone, bool near, bool otherKnownAbsent, long knownAt)
 {
     const std::vector<uintptr_t>& listings = unit->mListedByZones;
     const uintptr_t wanted = Listing(zone, near), other = Listing(zone, !near);
-    if (otherKnownAbsent) {
-        const auto at = std::find(listings.begin(), listings.end(), wanted);
-        return at != listings.end() ? long(at - listings.begin()) : -1;
-    }
+    if (otherKnownAbsent) return knownAt;
+    // One pass without an early way out (the record is short, and a
+    // branch on each entry costs more than reading it to the end).
+    bool otherFound = false;
     long at = -1;
     for (size_t k = 0; k < listings.size(); ++k) {
-        if (listings[k] == other) return -1;
-        if (listings[k] == wanted) at = long(k);
+        otherFound |= listings[k] == other;
+        at = listings[k] == wanted ? long(k) : at;
     }
-    return at;
+    return otherFound ? -1 : at;
 }
 
 } // namespace
@@ -366,7 +394,7 @@ bool ZVZoneBase::MoveNearUnitInside(size_t i, bool soleKnown)
 {
     if ((KindTraits() & kQuietEntryAndExit) == 0) return false;
     ZVComplexUnit* unit = mPotentialUnits[i];
-    const long at = SoleListing(unit, this, true, soleKnown);
+    const long at = SoleListing(unit, this, true, soleKnown, soleKnown ? FindListing(unit, true) : -1);
     if (at < 0) return false;
     const std::vector<ZVZoneBase*>& own = unit->mPotentialZones;
     const auto mine = std::find(own.begin(), own.end(), this);
@@ -385,10 +413,12 @@ bool ZVZoneBase::MoveInsideUnitNear(size_t i, bool soleKnown)
 {
     if ((KindTraits() & kQuietEntryAndExit) == 0) return false;
     ZVComplexUnit* unit = mUnits[i];
-    const long at = SoleListing(unit, this, false, soleKnown);
+    const long at = SoleListing(unit, this, false, soleKnown, soleKnown ? FindListing(unit, false) : -1);
     if (at < 0) return false;
     const std::vector<ZVZoneBase*>& own = unit->mZonesAffectedBy;
-    if (std::find(own.begin(), own.end(), this) == own.end()) return false;
+    const auto first = std::find(own.begin(), own.end(), this);
+    if (first == own.end()) return false;
+    size_t index = size_t(first - own.begin());
     Drop(mUnits, i, false);
     // As the removal: the record loses the entry, then the zone's exit runs.
     ++sListChanges;
@@ -396,9 +426,13 @@ bool ZVZoneBase::MoveInsideUnitNear(size_t i, bool soleKnown)
     listings[size_t(at)] = listings.back();
     listings.pop_back();
     OnUnitLeft(*unit);
-    const auto mine = std::find(own.begin(), own.end(), this);
-    if (mine != own.end()) {
-        const size_t index = size_t(mine - own.begin());
+    // The exit may have changed the unit's list: the zone is looked for
+    // again unless it is still where it was.
+    if (index >= own.size() || own[index] != this) {
+        const auto mine = std::find(own.begin(), own.end(), this);
+        index = mine != own.end() ? size_t(mine - own.begin()) : own.size();
+    }
+    if (index < own.size()) {
         mPotentialUnits.push_back(unit);
         NoteListed(unit, true);
         unit->MoveAffectingZoneNear(index);

@@ -295,6 +295,9 @@ protected:
     // of the two lists (near: the near list).
     void NoteListed(ZVComplexUnit* unit, bool near);
     void NoteUnlisted(ZVComplexUnit* unit, bool near);
+    // The place of the zone's entry for one list in the unit's record (the
+    // first such entry), or -1.
+    long FindListing(const ZVComplexUnit* unit, bool near) const;
     // Every change of any zone's lists, and the last stamp of the marks.
     static inline uint64_t sListChanges = 0;
     static inline uint64_t sLastMarkStamp = 0;
@@ -332,6 +335,10 @@ protected:
     // What the zone's class does of the questions a unit's move asks of
     // every zone near it, learnt from the class once (0 until then).
     mutable uint8_t mKindTraits = 0;
+    // Where MarkListsOf found the zone's first entry in the unit's record
+    // it marked (a hint the record's searches try first: any change of a
+    // record may move the entry away).
+    mutable uint16_t mMarkedAt = 0;
     enum : uint8_t {
         kTraitsKnown = 0x80,
         // Its acceptance and validity are the area effect's own.
@@ -361,7 +368,6 @@ protected:
     }
 
 public:
-    uint8_t mIsUpdateable = 1;
     uint8_t mAddPotentialUnits = 1;
     uint8_t mAutomaticAddRemoveUnit = 1;
     uint8_t mInRegionTable = 1;
@@ -374,6 +380,7 @@ public:
     // made and filled (its next update time, the order of its lists), so a
     // loaded game sums as the unbroken one.
     uint8_t mMadeAgainOnLoad = 0;
+    uint8_t mIsUpdateable = 1;
     uint32_t mNextUpdateTime = 0;
     uint32_t mLastUpdateTime = 0;
 

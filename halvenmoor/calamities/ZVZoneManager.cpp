@@ -595,13 +595,20 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
         const uint64_t visit = ++sVisitStamps;
         size_t met = 0;
         bool quiet = true;
+        // The questions below change no list: the marks made at the first
+        // hold through them.
+        bool marked = false;
         // Asked of every zone around every moving unit: inlined into its
         // loops, where the unit's values stay in registers.
         const auto meet = [&](ZVZoneBase* zone) __attribute__((always_inline)) {
             zone->mVisitStamp = visit;
             ++met;
             const uint8_t place = wanted(zone);
-            if (place == listsOf(zone)) return;
+            if (!marked) {
+                if (!ZVZoneBase::MarksHold(marks)) ZVZoneBase::MarkListsOf(unit, marks);
+                marked = true;
+            }
+            if (place == zone->ListsMarked(marks)) return;
             changes.push_back(Change{zone->GetZoneID(), place, zone});
             quiet &= (zone->KindTraits() & ZVZoneBase::kQuietEntryAndExit) != 0;
         };

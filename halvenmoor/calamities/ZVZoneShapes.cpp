@@ -128,7 +128,7 @@ float LesserBound(float a, float b)
 
 void ZVZoneShapeBase::RefreshBounds()
 {
-    mBounds = mOuterRectangle;
+    ZVFloatRectangle bounds = mOuterRectangle;
     mCenterX = mCenterY = 0.0f;
     mRadiusSquared = std::numeric_limits<float>::infinity();
     if (mShapeKind == kzvShapeFloatCircle) {
@@ -139,11 +139,15 @@ void ZVZoneShapeBase::RefreshBounds()
     } else if (mShapeKind == kzvShapeRectangle) {
         // Inside both rectangles: inside the one they share.
         const ZVFloatRectangle& r = static_cast<const ZVZoneShapeRectangle*>(this)->mRectangle;
-        mBounds.left = GreaterBound(mOuterRectangle.left, r.left);
-        mBounds.bottom = GreaterBound(mOuterRectangle.bottom, r.bottom);
-        mBounds.right = LesserBound(mOuterRectangle.right, r.right);
-        mBounds.top = LesserBound(mOuterRectangle.top, r.top);
+        bounds.left = GreaterBound(mOuterRectangle.left, r.left);
+        bounds.bottom = GreaterBound(mOuterRectangle.bottom, r.bottom);
+        bounds.right = LesserBound(mOuterRectangle.right, r.right);
+        bounds.top = LesserBound(mOuterRectangle.top, r.top);
     }
+    mBounds[0] = bounds.right;
+    mBounds[1] = bounds.top;
+    mBounds[2] = -bounds.left;
+    mBounds[3] = -bounds.bottom;
 }
 
 size_t ZVZoneShapeBase::AppendTilesInNewNotInOld(const ZVTileRectangle& n, const ZVTileRectangle& o,

@@ -16,6 +16,9 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "corvane/graphics/U2DPolygon.h"
 
@@ -146,15 +149,18 @@ protected:
     // What a moving unit's tests read comes first, in the shape's first
     // cache line: the tiles, the kind and the point test of the float
     // kinds in one form, without a branch on the kind. A point is in a
-    // float circle or a rectangle when it lies in mBounds (the outer
+    // float circle or a rectangle when it lies in the bounds (the outer
     // rectangle, cut to the rectangle's own) and its squared distance from
     // (mCenterX, mCenterY) is at most mRadiusSquared (the circle's radius
     // squared, infinite for a rectangle). An integer circle is bounded by
     // its outer rectangle alone and asks its own test besides.
+    // mBounds holds the bounds as the four limits a point's (x, y, -x, -y)
+    // may not exceed: right, top, -left, -bottom (all four compared at
+    // once; a NaN limit takes no point, as in the comparisons one by one).
+    alignas(16) float mBounds[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     ZVTileRectangle mTileRectangle;
     uint32_t mShapeKind;
     float mCenterX = 0.0f, mCenterY = 0.0f, mRadiusSquared = 0.0f;
-    ZVFloatRectangle mBounds;
     ZVFloatRectangle mOuterRectangle;
 };
 
@@ -263,11 +269,17 @@ bool ZVZoneShapeBase::ContainsPointBounded(float x, float y) const
     // (the answers and the kinds of the zones around a moving unit follow
     // no pattern a branch could learn): every comparison is made and the
     // results are combined.
-    const ZVFloatRectangle& b = mBounds;
     const float dx = x - mCenterX;
     const float dy = y - mCenterY;
-    const bool in = (b.left <= x) & (x <= b.right) & (b.bottom <= y) & (y <= b.top) &
-                    (dx * dx + dy * dy <= mRadiusSquared);
+#if defined(__SSE__)
+    // x <= right, y <= top, left <= x and bottom <= y in one comparison
+    // (ordered: false where either side is NaN); negation is exact.
+    const __m128 point = _mm_setr_ps(x, y, -x, -y);
+    const bool box = _mm_movemask_ps(_mm_cmple_ps(point, _mm_load_ps(mBounds))) == 0xF;
+#else
+    const bool box = (x <= mBounds[0]) & (y <= mBounds[1]) & (-x <= mBounds[2]) & (-y <= mBounds[3]);
+#endif
+    const bool in = box & (dx * dx + dy * dy <= mRadiusSquared);
     if (mShapeKind == kzvShapeIntegerCircle)
         return in && static_cast<const ZVZoneShapeIntegerCircle*>(this)->ContainsPoint(x, y);
     return in;

@@ -87,7 +87,7 @@ TEST(ZVZoneShapes, BoundedPointTestFollowsEveryPlacementOfEachKind)
     const auto definition = [](const ZVZoneShapeBase& s, float x, float y) {
         return s.GetOuterRectangle().Contains(x, y) && s.ContainsPointExact(x, y);
     };
-    const float odd[] = {std::nanf(""), INFINITY, -INFINITY, 1.0e30f, -1.0e30f, 0.0f};
+    const float odd[] = {std::nanf(""), -std::nanf(""), INFINITY, -INFINITY, 1.0e30f, -1.0e30f, 0.0f, -0.0f};
     const auto agrees = [&](const ZVZoneShapeBase& s, const char* what) {
         for (float x = -2.0f; x <= 30.0f; x += 0.25f)
             for (float y = -2.0f; y <= 30.0f; y += 0.25f)
