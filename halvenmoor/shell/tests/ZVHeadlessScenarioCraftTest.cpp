@@ -8,15 +8,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "HeadlessSampleGame.h"
+#include "TestFiles.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -45,6 +52,29 @@ protected:
         const RTSTile* tile = u.GetTile();
         return tile != nullptr ? std::max(0.0f, tile->GetElevation()) : 0.0f;
     }
+    // A finished airfield of the player (as a builder finishes it) at tile
+    // (30, 30), in its owner's control, with a biplane in its hold.
+    void Based(ZVComplexUnit*& field, ZVComplexUnit*& plane)
+    {
+        field = ZVUUCreateUnit(mPlayer, kAirfieldClass, 30, 30, true, 0.0f);
+        ASSERT_NE(field, nullptr);
+        field->SetHitPoints(field->GetMaxHitPoints(), true);
+        field->SetConstructionComplete(1, false);
+        const ZVAirTrafficControl* control = mPlayer->GetAirTrafficControl(1);
+        ASSERT_NE(control, nullptr);
+        ASSERT_EQ(control->GetAirports().size(), 1u) << "the finished airfield joins its owner's control";
+        plane = Place(mPlayer, kBiplaneClass, 30, 30);
+        ASSERT_NE(plane, nullptr);
+        ASSERT_EQ(field->LoadUnit(plane, true, false), 0);
+    }
+    // The aircraft's order, as an order to an aircraft in its airfield
+    // leaves it: in its first two queues, the second its own until it is
+    // launched.
+    static void SendOut(ZVComplexUnit& plane, float x, float y)
+    {
+        Order(plane, x, y, 0);
+        Order(plane, x, y, 1);
+    }
 };
 
 // The biplane's round trip from its airfield, state by state, and where it
@@ -57,26 +87,16 @@ TEST_F(HeadlessScenarioCraft, TheBiplaneTakesOffFliesItsOrderAndLandsOnItsAirfie
     EXPECT_STREQ(planeClass->GetKindName(), "ZVUCAirplane");
     EXPECT_NE(planeClass->mMovementDomain & kzvDomainAir, 0);
 
-    // Finished as a builder finishes it.
-    ZVComplexUnit* field = ZVUUCreateUnit(mPlayer, kAirfieldClass, 30, 30, true, 0.0f);
-    ASSERT_NE(field, nullptr);
-    field->SetHitPoints(field->GetMaxHitPoints(), true);
-    field->SetConstructionComplete(1, false);
+    ZVComplexUnit *field = nullptr, *plane = nullptr;
+    Based(field, plane);
+    ASSERT_FALSE(HasFatalFailure());
     ZVAirTrafficControl* control = mPlayer->GetAirTrafficControl(planeClass->mCategory);
-    ASSERT_NE(control, nullptr);
-    ASSERT_EQ(control->GetAirports().size(), 1u) << "the finished airfield joins its owner's control";
-    ZVComplexUnit* plane = Place(mPlayer, kBiplaneClass, 30, 30);
-    ASSERT_NE(plane, nullptr);
     const uint32_t planeId = plane->GetID();
-    ASSERT_EQ(field->LoadUnit(plane, true, false), 0);
     RunUntil([] { return false; }, 5);
     EXPECT_EQ(plane->mHolder.Get(), field) << "without an order it stays in";
 
-    // Its order, as an order to an aircraft in its airfield leaves it: in
-    // its first two queues, the second its own until it is launched.
     const float toX = 52.0f, toY = 34.0f;
-    Order(*plane, toX, toY, 0);
-    Order(*plane, toX, toY, 1);
+    SendOut(*plane, toX, toY);
     std::vector<int32_t> states;
     float highest = 0.0f, nearest = 1e9f;
     bool landingQueued = false, wentOut = false;
@@ -121,6 +141,46 @@ TEST_F(HeadlessScenarioCraft, TheBiplaneTakesOffFliesItsOrderAndLandsOnItsAirfie
     EXPECT_EQ(plane->GetStateCode(), kIdle);
     EXPECT_FALSE(control->HasRequest(plane, true));
     EXPECT_FALSE(control->HasRequest(plane, false));
+}
+
+// A game saved while the biplane takes off, flies, circles and comes down
+// goes on as the unbroken one: its state, place and flight time and the
+// checksums, tick by tick.
+TEST_F(HeadlessScenarioCraft, ABiplaneSavedInFlightFliesOnAsTheUnbrokenOne)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    ZVComplexUnit *field = nullptr, *plane = nullptr;
+    Based(field, plane);
+    ASSERT_FALSE(HasFatalFailure());
+    const uint32_t planeId = plane->GetID();
+    SendOut(*plane, 44.0f, 30.0f);
+    const auto tick = [planeId] {
+        auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(planeId));
+        if (u == nullptr) return std::string("gone");
+        std::ostringstream out;
+        out << "state " << u->GetStateCode() << " at " << u->mLocation.GetX() << "," << u->mLocation.GetY() << ","
+            << u->mLocation.GetZ() << " cruise " << u->mCruiseAltitude << " flight " << u->mFlightTime << " held "
+            << (u->mHolder.Get() != nullptr);
+        return out.str();
+    };
+    constexpr uint32_t kTicks = 300;
+    const std::vector<uint32_t> saveTicks = {3, 12, 60, 200, 250};
+    std::vector<std::string> unbrokenLines;
+    std::vector<uint32_t> unbrokenSums;
+    PlaySavingAt("flight-", saveTicks, kTicks, unbrokenLines, unbrokenSums, tick);
+    ASSERT_FALSE(HasFatalFailure());
+    // The saves fall in the air, in the circle and in the descent.
+    for (const char* state : {"state 1006", "state 1008", "state 1012"}) {
+        const bool seen = std::any_of(unbrokenLines.begin(), unbrokenLines.end(),
+                                      [&](const std::string& l) { return l.rfind(state, 0) == 0; });
+        EXPECT_TRUE(seen) << state;
+    }
+    End();
+    ExpectSavesGoOnAsTheUnbrokenGame("flight-", saveTicks, kTicks, unbrokenLines, unbrokenSums, tick);
+    gSaveLoadThreadManager.Stop();
 }
 
 // The amphibian, sent from the land into a pond and then out to the land
