@@ -319,6 +319,14 @@ long RequestLanding(ZVComplexUnit& aircraft)
     return airport != nullptr ? control->AddRequest(airport, &aircraft, 1) : 9;
 }
 
+// A take-off request of an aircraft the airport holds, at the aircraft's
+// owner's control of its category (no control: none to ask).
+long RequestTakeoff(ZVComplexUnit& airport, ZVComplexUnit& aircraft)
+{
+    ZVAirTrafficControl* control = ControlOf(aircraft);
+    return control != nullptr ? control->AddRequest(&airport, &aircraft, 0) : kzvAirNoAirport;
+}
+
 ZVComplexUnit* FindAirportWithRoom(ZVComplexUnit& aircraft)
 {
     const ZVAirTrafficControl* control = ControlOf(aircraft);
@@ -420,6 +428,7 @@ void ZVInstallEconomyHooks(ZVWorld& world)
     economy.mCargoWeight = &CargoWeight;
     economy.mCancelRequests = &CancelAirRequests;
     economy.mRequestLanding = &RequestLanding;
+    economy.mRequestTakeoff = &RequestTakeoff;
     economy.mFindAirportWithRoom = &FindAirportWithRoom;
     economy.mSetAirport = &SetAirport;
     economy.mInSpecialUnitSet = &InGateOpenerSet;
@@ -469,6 +478,7 @@ void ZVRemoveEconomyHooks()
     economy.mCargoWeight = nullptr;
     economy.mCancelRequests = nullptr;
     economy.mRequestLanding = nullptr;
+    economy.mRequestTakeoff = nullptr;
     economy.mFindAirportWithRoom = nullptr;
     economy.mSetAirport = nullptr;
     economy.mInSpecialUnitSet = nullptr;

@@ -89,11 +89,13 @@ struct ZVEconomyServices {
     // Air traffic. The unit of an id, holding a reference the caller
     // releases (null: none); the owner's control of a category withdraws a
     // unit's requests; a landing request of an aircraft at its airport (0:
+    // queued); a take-off request of an aircraft held by the airport (0:
     // queued); the nearest airport with room (null: none) and the aircraft's
     // new airport.
     ZVComplexUnit* (*mGetUnit)(uint32_t id) = nullptr;
     void (*mCancelRequests)(RTSPlayer* owner, int32_t category, ZVComplexUnit& unit) = nullptr;
     long (*mRequestLanding)(ZVComplexUnit& aircraft) = nullptr;
+    long (*mRequestTakeoff)(ZVComplexUnit& airport, ZVComplexUnit& aircraft) = nullptr;
     ZVComplexUnit* (*mFindAirportWithRoom)(ZVComplexUnit& aircraft) = nullptr;
     void (*mSetAirport)(ZVComplexUnit& aircraft, ZVComplexUnit* airport) = nullptr;
     // The weight of a class as cargo (its tech-tree costs in resources 2 to

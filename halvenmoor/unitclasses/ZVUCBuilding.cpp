@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/calamities/ZVCCVolcano.h"
@@ -165,7 +166,13 @@ void ZVUCBuilding::EnterBuildingState(ZVUnitClass& c, ZVComplexUnit& u)
 {
     switch (u.GetStateCode()) {
     case 13000: u.mEconomy.mNextLaunchId = kNoLaunch; return;
-    case 13001: return;
+    case 13001:
+        // The aircraft chosen to go asks its control for the runway; the
+        // clearance the control gives is what the script waits for.
+        if (u.mEconomy.mNextLaunchId != kNoLaunch)
+            if (U* aircraft = u.GetCargoUnitById(u.mEconomy.mNextLaunchId))
+                if (const auto request = ZVGetEconomyServices().mRequestTakeoff) request(u, *aircraft);
+        return;
     case 13002: LaunchAirplane(u); return;
     case 2011: return;
     case 1017:
@@ -240,6 +247,17 @@ bool ZVUCBuilding::IsTakeoffClearanceGranted(ZVComplexUnit& u)
     return false;
 }
 
+namespace {
+
+// Whether a person, not a computer player, owns the unit.
+bool OwnedByAPerson(const ZVComplexUnit& u)
+{
+    const auto* player = dynamic_cast<const ZVPlayer*>(u.GetOwner());
+    return player != nullptr && player->IsHuman();
+}
+
+} // namespace
+
 bool ZVUCBuilding::SelectNextAirplaneToLaunch(ZVComplexUnit& u)
 {
     for (U* aircraft : u.mCargo) {
@@ -253,6 +271,12 @@ bool ZVUCBuilding::SelectNextAirplaneToLaunch(ZVComplexUnit& u)
         }
         if (aircraft->GetCurrentGoal() != nullptr || u.GetFrontGoal(RoleQueue(*aircraft)) != nullptr) {
             u.mEconomy.mNextLaunchId = aircraft->GetID();
+            // A player's aircraft flies the field's standing orders, not
+            // what it was doing when it came in (its landing's move).
+            if (aircraft->GetCurrentGoal() != nullptr && OwnedByAPerson(*aircraft)) {
+                aircraft->ClearGoalQueue(0);
+                aircraft->RefreshGoalPointers();
+            }
             return true;
         }
     }
@@ -277,6 +301,33 @@ void ZVUCBuilding::LaunchAirplane(ZVComplexUnit& u)
         u.mEconomy.mNextLaunchId = kNoLaunch;
         return;
     }
+    // Its orders: its own (queue 1) when it has some; else the field's
+    // standing orders for its kind of aircraft (a computer player's
+    // aircraft keeps a goal of its own); with none it stays in.
+    ZVGoalQueueContainer* own = aircraft->GetGoalQueue(1);
+    std::vector<ZVUnitGoal*> orders;
+    if (own != nullptr && !own->IsEmpty()) {
+        for (const ZVUnitGoal* g : own->GetGoals()) orders.push_back(g->Clone());
+    } else {
+        const bool human = OwnedByAPerson(*aircraft);
+        const ZVGoalQueueContainer* list = u.GetGoalQueue(RoleQueue(*aircraft));
+        const bool listed = list != nullptr && !list->IsEmpty();
+        if ((!listed || !human) && aircraft->GetCurrentGoal() == nullptr) {
+            // It asks no more to take off.
+            const ZVEconomyServices& es = ZVGetEconomyServices();
+            if (es.mCancelRequests != nullptr && aircraft->GetClass() != nullptr)
+                es.mCancelRequests(aircraft->GetOwner(), aircraft->GetClass()->mCategory, *aircraft);
+            u.mEconomy.mNextLaunchId = kNoLaunch;
+            return;
+        }
+        if (listed && (human || aircraft->GetCurrentGoal() == nullptr)) {
+            aircraft->StopAllGoals();
+            for (const ZVUnitGoal* g : list->GetGoals()) orders.push_back(g->Clone());
+        }
+    }
+    for (ZVUnitGoal* g : orders)
+        if (g != nullptr) aircraft->AppendGoal(g, 0);
+    aircraft->RefreshGoalPointers();
     aircraft->Reference();
     GETransformation at = u.mLocation;
     GEOrientation facing = u.mOrientation;

@@ -191,6 +191,13 @@ float Clamp01(float f)
     return f > 1.0f ? 1.0f : f;
 }
 
+// A saved share of a maximum back as the count it was: the nearest whole
+// one (the share is a float: 63 of 120 would read back as 62.999996).
+int32_t ShareOf(float share, int32_t maximum)
+{
+    return int32_t(std::lround(double(Clamp01(share)) * double(maximum)));
+}
+
 int32_t CargoCapacityOf(const ZVUnitClass* c) { return c != nullptr ? c->mGarrisonCapacity : 0; }
 
 } // namespace
@@ -1622,13 +1629,13 @@ void ZVComplexUnit::FinishLoad()
     const int32_t maxFlight = mStats != nullptr ? mStats->mFlightTime : 0;
     const int32_t maxGarrison = mClass != nullptr ? mClass->mGarrisonCapacity : 0;
     const int32_t maxAbility = mStats != nullptr ? mStats->mMaxMana : 0;
-    mPreviousHitPoints = int32_t(Clamp01(mSavedFractions[0]) * float(maxHit));
+    mPreviousHitPoints = ShareOf(mSavedFractions[0], maxHit);
     const float clock = mSavedFractions[1];
-    mFlightTime = maxFlight > 0                ? int32_t(Clamp01(clock) * float(maxFlight))
+    mFlightTime = maxFlight > 0                ? ShareOf(clock, maxFlight)
                   : clock >= 0.0f && clock < 2.0e9f ? int32_t(clock)
                                                : 0;
-    mGarrisonPoints = int32_t(Clamp01(mSavedFractions[2]) * float(maxGarrison));
-    mAbilityPoints = int32_t(Clamp01(mSavedFractions[3]) * float(maxAbility));
+    mGarrisonPoints = ShareOf(mSavedFractions[2], maxGarrison);
+    mAbilityPoints = ShareOf(mSavedFractions[3], maxAbility);
 }
 
 namespace {

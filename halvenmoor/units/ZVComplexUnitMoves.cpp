@@ -75,6 +75,13 @@ void ZVComplexUnit::SetTransformation(const GETransformation& transformation, bo
         mCollisionResolutionCount = 0.0f;
     }
     MoveOnMap(tx, ty, x, y, z, notify);
+    // A flyer is where it flies: its place keeps the height of its flight
+    // (the map move puts the place of every other unit on the ground), so
+    // that what asks how high it is (its flight states, its take-off and
+    // landing, the ranges measured to it) reads the height it flies at.
+    if (mClass != nullptr && (mClass->mMovementDomain & kzvDomainAir) != 0 && std::isfinite(z) && z != -10000.0f &&
+        GetTile() != nullptr && mPosition.GetZ() != z)
+        mPosition = GE3DPoint(x, y, z);
     if (contactsMove) {
         ReleaseContacts();
         FindContacts();

@@ -293,7 +293,34 @@ const std::map<std::string, Drawer>& Drawers()
              p.Disc(16, 50, 2, kDark, 0.0);
              p.Disc(44, 50, 2, kDark, 0.0);
          }},
+        {"amphibian",
+         [](Pen& p, const DKArtSubject& s) {
+             Water(p, 44);
+             Hull(p, 8, 56, 30, 46, s.mBody);
+             p.Box(22, 18, 16, 12, s.mTrim); // the cab
+             p.Disc(18, 46, 7, kDark);
+             p.Disc(46, 46, 7, kDark);
+             p.Disc(18, 46, 2.5, s.mTrim, 0.0);
+             p.Disc(46, 46, 2.5, s.mTrim, 0.0);
+         }},
+        // Aircraft, seen from above, nose up.
+        {"aircraft",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Polygon({{4, 24}, {60, 24}, {60, 34}, {4, 34}}, s.mTrim);     // the wings
+             p.Polygon({{20, 50}, {44, 50}, {44, 55}, {20, 55}}, s.mTrim);   // the tail plane
+             p.Polygon({{29, 8}, {35, 8}, {34, 58}, {30, 58}}, s.mBody);    // the body
+             p.Line(22, 6, 42, 6, kDark, 2.0);                               // the propeller
+         }},
         // Buildings.
+        {"airfield",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Box(24, 2, 16, 60, Shade(s.mBody, 0.8));
+             for (double y = 6; y < 60; y += 10) p.Line(32, y, 32, y + 5, 0xF0F0E0u, 1.4);
+             p.Box(4, 20, 16, 20, s.mBody);
+             p.Arc(12, 20, 8, kPi, 2.0 * kPi, s.mTrim, 3.0);
+             p.Line(52, 58, 52, 14, kWood, 1.8);
+             p.Polygon({{52, 14}, {62, 16}, {62, 20}, {52, 22}}, s.mTrim);
+         }},
         {"house",
          [](Pen& p, const DKArtSubject& s) {
              p.Box(15, 30, 32, 26, s.mBody);

@@ -485,6 +485,36 @@ bool DKLookModelSource(const std::string& model, const std::string& shape, const
         s.Box(-0.15f * w, -0.2f * d, 0.35f * h, 0.15f * w, 0.9f * d, h);
         s.Material("player color", t + "_team", white);
         s.Block(0.6f * w, 0.3f * d, 0.35f * h, 0.6f * h);
+    } else if (shape == "aircraft") {
+        // Forward along y: a body, the wings across it in the owner's
+        // colour, a tail of a level plane and an upright fin, and the
+        // propeller on the nose, which turns a tenth of a turn a frame
+        // about the body's axis.
+        s.Material("body", t, white);
+        s.Box(-0.14f * w, -d, 0.3f * h, 0.14f * w, 0.8f * d, 0.6f * h);
+        s.Box(-0.1f * w, 0.8f * d, 0.34f * h, 0.1f * w, 0.9f * d, 0.56f * h);
+        s.Material("player color", t + "_team", white);
+        s.Box(-w, 0.2f * d, 0.4f * h, w, 0.5f * d, 0.48f * h);
+        s.Material("tail", t, shade);
+        s.Box(-0.4f * w, -d, 0.5f * h, 0.4f * w, -0.8f * d, 0.56f * h);
+        s.Box(-0.02f * w, -d, 0.56f * h, 0.02f * w, -0.82f * d, h);
+        s.Box(-0.03f * w, 0.3f * d, 0.0f, 0.03f * w, 0.4f * d, 0.3f * h);
+        s.Material("propeller", t, shade);
+        s.Box(-0.03f * w, 0.9f * d, 0.1f * h, 0.03f * w, 0.94f * d, 0.8f * h, "propeller");
+        std::vector<float> turns(std::max<uint32_t>(frames, 1));
+        for (size_t i = 0; i < turns.size(); ++i) turns[i] = float(36 * (i % 10));
+        s.AddJoint("propeller", nullptr, 0.0f, 0.92f * d, 0.45f * h, 'y', turns);
+    } else if (shape == "airfield") {
+        // A strip of beaten ground along y, a hangar with a rounded roof
+        // at one side and a wind sock on a pole in the owner's colour.
+        s.Material("ground", t, shade);
+        s.Box(-0.3f * w, -d, 0.0f, 0.3f * w, d, 0.04f * h);
+        s.Material("hangar", t, white);
+        s.Box(-w, -0.5f * d, 0.0f, -0.45f * w, 0.3f * d, 0.45f * h);
+        s.Roof(-w, -0.5f * d, -0.45f * w, 0.3f * d, 0.45f * h, 0.7f * h, false);
+        s.Box(0.6f * w, 0.6f * d, 0.0f, 0.64f * w, 0.64f * d, h);
+        s.Material("player color", t + "_team", white);
+        s.Box(0.64f * w, 0.6f * d, 0.82f * h, 0.9f * w, 0.64f * d, h);
     } else if (shape == "camera") {
         // About the origin (a camera stands at its eye): a body, a lens
         // forward along y and a viewfinder on top.

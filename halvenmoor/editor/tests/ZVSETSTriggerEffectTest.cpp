@@ -2,15 +2,23 @@
 // switch, military target, kept object, behaviour values and favourite
 // units: authored, saved and read back; values no line shows are kept.
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "EffectTabFixture.h"
+#include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UILBString.h"
 #include "corvane/ui/UISlider.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSETSUICBPlayer.h"
 #include "halvenmoor/scenario/ZVSMTrigger.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVTableFile.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
@@ -299,6 +307,65 @@ TEST_F(FavoriteUnitTest, ClassesListedByElementSavedAndKeptThroughObjectEdits)
     EXPECT_EQ(e.mTargetObject, 50u);
     EXPECT_EQ(e.mValueA, 51u);
     EXPECT_EQ(e.mValueB, 53u);
+}
+
+// The sample data's own classes in the lists: the biplane is offered as an
+// air favourite and the amphibian, which crosses land and sea, as a sea
+// one beside the war galley; the spearman is a land favourite.
+TEST_F(FavoriteUnitTest, TheSampleBiplaneAndAmphibianAreOfferedInTheirLists)
+{
+    const char* dir = std::getenv("CORVANE_GAME_DIR");
+    ASSERT_NE(dir, nullptr) << "CORVANE_GAME_DIR is not set";
+    std::ifstream in(std::string(dir) + "/data/db/dbobjects.dat", std::ios::binary);
+    ASSERT_TRUE(in) << "the sample unit objects are staged";
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const ZVTableInfo* info = ZVFindTableInfo(2);
+    ASSERT_NE(info, nullptr);
+    std::vector<ZVTableRecord> records;
+    std::string error;
+    ASSERT_EQ(ZVParseTable(bytes, info->mLayout, records, error, info->mFile), 0) << error;
+    struct Sample {
+        int32_t id;
+        const char* name;
+        unsigned long combo; // 1 air, 2 land, 3 sea
+    } const samples[] = {{20, "Spearman", 2}, {24, "War Galley", 3}, {200, "Biplane", 1}, {202, "Amphibian", 3}};
+    for (const Sample& sample : samples) {
+        ASSERT_LT(size_t(sample.id), records.size());
+        ZVUnitClass* c = ZVCreateUnitClass(records[size_t(sample.id)], mSources);
+        ASSERT_NE(c, nullptr) << sample.name;
+        // The movement domain is the class table's to complete; it follows
+        // the kind (3 air, 4 water, 8 land and water, 5 land).
+        const int32_t kind = c->mKind;
+        c->mMovementDomain = kind == 3 ? kzvDomainAir : kind == 4 ? kzvDomainWater : kind == 8 ? kzvDomainLand | kzvDomainWater
+                                                                                             : kzvDomainLand;
+        gUnitClassTable[size_t(sample.id)] = c;
+        mClasses.push_back(sample.id);
+    }
+    OpenEffect();
+    Pick(tab->GetFamilyCombo(), ZVSMEffect::kAI - 1);
+    Pick(panel().mCombos[0], ZVSMEffect::kAISetFavoriteUnit);
+    const auto lines = [&](unsigned long combo) {
+        std::vector<std::string> out;
+        UILBString* list = panel().mCombos[combo]->GetListBox();
+        for (unsigned long i = 0; i < list->GetNumLines(); ++i)
+            out.emplace_back(static_cast<const char*>(list->GetData(i).GetText()));
+        return out;
+    };
+    for (const Sample& sample : samples) {
+        for (unsigned long combo = 1; combo <= 3; ++combo) {
+            const std::vector<std::string> shown = lines(combo);
+            const bool listed = std::find(shown.begin(), shown.end(), sample.name) != shown.end();
+            EXPECT_EQ(listed, combo == sample.combo) << sample.name << " in list " << combo;
+        }
+    }
+    // Chosen, the biplane and the amphibian are what the effect keeps.
+    const std::vector<std::string> sea = lines(3);
+    Pick(panel().mCombos[1], 0);
+    Pick(panel().mCombos[3], uint32_t(std::find(sea.begin(), sea.end(), "Amphibian") - sea.begin()));
+    screen->ApplyChanges();
+    const ZVSMEffect& e = *scenario->mEffects.back();
+    EXPECT_EQ(e.mTargetObject, 200u);
+    EXPECT_EQ(e.mValueB, 202u);
 }
 
 TEST_F(FavoriteUnitTest, AClassNoListShowsIsKept)

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <numeric>
+#include <utility>
+#include <vector>
 
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/unitclasses/tests/EconomyFixture.h"
@@ -15,6 +17,7 @@ struct AirLog {
     int mCancelled = 0;
     ZVComplexUnit* mAirport = nullptr;
     ZVComplexUnit* mLookedUp = nullptr;
+    std::vector<std::pair<ZVComplexUnit*, ZVComplexUnit*>> mTakeoffRequests; // airport, aircraft
 };
 AirLog gAir;
 
@@ -40,6 +43,10 @@ protected:
         };
         es.mCancelRequests = [](RTSPlayer*, int32_t, ZVComplexUnit&) { ++gAir.mCancelled; };
         es.mSetAirport = [](ZVComplexUnit& aircraft, ZVComplexUnit* airport) { aircraft.SetHomeAirport(airport); };
+        es.mRequestTakeoff = [](ZVComplexUnit& airport, ZVComplexUnit& aircraft) -> long {
+            gAir.mTakeoffRequests.emplace_back(&airport, &aircraft);
+            return 0;
+        };
     }
     ZVUnitClass* mPlane = nullptr;
     ZVUnitClass* mField = nullptr;
@@ -144,6 +151,29 @@ TEST_F(AirTest, TheAirportLaunchesACommandedUndamagedAircraft)
     EXPECT_EQ(ready->GetStateCode(), 1000u);
     EXPECT_EQ(field->mEconomy.mNextLaunchId, 0xFFFFFFFFu);
     EXPECT_NE(field->GetCargoUnitById(damaged->GetID()), nullptr);
+}
+
+// Waiting for take-off clearance, the airport asks its control to clear
+// the aircraft it chose, once; with none chosen, or one no longer in its
+// hold, it asks nothing.
+TEST_F(AirTest, WaitingForClearanceAsksTheControlToClearTheChosenAircraft)
+{
+    ZVComplexUnit* field = Make(mField, 0, 0, 0);
+    field->mFreeCapacity = 4;
+    ZVComplexUnit* held = Make(mPlane, -10000.0f - kOrigin, -10000.0f - kOrigin, 0);
+    ZVComplexUnit* outside = Make(mPlane, 6, 6, 0);
+    ASSERT_EQ(field->LoadUnit(held, false, false), 0);
+    const auto wait = [&](uint32_t next) {
+        gAir.mTakeoffRequests.clear();
+        field->mEconomy.mNextLaunchId = next;
+        field->SetState(13001);
+        mField->EnterState(*field);
+        return gAir.mTakeoffRequests;
+    };
+    using Requests = std::vector<std::pair<ZVComplexUnit*, ZVComplexUnit*>>;
+    EXPECT_EQ(wait(held->GetID()), (Requests{{field, held}}));
+    EXPECT_EQ(wait(0xFFFFFFFFu), Requests{});
+    EXPECT_EQ(wait(outside->GetID()), Requests{});
 }
 
 // Each flight state's entry action, one case a state: what is set up

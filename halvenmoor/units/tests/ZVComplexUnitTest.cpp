@@ -446,6 +446,30 @@ TEST_F(FullUnits, AUnitLoadsWithItsSavedGoalQueuesAndSavesTheSameRecordAgain)
     }
 }
 
+// The counts a unit keeps as shares of their maximum come back whole: every
+// previous hit-point count of a soldier, however its share rounds as a
+// float (63 of 120 is 0.524999976, which times 120 is 62.999996), reads
+// back as saved.
+TEST_F(FullUnits, CountsSavedAsSharesOfTheirMaximumComeBackAsSaved)
+{
+    std::vector<ZVComplexUnit*> units;
+    const int32_t most = mSoldier->mMaxHitPoints;
+    for (int32_t hp = 0; hp <= most; ++hp) {
+        units.push_back(Make(mSoldier, float(hp % 10), float(hp / 10), 0, uint32_t(hp + 1)));
+        units.back()->mPreviousHitPoints = hp;
+    }
+    std::vector<ZVComplexUnit*> loaded = SaveAndReload(units);
+    ASSERT_EQ(loaded.size(), units.size());
+    int32_t wrong = 0;
+    for (size_t i = 0; i < units.size(); ++i)
+        if (loaded[i]->mPreviousHitPoints != units[i]->mPreviousHitPoints) {
+            if (++wrong <= 3) ADD_FAILURE() << units[i]->mPreviousHitPoints << " came back as " << loaded[i]->mPreviousHitPoints;
+        }
+    EXPECT_EQ(wrong, 0);
+    ReleaseAll(loaded);
+    ReleaseAll(units);
+}
+
 TEST_F(FullUnits, TheUnsetWordComesBackUnsetAndOtherNegativesAsZero)
 {
     const struct {

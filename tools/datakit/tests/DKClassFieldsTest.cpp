@@ -230,3 +230,49 @@ TEST_F(ClassFieldsTest, BadValuesAreRefusedNamingTheFileAndTheRow)
         EXPECT_TRUE(files.empty());
     }
 }
+
+// The scenario classes: a biplane (airplane kind 3 of air-traffic kind 1,
+// with its cruise height, flight time and weight), its airfield (a
+// building of category 1 with an airport index and room in its hold) and
+// an amphibian (land-and-sea kind 8 on land and both waters). The editor
+// offers them, and no technology stands for any of them, so no
+// civilisation trains or builds them.
+TEST_F(ClassFieldsTest, TheScenarioClassesFlyAndSwimAndNoTechnologyMakesThem)
+{
+    std::vector<ZVTableRecord> objects;
+    BuildObjects(objects);
+    if (HasFatalFailure()) return;
+    ASSERT_GT(objects.size(), 202u);
+    struct Case {
+        size_t row;
+        const char* name;
+        int32_t kind, category;
+        uint8_t land, deep, shallow;
+    } const cases[] = {
+        {200, "biplane", 3, 1, 1, 1, 1},
+        {201, "airfield", 2, 1, 1, 0, 0},
+        {202, "amphibian", 8, 0, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZVTableRecord& r = objects[c.row];
+        EXPECT_EQ(r.GetInt(116), int32_t(c.row)) << "its class id";
+        EXPECT_EQ(r.GetInt(292), c.kind);
+        EXPECT_EQ(r.GetInt(848), c.category);
+        EXPECT_EQ(r.GetByte(744), c.land);
+        EXPECT_EQ(r.GetByte(745), c.deep);
+        EXPECT_EQ(r.GetByte(756), c.shallow);
+        EXPECT_EQ(r.GetByte(804), 1) << "the editor offers it";
+        EXPECT_EQ(r.GetInt(900), 100000) << "no technology stands for it (the empty slot)";
+        EXPECT_GT(r.GetInt(120), 0) << "hit points";
+    }
+    const ZVTableRecord& plane = objects[200];
+    EXPECT_FLOAT_EQ(plane.GetFloat(472), 6.0f);
+    EXPECT_EQ(plane.GetInt(176), 20) << "seconds of flight";
+    EXPECT_EQ(plane.GetInt(432), 1);
+    EXPECT_GT(plane.GetFloat(148), 0.0f);
+    EXPECT_GT(plane.GetFloat(160), 0.0f) << "it turns, so it can circle";
+    const ZVTableRecord& field = objects[201];
+    EXPECT_EQ(field.GetByte(984), 1) << "an airport";
+    EXPECT_GE(field.GetInt(836), plane.GetInt(432)) << "room for the biplane";
+}

@@ -721,3 +721,126 @@ TEST_F(UnitLooks, ALooksFileFaultIsReportedWithItsPlace)
 }
 
 } // namespace
+
+namespace {
+
+// The boxes of a look's material, each as min x, min y, min z, max x,
+// max y, max z, and whether it names a joint.
+struct LookBox {
+    float at[6];
+    bool jointed;
+};
+std::map<std::string, std::vector<LookBox>> BoxesByMaterial(const toml::table& look)
+{
+    std::map<std::string, std::vector<LookBox>> out;
+    for (const toml::node& m : *look["material"].as_array()) {
+        const toml::table& mt = *m.as_table();
+        auto& boxes = out[mt["name"].value_or(std::string())];
+        if (const toml::array* list = mt["box"].as_array())
+            for (const toml::node& b : *list) {
+                const toml::table& bt = *b.as_table();
+                LookBox box{};
+                for (int i = 0; i < 3; ++i) {
+                    box.at[i] = bt["min"][i].value_or(0.0f);
+                    box.at[3 + i] = bt["max"][i].value_or(0.0f);
+                }
+                box.jointed = bt.contains("joint");
+                boxes.push_back(box);
+            }
+    }
+    return out;
+}
+
+} // namespace
+
+// An aircraft's look: a narrow body along y, wings across it in the
+// owner's colour, a tail behind them (a level plane and a fin up to the
+// look's height) and a propeller on the nose that turns from frame to
+// frame; it builds into a model of the frames asked for.
+TEST_F(UnitLooks, AnAircraftHasABodyWingsATailAndATurningPropeller)
+{
+    const float size[3] = {1.8f, 1.4f, 0.7f};
+    std::string text, error;
+    ASSERT_TRUE(DKLookModelSource("plane", "aircraft", size, "tex", 20, text, error)) << error;
+    const toml::table look = toml::parse(text);
+    auto boxes = BoxesByMaterial(look);
+    for (const char* part : {"body", "player color", "tail", "propeller"})
+        ASSERT_FALSE(boxes[part].empty()) << part;
+    const LookBox& body = boxes["body"][0];
+    const LookBox& wings = boxes["player color"][0];
+    EXPECT_FLOAT_EQ(wings.at[0], -0.9f) << "the wings span the look's width";
+    EXPECT_FLOAT_EQ(wings.at[3], 0.9f);
+    EXPECT_LT(body.at[3] - body.at[0], 0.25f * (wings.at[3] - wings.at[0])) << "the body is narrow";
+    EXPECT_GT(body.at[4] - body.at[1], 2.0f * (wings.at[4] - wings.at[1])) << "and long";
+    bool plane = false, fin = false;
+    for (const LookBox& b : boxes["tail"]) {
+        if (b.at[4] > wings.at[1]) continue; // the undercarriage's leg
+        plane |= b.at[3] - b.at[0] > 0.5f;
+        fin |= b.at[5] >= size[2] - 1e-4f;
+    }
+    EXPECT_TRUE(plane && fin) << "a tail plane and a fin behind the wings";
+    EXPECT_TRUE(boxes["propeller"][0].jointed);
+    EXPECT_GT(boxes["propeller"][0].at[4], body.at[4]) << "the propeller stands before the nose";
+    const toml::array* joints = look["joint"].as_array();
+    ASSERT_TRUE(joints != nullptr && joints->size() == 1);
+    const toml::table& joint = *(*joints)[0].as_table();
+    EXPECT_EQ(joint["name"].value_or(std::string()), "propeller");
+    EXPECT_EQ(joint["axis"].value_or(std::string()), "y");
+    const toml::array& angles = *joint["angles"].as_array();
+    ASSERT_EQ(angles.size(), 20u);
+    for (size_t f = 1; f < angles.size(); ++f)
+        EXPECT_NE(angles[f].value_or(0.0), angles[f - 1].value_or(0.0)) << "frame " << f;
+    std::vector<uint8_t> bytes;
+    std::map<std::string, uint32_t> textures;
+    ASSERT_TRUE(DKBuildModel(text, "plane", bytes, textures, error)) << error;
+    EXPECT_EQ(textures.count("tex_team.tga"), 1u);
+}
+
+// The scenario classes' looks in the sample data: the biplane's model
+// carries every frame its flight and crash play, the airfield shows its
+// owner's colour, and the amphibian stands on four wheels.
+TEST_F(UnitLooks, TheSampleAircraftItsAirfieldAndTheAmphibianLoadTheirModels)
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildFiles((fs::path(source) / "data").string(), files, error)) << error;
+    ASSERT_TRUE(DKWriteFiles(files, mFolder.string(), "", error)) << error;
+    auto* path = new FSPath();
+    path->AddDirectory(FSFileSpec(UWideString((mFolder.string() + "/models/").c_str())), true);
+    mModels = std::make_unique<GEModelManager>(path);
+    path->Dereference();
+    Library();
+    struct Case {
+        const char* descriptor;
+        uint32_t animation; // the one the case looks at
+        unsigned long subModels;
+        const char* material; // one the model must have
+    } const cases[] = {
+        {"units\\biplane.udf", 13, 0, "propeller"},
+        {"units\\biplane.udf", 4, 0, "player color"},
+        {"units\\airfield.udf", 0, 0, "player color"},
+        {"units\\amphibian.udf", 2, 4, "player color"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.descriptor) + " animation " + std::to_string(c.animation));
+        ASSERT_EQ(files.count(c.descriptor), 1u);
+        Descriptor d(new RTSUnitDescriptor());
+        const auto& bytes = files[c.descriptor];
+        ASSERT_EQ(d->LoadFromBytes(bytes.data(), bytes.size()), 0);
+        RTSUnitStateMedia media;
+        ASSERT_TRUE(mLibrary->GetStateMedia(*d, c.animation, 0, media));
+        ASSERT_NE(media.mModel, nullptr);
+        EXPECT_GT(media.mModel->GetFrameCount(), d->GetTiming(c.animation).mLastFrame);
+        EXPECT_EQ(media.mModel->GetSubModelCount(), c.subModels);
+        bool found = false;
+        for (unsigned long m = 0; m < media.mModel->GetMaterialCount(); ++m)
+            found |= std::string(static_cast<const char*>(media.mModel->GetMaterial(m)->GetName())) == c.material;
+        EXPECT_TRUE(found) << c.material;
+    }
+    // Each has its portrait.
+    for (const char* portrait : {"textures\\portrait_biplane.tga", "textures\\portrait_airfield.tga",
+                                 "textures\\portrait_amphibian.tga"})
+        EXPECT_EQ(files.count(portrait), 1u) << portrait;
+}
