@@ -43,6 +43,8 @@
 #include "corvane/ui/UITextLabel.h"
 #include "corvane/ui/UITextObject.h"
 #include "halvenmoor/editor/ZVCampaignEditorBehavior.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/hud/ZVUITLObjectives.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVCampaign.h"
 #include "halvenmoor/scenario/ZVCampaignProgress.h"
@@ -285,6 +287,33 @@ std::string LabelOf(unsigned long index)
         label->GetTextObject()->GetUnparsedText(text);
     manager->UnlockUIForCopyData();
     return static_cast<const char*>(text);
+}
+
+// Whether the in-game form's objectives list shows the local player's
+// objective of that text.
+bool ObjectiveListed(const std::string& text)
+{
+    std::vector<ZVObjectiveEntry> objectives;
+    {
+        TSReadWriteLock* lock = gWorld.GetLock();
+        if (lock != nullptr) lock->ReadLock();
+        if (const auto& local = ZVGetObjectiveServices().localObjectives) local(objectives);
+        if (lock != nullptr) lock->ReadUnlock();
+    }
+    int32_t wanted = -1;
+    for (const ZVObjectiveEntry& entry : objectives)
+        if (static_cast<const char*>(entry.mText) == text) wanted = entry.mObjective;
+    UIManager* manager = gUIManager;
+    if (wanted < 0 || manager == nullptr) return false;
+    manager->LockUIForCopyData();
+    bool shown = false;
+    UIForm* form = manager->GetFormByID(kInGame);
+    if (auto* list = form != nullptr ? dynamic_cast<ZVUITLObjectives*>(form->GetControl(kzvMainGameObjectivesControl)) : nullptr;
+        list != nullptr && list->GetDisplayMode() != 0)
+        for (unsigned long line = 0; line < list->GetLineCount() && !shown; ++line)
+            shown = list->GetLineObjective(line) == wanted;
+    manager->UnlockUIForCopyData();
+    return shown;
 }
 
 uint32_t GameOverState()
@@ -685,7 +714,8 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
 
 // The sample campaign whole, from its own button of the single-player
 // screen: its first scenario won by its trigger, Yes to the question, the
-// second's briefing and Start, its win, Yes, the third's briefing and
+// second's briefing and Start, its objective shown once the variable the
+// first carried unlocks it, its win, Yes, the third's briefing and
 // Start; the third's question put in its decision dialog is answered by a
 // click (peace with the hill folk), its count runs out and wins it; the
 // player leaves for the post-game screen. The progress file holds the three
@@ -732,7 +762,7 @@ TEST(CampaignOnScreen, TheSampleCampaignsThreeScenariosArePlayedFromItsButtonWit
     std::vector<std::string> reached;
     std::string selectionStack, decisionStack;
     Played played[3];
-    bool decisionShown = false, answered = false;
+    bool decisionShown = false, answered = false, objectiveShown = false;
     int32_t stanceAfter = -1;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
@@ -801,8 +831,19 @@ TEST(CampaignOnScreen, TheSampleCampaignsThreeScenariosArePlayedFromItsButtonWit
                 });
                 return answered;
             };
-            if (!PlayScenario(hands, step, n > 0, n == 2, playerName, campaign, played[n], scenarioShot,
-                              n == 2 ? std::function<bool()>(decide) : nullptr))
+            // The second scenario's objective, which the wagons the first
+            // counted (the campaign variable carried) unlock, in the
+            // objectives list over the game.
+            const auto objective = [&] {
+                objectiveShown = WaitFor(30, [] { return ObjectiveListed("Raise the brass gate"); });
+                if (!step(objectiveShown, "the objective the wagons unlock")) return false;
+                shoot("scenario2-objective");
+                return true;
+            };
+            std::function<bool()> during;
+            if (n == 1) during = objective;
+            if (n == 2) during = decide;
+            if (!PlayScenario(hands, step, n > 0, n == 2, playerName, campaign, played[n], scenarioShot, during))
                 return;
         }
     });
@@ -826,6 +867,7 @@ TEST(CampaignOnScreen, TheSampleCampaignsThreeScenariosArePlayedFromItsButtonWit
     ASSERT_FALSE(played[1].progress.variables.empty());
     ASSERT_FALSE(played[1].progress.variables[0].empty());
     EXPECT_EQ(played[1].progress.variables[0][0], 7u) << "the wagons the first scenario counted";
+    EXPECT_TRUE(objectiveShown) << "the carried variable unlocks the second scenario's objective";
     EXPECT_TRUE(decisionShown);
     EXPECT_EQ(decisionStack.substr(decisionStack.find_last_of(' ') + 1), std::to_string(kzvFormDecision));
     EXPECT_TRUE(answered);
@@ -834,7 +876,7 @@ TEST(CampaignOnScreen, TheSampleCampaignsThreeScenariosArePlayedFromItsButtonWit
     // A picture at every step looked at, each like its reference.
     const std::vector<std::string> steps{
         "main-menu", "single-player", "selection", "scenario1-in-game", "scenario1-next-question",
-        "scenario2-briefing", "scenario2-in-game", "scenario2-next-question", "scenario3-briefing",
+        "scenario2-briefing", "scenario2-in-game", "scenario2-objective", "scenario2-next-question", "scenario3-briefing",
         "scenario3-in-game", "scenario3-decision", "scenario3-post-game"};
     for (const std::string& name : steps)
         EXPECT_NE(std::find(kept.begin(), kept.end(), "campaign-sample-" + name + ".bmp"), kept.end()) << name;
