@@ -46,11 +46,12 @@ GENERATOR ?= Ninja
 deps:
 	scripts/install-deps
 
-# The two-program plays beyond those of every run (the online game's
-# variants, over a minute and a half each, and the LAN game saved, left and
-# loaded by both programs started again): check-builds plays them on its
+# The plays beyond those of every run (the online game's variants, over a
+# minute and a half each, the LAN game saved, left and loaded by both
+# programs started again, and the sample campaign's three scenarios played
+# on screen with a picture at each step): check-builds plays them on its
 # Release build.
-LONG_PLAYS = OnlinePlay/OnlineTwoProgramVariant\.|LanPlay\.AGameSavedOnBothAndLoadedByBothProgramsStartedAgain
+LONG_PLAYS = OnlinePlay/OnlineTwoProgramVariant\.|LanPlay\.AGameSavedOnBothAndLoadedByBothProgramsStartedAgain|CampaignOnScreen\.TheSampleCampaignsThreeScenarios
 
 # The benchmarks are built by the Release builds of check-builds and bench,
 # not by the sanitizer build the tests run in.

@@ -103,6 +103,20 @@ void ZVRegisterMainGameHandlers(ZVUserInterface& ui)
         form->GetPanels()->RefreshEffectTimers();
         gUIManager->UnlockUIForCopyData();
     });
+    // The local player's objectives changed (a scenario effect gave,
+    // took or completed one, or its notice was seen): the form's
+    // objectives list is filled again, under the UI lock, reading the
+    // scenario under the world read lock.
+    ui.RegisterHandler(kzvuiRefreshObjectives, [](ZVUserInterface&, const ZVUIMessage&) {
+        ZVUIFMainGame* form = InGameForm();
+        if (form == nullptr) return;
+        gUIManager->LockUIForCopyData();
+        {
+            ZVHUDWorldRead read;
+            form->RefreshObjectives();
+        }
+        gUIManager->UnlockUIForCopyData();
+    });
     // A lag status with its flag set, while the in-game form shows: a
     // system line says that a player's connection slows the game.
     ui.RegisterHandler(kzvuiLagStatus, [](ZVUserInterface&, const ZVUIMessage& message) {

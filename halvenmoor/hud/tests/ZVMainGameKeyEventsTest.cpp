@@ -13,12 +13,14 @@
 #include "halvenmoor/hud/ZVInGameHotKeys.h"
 #include "halvenmoor/hud/ZVUICMainScreenOutput.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/hud/ZVUIMainGameEvents.h"
 #include "halvenmoor/hud/ZVUIMainGameKeyEvents.h"
 #include "halvenmoor/hud/ZVUITLObjectives.h"
 #include "halvenmoor/screens/ZVUIHotKeys.h"
 #include "halvenmoor/uishell/ZVAScroll.h"
 #include "halvenmoor/uishell/ZVUIEMGMenuEvents.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/tests/ZVClickSceneFixture.h"
 #include "ZVHUDTestSupport.h"
 
 namespace {
@@ -387,6 +389,29 @@ TEST_F(FormFixture, TheObjectivesListShowsTheTablesObjectivesBetweenHeadingAndFo
     toggle.ProcessEvent(form.get(), nullptr);
     EXPECT_EQ(list->GetDisplayMode(), 1ul);
     EXPECT_EQ(LineObjectives(), (std::vector<int32_t>{-1, 0, 2, -1}));
+}
+
+// A scenario effect that gives the local player an objective during the
+// game posts the refresh: the list shows it then, not only from the form's
+// start.
+TEST_F(FormFixture, TheRefreshMessageFillsTheListAgainWithTheObjectivesGivenSince)
+{
+    clicktest::MessageRecorder recorder;
+    ZVRegisterMainGameHandlers(*recorder.ui);
+    gUIManager = &manager;
+    recorder.ui->ProcessMessage(ZVUIMessage{kzvuiRefreshObjectives, 0, 0}); // no in-game form yet
+    manager.mInGameForm = form.get();
+    form->RefreshObjectives();
+    EXPECT_EQ(list->GetDisplayMode(), 0ul);
+    objectives = {{1, false, UWideString("Raise the gate")}};
+    recorder.ui->ProcessMessage(ZVUIMessage{kzvuiRefreshObjectives, 0, 0});
+    EXPECT_EQ(list->GetDisplayMode(), 1ul);
+    EXPECT_EQ(LineObjectives(), (std::vector<int32_t>{-1, 1, -1}));
+    objectives.clear();
+    recorder.ui->ProcessMessage(ZVUIMessage{kzvuiRefreshObjectives, 0, 0});
+    EXPECT_EQ(list->GetDisplayMode(), 0ul) << "a taken objective goes too";
+    manager.mInGameForm = nullptr;
+    gUIManager = nullptr;
 }
 
 TEST_F(FormFixture, WithoutObjectivesTheListIsHidden)

@@ -67,12 +67,14 @@
 //     scenario=NAME  the game is the scenario of that file (for two humans)
 //                 instead of a random map; nobody plays scripted orders:
 //                 the joining machine answers the scenario's question with
-//                 its first answer, and both send answers the game must
+//                 its first answer (its header claiming the host's
+//                 player's slot), and both send answers the game must
 //                 drop (the joining one before it is asked and its answer
-//                 a second time, the host, never asked, once it was
-//                 asked); each writes to LOG.scenario how often the answer
-//                 ran, the scenario's game-over state and how many
-//                 answers it sent
+//                 twice more, the host, never asked, once it was asked);
+//                 each writes to LOG.scenario how often the answer ran,
+//                 the scenario's game-over state and how many answers it
+//                 sent, each answer it executed (its sender as taken, and
+//                 whether it was taken) and what it showed its player
 //     migrate=1   client: when the host is lost, the machines left migrate
 //                 the game to a new host as the program does (the first
 //                 human left hosts, the others reconnect to it) and play on;
@@ -148,6 +150,7 @@
 #include "halvenmoor/players/ZVPlayerStatistics.h"
 #include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/scenario/ZVSMDisplay.h"
+#include "halvenmoor/scenario/ZVSMServices.h"
 #include "halvenmoor/scenario/ZVSMEffect.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
@@ -2433,23 +2436,91 @@ constexpr int32_t kWholeGameResources = 3;
 // The human players' names, one a machine (the host's first).
 constexpr const char* kPlayerNames[4] = {"Ardent", "Brisk", "Cinder", "Dusk"};
 
+// An answer whose header claims another machine's player's slot, as a
+// hostile joining machine could write it: the claim is written as the
+// answer goes out, after the client has set its own slot on it.
+class ClaimedSlotAnswer final : public ZVMFireScenarioEffect {
+public:
+    ClaimedSlotAnswer(uint32_t effect, uint8_t claimed) : ZVMFireScenarioEffect(effect), mClaimed(claimed) {}
+    uint32_t ExportSize() const override
+    {
+        const_cast<ClaimedSlotAnswer*>(this)->SetOriginatingSlot(mClaimed);
+        return ZVMFireScenarioEffect::ExportSize();
+    }
+
+private:
+    uint8_t mClaimed;
+};
+
 // A scenario game's answers: the joining machine's player answers the
-// question put to it with its first answer once it sees it; besides, the
-// joining machine answers once before anything was asked and gives its
-// answer twice, and the host, whose player is never asked, answers
-// once the question was put. Every machine counts how often the answer's
-// effect ran.
+// question put to it with its first answer once it sees it, in an answer
+// whose header claims the host's player's slot, and at once gives the same
+// answer twice more as the program sends it; besides, the joining machine
+// answers once before anything was asked, and the host, whose player is
+// never asked, answers once the question was put. Every machine counts how
+// often the answer's effect ran, lists each answer it executed (its sender
+// as the game took it, and whether it was taken), and counts what it
+// showed its player.
 struct ScenarioAnswers {
     uint32_t answer = 0;
     const ZVSMEffect* shared = nullptr;
     uint32_t ran = 0, sent = 0;
     bool forgedEarly = false, answered = false, hostForged = false;
+    std::vector<std::string> executed;
+    uint32_t questions = 0, dialogues = 0, cameras = 0, songs = 0, heard = 0;
+
+    static ScenarioAnswers*& Current()
+    {
+        static ScenarioAnswers* current = nullptr;
+        return current;
+    }
+    static ZVMessageHandler& Take()
+    {
+        static ZVMessageHandler take = nullptr;
+        return take;
+    }
+    // The game's own handler of an answer, and what came of it.
+    static void Executed(ZVMessage& message, ZVMessageCall& call)
+    {
+        ZVScenarioManager* scenario = call.mWorld.GetScenarioManager();
+        const size_t asked = scenario != nullptr ? scenario->mAskedQuestions.size() : 0;
+        if (Take() != nullptr) Take()(message, call);
+        const bool taken = scenario != nullptr && scenario->mAskedQuestions.size() < asked;
+        if (ScenarioAnswers* self = Current())
+            self->executed.push_back("player " + std::to_string(call.mSenderNumber) + (taken ? " taken" : " dropped"));
+    }
 
     bool Begin(uint32_t me)
     {
         ZVScenarioManager* scenario = gWorld.GetScenarioManager();
         if (scenario == nullptr) return false;
-        ZVGetScenarioDisplay().localPlayer = [me] { return int32_t(me); };
+        ZVSMDisplay& display = ZVGetScenarioDisplay();
+        display.localPlayer = [me] { return int32_t(me); };
+        // What the machine shows (the game's own display, if any, still
+        // shows it).
+        display.questionAsked = [this, then = display.questionAsked] {
+            ++questions;
+            if (then) then();
+        };
+        display.showDialog = [this, then = display.showDialog](const ZVSMDialogMessage& m) {
+            ++dialogues;
+            if (then) then(m);
+        };
+        display.playView = [this, then = display.playView](const ZVSMEffect& e) {
+            ++cameras;
+            if (then) then(e);
+        };
+        display.chatLine = [this, then = display.chatLine](const UWideString& text, uint32_t ms) {
+            const std::string line = static_cast<const char*>(text);
+            if (line == "The south hold has answered.") ++heard;
+            else if (line.rfind("Forty years", 0) == 0) ++dialogues;
+            if (then) then(text, ms);
+        };
+        ZVSMGameServices& game = ZVGetScenarioGameServices();
+        game.playSong = [this, then = game.playSong](uint32_t song) {
+            ++songs;
+            if (then) then(song);
+        };
         for (const auto& e : scenario->mEffects)
             if (e != nullptr && e->mFamily == ZVSMEffect::kMedia && e->mMediaKind == ZVSMEffect::kQuestion &&
                 !e->mAnswers.empty()) {
@@ -2458,32 +2529,38 @@ struct ScenarioAnswers {
             }
         if (shared == nullptr) return false;
         ZVSMEffect::sExecuteHook = [this](const ZVSMEffect& e, uint8_t) { ran += &e == shared; };
+        Current() = this;
+        Take() = ZVGetMessageHandler(kzvmtFireScenarioEffect);
+        ZVSetMessageHandler(kzvmtFireScenarioEffect, &ScenarioAnswers::Executed);
         return true;
     }
     void Second(bool host, uint32_t second, NESynchronousCommunications& comms)
     {
         ZVScenarioManager* scenario = gWorld.GetScenarioManager();
         if (scenario == nullptr) return;
-        const auto send = [&] {
+        const auto send = [&](ZVMessage* message) {
             ++sent;
-            comms.ProcessLocalUserInput(new ZVMFireScenarioEffect(answer), kneSlotAll);
+            comms.ProcessLocalUserInput(message, kneSlotAll);
         };
         const bool asked = !scenario->mAskedQuestions.empty();
         if (host) {
             if (asked && !hostForged) {
                 hostForged = true;
-                send();
+                send(new ZVMFireScenarioEffect(answer));
             }
             return;
         }
         if (!forgedEarly && second >= 1 && !asked) {
             forgedEarly = true;
-            send();
+            send(new ZVMFireScenarioEffect(answer));
         } else if (!answered && !scenario->mQuestions.empty()) {
-            // The answer, and at once the same answer again.
+            // The answer claiming the host's player's slot, and at once
+            // the same answer twice more.
             answered = true;
-            send();
-            send();
+            const RTSPlayer* first = gWorld.GetPlayer(1);
+            send(new ClaimedSlotAnswer(answer, first != nullptr ? first->GetControllingSlot() : uint8_t(kneSlotHost)));
+            send(new ZVMFireScenarioEffect(answer));
+            send(new ZVMFireScenarioEffect(answer));
         }
     }
     void Write(const std::string& path)
@@ -2492,6 +2569,11 @@ struct ScenarioAnswers {
         std::ofstream out(path);
         out << "answered " << ran << " over " << (scenario != nullptr ? scenario->mGameOverState : 0u) << " sent " << sent
             << "\n";
+        for (const std::string& line : executed) out << "executed " << line << "\n";
+        out << "shown question " << questions << " dialogue " << std::min(dialogues, 1u) << " camera " << cameras
+            << " music " << songs << " heard " << heard << "\n";
+        ZVSetMessageHandler(kzvmtFireScenarioEffect, Take());
+        Current() = nullptr;
         ZVSMEffect::sExecuteHook = nullptr;
         ZVGetScenarioDisplay().localPlayer = nullptr;
     }

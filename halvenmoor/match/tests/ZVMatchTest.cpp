@@ -707,12 +707,28 @@ TEST(Match, TwoMachinesPlayTheSameMatch)
     }
 }
 
+// The executed-answer lines of a scenario log ("executed player N taken"),
+// those of one sender in their order.
+std::vector<std::string> AnswersOf(const std::vector<std::string>& log, const std::string& sender)
+{
+    std::vector<std::string> outcomes;
+    const std::string prefix = "executed player " + sender + " ";
+    for (const std::string& line : log)
+        if (line.rfind(prefix, 0) == 0) outcomes.push_back(line.substr(prefix.size()));
+    return outcomes;
+}
+
 // The sample scenario for two people, its north hold played on the host and
 // its south hold on the joining machine: the scenario runs its cinematic,
 // dialogue, camera path, music and question alike on both; the south hold's
 // answer ends it on both in the same step, every step's checksum the same.
 // Answers never asked for, asked of the other player or given twice are
-// dropped on both: the answer's effect runs once on each machine.
+// dropped on both: the answer's effect runs once on each machine. The
+// south hold's answer claims the host's slot in its header: the network
+// layer gives it its sender's, so it is the south hold's own answer, taken,
+// and never one of the north hold's. What is shown is shown where its
+// player sits: the question to the south hold alone, the news of the
+// answer to the north hold alone.
 TEST(Match, TheTwoHumanScenarioPlaysToItsEndInStepOnBothMachines)
 {
     const Match match = Play({"twofold", 120, {"scenario=Twofold.scn"}, {}, 8, {}, false});
@@ -726,9 +742,22 @@ TEST(Match, TheTwoHumanScenarioPlaysToItsEndInStepOnBothMachines)
     ASSERT_FALSE(match.clientSummary.empty());
     EXPECT_NE(match.hostSummary[0].find(" over 1"), std::string::npos) << match.hostSummary[0];
     EXPECT_EQ(match.hostSummary[0], match.clientSummary[0]);
-    // The host sent one answer, the client three.
-    EXPECT_EQ(match.hostScenario, std::vector<std::string>{"answered 1 over 1 sent 1"});
-    EXPECT_EQ(match.clientScenario, std::vector<std::string>{"answered 1 over 1 sent 3"});
+    // The host sent one answer, the client four.
+    ASSERT_EQ(match.hostScenario.size(), 7u) << ::testing::PrintToString(match.hostScenario);
+    ASSERT_EQ(match.clientScenario.size(), 7u) << ::testing::PrintToString(match.clientScenario);
+    EXPECT_EQ(match.hostScenario[0], "answered 1 over 1 sent 1");
+    EXPECT_EQ(match.clientScenario[0], "answered 1 over 1 sent 4");
+    // Each answer executed alike on both machines, in one order.
+    const std::vector<std::string> hostAnswers(match.hostScenario.begin() + 1, match.hostScenario.end() - 1);
+    const std::vector<std::string> clientAnswers(match.clientScenario.begin() + 1, match.clientScenario.end() - 1);
+    EXPECT_EQ(hostAnswers, clientAnswers);
+    // The host's: asked of the other player. The client's: before it was
+    // asked, then its answer claiming the host's slot (taken as its own),
+    // then the same answer twice more.
+    EXPECT_EQ(AnswersOf(hostAnswers, "1"), std::vector<std::string>{"dropped"});
+    EXPECT_EQ(AnswersOf(hostAnswers, "2"), (std::vector<std::string>{"dropped", "taken", "dropped", "dropped"}));
+    EXPECT_EQ(match.hostScenario.back(), "shown question 0 dialogue 1 camera 1 music 1 heard 1");
+    EXPECT_EQ(match.clientScenario.back(), "shown question 1 dialogue 1 camera 1 music 1 heard 0");
 }
 
 // A recording another build made plays back in this build to that build's

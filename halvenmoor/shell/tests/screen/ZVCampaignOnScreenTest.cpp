@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -42,12 +43,16 @@
 #include "corvane/ui/UITextLabel.h"
 #include "corvane/ui/UITextObject.h"
 #include "halvenmoor/editor/ZVCampaignEditorBehavior.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/hud/ZVUITLObjectives.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVCampaign.h"
 #include "halvenmoor/scenario/ZVCampaignProgress.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUICampaign.h"
+#include "halvenmoor/screens/ZVUIDecision.h"
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/screens/ZVUIScenarioLoad.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
@@ -284,6 +289,33 @@ std::string LabelOf(unsigned long index)
     return static_cast<const char*>(text);
 }
 
+// Whether the in-game form's objectives list shows the local player's
+// objective of that text.
+bool ObjectiveListed(const std::string& text)
+{
+    std::vector<ZVObjectiveEntry> objectives;
+    {
+        TSReadWriteLock* lock = gWorld.GetLock();
+        if (lock != nullptr) lock->ReadLock();
+        if (const auto& local = ZVGetObjectiveServices().localObjectives) local(objectives);
+        if (lock != nullptr) lock->ReadUnlock();
+    }
+    int32_t wanted = -1;
+    for (const ZVObjectiveEntry& entry : objectives)
+        if (static_cast<const char*>(entry.mText) == text) wanted = entry.mObjective;
+    UIManager* manager = gUIManager;
+    if (wanted < 0 || manager == nullptr) return false;
+    manager->LockUIForCopyData();
+    bool shown = false;
+    UIForm* form = manager->GetFormByID(kInGame);
+    if (auto* list = form != nullptr ? dynamic_cast<ZVUITLObjectives*>(form->GetControl(kzvMainGameObjectivesControl)) : nullptr;
+        list != nullptr && list->GetDisplayMode() != 0)
+        for (unsigned long line = 0; line < list->GetLineCount() && !shown; ++line)
+            shown = list->GetLineObjective(line) == wanted;
+    manager->UnlockUIForCopyData();
+    return shown;
+}
+
 uint32_t GameOverState()
 {
     TSReadWriteLock* lock = gWorld.GetLock();
@@ -343,9 +375,18 @@ struct Played {
     std::string progressFile;
 };
 
+// shoot, where given, keeps a picture at each step the player looks at
+// (the briefing, the game, the question or the post-game screen); during,
+// where given, plays the part of the game before its win (false: a step
+// failed).
 bool PlayScenario(const Player& hands, const StepLog& step, bool briefing, bool last, const UWideString& profile,
-                  const UWideString& campaign, Played& played)
+                  const UWideString& campaign, Played& played,
+                  const std::function<void(const std::string&)>& shoot = nullptr,
+                  const std::function<bool()>& during = nullptr)
 {
+    const auto shot = [&](const char* what) {
+        if (shoot) shoot(what);
+    };
     // The selection's Start goes into the first scenario at once; the
     // scenarios offered after a win open their briefing first.
     if (briefing) {
@@ -356,11 +397,14 @@ bool PlayScenario(const Player& hands, const StepLog& step, bool briefing, bool 
             return false;
         }
         played.briefingStack = StackText();
+        shot("briefing");
         if (!step(ClickInto(hands, kzvBriefingStartButton, kInGame, 150), "in game")) return false;
     } else if (!step(WaitForForm(kInGame, 150), "in game")) {
         return false;
     }
     played.file = static_cast<const char*>(RunningScenarioFile());
+    shot("in-game");
+    if (during && !during()) return false;
     // The trigger wins the scenario after some seconds of play.
     if (!step(WaitFor(120, [] { return GameOverState() != 0; }), "won by the trigger")) return false;
     played.gameOver = GameOverState();
@@ -375,10 +419,13 @@ bool PlayScenario(const Player& hands, const StepLog& step, bool briefing, bool 
         if (!step(ClickControl(hands, kBoxYes) && WaitForForm(kzvFormPostGame, 90), "post-game screen")) return false;
         Sleep(1500);
         played.endStack = StackText();
-        return step(CurrentForm() == kzvFormPostGame, "the post-game screen stays");
+        if (!step(CurrentForm() == kzvFormPostGame, "the post-game screen stays")) return false;
+        shot("post-game");
+        return true;
     }
     if (!step(WaitForForm(kMessageBox, 90), "next scenario question")) return false;
     played.questionStack = StackText();
+    shot("next-question");
     played.progress = ReadProgress(profile, campaign, &played.progressFile);
     return step(ClickControl(hands, kBoxYes), "yes to the next");
 }
@@ -663,4 +710,176 @@ TEST(CampaignOnScreen, ACampaignMadeInTheEditorIsPlayedFromTheMenuToItsEndAndOpe
     EXPECT_EQ(sample.briefingStack, "12 6 33 19") << sample.briefingTexts;
     ExpectNoErrorInTheLog(profile + "/game.log");
 
+}
+
+// The sample campaign whole, from its own button of the single-player
+// screen: its first scenario won by its trigger, Yes to the question, the
+// second's briefing and Start, its objective shown once the variable the
+// first carried unlocks it, its win, Yes, the third's briefing and
+// Start; the third's question put in its decision dialog is answered by a
+// click (peace with the hill folk), its count runs out and wins it; the
+// player leaves for the post-game screen. The progress file holds the three
+// wins. A picture is kept at each step the player looks at
+// ("campaign-sample-NAME.bmp" in the build's test folder) and held against
+// its reference (made by scripts/make-reference-shots; the third
+// scenario's opening flight over the town has none). It runs in the
+// Release build of check-builds.
+TEST(CampaignOnScreen, TheSampleCampaignsThreeScenariosArePlayedFromItsButtonWithAPictureAtEachStep)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const char* game = StagedProgramFolder();
+    if (game == nullptr) GTEST_SKIP() << "the program folder is not staged whole";
+    const std::string profile = FreshProfile("campaign-sample-on-screen");
+    ASSERT_NE(profile, "");
+    gIntroMovieSkipPressed = [] { return true; };
+    const UWideString campaign("Brasshelm");
+    std::string progressFile;
+    struct Cleanup {
+        std::function<void()> clean;
+        ~Cleanup() { clean(); }
+    } cleanup{[&] {
+        if (::testing::Test::HasFailure()) {
+            std::istringstream lines(ReadAll(profile + "/game.log"));
+            for (std::string line; std::getline(lines, line);)
+                if (line.rfind("! ", 0) == 0) std::printf("%s\n", line.c_str());
+        }
+        std::error_code ec;
+        if (!progressFile.empty()) fs::remove(progressFile, ec);
+        fs::remove_all(profile, ec);
+    }};
+    for (const auto& old : fs::directory_iterator(fs::current_path()))
+        if (old.path().filename().string().rfind("campaign-sample-", 0) == 0 && old.path().extension() == ".bmp")
+            fs::remove(old.path());
+
+    // A picture may differ from its reference in a few lines of text or
+    // chat (a line is some 0.3 % of the pixels) and the rasterizer's noise,
+    // not in a form over the game (the question over the first scenario's
+    // view differs from the view alone in some 9 %).
+    constexpr int kLargest = 48;
+    constexpr double kShare = 0.05;
+    std::vector<std::string> kept, unlike;
+    std::string failure;
+    std::vector<std::string> reached;
+    std::string selectionStack, decisionStack;
+    Played played[3];
+    bool decisionShown = false, answered = false, objectiveShown = false;
+    int32_t stanceAfter = -1;
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        Player hands;
+        const StepLog step{failure, &reached};
+        const QuitWhenDone quit;
+        ShotsInto(profile);
+        int taken = 0;
+        const auto shoot = [&](const std::string& name) {
+            const fs::path path = fs::current_path() / ("campaign-sample-" + name + ".bmp");
+            // A form just opened may still be drawing: one unlike take is
+            // taken again.
+            for (int take = 0; take < 2; ++take) {
+                Sleep(1500);
+                const std::vector<char> shot = Screenshot(profile, taken++);
+                if (shot.empty()) {
+                    unlike.push_back(name + ": no picture");
+                    return;
+                }
+                std::ofstream(path, std::ios::binary).write(shot.data(), std::streamsize(shot.size()));
+                if (take == 0) kept.push_back(path.filename().string());
+                std::string said;
+                if (ShotLikeItsReference(path, kLargest, kShare, said)) return;
+                if (take == 1) unlike.push_back(path.filename().string() + " is not like its reference: " + said);
+            }
+        };
+        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
+        // No progress of an earlier run: the campaign starts at its first
+        // scenario.
+        {
+            std::string folder;
+            uint32_t checksum = 0;
+            if (ZVFindCampaignProgress(gRegistrySettings.mPlayerName, campaign, folder, checksum)) {
+                std::error_code ec;
+                fs::remove(ZVCampaignProgress::GetFilePath(folder, campaign, checksum), ec);
+            }
+        }
+        shoot("main-menu");
+        if (!step(ClickInto(hands, 0, kSinglePlayer, 30), "single player")) return;
+        shoot("single-player");
+        if (!step(ClickInto(hands, kzvSinglePlayerCampaignButtons[0], kzvFormCampaignScenarios, 30),
+                  "the sample campaign's selection"))
+            return;
+        selectionStack = StackText();
+        shoot("selection");
+        if (!step(ClickControl(hands, kzvCampaignStart), "the sample campaign started")) return;
+        const UWideString playerName = gRegistrySettings.mPlayerName;
+        for (int n = 0; n < 3; ++n) {
+            const std::string prefix = "scenario" + std::to_string(n + 1) + "-";
+            const auto scenarioShot = [&](const std::string& what) { shoot(prefix + what); };
+            // The third scenario's question: its decision dialog over the
+            // game, answered by a click on its first answer.
+            const auto decide = [&] {
+                if (!step(WaitForForm(kzvFormDecision, 120), "the decision dialog")) return false;
+                decisionShown = true;
+                decisionStack = StackText();
+                shoot("scenario3-decision");
+                answered = step(ClickControl(hands, kzvDecisionFirstOption) && WaitForForm(kInGame, 30), "decision answered");
+                // The answer's effect makes peace with the hill folk.
+                WaitFor(20, [&] {
+                    TSReadWriteLock* lock = gWorld.GetLock();
+                    if (lock != nullptr) lock->ReadLock();
+                    if (auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1))) stanceAfter = player->GetStance(2);
+                    if (lock != nullptr) lock->ReadUnlock();
+                    return stanceAfter == 0;
+                });
+                return answered;
+            };
+            // The second scenario's objective, which the wagons the first
+            // counted (the campaign variable carried) unlock, in the
+            // objectives list over the game.
+            const auto objective = [&] {
+                objectiveShown = WaitFor(30, [] { return ObjectiveListed("Raise the brass gate"); });
+                if (!step(objectiveShown, "the objective the wagons unlock")) return false;
+                shoot("scenario2-objective");
+                return true;
+            };
+            std::function<bool()> during;
+            if (n == 1) during = objective;
+            if (n == 2) during = decide;
+            if (!PlayScenario(hands, step, n > 0, n == 2, playerName, campaign, played[n], scenarioShot, during))
+                return;
+        }
+    });
+    const int result = RunStagedProgram(game, profile + "/game.log", 540, stop, driver);
+    for (const Played& p : played)
+        if (!p.progressFile.empty()) progressFile = p.progressFile;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(failure, "");
+    for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
+    EXPECT_EQ(selectionStack, "12 6 33");
+    const char* files[3] = {"brasshelm1", "brasshelm2", "brasshelm3"};
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(files[n]);
+        EXPECT_NE(Lower(played[n].file).find(files[n]), std::string::npos) << played[n].file;
+        EXPECT_EQ(played[n].gameOver, 1u);
+        EXPECT_EQ(played[n].progress.completed.size(), size_t(n + 1)) << "each win is kept";
+    }
+    EXPECT_EQ(played[1].briefingStack, "12 6 33 19");
+    EXPECT_EQ(played[2].briefingStack, "12 6 33 19");
+    EXPECT_EQ(played[2].questionStack, "12 6 33 11") << "no question after the last scenario";
+    ASSERT_FALSE(played[1].progress.variables.empty());
+    ASSERT_FALSE(played[1].progress.variables[0].empty());
+    EXPECT_EQ(played[1].progress.variables[0][0], 7u) << "the wagons the first scenario counted";
+    EXPECT_TRUE(objectiveShown) << "the carried variable unlocks the second scenario's objective";
+    EXPECT_TRUE(decisionShown);
+    EXPECT_EQ(decisionStack.substr(decisionStack.find_last_of(' ') + 1), std::to_string(kzvFormDecision));
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(stanceAfter, 0) << "the answer clicked made peace with the hill folk";
+    EXPECT_EQ(played[2].endStack.substr(played[2].endStack.find_last_of(' ') + 1), std::to_string(kzvFormPostGame));
+    // A picture at every step looked at, each like its reference.
+    const std::vector<std::string> steps{
+        "main-menu", "single-player", "selection", "scenario1-in-game", "scenario1-next-question",
+        "scenario2-briefing", "scenario2-in-game", "scenario2-objective", "scenario2-next-question", "scenario3-briefing",
+        "scenario3-in-game", "scenario3-decision", "scenario3-post-game"};
+    for (const std::string& name : steps)
+        EXPECT_NE(std::find(kept.begin(), kept.end(), "campaign-sample-" + name + ".bmp"), kept.end()) << name;
+    for (const std::string& fault : unlike) ADD_FAILURE() << fault;
+    ExpectNoErrorInTheLog(profile + "/game.log");
 }

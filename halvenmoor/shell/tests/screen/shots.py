@@ -9,7 +9,8 @@
       pass, 1 on a fail, 2 on a picture that cannot be read.
   shots.py make SHOTS_FOLDER REFERENCE_FOLDER [README_PICTURE]
       Makes the reference pictures (a quarter of the window's pixels) from
-      the screenshots the play-through and the online play kept, and the
+      the screenshots the play-through, the editor's painting path, the
+      online play and the sample campaign's play kept, and the
       README's picture from the play-through's in-game view at full size.
 """
 import pathlib
@@ -26,7 +27,10 @@ README_SHOT = "play-through-selected.bmp"
 # Shots that get no reference: their views follow where the arrow keys and
 # the window's edge have scrolled them, which depends on how long they were
 # held at the machine's frame rate.
-NO_REFERENCE = {"play-through-berries.bmp", "play-through-epoch.bmp", "play-through-scrolled.bmp"}
+NO_REFERENCE = {"play-through-berries.bmp", "play-through-epoch.bmp", "play-through-scrolled.bmp",
+                # The sample campaign's third scenario opens with the camera
+                # flying over the town: where it is depends on the moment.
+                "campaign-sample-scenario3-in-game.bmp"}
 # Of the online play's pictures (its step pictures, "online-*.bmp"), the
 # forms that get a reference: the log-on form, the welcome form with its
 # room chosen and the chat lobby with both players listed. The others show
@@ -59,7 +63,8 @@ def make(shots, references, readme):
     references.mkdir(parents=True, exist_ok=True)
     made = 0
     online = [shot for shot in sorted(shots.glob("online-*.bmp")) if shot.name in ONLINE_REFERENCES]
-    kept = sorted(shots.glob("play-through-*.bmp")) + sorted(shots.glob("editor-paint-*.bmp")) + online
+    kept = (sorted(shots.glob("play-through-*.bmp")) + sorted(shots.glob("editor-paint-*.bmp")) + online +
+            sorted(shots.glob("campaign-sample-*.bmp")))
     for shot in kept:
         # A first take the play-through took again is kept for a look only.
         if shot.name in NO_REFERENCE or shot.stem.endswith("-first"):
