@@ -22,6 +22,7 @@
 #include "EditorHands.h"
 #include "ScreenHands.h"
 #include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/graphics/GEImageFile.h"
 #include "halvenmoor/editor/ZVSEAPaint.h"
 #include "halvenmoor/editor/ZVSEUITerrainTypeLB.h"
 #include "halvenmoor/editor/ZVUIFSEElevation.h"
@@ -153,6 +154,78 @@ uint32_t TilesWithUnits()
     return n;
 }
 
+// The mean colour (red, green, blue) of a terrain's list picture, read from
+// the staged program's data as the kit drew it; false when there is none.
+bool SwatchMean(const char* game, uint32_t position, double mean[3])
+{
+    ZVTerrainEntry entry;
+    if (!ZVTerrainTable::GetTerrain(position, entry) || entry.mListBoxTexture.empty()) return false;
+    // "Textures\\Name Swatch" names textures/Name Swatch.tga, in any case.
+    std::string wanted = entry.mListBoxTexture + ".tga";
+    std::replace(wanted.begin(), wanted.end(), '\\', '/');
+    const auto lower = [](std::string text) {
+        for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    std::filesystem::path file;
+    std::error_code error;
+    for (const auto& found : std::filesystem::recursive_directory_iterator(std::string(game) + "/data", error)) {
+        const std::string relative = std::filesystem::relative(found.path(), std::string(game) + "/data").generic_string();
+        if (lower(relative) == lower(wanted)) file = found.path();
+    }
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    GEImage image;
+    size_t consumed = 0;
+    if (bytes.empty() || GEImageFile::DecodeTGA(bytes.data(), bytes.size(), image, consumed) != 0 || image.pixels.empty())
+        return false;
+    double sum[3] = {0, 0, 0};
+    for (uint32_t pixel : image.pixels)
+        for (int c = 0; c < 3; ++c) sum[c] += double((pixel >> (16 - 8 * c)) & 0xFF);
+    for (int c = 0; c < 3; ++c) mean[c] = sum[c] / double(image.pixels.size());
+    return true;
+}
+
+// Each shown row of a terrain list against the picture of the terrain it
+// names (`terrains`: a table position per line): the square left of the
+// name is that picture (its mean colour within a few steps), not a white,
+// black or missing square. The rows that are not, in words.
+std::vector<std::string> SwatchesUnlike(const char* game, const std::vector<char>& shot, ZVSEUITerrainTypeLB* list,
+                                        const std::vector<uint32_t>& terrains)
+{
+    std::vector<std::string> unlike;
+    if (list == nullptr || list->GetDisplayLine() > terrains.size()) return {"no list"};
+    const GERectangle inner = list->GetTextRectangle();
+    const unsigned long first = list->GetDisplayLine();
+    const unsigned long shown = std::min<unsigned long>(list->GetNumberLinesDisplayed(), terrains.size() - first);
+    if (shown == 0) unlike.push_back("no row shown");
+    for (unsigned long row = 0; row < shown; ++row) {
+        const uint32_t terrain = terrains[first + row];
+        double want[3] = {}, got[3] = {};
+        if (!SwatchMean(game, terrain, want)) {
+            unlike.push_back("terrain " + std::to_string(terrain) + ": no list picture");
+            continue;
+        }
+        // The square's inner 12 x 12 pixels (the edges blend with the wrap).
+        const int left = int(inner.GetLeft()) + 2;
+        const int top = int(inner.GetTop()) + int(row * ZVSEUITerrainTypeLB::kRowHeight) + 2;
+        const int side = int(ZVSEUITerrainTypeLB::kRowHeight) - 4;
+        if (!MeanColour(shot, left, top, left + side - 1, top + side - 1, got)) {
+            unlike.push_back("row " + std::to_string(row) + ": outside the picture");
+            continue;
+        }
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(got[c] - want[c]) > 20.0) {
+                char said[160];
+                std::snprintf(said, sizeof said, "row %lu (terrain %u): drawn %.0f %.0f %.0f, its picture %.0f %.0f %.0f",
+                              row, terrain, got[0], got[1], got[2], want[0], want[1], want[2]);
+                unlike.push_back(said);
+                break;
+            }
+    }
+    return unlike;
+}
+
 // How far the view's pictures may stray from their references: the ground's
 // light and the rasterizer, the trees' own places (the scatter draws them
 // anew each run), not a missing stroke, another map or a black view.
@@ -163,6 +236,7 @@ constexpr double kShotShare = 0.30;
 // as a player paints it: a stroke of the forest floor with the widest
 // brush, one of dry grass, a hill raised and a lake dug below the sea with the fine
 // height tool; the view's picture after each step against its reference.
+// The terrain and cliff lists show each row's swatch in its terrain's colour.
 // The program then quits from the editor (its world, new map and effects go
 // before the display's texture manager: the sanitizers see any texture
 // freed twice or used after it). Areas, cameras and a played path are drawn
@@ -179,6 +253,7 @@ TEST(EditorOnScreen, AMapFromTheRidgeElevationFileIsPaintedByMouseStrokes)
     std::string failure;
     std::vector<std::string> reached;
     std::vector<std::string> unlike;
+    std::vector<std::string> swatches{"not drawn"}, cliffSwatches{"not drawn"};
     const ZVMap* before = nullptr;
     const ZVMap* created = nullptr;
     int32_t grass = -1, forest = -1;
@@ -235,6 +310,9 @@ TEST(EditorOnScreen, AMapFromTheRidgeElevationFileIsPaintedByMouseStrokes)
         }
         if (!step(ShowEditorPage(hands, 2), "terrain page")) return;
         Sleep(800);
+        // Each row of the terrain list shows its terrain's swatch.
+        Sleep(700);
+        swatches = SwatchesUnlike(game, Screenshot(profile, taken++), TerrainPage()->GetList(), TerrainPage()->GetTerrainTypes());
         if (!step(ChooseTerrain(hands, uint32_t(forest)), "forest floor chosen")) return;
         // The widest brush: a wood of 81 tiles a dab, trees on some 30 in 100.
         if (!step(ClickId(hands, kzvSEFirstBrushButton + 4), "widest brush")) return;
@@ -261,6 +339,17 @@ TEST(EditorOnScreen, AMapFromTheRidgeElevationFileIsPaintedByMouseStrokes)
         // keeps the tool's slope between the two, so the lake stays apart).
         if (!step(ShowEditorPage(hands, 1), "elevation page")) return;
         Sleep(800);
+        // Each cliff's row shows the swatch of its first terrain.
+        if (auto* elevation = dynamic_cast<ZVUIFSEElevation*>(Editor()->GetPage(1))) {
+            std::vector<uint32_t> grounds;
+            for (uint32_t cliff : elevation->GetCliffs()) {
+                uint32_t first = 0, last = 0;
+                grounds.push_back(ZVCliffTerrainTable::GetTerrains(cliff, first, last) ? first : 0);
+            }
+            Sleep(700);
+            cliffSwatches = SwatchesUnlike(game, Screenshot(profile, taken++),
+                                           dynamic_cast<ZVSEUITerrainTypeLB*>(elevation->GetControl(kzvSEECliffList)), grounds);
+        }
         if (!step(ClickId(hands, kzvSEEFineTool), "fine tool")) return;
         Sleep(300);
         if (!step(SlideTo(hands, kzvSEEFineSlider, 0), "highest level")) return;
@@ -296,6 +385,8 @@ TEST(EditorOnScreen, AMapFromTheRidgeElevationFileIsPaintedByMouseStrokes)
     EXPECT_GT(hillAfter, hillBefore);
     EXPECT_GT(lakeAfter, lakeBefore);
     for (const std::string& fault : unlike) ADD_FAILURE() << fault;
+    for (const std::string& fault : swatches) ADD_FAILURE() << "terrain list: " << fault;
+    for (const std::string& fault : cliffSwatches) ADD_FAILURE() << "cliff list: " << fault;
     std::filesystem::remove_all(profile);
 }
 
