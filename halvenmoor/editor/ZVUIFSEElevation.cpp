@@ -249,6 +249,8 @@ void ZVUIFSEElevation::Activate()
 {
     ZVUIFSEMainGroup::Activate();
     mActive = true;
+    // Each cliff shows its first terrain's swatch.
+    ZVTerrainTable::LoadListBoxTextures();
     for (size_t n = 0; n < mCliffs.size(); ++n) {
         uint32_t first = 0, last = 0;
         GETexture* texture = nullptr;

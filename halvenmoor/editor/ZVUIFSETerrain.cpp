@@ -134,6 +134,9 @@ void ZVUIFSETerrain::Activate()
 {
     ZVUIFSEMainGroup::Activate();
     mActive = true;
+    // The swatches load once on the screen's textures (the table keeps them
+    // until the screen's terrain goes); each line holds its own reference.
+    ZVTerrainTable::LoadListBoxTextures();
     for (size_t i = 0; i < mTerrainTypes.size(); ++i)
         mTerrainType->SetEntryTexture(ZVTerrainTable::GetListBoxTexture(mTerrainTypes[i]), (unsigned long)i);
     unsigned long line = 0;

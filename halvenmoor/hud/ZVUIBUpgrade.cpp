@@ -97,7 +97,7 @@ void ZVUIBUpgrade::QueueImprovement(bool add)
     RTSUnit* unit = ZVHUDUpgradeTarget(mObjectMode != 0, mForm);
     if (unit == nullptr) return;
     new ZVAUpgradeImprovement(unit, mCategory, add ? 1 : 0, mObjectMode == 0 ? 1 : 0);
-    unit->Dereference();
+    unit->ReleaseReference();
 }
 
 void ZVUIBUpgrade::ButtonDown()
@@ -123,7 +123,7 @@ void ZVUIBUpgrade::ButtonUp()
             mLastMessageTime = now;
         }
     }
-    if (unit != nullptr) unit->Dereference();
+    if (unit != nullptr) unit->ReleaseReference();
     if (mForm != nullptr) mForm->UpdateHelpString();
     if (mButtonState == kPressed) UIButton::ButtonUp();
 }
@@ -178,7 +178,7 @@ bool ZVUIBUpgrade::SetHelpString(UITextLabel* label) const
     RTSUnit* unit = ZVHUDUpgradeTarget(false, mForm);
     UITOParser parser(new ZVUITOPTechGETextParser(GetManager(), unit), new UITOPMultiLineParser());
     label->SetText(view.mHelpText, &parser);
-    if (unit != nullptr) unit->Dereference();
+    if (unit != nullptr) unit->ReleaseReference();
     return true;
 }
 
@@ -216,7 +216,9 @@ ZVAUpgradeImprovement::ZVAUpgradeImprovement(RTSUnit* unit, uint32_t category, u
 
 ZVAUpgradeImprovement::~ZVAUpgradeImprovement()
 {
-    if (mUnit != nullptr) mUnit->Dereference();
+    // The unit may have left the world while the action waited: the last
+    // release hands it back as its kind does (a pooled unit to its pool).
+    if (mUnit != nullptr) mUnit->ReleaseReference();
 }
 
 long ZVAUpgradeImprovement::Execute()

@@ -90,7 +90,10 @@ void ZVUICPortrait::SetUnit(RTSUnit* unit)
     if (mUnit != nullptr) {
         if (mButtonObject != nullptr) mButtonObject->UnloadTextures();
         mButtonObject = nullptr;
-        mUnit->Dereference();
+        // A unit removed from the world while shown is this reference's
+        // alone: its last release hands it back as its kind does (a pooled
+        // unit to its pool), never to delete.
+        mUnit->ReleaseReference();
         mUnit = nullptr;
         if (mPictureBitmap != nullptr) mPictureBitmap->SetTexture(nullptr);
     }

@@ -504,10 +504,13 @@ void ZVTerrainTable::LoadListBoxTextures()
         GETexture* t = entry.mListBoxTexture.empty() ? nullptr : manager->LoadTexture(UWideString(entry.mListBoxTexture.c_str()), d);
         if (t == nullptr) t = manager->LoadTexture(UWideString("Textures\\StandinSmile"), d);
         if (t == nullptr) continue;
-        // One stage over the diffuse colour, linear filtering, wrapped.
+        // One stage: the picture modulated by the diffuse colour (the
+        // list's quads are white, so the picture shows as drawn; adding the
+        // diffuse colour to the current one, as the list once did, samples
+        // no texture and shows a white square), linear filtering, wrapped.
         t->SetStageTexture(t, 0);
-        t->SetStageColorMode(2, 0, 5, 0);
-        t->SetStageAlphaMode(2, 0, 5, 0);
+        t->SetStageColorMode(5, 2, 2, 0);
+        t->SetStageAlphaMode(5, 2, 2, 0);
         t->SetStageMinFilterMode(2, 0);
         t->SetStageMagFilterMode(2, 0);
         t->SetStageMipFilterMode(1, 0);
@@ -522,13 +525,9 @@ void ZVTerrainTable::LoadListBoxTextures()
 void ZVTerrainTable::ReleaseListBoxTextures()
 {
     std::lock_guard lock(sTerrainMediaLock);
-    for (TerrainTextures& t : sTerrainTextures) {
-        if (t.listBox != nullptr) {
-            // The picture refers to itself in its stage; that is no reference.
-            t.listBox->SetStageTexture(nullptr, 0);
-        }
-        Release(t.listBox);
-    }
+    // A picture refers to itself in its stage, which is no reference, so it
+    // keeps it: a list still holding the picture goes on drawing it.
+    for (TerrainTextures& t : sTerrainTextures) Release(t.listBox);
 }
 
 GETexture* ZVTerrainTable::GetListBoxTexture(size_t index)

@@ -530,4 +530,25 @@ TEST_F(UpgradeFixture, TheActionSendsInClassModeOnly)
     }
 }
 
+// A queued improvement whose unit the world removed meanwhile holds its
+// last reference; dropping the action hands the unit back as its kind does
+// (a pooled unit to its pool, not to delete).
+TEST_F(UpgradeFixture, AnActionWhoseUnitLeftTheWorldHandsItBackAsItsKindDecides)
+{
+    struct PooledUnit : HeldUnit {
+        bool handedBack = false;
+        void OnLastReference() override { handedBack = true; }
+    };
+    OpenPanel();
+    SetUpHooks();
+    PooledUnit pooled;
+    new ZVAUpgradeImprovement(&pooled, 6, 1, 1);
+    ASSERT_EQ(record.actions.size(), 1u);
+    // The owner's removal drops the reference the unit was born with.
+    pooled.ReleaseReference();
+    EXPECT_FALSE(pooled.handedBack) << "the action still holds it";
+    record.Clear();
+    EXPECT_TRUE(pooled.handedBack);
+}
+
 } // namespace

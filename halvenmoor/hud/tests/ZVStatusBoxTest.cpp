@@ -280,6 +280,28 @@ TEST_F(StatusBoxControls, NameCivilisationBarsAndPortraitFollowTheUnit)
     EXPECT_EQ(portrait->GetUnit(), nullptr);
 }
 
+// A unit the world removed while the box showed it (the editor deletes the
+// selection shown, a unit dies in the game) leaves the portrait's the last
+// reference; the portrait's release hands it back as its kind does (a
+// pooled unit to its pool, not to delete).
+TEST_F(StatusBoxControls, AUnitRemovedWhileShownGoesBackAsItsKindDecidesWhenTheBoxMovesOn)
+{
+    struct PooledUnit : AnyUnit {
+        bool handedBack = false;
+        void OnLastReference() override { handedBack = true; }
+    };
+    Build();
+    PooledUnit shown;
+    box->SetUnit(&shown);
+    ASSERT_EQ(portrait->GetUnit(), &shown);
+    // The owner's removal drops the reference the unit was born with.
+    shown.ReleaseReference();
+    EXPECT_FALSE(shown.handedBack) << "the portrait still holds it";
+    box->SetUnit(&unit);
+    EXPECT_TRUE(shown.handedBack);
+    EXPECT_EQ(portrait->GetUnit(), &unit);
+}
+
 TEST_F(StatusBoxControls, TheColourReachesEveryLabel)
 {
     Build();

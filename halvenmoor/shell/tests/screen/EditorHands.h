@@ -2,8 +2,9 @@
 // The scenario editor's steps as an author takes them, shared by the
 // editor's on-screen tests: the editor reached from the main menu, a page
 // shown by its button, a control clicked or typed into by its id, a combo
-// box's line chosen by name, a blank map made on the map page and a mouse
-// stroke over a page's view.
+// box's line chosen by name, a blank map made on the map page, a mouse
+// stroke over a page's view and the trigger page's cameras made and put on
+// a path.
 
 #include <algorithm>
 #include <chrono>
@@ -17,11 +18,15 @@
 #include "PlayHands.h"
 #include "ScreenHands.h"
 #include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/editor/ZVSETSCamera.h"
+#include "halvenmoor/editor/ZVSETriggerScreen.h"
 #include "halvenmoor/editor/ZVSEUIMiniMap.h"
 #include "halvenmoor/editor/ZVSEUnit.h"
 #include "halvenmoor/hud/ZVUIMiniMap.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/scenario/ZVSMCameraPath.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVGhostUnit.h"
@@ -409,5 +414,86 @@ inline std::string EditorSaveScenarioAs(const Player& hands, const StepLog& step
     if (!step(!bytes.empty() && WaitForForm(kzvSEFormID, 30), (as + " saved").c_str())) return {};
     return bytes;
 }
+
+// ---- The trigger page's camera tab -----------------------------------------
+// The camera tab's controls: the global camera list, its make button, the
+// button that puts the selected camera on the path, the play button and the
+// path's playing time.
+inline constexpr unsigned long kCameraGlobalList = 2601, kCameraMake = 2612, kCameraAdd = 2614,
+                        kCameraPlay = 2611, kCameraDuration = 2605;
+// The path's playing time typed, in seconds: short, the run stays quick.
+inline constexpr const char* kCameraPathSeconds = "1.5";
+inline constexpr uint32_t kCameraPathHundredths = 150;
+
+// The scenario's camera objects, in its order.
+inline std::vector<uint32_t> GlobalCameras()
+{
+    ZVScenarioManager* manager = gWorld.GetScenarioManager();
+    return manager != nullptr ? manager->mGlobalCameras : std::vector<uint32_t>{};
+}
+
+inline ZVSETSCamera* CameraTabOf(ZVSETriggerScreen* screen)
+{
+    return screen != nullptr ? dynamic_cast<ZVSETSCamera*>(screen->GetTab(kzvTSCamera)) : nullptr;
+}
+
+// A click on a shown line of one of the editor's lists; true once it is
+// the list's selection.
+inline bool ClickListLine(const Player& hands, unsigned long id, unsigned long line)
+{
+    auto* list = dynamic_cast<UILBString*>(EditorControl(id));
+    if (list == nullptr || line >= list->GetNumLines()) return false;
+    const long shown = long(line) - long(list->GetDisplayLine());
+    if (shown < 0 || shown >= long(list->GetNumberLinesDisplayed())) return false;
+    const GERectangle& r = list->GetTextRectangle();
+    const float h = float(list->GetLineHeight());
+    if (!hands.Click((r.GetLeft() + r.GetRight()) * 0.5f, r.GetTop() + float(shown) * h + h * 0.5f)) return false;
+    return WaitFor(5, [&] {
+        unsigned long chosen = 0;
+        return list->GetCurrentSelection(chosen) == 0 && chosen == line;
+    });
+}
+
+// The view looks at the tile through the minimap, then the make button
+// makes a camera at its eye: true once the scenario holds one camera more.
+inline bool MakeCameraAt(const Player& hands, float x, float y, std::vector<uint32_t>& made)
+{
+    if (!EditorLookAt(hands, x, y)) return false;
+    Sleep(800);
+    const std::vector<uint32_t> before = GlobalCameras();
+    if (!EditorClick(hands, kCameraMake)) return false;
+    if (!WaitFor(10, [&] { return GlobalCameras().size() == before.size() + 1; })) return false;
+    for (uint32_t id : GlobalCameras())
+        if (std::find(before.begin(), before.end(), id) == before.end()) made.push_back(id);
+    return true;
+}
+
+// The global list's line of the camera selected, then the add button: true
+// once the path holds it last.
+inline bool PutCameraOnPath(const Player& hands, ZVSETSCamera* tab, uint32_t id)
+{
+    const std::vector<uint32_t> all = GlobalCameras();
+    const auto at = std::find(all.begin(), all.end(), id);
+    if (tab == nullptr || at == all.end() || !ClickListLine(hands, kCameraGlobalList, static_cast<unsigned long>(at - all.begin())))
+        return false;
+    Sleep(300);
+    if (!EditorClick(hands, kCameraAdd)) return false;
+    return WaitFor(5, [&] {
+        const ZVSMCameraPath* path = tab->GetPath();
+        return path != nullptr && !path->mUnits.empty() && path->mUnits.back() == id;
+    });
+}
+
+// The pointer moved a little over the trigger page's new button and back.
+inline bool NudgePointer(const Player& hands)
+{
+    float x = 0, y = 0;
+    if (!EditorCentreOf(kzvTSNewButton, x, y)) return false;
+    hands.MoveTo(x, y);
+    Sleep(200);
+    hands.MoveTo(x + 4.0f, y);
+    return true;
+}
+
 
 }  // namespace screenhands

@@ -672,15 +672,6 @@ PlayedMade PlayMadeScenario(const std::string& program, const Made& made, uint32
 }
 
 // ---- The camera path -------------------------------------------------------
-// The camera tab's controls: the global camera list, its make button, the
-// button that puts the selected camera on the path, the play button and the
-// path's playing time.
-constexpr unsigned long kCameraGlobalList = 2601, kCameraMake = 2612, kCameraAdd = 2614,
-                        kCameraPlay = 2611, kCameraDuration = 2605;
-// The path's playing time typed, in seconds: short, the run stays quick.
-constexpr const char* kCameraPathSeconds = "1.5";
-constexpr uint32_t kCameraPathHundredths = 150;
-
 // What the camera steps made and what the saved file holds of it.
 struct MadeCameras {
     std::vector<uint32_t> made;      // the make button's cameras, in order
@@ -691,76 +682,6 @@ struct MadeCameras {
     std::vector<std::vector<uint32_t>> savedPaths;
     uint32_t savedDuration = 0;
 };
-
-// The scenario's camera objects, in its order.
-std::vector<uint32_t> GlobalCameras()
-{
-    ZVScenarioManager* manager = gWorld.GetScenarioManager();
-    return manager != nullptr ? manager->mGlobalCameras : std::vector<uint32_t>{};
-}
-
-ZVSETSCamera* CameraTabOf(ZVSETriggerScreen* screen)
-{
-    return screen != nullptr ? dynamic_cast<ZVSETSCamera*>(screen->GetTab(kzvTSCamera)) : nullptr;
-}
-
-// A click on a shown line of one of the editor's lists; true once it is
-// the list's selection.
-bool ClickListLine(const Player& hands, unsigned long id, unsigned long line)
-{
-    auto* list = dynamic_cast<UILBString*>(EditorControl(id));
-    if (list == nullptr || line >= list->GetNumLines()) return false;
-    const long shown = long(line) - long(list->GetDisplayLine());
-    if (shown < 0 || shown >= long(list->GetNumberLinesDisplayed())) return false;
-    const GERectangle& r = list->GetTextRectangle();
-    const float h = float(list->GetLineHeight());
-    if (!hands.Click((r.GetLeft() + r.GetRight()) * 0.5f, r.GetTop() + float(shown) * h + h * 0.5f)) return false;
-    return WaitFor(5, [&] {
-        unsigned long chosen = 0;
-        return list->GetCurrentSelection(chosen) == 0 && chosen == line;
-    });
-}
-
-// The view looks at the tile through the minimap, then the make button
-// makes a camera at its eye: true once the scenario holds one camera more.
-bool MakeCameraAt(const Player& hands, float x, float y, MadeCameras& cameras)
-{
-    if (!EditorLookAt(hands, x, y)) return false;
-    Sleep(800);
-    const std::vector<uint32_t> before = GlobalCameras();
-    if (!EditorClick(hands, kCameraMake)) return false;
-    if (!WaitFor(10, [&] { return GlobalCameras().size() == before.size() + 1; })) return false;
-    for (uint32_t id : GlobalCameras())
-        if (std::find(before.begin(), before.end(), id) == before.end()) cameras.made.push_back(id);
-    return true;
-}
-
-// The global list's line of the camera selected, then the add button: true
-// once the path holds it last.
-bool PutCameraOnPath(const Player& hands, ZVSETSCamera* tab, uint32_t id)
-{
-    const std::vector<uint32_t> all = GlobalCameras();
-    const auto at = std::find(all.begin(), all.end(), id);
-    if (tab == nullptr || at == all.end() || !ClickListLine(hands, kCameraGlobalList, static_cast<unsigned long>(at - all.begin())))
-        return false;
-    Sleep(300);
-    if (!EditorClick(hands, kCameraAdd)) return false;
-    return WaitFor(5, [&] {
-        const ZVSMCameraPath* path = tab->GetPath();
-        return path != nullptr && !path->mUnits.empty() && path->mUnits.back() == id;
-    });
-}
-
-// The pointer moved a little over the trigger page's new button and back.
-bool NudgePointer(const Player& hands)
-{
-    float x = 0, y = 0;
-    if (!EditorCentreOf(kzvTSNewButton, x, y)) return false;
-    hands.MoveTo(x, y);
-    Sleep(200);
-    hands.MoveTo(x + 4.0f, y);
-    return true;
-}
 
 // The scenario's elements as the saved file holds them (its chunk 6,
 // packed or not), read into a manager of the test's own.
@@ -1252,9 +1173,9 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
                           WaitFor(10, [cameraTab] { return cameraTab->GetPath() != nullptr; }),
                       "new camera path"))
                 return;
-            if (!step(MakeCameraAt(hands, made.ford[0] + 1.0f, made.ford[1] + 1.0f, cameras), "camera over Ford"))
+            if (!step(MakeCameraAt(hands, made.ford[0] + 1.0f, made.ford[1] + 1.0f, cameras.made), "camera over Ford"))
                 return;
-            if (!step(MakeCameraAt(hands, float(made.site[0]), float(made.site[1]), cameras), "camera over the town"))
+            if (!step(MakeCameraAt(hands, float(made.site[0]), float(made.site[1]), cameras.made), "camera over the town"))
                 return;
             for (uint32_t id : cameras.made)
                 if (!step(PutCameraOnPath(hands, cameraTab, id), "camera on the path")) return;
