@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
@@ -193,4 +195,35 @@ TEST_F(HeadlessDepartedWorkTarget, AGathererWhoseSiteLeftTheGameLeavesItsCountAs
         if (t == 2 && UnitOf(villagerId) != nullptr) Order(villagerId, new ZVMGatherResource(otherId, 0));
         return Line(villagerId) + " count " + std::to_string(count());
     });
+}
+
+// A build or repair goal that names no building, and a garrison goal that
+// names no container, given to a villager: a loaded game drops each (with
+// its queue), so the unbroken game lets go of it at the step's end too. The
+// game saved a step later goes on alike.
+TEST_F(HeadlessDepartedWorkTarget, AGoalNamingNoUnitGoesAsTheLoadedGameDropsIt)
+{
+    struct Case {
+        const char* what;
+        ZVUnitGoal* (*make)(ZVComplexUnit& villager);
+    };
+    const Case cases[] = {
+        {"a build goal on no building",
+         [](ZVComplexUnit& v) -> ZVUnitGoal* { return new ZVUGBuildRepair(v.GetOwner(), nullptr, true); }},
+        {"a garrison goal into no container",
+         [](ZVComplexUnit& v) -> ZVUnitGoal* { return new ZVUGLoadGarrison(nullptr, {&v}, true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartSaving();
+        ASSERT_FALSE(HasFatalFailure());
+        ZVComplexUnit* villager = Place(mPlayer, kVillager, 46, 40);
+        ASSERT_NE(villager, nullptr);
+        const uint32_t villagerId = villager->GetID();
+        RunUntil([] { return false; }, 1);
+        villager->AssignGoal(c.make(*villager), false, 0);
+        RunUntil([] { return false; }, 1);
+        EXPECT_EQ(villager->GetCurrentGoal(), nullptr) << "the goal has gone: " << Line(villagerId);
+        ExpectSaveGoesOnAlike("none.zvs", 40, [&](uint32_t) { return Line(villagerId); });
+    }
 }
