@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "halvenmoor/ai/strategy/ZVCPCivilizationManager.h"
+#include "halvenmoor/ai/strategy/ZVCPResourceManager.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
@@ -28,7 +31,7 @@
 
 namespace {
 
-constexpr int32_t kVillager = 2, kHouse = 26, kGoldMine = 16;
+constexpr int32_t kVillager = 2, kHouse = 26, kGoldMine = 16, kDeer = 10;
 constexpr int32_t kBuildWall = 6114;
 constexpr int32_t kWood = 3, kStone = 4;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
@@ -226,4 +229,42 @@ TEST_F(HeadlessDepartedWorkTarget, AGoalNamingNoUnitGoesAsTheLoadedGameDropsIt)
         EXPECT_EQ(villager->GetCurrentGoal(), nullptr) << "the goal has gone: " << Line(villagerId);
         ExpectSaveGoesOnAlike("none.zvs", 40, [&](uint32_t) { return Line(villagerId); });
     }
+}
+
+// The computer player's economy lists the deer it may hunt; one dies and
+// its remains go, and the game is saved. A loaded game cannot find the deer
+// and lists it no more; the unbroken game must let go of it as it leaves:
+// the animals listed and the checksums (which sum the list), tick by tick.
+TEST_F(HeadlessDepartedWorkTarget, AHuntableAnimalGoneFromTheGameLeavesTheComputerPlayersListAsInTheLoadedGame)
+{
+    StartSaving();
+    ASSERT_FALSE(HasFatalFailure());
+    auto* computer = dynamic_cast<ZVComputerPlayer*>(mEnemy);
+    ASSERT_NE(computer, nullptr) << "the second town is a computer player's";
+    RTSPlayer* nature = gWorld.GetPlayer(0);
+    ZVComplexUnit* deer = Place(nature, kDeer, 30, 56);
+    ZVComplexUnit* other = Place(nature, kDeer, 34, 58);
+    ASSERT_TRUE(deer != nullptr && other != nullptr);
+    const uint32_t deerId = deer->GetID();
+    computer->GetCivilizationManager().GetResourceManager().RebuildResourceLists();
+    const auto listed = [] {
+        auto* cp = dynamic_cast<ZVComputerPlayer*>(gWorld.GetPlayer(2));
+        if (cp == nullptr) return std::string("no computer player");
+        std::ostringstream out;
+        out << "animals";
+        for (const ZVComplexUnit* a : cp->GetCivilizationManager().GetResourceManager().GetAnimals())
+            out << " " << std::hex << a->GetID() << (a->GetIsValid() ? "" : " (gone)") << std::dec;
+        return out.str();
+    };
+    ASSERT_NE(listed().find([&] {
+        std::ostringstream id;
+        id << std::hex << deerId;
+        return id.str();
+    }()), std::string::npos) << "the computer player may hunt the deer: " << listed();
+    RunUntil([] { return false; }, 1);
+    TakeOut(*deer);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(listed().find("gone"), std::string::npos) << "no animal out of the game is listed: " << listed();
+
+    ExpectSaveGoesOnAlike("animals.zvs", kAfter, [&](uint32_t) { return listed(); });
 }
