@@ -422,14 +422,15 @@ void ZVComputerPlayer::ConnectManagers()
     };
 }
 
-// The economy's lists let go of the animals and fish gone from the game, and
-// the census of its members' targets gone, as a loaded game, which cannot
-// find them, holds none; the census lets go of its units while they are
-// still the player's.
+// The economy's lists let go of the animals and fish gone from the game, the
+// wall planning of the buildings gone and the census of its members' targets
+// gone, as a loaded game, which cannot find them, holds none; the census
+// lets go of its units while they are still the player's.
 void ZVComputerPlayer::DropGoalsNeedingUnitsOutOfGame()
 {
     ZVPlayer::DropGoalsNeedingUnitsOutOfGame();
     mCivilizationManager->GetResourceManager().LetGoOfUnitsOutOfGame();
+    mWallManager->LetGoOfUnitsOutOfGame();
     if (mCombatManager == nullptr) return;
     for (const auto& group : mCombatManager->GetAttackCommander().GetGroups())
         for (ZVCPAttackSubGroup* subGroup : group->GetSubGroups())
