@@ -123,6 +123,22 @@ protected:
         gSaveLoadThreadManager.Stop();
     }
 
+    // A villager given the goal `make` makes: it goes at the step's end, and
+    // the game saved then goes on alike.
+    void ExpectAGoalNamingNoUnitToGo(ZVUnitGoal* (*make)(ZVComplexUnit& villager))
+    {
+        StartSaving();
+        ASSERT_FALSE(HasFatalFailure());
+        ZVComplexUnit* villager = Place(mPlayer, kVillager, 46, 40);
+        ASSERT_NE(villager, nullptr);
+        const uint32_t villagerId = villager->GetID();
+        RunUntil([] { return false; }, 1);
+        villager->AssignGoal(make(*villager), false, 0);
+        RunUntil([] { return false; }, 1);
+        EXPECT_EQ(villager->GetCurrentGoal(), nullptr) << "the goal has gone: " << Line(villagerId);
+        ExpectSaveGoesOnAlike("none.zvs", 40, [&](uint32_t) { return Line(villagerId); });
+    }
+
     ScratchFolder mFolder;
     std::unique_ptr<HeadlessDescriptors> mDescriptors;
 };
@@ -204,31 +220,16 @@ TEST_F(HeadlessDepartedWorkTarget, AGathererWhoseSiteLeftTheGameLeavesItsCountAs
 // names no container, given to a villager: a loaded game drops each (with
 // its queue), so the unbroken game lets go of it at the step's end too. The
 // game saved a step later goes on alike.
-TEST_F(HeadlessDepartedWorkTarget, AGoalNamingNoUnitGoesAsTheLoadedGameDropsIt)
+TEST_F(HeadlessDepartedWorkTarget, ABuildGoalNamingNoBuildingGoesAsTheLoadedGameDropsIt)
 {
-    struct Case {
-        const char* what;
-        ZVUnitGoal* (*make)(ZVComplexUnit& villager);
-    };
-    const Case cases[] = {
-        {"a build goal on no building",
-         [](ZVComplexUnit& v) -> ZVUnitGoal* { return new ZVUGBuildRepair(v.GetOwner(), nullptr, true); }},
-        {"a garrison goal into no container",
-         [](ZVComplexUnit& v) -> ZVUnitGoal* { return new ZVUGLoadGarrison(nullptr, {&v}, true); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        StartSaving();
-        ASSERT_FALSE(HasFatalFailure());
-        ZVComplexUnit* villager = Place(mPlayer, kVillager, 46, 40);
-        ASSERT_NE(villager, nullptr);
-        const uint32_t villagerId = villager->GetID();
-        RunUntil([] { return false; }, 1);
-        villager->AssignGoal(c.make(*villager), false, 0);
-        RunUntil([] { return false; }, 1);
-        EXPECT_EQ(villager->GetCurrentGoal(), nullptr) << "the goal has gone: " << Line(villagerId);
-        ExpectSaveGoesOnAlike("none.zvs", 40, [&](uint32_t) { return Line(villagerId); });
-    }
+    ExpectAGoalNamingNoUnitToGo(
+        [](ZVComplexUnit& v) -> ZVUnitGoal* { return new ZVUGBuildRepair(v.GetOwner(), nullptr, true); });
+}
+
+TEST_F(HeadlessDepartedWorkTarget, AGarrisonGoalNamingNoContainerGoesAsTheLoadedGameDropsIt)
+{
+    ExpectAGoalNamingNoUnitToGo(
+        [](ZVComplexUnit& v) -> ZVUnitGoal* { return new ZVUGLoadGarrison(nullptr, {&v}, true); });
 }
 
 // The computer player's economy lists the deer it may hunt; one dies and
