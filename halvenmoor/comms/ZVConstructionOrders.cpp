@@ -34,6 +34,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/units/ZVProduction.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -410,7 +411,7 @@ ZVComplexUnit* CurrentTarget(ZVComplexUnit& unit)
 {
     const ZVUnitGoal* goal = unit.GetCurrentGoal();
     ZVComplexUnit* target = goal != nullptr ? goal->GetWorkTarget() : nullptr;
-    return target != nullptr ? target : unit.mWorkTarget.Get();
+    return target != nullptr ? target : ZVWorkTarget(unit);
 }
 
 // A unit command on one member; false when the member takes the item the

@@ -217,8 +217,9 @@ ZVUGBuildRepair::~ZVUGBuildRepair()
 
 void ZVUGBuildRepair::SetTarget(ZVComplexUnit* building)
 {
-    // Given a unit already out of the game, the goal goes at the next look.
-    if (building != nullptr && !building->GetIsValid()) CountUnitLetGo();
+    // Given no unit, or one already out of the game, the goal goes at the
+    // next look.
+    if (building == nullptr || !building->GetIsValid()) CountUnitLetGo();
     if (building != nullptr) building->Reference();
     if (mTarget != nullptr) mTarget->ReleaseReference();
     mTarget = building;
@@ -294,8 +295,9 @@ long ZVUGBuildRepair::ResolveUnitReferences(uint32_t major, uint32_t minor)
 
 bool ZVUGBuildRepair::LetGoIfUnitOutOfGame()
 {
-    if (mTarget == nullptr || mTarget->GetIsValid()) return false;
-    SetTarget(nullptr);
+    // A goal that names no building goes too, as a load drops it.
+    if (mTarget != nullptr && mTarget->GetIsValid()) return false;
+    if (mTarget != nullptr) SetTarget(nullptr);
     return true;
 }
 

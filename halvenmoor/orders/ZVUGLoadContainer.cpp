@@ -167,15 +167,17 @@ ZVUGLoadContainer::ZVUGLoadContainer(const ZVUGLoadContainer& other)
 
 ZVUGLoadContainer::~ZVUGLoadContainer()
 {
-    SetContainer(nullptr);
+    if (mContainer != nullptr) mContainer->ReleaseReference();
+    mContainer = nullptr;
     for (ZVComplexUnit* u : mLoadableUnits) u->ReleaseReference();
     mLoadableUnits.clear();
 }
 
 void ZVUGLoadContainer::SetContainer(ZVComplexUnit* container)
 {
-    // Given a unit already out of the game, the goal goes at the next look.
-    if (container != nullptr && !container->GetIsValid()) CountUnitLetGo();
+    // Given no unit, or one already out of the game, the goal goes at the
+    // next look.
+    if (container == nullptr || !container->GetIsValid()) CountUnitLetGo();
     if (container != nullptr) container->Reference();
     if (mContainer != nullptr) mContainer->ReleaseReference();
     mContainer = container;
@@ -297,8 +299,9 @@ long ZVUGLoadContainer::ResolveUnitReferences(uint32_t major, uint32_t minor)
 
 bool ZVUGLoadContainer::LetGoIfUnitOutOfGame()
 {
-    if (mContainer == nullptr || mContainer->GetIsValid()) return false;
-    SetContainer(nullptr);
+    // A goal that names no container goes too, as a load drops it.
+    if (mContainer != nullptr && mContainer->GetIsValid()) return false;
+    if (mContainer != nullptr) SetContainer(nullptr);
     return true;
 }
 

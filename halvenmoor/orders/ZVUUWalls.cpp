@@ -12,6 +12,7 @@
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/world/ZVMap.h"
 
 namespace {
@@ -348,7 +349,7 @@ void ZVUUPlaceWall(const GE3DPoint& first, const GE3DPoint& second, ZVUnitClass&
 
 bool ZVUUShouldRestartWallBuilder(const ZVComplexUnit& builder)
 {
-    const ZVComplexUnit* target = builder.mWorkTarget.Get();
+    const ZVComplexUnit* target = ZVWorkTarget(builder);
     if (target == nullptr) return true;
     if (target->mConstructionComplete == 0) return true;
     const ZVUnitGoal* goal = builder.GetCurrentGoal();

@@ -16,6 +16,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnitRefInGame.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 
@@ -56,8 +57,8 @@ bool ResourceDepleted(U* u, G*)
 {
     const ZVUnitClass* c = u->GetClass();
     if (c == nullptr || !IsDepositMine(c->mId)) return false;
-    const U* deposit = u->mWorkTarget.Get();
-    if (deposit != nullptr && deposit->GetIsValid() && deposit->mResourceAmount > 0) return false;
+    const U* deposit = ZVWorkTarget(*u);
+    if (deposit != nullptr && deposit->mResourceAmount > 0) return false;
     const int32_t held = u->mResourceAmount;
     u->mResourceAmount = 0;
     Deliver(*u, u->mResourceType, held);
@@ -85,7 +86,7 @@ ZVUCMiningBuilding::Yield ZVUCMiningBuilding::GetYield(const ZVComplexUnit& u) c
         y.mFromNothing = true;
     } else if (IsDepositMine(mId)) {
         y.mFromDeposit = true;
-        const U* deposit = u.mWorkTarget.Get();
+        const U* deposit = ZVWorkTarget(u);
         const int32_t depositClass = deposit != nullptr && deposit->GetClass() != nullptr ? deposit->GetClass()->mId : -1;
         if (depositClass == 38) {
             y.mRateIndex = 1;
@@ -168,7 +169,7 @@ void ZVUCMiningBuilding::Update(ZVComplexUnit& u, uint32_t tickMs)
     if (y.mFromNothing) {
         added = true;
     } else if (y.mFromDeposit) {
-        if (U* deposit = u.mWorkTarget.Get(); deposit != nullptr && deposit->GetIsValid()) {
+        if (U* deposit = ZVWorkTarget(u)) {
             const int32_t entry = gMining.mGetUnitEntry != nullptr ? gMining.mGetUnitEntry(*deposit) : 0;
             if (entry == 0) {
                 if (deposit->mResourceAmount > 0) {
@@ -184,7 +185,7 @@ void ZVUCMiningBuilding::Update(ZVComplexUnit& u, uint32_t tickMs)
     if (added) {
         ++u.mResourceAmount;
         if (u.mResourceAmount >= mResourceAmount) {
-            const U* deposit = u.mWorkTarget.Get();
+            const U* deposit = ZVWorkTarget(u);
             const int32_t type = y.mFromDeposit && deposit != nullptr && deposit->GetClass() != nullptr
                                      ? deposit->GetClass()->mResourceType
                                      : y.mType;

@@ -223,6 +223,8 @@ ZVComplexUnit* ZVLastAttacker(const ZVComplexUnit& unit) { return ZVInGame(unit.
 
 ZVComplexUnit* ZVLastWorkSite(const ZVComplexUnit& unit) { return ZVInGame(unit.mLastWorkTarget); }
 
+ZVComplexUnit* ZVWorkTarget(const ZVComplexUnit& unit) { return ZVInGame(unit.mWorkTarget); }
+
 ZVComplexUnit* ZVFollowedLeader(const ZVComplexUnit& unit) { return ZVInGame(unit.mFollowedUnit); }
 
 ZVComplexUnit* ZVSpeedLimiter(const ZVComplexUnit& unit) { return ZVInGame(unit.mSpeedLimitUnit); }
@@ -2735,11 +2737,13 @@ void ZVComplexUnit::SetWorkTarget(ZVComplexUnit* target)
         gWorld.RemoveGathererById(id);
         if (auto* old = dynamic_cast<ZVUnit*>(gWorld.GetUnit(id))) CallInWaitingGatherer(*this, *old);
     }
-    if (ZVComplexUnit* old = mWorkTarget.Get()) {
+    // A site gone from the game keeps its count: a game loaded from a save
+    // finds no such site for this unit and leaves the saved count as it is.
+    if (ZVComplexUnit* old = ZVWorkTarget(*this)) {
         gWorld.RemoveGatherer(old);
         CallInWaitingGatherer(*this, *old);
-        mWorkTarget.Set(nullptr);
     }
+    mWorkTarget.Set(nullptr);
     if (target != nullptr) {
         mWorkTarget.Set(target);
         gWorld.AddGatherer(target);

@@ -18,6 +18,11 @@ ZVComplexUnit* ZVLastAttacker(const ZVComplexUnit& unit);
 // the record asks through this.
 ZVComplexUnit* ZVLastWorkSite(const ZVComplexUnit& unit);
 
+// The unit a unit works at now (a resource it gathers, a building it
+// builds or repairs, a mine's deposit), while that unit is still in the
+// game. Every reader of the record asks through this.
+ZVComplexUnit* ZVWorkTarget(const ZVComplexUnit& unit);
+
 // The unit this one follows as its escort, while that unit is still in the
 // game. A leader that leaves the game keeps its followers' records naming it
 // until they choose another; every reader asks through this.

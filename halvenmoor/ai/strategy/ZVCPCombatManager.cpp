@@ -458,6 +458,14 @@ void ZVCPCombatManager::AddPendingCast(ZVComplexUnit& unit, int32_t powerID, uin
                      [](const ZVCPPendingCast& a, const ZVCPPendingCast& b) { return a.mDueTime < b.mDueTime; });
 }
 
+void ZVCPCombatManager::DropCastsOfUnitsOutOfGame()
+{
+    for (std::size_t i = mRecord.mPendingCasts.size(); i-- > 0;) {
+        const ZVComplexUnit* unit = mRecord.mPendingCasts[i].mUnit;
+        if (unit != nullptr && !unit->GetIsValid()) RemovePendingCast(i);
+    }
+}
+
 void ZVCPCombatManager::ProcessPendingCasts(uint32_t now)
 {
     while (!mRecord.mPendingCasts.empty() && mRecord.mPendingCasts.front().mDueTime <= now) {

@@ -272,6 +272,9 @@ public:
     // Takes a reference on the unit until the cast is removed; the list is
     // kept by due time.
     void AddPendingCast(ZVComplexUnit& unit, int32_t powerID, uint32_t dueTime);
+    // Drops the casts whose unit has left the game (in the step it leaves),
+    // as a game loaded from a save, which cannot find the unit, drops them.
+    void DropCastsOfUnitsOutOfGame();
     void RemovePendingCast(std::size_t index);
     // The casts due by now, earliest first; each leaves the list.
     void ProcessPendingCasts(uint32_t now);

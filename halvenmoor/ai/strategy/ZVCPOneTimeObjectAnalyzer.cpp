@@ -194,9 +194,11 @@ void ZVCPOTOHeldUnit::Set(ZVComplexUnit* unit)
     mStoredID = 0xFFFFFFFFu;
 }
 
+ZVComplexUnit* ZVCPOTOHeldUnit::Get() const { return mUnit != nullptr && mUnit->GetIsValid() ? mUnit : nullptr; }
+
 void ZVCPOTOHeldUnit::Visit(ZVArchive& a, const char* name)
 {
-    uint32_t id = mUnit != nullptr ? mUnit->GetID() : mStoredID;
+    uint32_t id = mUnit != nullptr ? (Get() != nullptr ? mUnit->GetID() : 0xFFFFFFFFu) : mStoredID;
     a.U32(name, id);
     if (a.IsReading()) {
         Set(nullptr);
@@ -207,8 +209,9 @@ void ZVCPOTOHeldUnit::Visit(ZVArchive& a, const char* name)
 void ZVCPOTOHeldUnit::Repair()
 {
     if (mUnit != nullptr || mStoredID == 0xFFFFFFFFu) return;
-    auto* unit = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(mStoredID));
-    Set(unit != nullptr && unit->mHitPoints > 0 ? unit : nullptr);
+    // A unit still in the game is held again, dead or alive, as the game
+    // that was saved held it.
+    Set(dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(mStoredID)));
 }
 
 // ---- the calamity family ----

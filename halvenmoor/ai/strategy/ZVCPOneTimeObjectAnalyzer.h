@@ -147,7 +147,10 @@ public:
     ZVCPOTOHeldUnit& operator=(const ZVCPOTOHeldUnit&) = delete;
     ~ZVCPOTOHeldUnit() { Set(nullptr); }
     void Set(ZVComplexUnit* unit);
-    ZVComplexUnit* Get() const { return mUnit; }
+    // The unit held, while it is still in the game: one that has left reads
+    // as none (and is saved as none), as a game loaded from a save, which
+    // cannot find it, holds none.
+    ZVComplexUnit* Get() const;
     void Visit(ZVArchive& a, const char* name);
     void Repair();
 

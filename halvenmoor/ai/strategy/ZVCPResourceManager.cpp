@@ -146,6 +146,15 @@ void ZVCPResourceManager::ReleaseUnits()
     ReleaseAllOf(mFish);
 }
 
+void ZVCPResourceManager::LetGoOfUnitsOutOfGame()
+{
+    for (auto* list : {&mAnimals, &mFish}) {
+        const auto gone = std::stable_partition(list->begin(), list->end(), [](const ZVComplexUnit* u) { return u->GetIsValid(); });
+        for (auto it = gone; it != list->end(); ++it) (*it)->ReleaseReference();
+        list->erase(gone, list->end());
+    }
+}
+
 ZVComputerPlayer& ZVCPResourceManager::Player() const { return mCivilizationManager.GetComputerPlayer(); }
 
 ZVCPTile ZVCPResourceManager::GetStartingPosition() const

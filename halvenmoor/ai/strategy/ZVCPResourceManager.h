@@ -124,6 +124,10 @@ public:
     bool AssignGatherer(ZVComplexUnit& citizen, ZVUnit& resource, ZVComplexUnit* dropoff);
     void CheckGatherers();
     void RebuildResourceLists();
+    // Lets go of the listed animals and fish that have left the game (in
+    // the step they leave), as a game loaded from a save, which cannot
+    // find them, lists none of them.
+    void LetGoOfUnitsOutOfGame();
     ZVUnit* FindForageSite(bool buildingOnly, bool nearStart, const ZVComplexUnit* near);
     ZVUnit* FindMineSite(int32_t type, const ZVComplexUnit* near, bool fromLast, bool byWorldCount);
     ZVUnit* FindTree(int32_t wanted, const ZVComplexUnit* near);

@@ -207,6 +207,32 @@ void ZVCPWallManager::EndPath()
     mFinalPath.clear();
 }
 
+void ZVCPWallManager::LetGoOfUnitsOutOfGame()
+{
+    const auto gone = [](const ZVComplexUnit* u) { return u != nullptr && !u->GetIsValid(); };
+    for (size_t i = mBuildingsToCheck.size(); i-- > 0;) {
+        if (!gone(mBuildingsToCheck[i].mBuilding)) continue;
+        mBuildingsToCheck[i].mBuilding->ReleaseReference();
+        mBuildingsToCheck.erase(mBuildingsToCheck.begin() + std::ptrdiff_t(i));
+    }
+    for (size_t i = mNewWallSections.size(); i-- > 0;) {
+        if (!gone(mNewWallSections[i])) continue;
+        mNewWallSections[i]->ReleaseReference();
+        mNewWallSections.erase(mNewWallSections.begin() + std::ptrdiff_t(i));
+    }
+    if (!gone(mSourceBuilding) && !gone(mDestinationBuilding)) return;
+    if (gone(mSourceBuilding)) SetUnit(mSourceBuilding, nullptr);
+    if (gone(mDestinationBuilding)) SetUnit(mDestinationBuilding, nullptr);
+    if (mPathRequest != nullptr) {
+        if (!mPathRequest->mDone) gPathManager.CancelRequest(mPathRequest);
+        mPathRequest->Dereference();
+        mPathRequest = nullptr;
+    }
+    mPathStarted = 0;
+    mRequeueAfterLoad = 0;
+    mFinalPath.clear();
+}
+
 bool ZVCPWallManager::IsPathDone() const { return mPathRequest != nullptr && mPathRequest->mDone; }
 
 void ZVCPWallManager::RemoveBuilding(const ZVComplexUnit& building)

@@ -91,6 +91,12 @@ public:
     void OnUnitRemoved(ZVComplexUnit& unit, bool removal);
     void OnUnitsReplaced(const std::vector<std::pair<ZVComplexUnit*, ZVComplexUnit*>>& pairs);
     void OnConstructionCompleted(ZVComplexUnit& unit);
+    // Lets go of the units that have left the game (in the step they
+    // leave) as a game loaded from a save, which cannot find them, holds
+    // them: a pair whose building left goes from the queue, a section from
+    // the new line, and a route under way between two buildings one of
+    // which left ends (the one that stays is still held).
+    void LetGoOfUnitsOutOfGame();
 
     // ---- planning ----
     bool IsPathUsable() const;

@@ -422,11 +422,18 @@ void ZVComputerPlayer::ConnectManagers()
     };
 }
 
-// The census lets go of its units while they are still the player's.
+// The economy's lists let go of the animals and fish gone from the game, the
+// wall planning of the buildings gone, the combat of the casts of casters
+// gone and the census of its members' targets gone, as a loaded game, which
+// cannot find them, holds none; the census lets go of its units while they
+// are still the player's.
 void ZVComputerPlayer::DropGoalsNeedingUnitsOutOfGame()
 {
     ZVPlayer::DropGoalsNeedingUnitsOutOfGame();
+    mCivilizationManager->GetResourceManager().LetGoOfUnitsOutOfGame();
+    mWallManager->LetGoOfUnitsOutOfGame();
     if (mCombatManager == nullptr) return;
+    mCombatManager->DropCastsOfUnitsOutOfGame();
     for (const auto& group : mCombatManager->GetAttackCommander().GetGroups())
         for (ZVCPAttackSubGroup* subGroup : group->GetSubGroups())
             for (ZVCPAttackSubGroupUnit* member : subGroup->GetMembers()) member->LetGoIfTargetOutOfGame();

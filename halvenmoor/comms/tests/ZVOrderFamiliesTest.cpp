@@ -36,6 +36,8 @@
 #include "halvenmoor/orders/ZVAutoCastHandler.h"
 #include "halvenmoor/orders/ZVUGCastCalamity.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/unitclasses/ZVEventEffects.h"
+#include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/players/tests/TechTreeFixture.h"
 #include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
@@ -1285,6 +1287,57 @@ TEST_F(ResearchOrders, UnitCommandsSwitchEachSelectedBuildingsModeInsteadOfQueue
                 EXPECT_EQ(Work(b).size(), queued ? (fiveTimes != 0 ? 5u : 1u) : 0u);
             }
         }
+    }
+}
+
+namespace {
+
+// Whether a unit is in the game is the world's to change; the test reaches
+// it through a pointer to the member.
+struct ValidAccess : RTSUnit {
+    using RTSUnit::SetIsValid;
+};
+void SetInGame(ZVComplexUnit& u, bool valid)
+{
+    void (RTSUnit::*set)(bool) = &ValidAccess::SetIsValid;
+    (u.*set)(valid);
+}
+
+} // namespace
+
+// The command mode tells its event the unit the building works at; a unit
+// that has left the game is none, as a game loaded from a save finds it.
+TEST_F(ResearchOrders, TheCommandModeTellsNoWorkTargetGoneFromTheGame)
+{
+    static std::vector<const ZVUnit*> sTold;
+    sTold.clear();
+    struct Kept {
+        ZVCombatServices& combat = ZVGetCombatServices();
+        decltype(ZVCombatServices::mCreateEvent) event = combat.mCreateEvent;
+        ~Kept() { combat.mCreateEvent = event; }
+    } kept;
+    kept.combat.mCreateEvent = [](ZVUnit&, const ZVEventCall& call) {
+        if (call.mEvent == 94) sTold.push_back(call.mOther);
+        return std::vector<uint32_t>{};
+    };
+    for (bool inGame : {true, false}) {
+        SCOPED_TRACE(inGame ? "in the game" : "gone from the game");
+        FamilyWorld w;
+        Prepare(w);
+        ZVComplexUnit* building = w.Add(classes->barracks, 1, 0.0f, 0.0f);
+        ZVComplexUnit* site = w.Add(classes->soldier, 2, 6.0f, 0.0f);
+        building->mConstructionComplete = 1;
+        building->mWorkTarget.Set(site);
+        if (!inGame) SetInGame(*site, false);
+        w.Select({building}, 1);
+        sTold.clear();
+        ZVMResearchTechnology order(building->GetID(), uint32_t(kCommandMode), 0);
+        ASSERT_TRUE(w.Send(order, 1));
+        EXPECT_EQ(building->mEventEffectOn, 1);
+        ASSERT_EQ(sTold.size(), 1u);
+        EXPECT_EQ(sTold[0], inGame ? site : nullptr);
+        SetInGame(*site, true);
+        building->mWorkTarget.Set(nullptr);
     }
 }
 

@@ -131,6 +131,52 @@ TEST_F(SpecialBuildings, DepositMinesDrainTheirDepositUnlessTheWorldHoldsItBack)
     EXPECT_EQ(mine->mResourceAmount, 0);
 }
 
+namespace {
+
+// Whether a unit is in the game is the world's to change; the test reaches
+// it through a pointer to the member.
+struct ValidAccess : RTSUnit {
+    using RTSUnit::SetIsValid;
+};
+void SetInGame(ZVComplexUnit& u, bool valid)
+{
+    void (RTSUnit::*set)(bool) = &ValidAccess::SetIsValid;
+    (u.*set)(valid);
+}
+
+} // namespace
+
+// A deposit mine whose deposit has left the game (worked out and gone) reads
+// it as none, as a game loaded from a save, which cannot find it, does: it
+// yields and times its work as a mine on no deposit, not by the departed
+// deposit's kind.
+TEST_F(SpecialBuildings, ADepositGoneFromTheGameYieldsAsNoDeposit)
+{
+    ZVUnitClass* stoneClass = MakeClass(38, 1);
+    stoneClass->mResourceType = 4;
+    ZVComplexUnit* stone = Make(stoneClass, 0, 0, 0);
+    stone->mResourceAmount = 3;
+    ZVComplexUnit* mine = Mine(264, 10, 1, 700);
+    Stats(mine->GetClass()).mResourceValues[2] = 300;
+    const auto* c = static_cast<const ZVUCMiningBuilding*>(mine->GetClass());
+    c->AttachDeposit(*mine);
+    ASSERT_EQ(mine->mWorkTarget.Get(), stone);
+    ZVUCMiningBuilding::StartWork(*mine);
+    EXPECT_EQ(mine->mResourceType, 4) << "a stone deposit yields stone";
+    EXPECT_EQ(mine->mCombat.mWorkPauseTimer, 700) << "at the stone rate";
+    // The deposit leaves the game; the mine still names it.
+    SetInGame(*stone, false);
+    const ZVUCMiningBuilding::Yield gone = c->GetYield(*mine);
+    const int32_t goneTime = c->GetWorkTime(*mine, gone);
+    mine->mWorkTarget.Set(nullptr); // as the loaded game finds it
+    const ZVUCMiningBuilding::Yield none = c->GetYield(*mine);
+    EXPECT_EQ(gone.mType, none.mType);
+    EXPECT_EQ(gone.mRateIndex, none.mRateIndex);
+    EXPECT_EQ(goneTime, c->GetWorkTime(*mine, none));
+    EXPECT_EQ(goneTime, 300);
+    SetInGame(*stone, true);
+}
+
 TEST_F(SpecialBuildings, ACarrierLaunchesNoDamagedAircraft)
 {
     ZVUnitClass* carrierClass = MakeClass(960, 21);

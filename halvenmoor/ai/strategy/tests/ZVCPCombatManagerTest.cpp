@@ -186,6 +186,27 @@ TEST_F(Military, TheRepairInstallsOnlyThisPlayersLivingCastersAndHoldsThem)
     EXPECT_EQ(int32_t(own->GetReferenceCount()), before);
 }
 
+// A cast whose caster leaves the game goes at the step's end, as a loaded
+// game, which cannot find the caster, drops it at the repair.
+TEST_F(Military, ACastWhoseCasterLeftTheGameGoesAsTheRepairDropsIt)
+{
+    ZVComplexUnit* own = Add(census::kSoldier);
+    ZVComplexUnit* stays = Add(census::kSoldier);
+    ZVCPCombatManager& combat = mPlayer->GetCombatManager();
+    combat.AddPendingCast(*own, 51, 100);
+    combat.AddPendingCast(*stays, 53, 200);
+    own->Reference();
+    mPlayer->QueueUnitRemoval(*own, false);
+    mPlayer->RemoveQueuedUnits();
+    ASSERT_FALSE(own->GetIsValid());
+    const int32_t before = int32_t(own->GetReferenceCount());
+    mPlayer->DropGoalsNeedingUnitsOutOfGame();
+    ASSERT_EQ(combat.GetRecord().mPendingCasts.size(), 1u);
+    EXPECT_EQ(combat.GetRecord().mPendingCasts[0].mUnit, stays);
+    EXPECT_EQ(int32_t(own->GetReferenceCount()), before - 1);
+    own->ReleaseReference();
+}
+
 TEST_F(Military, WithoutAPopulationLimitThereIsNoCapNorShortfallAndIdsStartAtOne)
 {
     ZVCPCombatManager& combat = mPlayer->GetCombatManager();

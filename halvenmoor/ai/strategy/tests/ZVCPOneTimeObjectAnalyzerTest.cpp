@@ -187,6 +187,51 @@ TEST_F(Analyzers, AMedalTakesTheFreeSlotOnlyWhileSlotZeroIsEmptyAndTheMedalIsNot
     }
 }
 
+// A held unit (a target, a caster, a medal's wearer) that has died or left
+// the game: the analyzer reads, saves and sums it as one written, read and
+// repaired does (a loaded game finds a dead unit still in the game, and
+// none that has left).
+TEST_F(Analyzers, AHeldUnitThatDiedOrLeftTheGameReadsAndSumsAsTheLoadedOne)
+{
+    struct Case {
+        int32_t kind;
+        bool ours, leaves;
+    } cases[] = {{22, false, false}, {22, false, true}, {33, true, false}, {33, true, true}, {38, true, true}};
+    const auto heldOf = [](ZVCPOneTimeObjectAnalyzerBase& a) -> ZVCPOTOHeldUnit& {
+        if (auto* medal = dynamic_cast<ZVCPOTOMedalAnalyzerBase*>(&a)) return medal->mTargetUnit;
+        if (auto* caster = dynamic_cast<ZVCPOTOCalamityBasedAnalyzerWithCaster*>(&a)) return caster->mCaster;
+        return dynamic_cast<ZVCPOTOCalamityBasedAnalyzer&>(a).mTargetUnit;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + (c.leaves ? ", left the game" : ", dead"));
+        ZVComplexUnit* unit = c.ours ? Add(kScout) : AddEnemy(kScout, 3, 3);
+        auto a = Make(c.kind);
+        heldOf(*a).Set(unit);
+        unit->mHitPoints = 0;
+        if (c.leaves) {
+            auto* owner = dynamic_cast<ZVPlayer*>(unit->GetOwner());
+            ASSERT_NE(owner, nullptr);
+            owner->QueueUnitRemoval(*unit, false);
+            owner->RemoveQueuedUnits();
+            ASSERT_FALSE(unit->GetIsValid());
+        }
+        EXPECT_EQ(heldOf(*a).Get(), c.leaves ? nullptr : unit);
+        std::vector<uint8_t> bytes;
+        ZVArchive w = ZVArchive::Writer(bytes);
+        a->Visit(w);
+        ASSERT_EQ(w.Result(), 0);
+        auto loaded = Make(c.kind);
+        ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
+        loaded->Visit(r);
+        ASSERT_EQ(r.Result(), 0);
+        loaded->RepairAfterLoad();
+        EXPECT_EQ(heldOf(*loaded).Get(), heldOf(*a).Get());
+        EXPECT_EQ(loaded->GetChecksum(), a->GetChecksum());
+        heldOf(*a).Set(nullptr);
+        heldOf(*loaded).Set(nullptr);
+    }
+}
+
 TEST_F(Analyzers, TheChangingFieldsComeBackAndAForeignCasterOrMedalTargetIsDropped)
 {
     ZVComplexUnit* mine = Add(kScout);

@@ -367,6 +367,48 @@ TEST_F(Walls, SectionsThatDieOrLeaveTheMapAreLetGoAtTheNextUpdate)
     ZVGetUnitClass(kBarracks)->mClassFlags.Clear(26);
 }
 
+// A route under way to an opponent's main building that then leaves the
+// game: a loaded game, which cannot find the building, has no route and
+// only the own building; the unbroken manager lets go alike at the step's
+// end, and a pair whose building left goes from the queue.
+TEST_F(Walls, AManagerLetsGoOfBuildingsGoneFromTheGameAsALoadedOneHoldsThem)
+{
+    AddMain(*mEnemy, 60, 60);
+    AddMain(*mEnemyB, 20, 20);
+    ZVComplexUnit* home = Add(mMain, 10.0f, 10.0f);
+    Manager().AddBuildingToCheck(*home);
+    Manager().StartNextPath();
+    ASSERT_TRUE(Manager().IsPathStarted());
+    ZVComplexUnit* theirs = Manager().GetDestinationBuilding();
+    ASSERT_NE(theirs, nullptr);
+    auto* owner = dynamic_cast<ZVPlayer*>(theirs->GetOwner());
+    ASSERT_TRUE(owner != nullptr && owner != mPlayer.get());
+    // The opponent's building leaves the game while the manager holds it.
+    theirs->Reference();
+    owner->QueueUnitRemoval(*theirs, false);
+    owner->RemoveQueuedUnits();
+    ASSERT_FALSE(theirs->GetIsValid());
+    std::vector<uint8_t> bytes;
+    ZVArchive writer = ZVArchive::Writer(bytes);
+    Manager().Visit(writer);
+    ASSERT_EQ(writer.Result(), 0);
+    ZVCPWallManager loaded(*mPlayer);
+    ZVArchive reader = ZVArchive::Reader(bytes.data(), bytes.size());
+    loaded.Visit(reader);
+    ASSERT_EQ(reader.Result(), 0);
+    loaded.RepairPointers();
+
+    mPlayer->DropGoalsNeedingUnitsOutOfGame();
+    EXPECT_FALSE(Manager().IsPathStarted());
+    EXPECT_EQ(Manager().GetDestinationBuilding(), nullptr);
+    EXPECT_EQ(Manager().GetPathRequest(), nullptr);
+    EXPECT_EQ(Manager().IsPathStarted(), loaded.IsPathStarted());
+    EXPECT_EQ(Manager().GetSourceBuilding(), loaded.GetSourceBuilding());
+    EXPECT_EQ(Manager().GetBuildingsToCheck().size(), loaded.GetBuildingsToCheck().size());
+    EXPECT_EQ(Manager().GetChecksum(), loaded.GetChecksum());
+    theirs->ReleaseReference();
+}
+
 TEST_F(Walls, RecordRoundTripKeepsTheSumAndBadInputFails)
 {
     AddMain(*mEnemy, 60, 60);
