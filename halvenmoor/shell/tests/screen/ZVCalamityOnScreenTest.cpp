@@ -67,6 +67,9 @@ constexpr uint32_t kSmite = 25;
 constexpr int32_t kFireNode = 6185;
 constexpr uint32_t kFire = 10;
 constexpr int32_t kHorsemanClass = 22;
+// The captain, a hero whose aura (area effect 6) reaches his own units
+// within 6 tiles, and the spearman that stands beside him.
+constexpr int32_t kCaptainClass = 51, kSpearmanClass = 20, kHeroAura = 6;
 // The status box's four effect icons.
 constexpr unsigned long kFirstEffectIcon = 424, kEffectIcons = 4;
 // The power's pointer where it may be cast (its record's value 256), and
@@ -149,6 +152,9 @@ uint32_t PlaceUnit(RTSPlayer* owner, int32_t unitClass, int32_t x, int32_t y, bo
             unit->mConstructionComplete = 1;
             unit->SetHitPoints(unit->GetMaxHitPoints(), true);
             if (held) unit->mImmobilised = 1;
+            // Finished, it takes the zones its class gives (a captain his
+            // aura).
+            unit->ReevaluateZones(true);
             id = unit->GetID();
         }
     if (lock != nullptr) lock->WriteUnlock();
@@ -267,11 +273,34 @@ bool LooksAt(uint32_t unit)
            local->GetSelectedObject() != nullptr && local->GetSelectedObject()->GetID() == unit;
 }
 
-// Whether one of the status box's effect icons shows the calamity's picture.
-bool StatusBoxShowsIcon(uint32_t calamity)
+// Whether the unit counts the area effect among its active ones (while it
+// stands in the effect's zone).
+bool CarriesAreaEffectIcon(uint32_t unit, int32_t areaEffect)
+{
+    const WorldRead read;
+    const auto* u = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(unit));
+    if (u == nullptr) return false;
+    for (const ZVUSpellIcon& icon : u->mSpellIcons)
+        if (icon.mCalamityId == 0 && icon.mTemplateId == areaEffect && icon.mCount > 0) return true;
+    return false;
+}
+
+// Whether the local player has the unit, alone, selected.
+bool Selected(uint32_t unit)
+{
+    const WorldRead read;
+    const auto* local = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer));
+    if (local == nullptr || !local->HasOrders()) return false;
+    const ZVSelectedGroup& selection = local->GetOrders().GetSelection();
+    return selection.GetUnitCount() == 1 && selection.GetUnit(0) != nullptr && selection.GetUnit(0)->GetID() == unit;
+}
+
+// Whether one of the status box's effect icons shows the calamity's picture
+// (or, with calamity 0, the area effect's).
+bool StatusBoxShowsIcon(uint32_t calamity, int32_t areaEffect = 0)
 {
     UIForm* form = gUIManager != nullptr ? gUIManager->GetFormByID(kInGame) : nullptr;
-    const ZVButtonObjectMedia* button = ZVStatusIconButton(int32_t(calamity), 0);
+    const ZVButtonObjectMedia* button = ZVStatusIconButton(int32_t(calamity), areaEffect);
     const GETexture* picture = button != nullptr ? button->GetTexture(ZVButtonObjectMedia::kIcon) : nullptr;
     if (form == nullptr || picture == nullptr) return false;
     for (unsigned long i = 0; i < kEffectIcons; ++i)
@@ -650,6 +679,65 @@ TEST_F(CalamityOnScreen, TheSmiteIsAimedAtTheEnemyUnderThePointerAndTheFireBurns
     EXPECT_TRUE(fireStarted);
     EXPECT_TRUE(fireIconShown) << "the burning horseman looked at showed no fire icon on its status box: " << seenFire;
     EXPECT_LT(horsemanAfter, horsemanBefore) << "the fire does not burn the horseman";
+    std::filesystem::remove_all(profile);
+}
+
+// A spearman of the player beside the captain stands in his aura: clicked,
+// its status box shows the aura's icon among its effects.
+TEST_F(CalamityOnScreen, ASpearmanBesideTheCaptainShowsTheHerosAuraOnItsStatusBox)
+{
+    std::string failure;
+    bool carries = false, selected = false, shownOnBox = false;
+    std::vector<char> shot;
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        Player hands;
+        const StepLog step{failure};
+        const QuitWhenDone quit;
+        if (!EnterDefaultGame(hands, step)) return;
+        GE3DPoint town;
+        if (!step(WaitFor(20, [&] { return TownCentre(town); }), "the town centre")) return;
+        const int32_t width = gWorld.GetMap() != nullptr ? int32_t(gWorld.GetMap()->GetWidth()) : 0;
+        const int32_t dx = town.GetX() < float(width / 2) ? 1 : -1, dy = town.GetY() < float(width / 2) ? 1 : -1;
+        // Clear ground out from the town for the two, three tiles apart.
+        int32_t cx = 0, cy = 0;
+        bool clear = false;
+        for (int32_t k = 9; k <= 14 && !clear; ++k) {
+            cx = int32_t(town.GetX()) + k * dx, cy = int32_t(town.GetY()) + k * dy;
+            clear = ClearAround(cx, cy, 1.5f) && ClearAround(cx + 3 * dx, cy, 1.5f);
+        }
+        if (!step(clear, "clear ground for the captain and the spearman")) return;
+        RTSPlayer* local = gWorld.GetPlayer(gWorld.mLocalPlayer);
+        const uint32_t captain = PlaceUnit(local, kCaptainClass, cx, cy, true);
+        const uint32_t spearman = PlaceUnit(local, kSpearmanClass, cx + 3 * dx, cy, true);
+        if (!step(captain != 0 && spearman != 0, "the captain and a spearman placed")) return;
+        carries = WaitFor(20, [&] { return CarriesAreaEffectIcon(spearman, kHeroAura); });
+        if (!step(carries, "the spearman in the captain's aura")) return;
+        GE3DPoint at;
+        if (!step(SeerAt(spearman, at) && ScrollToward(hands, at, 40.0f), "the spearman in view")) return;
+        const GE3DPoint body(at.GetX(), at.GetY(), at.GetZ() + 0.8f);
+        for (int attempt = 0; attempt < 5 && !selected; ++attempt) {
+            float x = 0, y = 0;
+            if (SeerAt(spearman, at) && InTheView(body, x, y)) hands.Click(x, y);
+            selected = WaitFor(3, [&] { return Selected(spearman); });
+        }
+        if (!step(selected, "the spearman selected")) return;
+        shownOnBox = WaitFor(10, [&] { return StatusBoxShowsIcon(0, kHeroAura); });
+        ShotsInto(profile);
+        shot = Screenshot(profile, 0);
+        hands.Key(SDL_SCANCODE_ESCAPE);
+    });
+    const std::string log = profile + "/program-log.txt";
+    const int result = RunStagedProgram(game, log, 120, stop, driver);
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(failure, "") << ReadAll(log);
+    EXPECT_TRUE(carries);
+    EXPECT_TRUE(shownOnBox) << "the selected spearman's status box shows no aura icon";
+    EXPECT_FALSE(shot.empty()) << "no screenshot of the status box";
+    if (const char* keep = std::getenv("ZV_CALAMITY_SHOTS"); keep != nullptr && !shot.empty()) {
+        std::filesystem::create_directories(keep);
+        std::ofstream(std::string(keep) + "/aura.bmp", std::ios::binary).write(shot.data(), std::streamsize(shot.size()));
+    }
     std::filesystem::remove_all(profile);
 }
 
