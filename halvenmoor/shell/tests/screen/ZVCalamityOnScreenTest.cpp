@@ -2,7 +2,9 @@
 // out from the town; the player draws the view out, clicks the seer, clicks
 // the infiltration on its panel and points at the ground. The pointer is the
 // power's "may cast" pointer over ground in sight and over ground never seen
-// (the infiltration is aimed there to open it); a click on the tile in sight
+// (the infiltration is aimed there to open it), and its refused pointer over
+// the tile in sight while the seer is short of the power's mana; a click on
+// the tile in sight
 // starts the infiltration, whose circle opens the player's sight around it,
 // and the seer's panel comes back with the power's button greyed (the seer
 // paid 60 of its 100 mana). Screenshots of the aiming and of the open circle
@@ -11,7 +13,8 @@
 // says it may be cast, over bare ground that it may not. The seer's fire,
 // cast at an enemy horseman with a click, burns it, and the horseman
 // clicked (another player's unit, looked at rather than selected) shows the
-// fire's icon on its status box while it burns.
+// fire's icon on its status box while it burns. A spearman beside the
+// captain, clicked, shows the hero's aura on its status box.
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
@@ -159,6 +162,15 @@ uint32_t PlaceUnit(RTSPlayer* owner, int32_t unitClass, int32_t x, int32_t y, bo
         }
     if (lock != nullptr) lock->WriteUnlock();
     return id;
+}
+
+// The unit's mana set, as a scenario may set it.
+void SetMana(uint32_t unit, int32_t mana)
+{
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->WriteLock();
+    if (auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(unit))) u->mAbilityPoints = mana;
+    if (lock != nullptr) lock->WriteUnlock();
 }
 
 uint32_t PlaceSeer(int32_t x, int32_t y) { return PlaceUnit(gWorld.GetPlayer(gWorld.mLocalPlayer), kSeerClass, x, y); }
@@ -350,7 +362,7 @@ protected:
 TEST_F(CalamityOnScreen, TheSeerAimsTheInfiltrationWithItsPointersAndTheCircleOpensTheGround)
 {
     std::string failure, shown;
-    uint32_t nearPointer = 0, farPointer = 0;
+    uint32_t nearPointer = 0, farPointer = 0, shortPointer = 0;
     int32_t aimingMode = -1;
     size_t running = 0;
     int32_t targetX = 0, targetY = 0;
@@ -436,6 +448,14 @@ TEST_F(CalamityOnScreen, TheSeerAimsTheInfiltrationWithItsPointersAndTheCircleOp
         if (!step(findTile(8, 20, false, fx, fy, darkX, darkY), "a tile never seen on the view")) return;
         hands.MoveTo(fx, fy);
         WaitFor(5, [&] { return (farPointer = PointerInUse()) == kMayCastPointer; });
+        // A seer short of the power's mana (as a scenario may leave one) is
+        // refused everywhere: over the tile in sight the refused pointer
+        // shows; its mana back, the tile may take the power again.
+        SetMana(seer, 30);
+        hands.MoveTo(nx, ny);
+        WaitFor(5, [&] { return (shortPointer = PointerInUse()) == kRefusedPointer; });
+        SetMana(seer, 100);
+        hands.MoveTo(nx + 1.0f, ny);
         hands.MoveTo(nx, ny);
         WaitFor(5, [&] { return (nearPointer = PointerInUse()) == kMayCastPointer; });
         ShotsInto(profile);
@@ -487,6 +507,7 @@ TEST_F(CalamityOnScreen, TheSeerAimsTheInfiltrationWithItsPointersAndTheCircleOp
     EXPECT_EQ(aimingMode, kzvModeCalamity);
     EXPECT_EQ(farPointer, kMayCastPointer) << "the pointer over ground never seen";
     EXPECT_EQ(nearPointer, kMayCastPointer) << "the pointer over ground in sight";
+    EXPECT_EQ(shortPointer, kRefusedPointer) << "the pointer over ground in sight for a seer short of mana";
     EXPECT_EQ(running, 1u) << "the click on the near tile started no infiltration";
     EXPECT_GT(darkRing, 0u) << "the circle's edge was all in sight before";
     EXPECT_EQ(openedRing, darkRing) << "the circle did not open its edge to sight";
