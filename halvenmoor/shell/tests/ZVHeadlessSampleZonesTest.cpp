@@ -5,7 +5,8 @@
 // one beyond it; the shadow is hidden from its enemy until a watch tower of
 // the enemy comes near, and hides again once the tower is gone; the outpost
 // falls, on a beat of its zone, to the capturers on it once at half its hit
-// points, never while a defender stands near or it keeps more.
+// points, never while a defender stands near or it keeps more, and its new
+// owner's outpost is capturable in turn from the next beat.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -184,6 +185,22 @@ TEST_F(HeadlessSampleZones, TheOutpostFallsOnABeatToTheCapturersOnItAtHalfItsHit
     EXPECT_EQ(GameTime() % 2000u, 0u) << "on a whole beat of its zone";
     EXPECT_TRUE(Standing(firstId) && Standing(secondId));
     // The new owner's outpost carries a zone of its own at once (a loaded
-    // game makes one for it; before, the unbroken game had none).
-    EXPECT_NE(Carried(*Units(mPlayer, kOutpostClass).front(), kzvZoneCapturableUnits), nullptr);
+    // game makes one for it; before, the unbroken game had none), and it
+    // looks at its building on the next beat: the enemy, holding the power
+    // too, takes it back within one beat (before, the zone made during the
+    // zones' walk waited for the manager's next look, 30 s on).
+    ZVComplexUnit* taken = Units(mPlayer, kOutpostClass).front();
+    ASSERT_NE(Carried(*taken, kzvZoneCapturableUnits), nullptr);
+    Kill(*first);
+    Kill(*second);
+    RunUntil([&] { return gWorld.GetUnit(firstId) == nullptr && gWorld.GetUnit(secondId) == nullptr; }, 600);
+    ZVCivPowersManager::GrantCivPower(*mEnemy, kCapturePower);
+    ZVComplexUnit* back = Place(mEnemy, kSpearmanClass, mX, mY);
+    ASSERT_NE(back, nullptr);
+    back->mImmobilised = 1;
+    taken->SetHitPoints(most / 2, false);
+    const uint32_t from = GameTime();
+    RunUntil([&] { return Units(mEnemy, kOutpostClass).size() == 1u; }, 100);
+    ASSERT_EQ(Units(mEnemy, kOutpostClass).size(), 1u) << "the enemy takes it back";
+    EXPECT_LE(GameTime() - from, 2000u + 200u) << "within a beat of its zone";
 }
