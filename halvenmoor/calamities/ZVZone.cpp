@@ -996,9 +996,24 @@ void ZVZoneBase::ReattachMembers()
 {
     for (ZVComplexUnit* unit : mUnits) unit->AddAffectingZone(this);
     for (ZVComplexUnit* unit : mPotentialUnits) unit->AddPotentialZone(this);
+    for (ZVComplexUnit* unit : mUnits) ShowIconAgain(*unit);
 }
 
 // ---- area-effect zone ----
+
+void ZVZoneAreaEffect::OnUnitEntered(ZVComplexUnit& unit)
+{
+    ZVZoneBase::OnUnitEntered(unit);
+    unit.AddAreaEffectIcon(mTemplate.mID);
+}
+
+void ZVZoneAreaEffect::OnUnitLeft(ZVComplexUnit& unit)
+{
+    ZVZoneBase::OnUnitLeft(unit);
+    unit.RemoveAreaEffectIcon(mTemplate.mID);
+}
+
+void ZVZoneAreaEffect::ShowIconAgain(ZVComplexUnit& unit) const { unit.AddAreaEffectIcon(mTemplate.mID); }
 
 ZVZoneAreaEffect::ZVZoneAreaEffect(uint32_t zoneID, const ZVAreaEffectTemplate& areaEffect, ZVComplexUnit* source,
                                    uint32_t type, uint32_t owningPlayerID)
@@ -1219,13 +1234,13 @@ void ZVZoneMoraleFromBuildings::CountChanged(int32_t count)
 void ZVZoneMoraleFromBuildings::OnUnitEntered(ZVComplexUnit& unit)
 {
     if (IsCountedBuilding(unit)) CountChanged(mBuildingCount + 1);
-    ZVZoneBase::OnUnitEntered(unit);
+    ZVZoneAreaEffect::OnUnitEntered(unit);
 }
 
 void ZVZoneMoraleFromBuildings::OnUnitLeft(ZVComplexUnit& unit)
 {
     if (IsCountedBuilding(unit)) CountChanged(mBuildingCount - 1);
-    ZVZoneBase::OnUnitLeft(unit);
+    ZVZoneAreaEffect::OnUnitLeft(unit);
 }
 
 void ZVZoneMoraleFromBuildings::VisitKind(ZVArchive& a)
@@ -1548,7 +1563,8 @@ bool ZVZoneManaRegeneration::IsUnitValid(const ZVComplexUnit& unit) const { retu
 
 void ZVZoneManaRegeneration::OnUnitEntered(ZVComplexUnit& unit)
 {
-    ZVZoneAreaEffect::OnUnitEntered(unit);
+    // Its icon shows only on a unit short of mana.
+    ZVZoneBase::OnUnitEntered(unit);
     const ZVUnitClassUpgrade* stats = unit.GetStats();
     if (stats == nullptr || stats->mMaxMana <= 0 || unit.mAbilityPoints >= stats->mMaxMana) return;
     // A unit short of mana shows the restoring effect (and takes its status).
@@ -1558,7 +1574,7 @@ void ZVZoneManaRegeneration::OnUnitEntered(ZVComplexUnit& unit)
 
 void ZVZoneManaRegeneration::OnUnitLeft(ZVComplexUnit& unit)
 {
-    ZVZoneAreaEffect::OnUnitLeft(unit);
+    ZVZoneBase::OnUnitLeft(unit);
     if (unit.HasEffect(uint32_t(kStatus)) && ZVGetUnitServices().mRemoveUnitStatus != nullptr)
         ZVGetUnitServices().mRemoveUnitStatus(unit, kStatus);
     if (ShowsAreaEffectIcon(unit, mTemplate.mID)) unit.RemoveAreaEffectIcon(mTemplate.mID);
@@ -1955,7 +1971,10 @@ void ZVZCapturableUnits::OnExpired(bool remove)
     ZVComplexUnit* building = mSourceUnit;
     building->Reference();
     building->mFlags.Set(5);
-    ZVUUConvertUnit(building, captor->GetPlayerNumber(), true, 1, 0);
+    // The new owner's building takes the zones its class gives (its own
+    // capturable zone) at once, as a loaded game gives them to it.
+    if (ZVComplexUnit* made = ZVUUConvertUnit(building, captor->GetPlayerNumber(), true, 1, 0))
+        made->ReevaluateZones(true);
     building->ReleaseReference();
 }
 

@@ -213,6 +213,9 @@ public:
     // A unit inside shows the zone's status (GetUnitEffect) while it stays.
     virtual void OnUnitEntered(ZVComplexUnit& unit);
     virtual void OnUnitLeft(ZVComplexUnit& unit);
+    // The icon a unit inside shows in its status box, shown again on a
+    // loaded unit (none here).
+    virtual void ShowIconAgain(ZVComplexUnit&) const {}
     // The unit that carries the zone shows the zone's own status
     // (GetSourceUnitEffect) while it carries it.
     void ShowSourceUnitEffect(ZVComplexUnit& unit) const;
@@ -264,7 +267,8 @@ public:
     using UnitLookup = ZVComplexUnit* (*)(uint32_t id, void* context);
     long RepairPointers(UnitLookup lookup, void* context);
     // After the repair: the listed units learn of the zone again, in list
-    // order.
+    // order, and those inside show its icon again (a unit's icons are not
+    // saved).
     void ReattachMembers();
 
 protected:
@@ -414,6 +418,11 @@ public:
 
     bool AcceptsUnit(const ZVComplexUnit& unit) const override;
     bool IsUnitValid(const ZVComplexUnit& unit) const override;
+    // A unit inside also counts the template among its active area effects:
+    // the status box shows the template's button while it stays.
+    void OnUnitEntered(ZVComplexUnit& unit) override;
+    void OnUnitLeft(ZVComplexUnit& unit) override;
+    void ShowIconAgain(ZVComplexUnit& unit) const override;
     float GetRadius() const override;
     void ComputeShapeParameters(ZVZoneShapeParameters& p, float x, float y) const override;
 
@@ -576,6 +585,8 @@ public:
     bool IsUnitValid(const ZVComplexUnit& unit) const override;
     void OnUnitEntered(ZVComplexUnit& unit) override;
     void OnUnitLeft(ZVComplexUnit& unit) override;
+    // Its update shows the icon again where a unit is short of mana.
+    void ShowIconAgain(ZVComplexUnit&) const override {}
     bool Update(uint32_t nowMs) override;
 
 private:
@@ -692,6 +703,8 @@ public:
     bool AcceptsUnit(const ZVComplexUnit& unit) const override;
     void OnUnitEntered(ZVComplexUnit& unit) override;
     void OnUnitLeft(ZVComplexUnit& unit) override;
+    // The detectors inside show nothing.
+    void ShowIconAgain(ZVComplexUnit&) const override {}
     bool Update(uint32_t nowMs) override;
     // The new carrier is hidden as the old one was.
     void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit) override;

@@ -754,6 +754,9 @@ void ZVZoneManager::Update(uint32_t nowMs)
     if (nowMs < mNextUpdateTime || mIsUpdating) return;
     mIsUpdating = 1;
     uint32_t next = nowMs + 30000u;
+    // A zone made or given a new time during the walk (a captured building's
+    // new zone) lowers this; the walked zones give theirs in `next`.
+    mNextUpdateTime = 0xFFFFFFFFu;
     for (size_t i = mUpdateList.size(); i-- > 0;) {
         if (i >= mUpdateList.size()) continue;
         ZVZoneBase* zone = mUpdateList[i];
@@ -783,7 +786,7 @@ void ZVZoneManager::Update(uint32_t nowMs)
         zone->Dereference();
     }
     mIsUpdating = 0;
-    mNextUpdateTime = next;
+    mNextUpdateTime = std::min(next, mNextUpdateTime);
     std::vector<ZVZoneBase*> deferred;
     deferred.swap(mDeferredRemovals);
     for (size_t i = deferred.size(); i-- > 0;) {

@@ -320,6 +320,9 @@ ZVUnitClass::ZVUnitClass(bool hasMovementModel, const ZVTableRecord& r, ZVPhysic
     mFacesCamera = r.GetByte(350) != 0 ? 1 : 0;
     mKeepAtHighDetail = r.GetByte(351) != 0 ? 1 : 0;
     for (size_t i = 0; i < 4; ++i) mDb764[i] = r.GetInt(uint32_t(764 + 4 * i));
+    // The record gives no other place for it: byte 720, which nothing else
+    // reads.
+    if (const int32_t carried = r.GetInt(720); carried == 12 || carried == 13) mCarriedZoneType = carried;
 
     mUsesAmmunition = r.GetByte(544);
     mShootsHigh = r.GetByte(547);

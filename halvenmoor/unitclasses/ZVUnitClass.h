@@ -880,6 +880,9 @@ public:
     int32_t mRandomYawRange = 0;
     uint32_t mDb692 = 0;
     std::array<int32_t, 4> mDb764{}; // the class's area-effect ids
+    // A zone its units carry that no area effect makes: 12 capturable (the
+    // building may be taken), 13 camouflage; any other value is none.
+    int32_t mCarriedZoneType = 0;
     int32_t mAnimalValue = 1000;
     // Conversion: the share of a converter's power the class's units resist
     // (0 to 1; 1 or more: never converted) and whether they are immune.

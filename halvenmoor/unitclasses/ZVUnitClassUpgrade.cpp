@@ -282,6 +282,7 @@ void ZVUnitClassUpgrade::ResetFromClass()
 
     for (int32_t id : c.mDb764)
         if (id > 0) AddAreaEffect({0, id}, true);
+    if (c.mCarriedZoneType != 0) AddAreaEffect({c.mCarriedZoneType, 0}, true);
     mDb860 = c.mDb860;
 
     mHalf = 0.5f;

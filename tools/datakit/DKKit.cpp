@@ -420,6 +420,8 @@ private:
             if (!(r.GetFloat(600) >= 0.0f && r.GetFloat(600) <= 1.0f))
                 Fail(where + ": conversion_resistance is 0.0 to 1.0");
             if (r.GetInt(340) < -1 || r.GetInt(340) > 5) Fail(where + ": selection_circle is -1 to 5");
+            if (const int32_t zone = r.GetInt(720); zone != 0 && zone != 12 && zone != 13)
+                Fail(where + ": carried_zone is 0, 12 (capturable) or 13 (camouflage)");
             for (uint32_t flag :
                  {344u, 345u, 346u, 347u, 348u, 349u, 350u, 351u, 593u, 604u, 605u, 606u, 660u, 688u, 704u})
                 if (r.GetByte(flag) > 1) Fail(where + ": " + FieldName(*source.schema, flag) + " is 0 or 1");

@@ -156,6 +156,9 @@ std::vector<DKSchema> Make()
                          {"ranged_attacks", 628, T::Int},
                          {"model_height", 636, T::Float},
                          {"completed", 716, T::Int, 0, 0, kUnitObjects},
+                         // A zone the class's units carry that no area
+                         // effect makes: 12 capturable, 13 camouflage.
+                         {"carried_zone", 720, T::Int},
                          {"damage_multiplier", 728, T::Float},
                          {"mass", 732, T::Float, 0, 1.0},
                          {"knock_back", 736, T::Float},

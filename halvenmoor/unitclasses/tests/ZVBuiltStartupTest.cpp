@@ -298,11 +298,12 @@ TEST_F(BuiltStartup, TheStartUpTasksLoadEveryDataRowOfTheUnitClasses)
     EXPECT_EQ(gUnitClassIds.size(), live);
 }
 
-// The zones' class values: the watch tower's radar reaches past its sight;
-// the sample has no hero and no class that carries a detection of its own,
-// so no other class has any of them.
+// The zones' class values: the watch tower's radar reaches past its sight,
+// the captain is the one hero (his aura's morale); no class carries a
+// detection of its own, so no other class has any of them.
 TEST_F(BuiltStartup, OnlyTheWatchTowerHasARadarAmongTheSampleClasses)
 {
+    constexpr int32_t kCaptainClass = 51;
     const ZVUnitClass* tower = ZVGetUnitClass(4);
     ASSERT_NE(tower, nullptr);
     EXPECT_EQ(tower->mRadarRange, 16.0f);
@@ -314,8 +315,31 @@ TEST_F(BuiltStartup, OnlyTheWatchTowerHasARadarAmongTheSampleClasses)
         if (id != 4) {
             EXPECT_EQ(c->mRadarRange, 0.0f) << id;
         }
-        EXPECT_EQ(c->mHeroMorale, 0.0f) << id;
+        EXPECT_EQ(c->mHeroMorale, id == kCaptainClass ? 3.0f : 0.0f) << id;
         EXPECT_EQ(c->mDetectionValue, 0.0f) << id;
+    }
+}
+
+// The classes for scenarios give their units' stats the zones they carry:
+// the captain his aura, the shadow its stealth (both area effects) and the
+// outpost its capturable zone (a zone type of its own); no other class
+// gives any.
+TEST_F(BuiltStartup, TheScenarioClassesGiveTheirUnitsTheirZones)
+{
+    using Entry = std::pair<int32_t, int32_t>;
+    const struct {
+        int32_t classId;
+        Entry zone;
+    } cases[] = {{51, {0, 6}}, {52, {0, 52}}, {53, {12, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.classId);
+        ZVUnitClass* unitClass = ZVGetUnitClass(c.classId);
+        ASSERT_NE(unitClass, nullptr);
+        EXPECT_EQ(ZVUnitClassUpgrade(*unitClass).mAreaEffects, std::vector<Entry>{c.zone});
+    }
+    for (int32_t id : gUnitClassIds) {
+        if (id >= 51 && id <= 53) continue;
+        EXPECT_TRUE(ZVUnitClassUpgrade(*ZVGetUnitClass(id)).mAreaEffects.empty()) << id;
     }
 }
 

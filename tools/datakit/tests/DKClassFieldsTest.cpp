@@ -147,6 +147,61 @@ TEST_F(ClassFieldsTest, TheEditorOffersThePlaceableSampleClasses)
     }
 }
 
+// The classes for scenarios that carry zones, as the kit writes them: the
+// captain's aura (area effect 6, kind 6, the hero's morale from the class's
+// hero_morale) with the button its status box shows, the shadow's stealth
+// (area effect 52, kind 13, found by the towers' unit set) and the outpost's
+// capturable zone (type 12); no technology stands for any of them, and no
+// other class carries a zone.
+TEST_F(ClassFieldsTest, TheScenarioClassesCarryTheirZones)
+{
+    std::vector<ZVTableRecord> objects;
+    BuildObjects(objects);
+    if (HasFatalFailure()) return;
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
+    const ZVTableInfo* info = ZVFindTableInfo(23);
+    std::vector<ZVTableRecord> areaEffects;
+    ASSERT_EQ(ZVParseTable(files.at(info->mFile), info->mLayout, areaEffects, error, info->mFile), 0) << error;
+    ASSERT_GT(areaEffects.size(), 52u);
+    constexpr int32_t kTowersSet = 108, kAuraButton = 77, kNoTechNode = 100000;
+    struct Case {
+        size_t row;
+        const char* name;
+        int32_t areaEffect, areaEffectKind, carriedZone;
+        float heroMorale;
+    };
+    const Case cases[] = {
+        {51, "captain", 6, 6, 0, 3.0f},
+        {52, "shadow", 52, 13, 0, 0.0f},
+        {53, "outpost", 0, 0, 12, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.row, objects.size());
+        const ZVTableRecord& r = objects[c.row];
+        EXPECT_EQ(r.GetByte(232), 1) << "in use";
+        EXPECT_EQ(r.GetByte(804), 1) << "on the editor's unit page";
+        EXPECT_EQ(r.GetInt(900), kNoTechNode) << "no technology makes it";
+        EXPECT_EQ(r.GetInt(764), c.areaEffect);
+        EXPECT_EQ(r.GetInt(720), c.carriedZone);
+        EXPECT_EQ(r.GetFloat(356), c.heroMorale);
+        if (c.areaEffect == 0) continue;
+        const ZVTableRecord& t = areaEffects[size_t(c.areaEffect)];
+        EXPECT_EQ(t.GetInt(104), c.areaEffect) << "the template's id is its place";
+        EXPECT_EQ(t.GetInt(108), c.areaEffectKind);
+    }
+    EXPECT_EQ(areaEffects[6].GetInt(132), kAuraButton) << "the aura's icon";
+    EXPECT_EQ(areaEffects[52].GetInt(120), kTowersSet) << "the stealth's detectors";
+    for (size_t row = 0; row < objects.size(); ++row) {
+        if (row >= 51 && row <= 53) continue;
+        for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(objects[row].GetInt(764 + 4 * i), 0) << row;
+        EXPECT_EQ(objects[row].GetInt(720), 0) << row;
+        EXPECT_EQ(objects[row].GetFloat(356), 0.0f) << row;
+    }
+}
+
 // Every sample building stands on land and roads and never in the water,
 // but for the dock, which reaches out over both waters and stands on their
 // sloping bed.
@@ -203,6 +258,7 @@ TEST_F(ClassFieldsTest, BadValuesAreRefusedNamingTheFileAndTheRow)
         {"death_spawn = 12", "takes the name of a row"},
         {"selection_circle = 6", "selection_circle is -1 to 5"},
         {"selection_circle = -2", "selection_circle is -1 to 5"},
+        {"carried_zone = 15", "carried_zone is 0, 12 (capturable) or 13 (camouflage)"},
         {"elongated_circle = 2", "elongated_circle is 0 or 1"},
         {"keep_circle_height = 9", "keep_circle_height is 0 or 1"},
         {"silhouette = 2", "silhouette is 0 or 1"},

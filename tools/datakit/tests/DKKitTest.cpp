@@ -124,12 +124,13 @@ TEST_F(DataKitTest, AreaEffectTemplatesStandAtTheirKindsAndPowersCarryTheirField
     std::string error;
     ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
     const auto templates = Records(files, 23);
-    ASSERT_EQ(templates.size(), 52u);
+    ASSERT_EQ(templates.size(), 53u);
     std::map<size_t, int32_t> kinds;
     for (size_t k = 1; k <= 14; ++k)
         if (k != 11) kinds[k] = int32_t(k);
     kinds[49] = 2;
     kinds[51] = 12;
+    kinds[52] = 13; // the shadow's stealth
     for (size_t i = 0; i < templates.size(); ++i) {
         const auto kind = kinds.find(i);
         if (kind == kinds.end()) {

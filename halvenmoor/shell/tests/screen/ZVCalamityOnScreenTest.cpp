@@ -2,7 +2,9 @@
 // out from the town; the player draws the view out, clicks the seer, clicks
 // the infiltration on its panel and points at the ground. The pointer is the
 // power's "may cast" pointer over ground in sight and over ground never seen
-// (the infiltration is aimed there to open it); a click on the tile in sight
+// (the infiltration is aimed there to open it), and its refused pointer over
+// the tile in sight while the seer is short of the power's mana; a click on
+// the tile in sight
 // starts the infiltration, whose circle opens the player's sight around it,
 // and the seer's panel comes back with the power's button greyed (the seer
 // paid 60 of its 100 mana). Screenshots of the aiming and of the open circle
@@ -11,7 +13,8 @@
 // says it may be cast, over bare ground that it may not. The seer's fire,
 // cast at an enemy horseman with a click, burns it, and the horseman
 // clicked (another player's unit, looked at rather than selected) shows the
-// fire's icon on its status box while it burns.
+// fire's icon on its status box while it burns. A spearman beside the
+// captain, clicked, shows the hero's aura on its status box.
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
@@ -67,6 +70,9 @@ constexpr uint32_t kSmite = 25;
 constexpr int32_t kFireNode = 6185;
 constexpr uint32_t kFire = 10;
 constexpr int32_t kHorsemanClass = 22;
+// The captain, a hero whose aura (area effect 6) reaches his own units
+// within 6 tiles, and the spearman that stands beside him.
+constexpr int32_t kCaptainClass = 51, kSpearmanClass = 20, kHeroAura = 6;
 // The status box's four effect icons.
 constexpr unsigned long kFirstEffectIcon = 424, kEffectIcons = 4;
 // The power's pointer where it may be cast (its record's value 256), and
@@ -149,10 +155,22 @@ uint32_t PlaceUnit(RTSPlayer* owner, int32_t unitClass, int32_t x, int32_t y, bo
             unit->mConstructionComplete = 1;
             unit->SetHitPoints(unit->GetMaxHitPoints(), true);
             if (held) unit->mImmobilised = 1;
+            // Finished, it takes the zones its class gives (a captain his
+            // aura).
+            unit->ReevaluateZones(true);
             id = unit->GetID();
         }
     if (lock != nullptr) lock->WriteUnlock();
     return id;
+}
+
+// The unit's mana set, as a scenario may set it.
+void SetMana(uint32_t unit, int32_t mana)
+{
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->WriteLock();
+    if (auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(unit))) u->mAbilityPoints = mana;
+    if (lock != nullptr) lock->WriteUnlock();
 }
 
 uint32_t PlaceSeer(int32_t x, int32_t y) { return PlaceUnit(gWorld.GetPlayer(gWorld.mLocalPlayer), kSeerClass, x, y); }
@@ -267,11 +285,34 @@ bool LooksAt(uint32_t unit)
            local->GetSelectedObject() != nullptr && local->GetSelectedObject()->GetID() == unit;
 }
 
-// Whether one of the status box's effect icons shows the calamity's picture.
-bool StatusBoxShowsIcon(uint32_t calamity)
+// Whether the unit counts the area effect among its active ones (while it
+// stands in the effect's zone).
+bool CarriesAreaEffectIcon(uint32_t unit, int32_t areaEffect)
+{
+    const WorldRead read;
+    const auto* u = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(unit));
+    if (u == nullptr) return false;
+    for (const ZVUSpellIcon& icon : u->mSpellIcons)
+        if (icon.mCalamityId == 0 && icon.mTemplateId == areaEffect && icon.mCount > 0) return true;
+    return false;
+}
+
+// Whether the local player has the unit, alone, selected.
+bool Selected(uint32_t unit)
+{
+    const WorldRead read;
+    const auto* local = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer));
+    if (local == nullptr || !local->HasOrders()) return false;
+    const ZVSelectedGroup& selection = local->GetOrders().GetSelection();
+    return selection.GetUnitCount() == 1 && selection.GetUnit(0) != nullptr && selection.GetUnit(0)->GetID() == unit;
+}
+
+// Whether one of the status box's effect icons shows the calamity's picture
+// (or, with calamity 0, the area effect's).
+bool StatusBoxShowsIcon(uint32_t calamity, int32_t areaEffect = 0)
 {
     UIForm* form = gUIManager != nullptr ? gUIManager->GetFormByID(kInGame) : nullptr;
-    const ZVButtonObjectMedia* button = ZVStatusIconButton(int32_t(calamity), 0);
+    const ZVButtonObjectMedia* button = ZVStatusIconButton(int32_t(calamity), areaEffect);
     const GETexture* picture = button != nullptr ? button->GetTexture(ZVButtonObjectMedia::kIcon) : nullptr;
     if (form == nullptr || picture == nullptr) return false;
     for (unsigned long i = 0; i < kEffectIcons; ++i)
@@ -321,7 +362,7 @@ protected:
 TEST_F(CalamityOnScreen, TheSeerAimsTheInfiltrationWithItsPointersAndTheCircleOpensTheGround)
 {
     std::string failure, shown;
-    uint32_t nearPointer = 0, farPointer = 0;
+    uint32_t nearPointer = 0, farPointer = 0, shortPointer = 0;
     int32_t aimingMode = -1;
     size_t running = 0;
     int32_t targetX = 0, targetY = 0;
@@ -407,6 +448,14 @@ TEST_F(CalamityOnScreen, TheSeerAimsTheInfiltrationWithItsPointersAndTheCircleOp
         if (!step(findTile(8, 20, false, fx, fy, darkX, darkY), "a tile never seen on the view")) return;
         hands.MoveTo(fx, fy);
         WaitFor(5, [&] { return (farPointer = PointerInUse()) == kMayCastPointer; });
+        // A seer short of the power's mana (as a scenario may leave one) is
+        // refused everywhere: over the tile in sight the refused pointer
+        // shows; its mana back, the tile may take the power again.
+        SetMana(seer, 30);
+        hands.MoveTo(nx, ny);
+        WaitFor(5, [&] { return (shortPointer = PointerInUse()) == kRefusedPointer; });
+        SetMana(seer, 100);
+        hands.MoveTo(nx + 1.0f, ny);
         hands.MoveTo(nx, ny);
         WaitFor(5, [&] { return (nearPointer = PointerInUse()) == kMayCastPointer; });
         ShotsInto(profile);
@@ -458,6 +507,7 @@ TEST_F(CalamityOnScreen, TheSeerAimsTheInfiltrationWithItsPointersAndTheCircleOp
     EXPECT_EQ(aimingMode, kzvModeCalamity);
     EXPECT_EQ(farPointer, kMayCastPointer) << "the pointer over ground never seen";
     EXPECT_EQ(nearPointer, kMayCastPointer) << "the pointer over ground in sight";
+    EXPECT_EQ(shortPointer, kRefusedPointer) << "the pointer over ground in sight for a seer short of mana";
     EXPECT_EQ(running, 1u) << "the click on the near tile started no infiltration";
     EXPECT_GT(darkRing, 0u) << "the circle's edge was all in sight before";
     EXPECT_EQ(openedRing, darkRing) << "the circle did not open its edge to sight";
@@ -650,6 +700,65 @@ TEST_F(CalamityOnScreen, TheSmiteIsAimedAtTheEnemyUnderThePointerAndTheFireBurns
     EXPECT_TRUE(fireStarted);
     EXPECT_TRUE(fireIconShown) << "the burning horseman looked at showed no fire icon on its status box: " << seenFire;
     EXPECT_LT(horsemanAfter, horsemanBefore) << "the fire does not burn the horseman";
+    std::filesystem::remove_all(profile);
+}
+
+// A spearman of the player beside the captain stands in his aura: clicked,
+// its status box shows the aura's icon among its effects.
+TEST_F(CalamityOnScreen, ASpearmanBesideTheCaptainShowsTheHerosAuraOnItsStatusBox)
+{
+    std::string failure;
+    bool carries = false, selected = false, shownOnBox = false;
+    std::vector<char> shot;
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        Player hands;
+        const StepLog step{failure};
+        const QuitWhenDone quit;
+        if (!EnterDefaultGame(hands, step)) return;
+        GE3DPoint town;
+        if (!step(WaitFor(20, [&] { return TownCentre(town); }), "the town centre")) return;
+        const int32_t width = gWorld.GetMap() != nullptr ? int32_t(gWorld.GetMap()->GetWidth()) : 0;
+        const int32_t dx = town.GetX() < float(width / 2) ? 1 : -1, dy = town.GetY() < float(width / 2) ? 1 : -1;
+        // Clear ground out from the town for the two, three tiles apart.
+        int32_t cx = 0, cy = 0;
+        bool clear = false;
+        for (int32_t k = 9; k <= 14 && !clear; ++k) {
+            cx = int32_t(town.GetX()) + k * dx, cy = int32_t(town.GetY()) + k * dy;
+            clear = ClearAround(cx, cy, 1.5f) && ClearAround(cx + 3 * dx, cy, 1.5f);
+        }
+        if (!step(clear, "clear ground for the captain and the spearman")) return;
+        RTSPlayer* local = gWorld.GetPlayer(gWorld.mLocalPlayer);
+        const uint32_t captain = PlaceUnit(local, kCaptainClass, cx, cy, true);
+        const uint32_t spearman = PlaceUnit(local, kSpearmanClass, cx + 3 * dx, cy, true);
+        if (!step(captain != 0 && spearman != 0, "the captain and a spearman placed")) return;
+        carries = WaitFor(20, [&] { return CarriesAreaEffectIcon(spearman, kHeroAura); });
+        if (!step(carries, "the spearman in the captain's aura")) return;
+        GE3DPoint at;
+        if (!step(SeerAt(spearman, at) && ScrollToward(hands, at, 40.0f), "the spearman in view")) return;
+        const GE3DPoint body(at.GetX(), at.GetY(), at.GetZ() + 0.8f);
+        for (int attempt = 0; attempt < 5 && !selected; ++attempt) {
+            float x = 0, y = 0;
+            if (SeerAt(spearman, at) && InTheView(body, x, y)) hands.Click(x, y);
+            selected = WaitFor(3, [&] { return Selected(spearman); });
+        }
+        if (!step(selected, "the spearman selected")) return;
+        shownOnBox = WaitFor(10, [&] { return StatusBoxShowsIcon(0, kHeroAura); });
+        ShotsInto(profile);
+        shot = Screenshot(profile, 0);
+        hands.Key(SDL_SCANCODE_ESCAPE);
+    });
+    const std::string log = profile + "/program-log.txt";
+    const int result = RunStagedProgram(game, log, 120, stop, driver);
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(failure, "") << ReadAll(log);
+    EXPECT_TRUE(carries);
+    EXPECT_TRUE(shownOnBox) << "the selected spearman's status box shows no aura icon";
+    EXPECT_FALSE(shot.empty()) << "no screenshot of the status box";
+    if (const char* keep = std::getenv("ZV_CALAMITY_SHOTS"); keep != nullptr && !shot.empty()) {
+        std::filesystem::create_directories(keep);
+        std::ofstream(std::string(keep) + "/aura.bmp", std::ios::binary).write(shot.data(), std::streamsize(shot.size()));
+    }
     std::filesystem::remove_all(profile);
 }
 
