@@ -27,6 +27,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include "OnScreenTest.h"
@@ -34,6 +35,8 @@
 #include "PlayHands.h"
 #include "ScreenHands.h"
 #include "halvenmoor/calamities/ZVCalamity.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVAIPathArea.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/hud/ZVHUDStatusIcons.h"
@@ -173,6 +176,17 @@ void SetMana(uint32_t unit, int32_t mana)
     if (lock != nullptr) lock->WriteUnlock();
 }
 
+// The unit's mana set to its maximum, as a scenario may set it.
+void RefillMana(uint32_t id)
+{
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->WriteLock();
+    if (auto* unit = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id))) {
+        if (unit->GetStats() != nullptr) unit->mAbilityPoints = unit->GetStats()->mMaxMana;
+    }
+    if (lock != nullptr) lock->WriteUnlock();
+}
+
 uint32_t PlaceSeer(int32_t x, int32_t y) { return PlaceUnit(gWorld.GetPlayer(gWorld.mLocalPlayer), kSeerClass, x, y); }
 
 // Whether no unit of any player (trees and the like too) stands within the
@@ -194,6 +208,20 @@ bool ClearAround(int32_t x, int32_t y, float distance)
                 if (dx * dx + dy * dy < distance * distance) return false;
             }
     return true;
+}
+
+// Whether a walker can go from the one tile to the other: both dry land
+// (not the shore's water a villager may stand in) of one continent of the
+// map's analysis.
+bool OnOneContinent(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    const WorldRead read;
+    const ZVAIPathArea* a = gAIContinentManager.GetPathAreaAt(x1, y1);
+    const ZVAIPathArea* b = gAIContinentManager.GetPathAreaAt(x2, y2);
+    auto dry = [](const ZVAIPathArea* area) {
+        return area != nullptr && (area->mPathKind == kzvPathOpenLand || area->mPathKind == kzvPathNine);
+    };
+    return dry(a) && dry(b) && a->mContinentID == b->mContinentID;
 }
 
 // The first player whose units the power may be aimed at (its target
@@ -525,7 +553,7 @@ TEST_F(CalamityOnScreen, TheSeerAimsTheInfiltrationWithItsPointersAndTheCircleOp
     std::filesystem::remove_all(profile);
 }
 
-TEST_F(CalamityOnScreen, TheSmiteIsAimedAtTheEnemyUnderThePointerAndTheFireBurnsWithItsIconOnTheTargetsStatusBox)
+TEST_F(CalamityOnScreen, TheSmiteAndTheFireCastAtEnemiesUnderThePointerShowTheirIconsOnTheTargetsStatusBoxes)
 {
     std::string failure, shown;
     uint32_t overEnemy = 0, overGround = 0, overHorseman = 0;
@@ -533,6 +561,9 @@ TEST_F(CalamityOnScreen, TheSmiteIsAimedAtTheEnemyUnderThePointerAndTheFireBurns
     int32_t aiming = -1;
     bool fireStarted = false, fireIconShown = false;
     int32_t horsemanBefore = 0, horsemanAfter = 0;
+    bool smiteStarted = false, smiteIconShown = false;
+    int32_t villagerBefore = 0, villagerAfter = 0;
+    std::string seenSmite;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
         Player hands;
@@ -545,27 +576,37 @@ TEST_F(CalamityOnScreen, TheSmiteIsAimedAtTheEnemyUnderThePointerAndTheFireBurns
         if (!step(enemy != nullptr, "an enemy of the player")) return;
         const int32_t width = gWorld.GetMap() != nullptr ? int32_t(gWorld.GetMap()->GetWidth()) : 0;
         const int32_t dx = town.GetX() < float(width / 2) ? 1 : -1, dy = town.GetY() < float(width / 2) ? 1 : -1;
-        const int32_t sx = int32_t(town.GetX()) + 12 * dx, sy = int32_t(town.GetY()) + 12 * dy;
-        const uint32_t seer = PlaceSeer(sx, sy);
+        int32_t sx = 0, sy = 0;
         // One of the enemy's villagers on one side of the seer, in the
         // power's reach, and bare ground on the other, each clear of other
         // units (a tree beside it would take the pointer); the villager is
         // held where it stands, as a scenario may hold a unit (its owner
         // would send it off to work). The fire's target, a horseman, comes
         // later onto that bare ground, out of the fire's spread from the
-        // villager and the seer.
+        // villager and the seer. The villager stands where the seer can
+        // walk up to it (the smite is delivered by touch): on the seer's
+        // continent.
         auto clearSpot = [&](int32_t side, int32_t& x, int32_t& y) {
             for (int32_t k = 3; k <= 5; ++k)
                 for (int32_t j = -1; j <= 1; ++j) {
                     x = sx + side * k * dx + j, y = sy - side * k * dy + j;
-                    if (ClearAround(x, y, 1.5f)) return true;
+                    if (ClearAround(x, y, 1.5f) && (side != 1 || OnOneContinent(sx, sy, x, y))) return true;
                 }
             return false;
         };
+        // The seer some 12 tiles out from the town, where such ground lies
+        // beside it.
         int32_t vx = 0, vy = 0, gx = 0, gy = 0;
-        if (!step(clearSpot(1, vx, vy) && clearSpot(-1, gx, gy), "clear ground beside the seer")) return;
-        const uint32_t target = PlaceUnit(enemy, kVillagerClass, vx, vy, true);
-        if (!step(seer != 0 && target != 0, "a seer and an enemy villager placed")) return;
+        bool found = false;
+        for (int32_t m : {12, 11, 13, 10, 14, 9, 15})
+            for (int32_t j : {0, 1, -1, 2, -2})
+                if (!found) {
+                    sx = int32_t(town.GetX()) + m * dx + j, sy = int32_t(town.GetY()) + m * dy - j;
+                    found = ClearAround(sx, sy, 1.5f) && clearSpot(1, vx, vy) && clearSpot(-1, gx, gy);
+                }
+        if (!step(found, "clear ground beside the seer")) return;
+        const uint32_t seer = PlaceSeer(sx, sy);
+        if (!step(seer != 0, "a seer placed")) return;
         GE3DPoint at;
         // The view drawn out, the seer in the middle of it.
         HoldKey(hands, SDL_SCANCODE_LEFTBRACKET, 2000);
@@ -588,6 +629,10 @@ TEST_F(CalamityOnScreen, TheSmiteIsAimedAtTheEnemyUnderThePointerAndTheFireBurns
                         (std::string("aiming ") + what).c_str());
         };
         if (!aimPower(kSmiteNode, "the smite")) return;
+        // The villager set down only now: the player's own units fight an
+        // enemy standing beside them and may kill it while the view moves.
+        const uint32_t target = PlaceUnit(enemy, kVillagerClass, vx, vy, true);
+        if (!step(target != 0, "an enemy villager placed")) return;
         // The enemy under the pointer: the power's "may cast" pointer (a
         // unit power was refused over every unit while the pointer's test
         // asked about the tile alone); bare ground: the refused one.
@@ -619,17 +664,74 @@ TEST_F(CalamityOnScreen, TheSmiteIsAimedAtTheEnemyUnderThePointerAndTheFireBurns
             if (c != nullptr && su != nullptr && tu != nullptr)
                 refusal = "the check answers " +
                           std::to_string(c->CanCast(su, tu->GetTileX(), tu->GetTileY(), true, true, true, tu, nullptr)) +
-                          ", the target's tile seen " + std::to_string(SightCount(tu->GetTileX(), tu->GetTileY()));
+                          ", the target's tile seen " + std::to_string(SightCount(tu->GetTileX(), tu->GetTileY())) +
+                          ", the seer's mana " + std::to_string(su->mAbilityPoints) + " of cost " +
+                          std::to_string(c->GetManaCost()) + ", relation " +
+                          std::to_string(dynamic_cast<const ZVPlayer*>(su->GetOwner())
+                                             ->MatchesRelation(dynamic_cast<const ZVPlayer*>(tu->GetOwner()),
+                                                               c->mTargetRelation)) +
+                          ", hp " + std::to_string(su->mHitPoints) + "/" + std::to_string(tu->mHitPoints) +
+                          ", complete " + std::to_string(su->mConstructionComplete) + ", tiles " +
+                          std::to_string(tu->GetTileX()) + "," + std::to_string(tu->GetTileY());
             hands.Key(SDL_SCANCODE_ESCAPE);
             return;
         }
-        // The aim given up; the fire, cast the same way at a horseman set
-        // beside the seer, burns it, and the horseman clicked shows the
-        // fire's icon on its status box while it burns. (The smite is not
-        // cast here: it is delivered by touch, and the seer's walk to the
-        // villager does not always end beside it.)
-        hands.Key(SDL_SCANCODE_ESCAPE);
-        if (!step(WaitFor(5, [&] { return FormMode() == 0; }), "the aim given up")) return;
+        // The smite cast with a click on the villager: the seer walks up to
+        // it and strikes; the villager, clicked, shows the smite's icon on
+        // its status box while the blow charges, and loses hit points.
+        villagerBefore = HitPoints(target);
+        float vxs = 0, vys = 0;
+        // Clicked again where it is drawn now while the form still aims (a
+        // loaded machine may still be moving the view under the pointer).
+        for (int attempt = 0; attempt < 5 && FormMode() == kzvModeCalamity; ++attempt) {
+            uint32_t seen = 0;
+            if (!pointAt(villagerAt, kMayCastPointer, seen) || !InTheView(villagerAt, vxs, vys)) break;
+            hands.Click(vxs, vys);
+            WaitFor(2, [&] { return FormMode() != kzvModeCalamity; });
+        }
+        if (!step(FormMode() != kzvModeCalamity, "the villager clicked to cast")) return;
+        // The villager looked at while the seer walks up to it (a click on
+        // another player's unit leaves the seer its order), so its status
+        // box is shown as the blow charges.
+        for (int attempt = 0; attempt < 5 && !LooksAt(target) && !CarriesIcon(target, kSmite); ++attempt) {
+            if (InTheView(villagerAt, vxs, vys)) hands.Click(vxs, vys);
+            WaitFor(2, [&] { return LooksAt(target) || CarriesIcon(target, kSmite); });
+        }
+        WaitFor(40, [&] {
+            const bool carries = CarriesIcon(target, kSmite);
+            smiteStarted = smiteStarted || carries;
+            smiteIconShown = smiteIconShown || (carries && LooksAt(target) && StatusBoxShowsIcon(kSmite));
+            return smiteIconShown || (smiteStarted && !carries);
+        });
+        if (!smiteStarted) {
+            GE3DPoint sp, tp;
+            SeerAt(seer, sp);
+            SeerAt(target, tp);
+            const WorldRead read;
+            const auto* su = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(seer));
+            refusal = "the seer at " + std::to_string(sp.GetX()) + "," + std::to_string(sp.GetY()) + "," +
+                      std::to_string(sp.GetZ()) + " the villager at " + std::to_string(tp.GetX()) + "," +
+                      std::to_string(tp.GetY()) + "," + std::to_string(tp.GetZ()) + ", the seer's state " +
+                      std::to_string(su != nullptr ? su->GetStateCode() : -1) + ", goal " +
+                      (su != nullptr && su->GetCurrentGoal() != nullptr ? typeid(*su->GetCurrentGoal()).name() : "none") +
+                      ", mana " + std::to_string(su != nullptr ? su->mAbilityPoints : -1);
+            auto area = [](float x, float y) {
+                const ZVAIPathArea* a = gAIContinentManager.GetPathAreaAt(long(std::floor(x)), long(std::floor(y)));
+                return a != nullptr ? std::to_string(a->mContinentID) + "/" + std::to_string(a->mPathAreaID) +
+                                          "/" + std::to_string(a->mPathKind)
+                                    : std::string("none");
+            };
+            refusal += ", areas " + area(sp.GetX(), sp.GetY()) + " and " + area(tp.GetX(), tp.GetY());
+        }
+        if (!step(smiteStarted, "the smite started on the villager")) return;
+        seenSmite = Seen(target, kSmite);
+        WaitFor(30, [&] { return (villagerAfter = HitPoints(target)) < villagerBefore; });
+        // The seer's mana made whole again for the fire (a scenario may set
+        // a unit's mana).
+        RefillMana(seer);
+        // The fire, cast the same way at a horseman set beside the seer,
+        // burns it, and the horseman clicked shows the fire's icon on its
+        // status box while it burns.
         // The horseman (it outlives the fire's first seconds) stands on
         // clear ground in the seer's sight, away from the villager, out of
         // the fire's spread.
@@ -697,6 +799,9 @@ TEST_F(CalamityOnScreen, TheSmiteIsAimedAtTheEnemyUnderThePointerAndTheFireBurns
     EXPECT_EQ(overEnemy, kMayCastPointer) << "the pointer over the enemy; " << refusal;
     EXPECT_EQ(overGround, kRefusedPointer) << "the pointer over bare ground";
     EXPECT_EQ(overHorseman, kMayCastPointer) << "the fire's pointer over the horseman; " << refusal;
+    EXPECT_TRUE(smiteStarted) << "the smite clicked on the villager did not start";
+    EXPECT_TRUE(smiteIconShown) << "the villager looked at while the smite charged showed no smite icon: " << seenSmite;
+    EXPECT_LT(villagerAfter, villagerBefore) << "the smite does not strike the villager";
     EXPECT_TRUE(fireStarted);
     EXPECT_TRUE(fireIconShown) << "the burning horseman looked at showed no fire icon on its status box: " << seenFire;
     EXPECT_LT(horsemanAfter, horsemanBefore) << "the fire does not burn the horseman";
