@@ -840,11 +840,24 @@ TEST_F(CalamityOnScreen, ASpearmanBesideTheCaptainShowsTheHerosAuraOnItsStatusBo
         carries = WaitFor(20, [&] { return CarriesAreaEffectIcon(spearman, kHeroAura); });
         if (!step(carries, "the spearman in the captain's aura")) return;
         GE3DPoint at;
-        if (!step(SeerAt(spearman, at) && ScrollToward(hands, at, 40.0f), "the spearman in view")) return;
-        const GE3DPoint body(at.GetX(), at.GetY(), at.GetZ() + 0.8f);
-        for (int attempt = 0; attempt < 5 && !selected; ++attempt) {
+        // The view drawn out first (fewer steps of scrolling on a slow
+        // machine), then the spearman brought to the middle of it.
+        HoldKey(hands, SDL_SCANCODE_LEFTBRACKET, 2000);
+        std::string where = "the spearman in view";
+        const bool inView = SeerAt(spearman, at) && ScrollToward(hands, at) && ScrollToward(hands, at, 40.0f);
+        if (!inView) {
             float x = 0, y = 0;
-            if (SeerAt(spearman, at) && InTheView(body, x, y)) hands.Click(x, y);
+            const bool seen = InTheView(at, x, y);
+            where += ": it stands at " + std::to_string(at.GetX()) + "," + std::to_string(at.GetY()) + ", drawn at " +
+                     std::to_string(x) + "," + std::to_string(y) + (seen ? "" : ", out of the view");
+        }
+        if (!step(inView, where.c_str())) return;
+        for (int attempt = 0; attempt < 6 && !selected; ++attempt) {
+            float x = 0, y = 0;
+            // Its body, pointed at where it is drawn now.
+            if (SeerAt(spearman, at) &&
+                InTheView(GE3DPoint(at.GetX(), at.GetY(), at.GetZ() + (attempt % 2 == 0 ? 0.5f : 0.8f)), x, y))
+                hands.Click(x, y);
             selected = WaitFor(3, [&] { return Selected(spearman); });
         }
         if (!step(selected, "the spearman selected")) return;
