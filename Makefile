@@ -103,8 +103,11 @@ check-release-suite: deps
 # saved and loaded again by both programs, the whole online path on screen
 # (B resigning after thirty game seconds, ten in the sanitizer build) and
 # the online two-program game's variants, all played beside the Clang build (the LAN lobby's other plays
-# run in the sanitizer build only).
+# run in the sanitizer build only). The Clang build runs none of the plays
+# on the game's displays: of these it builds the sample matrix's program
+# alone (the matches' program is built in every build).
 CHECK_TESTS = -DCORVANE_TEST_PROGRAMS='^test_(platform_rmap|halvenmoor_play_through|halvenmoor_lan_play|halvenmoor_online_play|halvenmoor_scenario_saves|halvenmoor_scenario_play_screen|halvenmoor_campaign_screen|halvenmoor_editor_screen)$$'
+CLANG_TESTS = -DCORVANE_TEST_PROGRAMS='^test_platform_rmap$$'
 CHECK_PLAYS = ^(PlayThrough\.|EditorMadeOnScreen\.|LanPlay\.TwoProgramsHostJoinPlayInStepAndLeave$$|ScenarioPlayOnScreen\.|CampaignOnScreen\.|LanPlay\.AScenarioChosenInTheLobbyIsPlayedInStepAndItsTriggerFiresAtOneTickOnBoth$$|OnlinePlay\.TwoProgramsSignUpTalkAndStartAPasswordGameOfTwo$$|$(LONG_PLAYS))
 check-builds: deps
 	@echo "check-builds: the Release build from $$(date +%T)"
@@ -113,7 +116,7 @@ check-builds: deps
 	# The test lists are read from the programs once, here: checks that start
 	# side by side would otherwise each write them and read half of them.
 	ctest --test-dir build/release -N > /dev/null
-	cmake -S . -B build/clang -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CHECK_TESTS) \
+	cmake -S . -B build/clang -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CLANG_TESTS) \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_BENCH=ON -DCORVANE_FUZZ=ON
 	scripts/in-background build/whole-match $(MAKE) --no-print-directory check-whole-match
 	# The plays on the game's displays run in their four chains (two of them
@@ -125,6 +128,12 @@ check-builds: deps
 	@echo "check-builds: the Clang build from $$(date +%T)"
 	cmake --build build/clang -j $(JOBS)
 	@echo "check-builds: the checks from $$(date +%T)"
+	# The Clang build's test lists, read once for the checks that start side
+	# by side on it.
+	ctest --test-dir build/clang -N > /dev/null
+	# The scenario game's long form plays beside the checks that follow, not
+	# after them all.
+	scripts/in-background build/scenario-saves $(MAKE) --no-print-directory check-scenario-saves
 	# The Clang build records its games, and plays the Release recordings
 	# back, beside the fuzz runs (the recorded matches' machines wait on the
 	# match's clock most of the time).
@@ -132,8 +141,8 @@ check-builds: deps
 	scripts/in-background build/match-record-clang $(MAKE) --no-print-directory check-match-clang-record
 	scripts/in-background build/match-playback-clang $(MAKE) --no-print-directory check-match-clang-plays
 	ctest --test-dir build/clang -L fuzz -j $(JOBS) --output-on-failure
-	ctest --test-dir build/release -R SampleMatrix --output-on-failure
-	ctest --test-dir build/clang -R SampleMatrix --output-on-failure
+	ctest --test-dir build/release -R SampleMatrix -j $(JOBS) --output-on-failure
+	ctest --test-dir build/clang -R SampleMatrix -j $(JOBS) --output-on-failure
 	cmake -S . -B build/debug -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_BENCH=OFF
 	cmake --build build/debug -j $(JOBS) --target steptrace
 	build/debug/game/steptrace > build/steptrace-gcc-debug.txt
@@ -149,7 +158,7 @@ check-builds: deps
 	scripts/in-background --wait build/whole-match
 	scripts/in-background --wait build/late-saves
 	scripts/in-background --wait build/ai-cases
-	$(MAKE) --no-print-directory check-scenario-saves
+	scripts/in-background --wait build/scenario-saves
 
 # The end of check-builds: a ten-game-minute two-machine match, and a game of
 # two computer players watched by an observer as long, in the GCC Release

@@ -39,6 +39,17 @@ set(CORVANE_TEST_ENV
 # expression over the target names; the others stay out of `all` and out of
 # CTest.
 set(CORVANE_TEST_PROGRAMS "" CACHE STRING "Regular expression of the test programs to build (empty: every one)")
+# A test program's sources are compiled a few at a time as one unit: most of
+# a test object's code is the assertion, container and fixture templates its
+# headers make it instantiate, which such a unit makes once for all of its
+# sources (a clean sanitizer build of the test programs takes about half the
+# time). A source that cannot share a unit with its neighbours (a helper of
+# the same name as theirs at file scope) is named, by its path under the
+# source folder, in tests/compiled-alone.txt, and is compiled on its own.
+option(CORVANE_TEST_UNITY "Compile each test program's sources a few at a time as one unit" ON)
+set(CORVANE_TEST_UNITY_BATCH 8)
+file(STRINGS ${CMAKE_SOURCE_DIR}/tests/compiled-alone.txt CORVANE_TEST_ALONE REGEX "^[^#]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/compiled-alone.txt)
 function(corvane_gtest target)
   cmake_parse_arguments(T "DISPLAY;SECOND_DISPLAY" "OTHER_CHAIN" "SOURCES;LIBS" ${ARGN})
   set(built TRUE)
@@ -63,6 +74,20 @@ function(corvane_gtest target)
   endif()
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE corvane GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads ${T_LIBS})
+  if(CORVANE_TEST_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CORVANE_TEST_UNITY_BATCH})
+    # GCC takes a source of a unit for a header, and a fixture of its
+    # anonymous namespace the tests derive from for a header's type of
+    # internal linkage.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    foreach(source IN LISTS T_SOURCES)
+      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${path})
+      if(rel IN_LIST CORVANE_TEST_ALONE)
+        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
   set_target_properties(${target} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY ${CORVANE_TEST_DIR}
       INSTALL_RPATH "$ORIGIN/../game;$ORIGIN"
