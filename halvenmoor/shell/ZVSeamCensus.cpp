@@ -201,6 +201,7 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
          ZV_HOOK(ZVGetEconomyServices(), mGetUnit),
          ZV_HOOK(ZVGetEconomyServices(), mCancelRequests),
          ZV_HOOK(ZVGetEconomyServices(), mRequestLanding),
+         ZV_HOOK(ZVGetEconomyServices(), mRequestTakeoff),
          ZV_HOOK(ZVGetEconomyServices(), mFindAirportWithRoom),
          ZV_HOOK(ZVGetEconomyServices(), mSetAirport),
          ZV_HOOK(ZVGetEconomyServices(), mCargoWeight),

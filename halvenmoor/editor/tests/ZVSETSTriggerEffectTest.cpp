@@ -16,6 +16,7 @@
 #include "corvane/ui/UISlider.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSETSUICBPlayer.h"
+#include "halvenmoor/orders/ZVUnitScript.h"
 #include "halvenmoor/scenario/ZVSMTrigger.h"
 #include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "halvenmoor/tables/ZVTableFile.h"
@@ -248,6 +249,8 @@ public:
             gUnitClassTable[size_t(id)]->Dereference();
             gUnitClassTable[size_t(id)] = nullptr;
         }
+        // The behaviour scripts the sample classes bound.
+        ZVFreeUnitScripts();
         TriggerEffectTest::TearDown();
     }
     void AddClass(int32_t id, const char* name, uint8_t domain, bool offered)

@@ -13,6 +13,7 @@
 
 #include "halvenmoor/shell/ZVGameSessionCombat.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/tests/HeadlessSampleWorld.h"
 #include "halvenmoor/units/RTSUnitManager.h"
@@ -185,6 +186,39 @@ protected:
             EXPECT_EQ(sums, expectedSums) << Parting(sums, expectedSums);
             End();
         }
+    }
+    // The game saved as `name`, played on for `ticks` with `tick` called
+    // before each step (it may send orders) and its line recorded; then the
+    // same from the save on a fresh simulation, and the two compared.
+    template <class Tick> void ExpectSaveGoesOnAlike(const char* name, uint32_t ticks, Tick tick)
+    {
+        ASSERT_EQ(ZVSaveGame(UWideString(name), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        auto record = [&](std::vector<std::string>& lines) {
+            uint32_t t = 0;
+            return RunUntil(
+                [&] {
+                    lines.push_back(tick(t++));
+                    return false;
+                },
+                ticks);
+        };
+        std::vector<std::string> unbrokenLines;
+        const std::vector<uint32_t> unbroken = record(unbrokenLines);
+        End();
+
+        AttachFreshSimulation();
+        ASSERT_EQ(ZVLoadGame(UWideString(name), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        std::vector<std::string> loadedLines;
+        const std::vector<uint32_t> loaded = record(loadedLines);
+        const auto split = std::mismatch(loadedLines.begin(), loadedLines.end(), unbrokenLines.begin());
+        if (split.first != loadedLines.end())
+            ADD_FAILURE() << "at tick " << split.first - loadedLines.begin() << ": loaded " << *split.first
+                          << "\nunbroken " << *split.second;
+        EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+        End();
+        gSaveLoadThreadManager.Stop();
     }
     // Where two runs' checksums part, for a failure's message.
     static std::string Parting(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)

@@ -89,39 +89,6 @@ protected:
             << u->GetTileY();
         return out.str();
     }
-    // The game saved as `name`, played on for `ticks` with `tick` called
-    // before each step (it may send orders) and its line recorded; then the
-    // same from the save on a fresh simulation, and the two compared.
-    template <class Tick> void ExpectSaveGoesOnAlike(const char* name, uint32_t ticks, Tick tick)
-    {
-        ASSERT_EQ(ZVSaveGame(UWideString(name), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
-            << static_cast<const char*>(gLoadSaveErrorMessage);
-        auto record = [&](std::vector<std::string>& lines) {
-            uint32_t t = 0;
-            return RunUntil(
-                [&] {
-                    lines.push_back(tick(t++));
-                    return false;
-                },
-                ticks);
-        };
-        std::vector<std::string> unbrokenLines;
-        const std::vector<uint32_t> unbroken = record(unbrokenLines);
-        End();
-
-        AttachFreshSimulation();
-        ASSERT_EQ(ZVLoadGame(UWideString(name), true, true, UWideString(kzvSavedGamesFolder), false), 0)
-            << static_cast<const char*>(gLoadSaveErrorMessage);
-        std::vector<std::string> loadedLines;
-        const std::vector<uint32_t> loaded = record(loadedLines);
-        const auto split = std::mismatch(loadedLines.begin(), loadedLines.end(), unbrokenLines.begin());
-        if (split.first != loadedLines.end())
-            ADD_FAILURE() << "at tick " << split.first - loadedLines.begin() << ": loaded " << *split.first
-                          << "\nunbroken " << *split.second;
-        EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
-        End();
-        gSaveLoadThreadManager.Stop();
-    }
 
     // A villager given the goal `make` makes: it goes at the step's end, and
     // the game saved then goes on alike.
