@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIDisplay.h"
 #include "corvane/ui/UIInput.h"
 #include "corvane/util/UResourceFile.h"
@@ -122,6 +124,21 @@ protected:
     void Cycles(int n = 3)
     {
         for (int i = 0; i < n; ++i) ui->RunCycle();
+    }
+    // Runs the control events the changes queued.
+    void Pump() { manager->ProcessAllEventsForForm(editor); }
+    // A combo box's line chosen, or a control's event fired, and what it
+    // queued run.
+    void Pick(UIComboBox* combo, unsigned long line)
+    {
+        combo->SetCurrentSelection(line);
+        Pump();
+    }
+    void Fire(UIControl* control, unsigned long kind)
+    {
+        ASSERT_NE(control, nullptr);
+        control->FireTriggerEvent(kind);
+        Pump();
     }
     // The built data set's form table in the manager, on a screen of
     // 800 x 600: the forms the editor pushes over itself (its pop-ups)

@@ -36,18 +36,9 @@ public:
         editor->SwitchPage(kzvTSPageGroup, kzvTSPage);
         Pump();
     }
-    // Runs the control events the changes queued.
-    void Pump() { manager->ProcessAllEventsForForm(editor); }
-    void Pick(UIComboBox* combo, unsigned long line)
-    {
-        combo->SetCurrentSelection(line);
-        Pump();
-    }
-    void Fire(UIControl* control, unsigned long kind)
-    {
-        control->FireTriggerEvent(kind);
-        Pump();
-    }
+    using EditorRig::Fire;
+    using EditorRig::Pick;
+    using EditorRig::Pump;
     void Fire(unsigned long id, unsigned long kind) { Fire(screen->GetControl(id), kind); }
     void Type(UIEditBox* box, const char* text)
     {

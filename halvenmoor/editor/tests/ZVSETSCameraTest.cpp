@@ -61,13 +61,9 @@ protected:
         gWorld.SetScenarioManager(nullptr);
         EditorUnitsFixture::TearDown();
     }
-    void Pump() { manager->ProcessAllEventsForForm(editor); }
-    void Fire(UIControl* control, unsigned long kind)
-    {
-        ASSERT_NE(control, nullptr);
-        control->FireTriggerEvent(kind);
-        Pump();
-    }
+    using EditorRig::Fire;
+    using EditorRig::Pick;
+    using EditorRig::Pump;
     // A button of the tab pressed, and the actions it queued run.
     void Press(unsigned long id)
     {

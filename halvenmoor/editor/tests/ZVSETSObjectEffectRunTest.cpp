@@ -79,17 +79,9 @@ protected:
         EditorUnitsFixture::TearDown();
         gWorld.SetScenarioManager(nullptr);
     }
-    void Pump() { manager->ProcessAllEventsForForm(editor); }
-    void Pick(UIComboBox* combo, unsigned long line)
-    {
-        combo->SetCurrentSelection(line);
-        Pump();
-    }
-    void Fire(UIControl* control, unsigned long kind)
-    {
-        control->FireTriggerEvent(kind);
-        Pump();
-    }
+    using EditorRig::Fire;
+    using EditorRig::Pick;
+    using EditorRig::Pump;
     ZVSETSEffectControls& panel() { return tab->GetControls(); }
     // A new object effect of the kind on the object, authored and applied.
     uint32_t Author(uint32_t kind, uint32_t object, const std::function<void()>& edit)

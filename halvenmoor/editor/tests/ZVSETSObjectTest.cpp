@@ -681,7 +681,6 @@ protected:
         EditorUnitsFixture::TearDown();
         gWorld.SetScenarioManager(nullptr);
     }
-    void Pump() { manager->ProcessAllEventsForForm(editor); }
     // A press at one point and a release at another (the same for a click).
     void Press(const GE2DPoint& from, const GE2DPoint& to, bool right = false)
     {

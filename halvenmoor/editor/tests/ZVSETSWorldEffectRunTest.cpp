@@ -62,17 +62,9 @@ public:
         Pump();
         screen->ShowTab(kzvTSFirstTabButton + kzvTSEffect, true);
     }
-    void Pump() { manager->ProcessAllEventsForForm(editor); }
-    void Pick(UIComboBox* combo, unsigned long line)
-    {
-        combo->SetCurrentSelection(line);
-        Pump();
-    }
-    void Fire(UIControl* control, unsigned long kind)
-    {
-        control->FireTriggerEvent(kind);
-        Pump();
-    }
+    using EditorRig::Fire;
+    using EditorRig::Pick;
+    using EditorRig::Pump;
     ZVSETSEffectControls& panel() { return tab->GetControls(); }
 
     ZVScenarioManager* edited = nullptr;
