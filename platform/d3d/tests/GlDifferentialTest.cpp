@@ -38,12 +38,18 @@ protected:
     {
         GlDevice::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        Prepare();
+    }
+    // Both sides start from the device's states, unlit, unculled, cleared.
+    void Prepare()
+    {
         for (uint32_t i = 0; i < uint32_t(RS::Count); ++i) device->GetRenderState(RS(i), ref.rs[i]);
         for (uint32_t s = 0; s < kMaxTextureStages; ++s)
             for (uint32_t i = 0; i < uint32_t(TSS::Count); ++i) device->GetTextureStageState(s, TSS(i), ref.ts[s][i]);
         Set(RS::Lighting, 0);
         Set(RS::CullMode, Cull::None);
-        Clear(ClearFlag::Target | ClearFlag::ZBuffer | ClearFlag::Stencil, 0xFF000000u, 1, 0);
+        const uint32_t stencil = GetFormatInfo(params.autoDepthStencilFormat).stencilBits ? uint32_t(ClearFlag::Stencil) : 0u;
+        Clear(ClearFlag::Target | ClearFlag::ZBuffer | stencil, 0xFF000000u, 1, 0);
     }
 
     void Set(RS s, uint32_t v)
@@ -344,6 +350,34 @@ TEST_F(Differential, DepthTestAndWrites)
     Set(RS::ZFunc, Cmp::Equal);
     Quad(30, 0, 34, 64, 0.25f, 0xFFFFFFFFu);
     Check();
+}
+
+// A 16-bit depth buffer holds depths in its own coarser steps: a surface a
+// third of one of its steps behind another is a tie there (and drawn under
+// LessEqual), where a 24-bit buffer would hide it.
+TEST_F(Differential, ASixteenBitDepthBufferDecidesInItsOwnSteps)
+{
+    PresentParameters pp = Params();
+    pp.autoDepthStencilFormat = Format::D16;
+    MakeDevice(Create::HardwareVertexProcessing, pp);
+    target = RefTarget{kSize, kSize};
+    target.depthSteps = 65535.0;
+    Prepare();
+    Stage(0, TSS::ColorOp, TexOp::SelectArg1);
+    Stage(0, TSS::ColorArg1, Arg::Diffuse);
+    Set(RS::ZEnable, ZBuffer::True);
+    Set(RS::ZFunc, Cmp::LessEqual);
+    // Depths a tenth and four tenths of a step past step 16,384, so that a
+    // buffer that rounds and one that cuts off agree.
+    const float step = 1.0f / 65535.0f;
+    Quad(0, 0, 64, 64, (16384.1f) * step, 0xFFFF0000u);
+    Quad(8, 8, 40, 40, (16384.4f) * step, 0xFF00FF00u);  // the same step: drawn
+    Quad(24, 24, 56, 56, (16386.2f) * step, 0xFF0000FFu); // two steps behind: hidden
+    Check();
+    std::vector<Texel8> got = ReadBack();
+    ASSERT_EQ(got.size(), size_t(kSize) * kSize);
+    EXPECT_EQ(got[20 * kSize + 20].g, 255) << "the surface of the same step is drawn";
+    EXPECT_EQ(got[50 * kSize + 50].r, 255) << "the one two steps behind is hidden";
 }
 
 TEST_F(Differential, TwoSidedStencilVolumeCounting)

@@ -41,6 +41,8 @@ protected:
 
     void MakeDevice(uint32_t flags, PresentParameters pp = Params())
     {
+        // The back buffer is the device's: let go of it first.
+        backBuffer.Reset();
         device.Reset();
         DisplayOptions o;
         o.backend = BackendKind::Gl;

@@ -223,7 +223,8 @@ RefTexture MakeRefTexture(Format format, uint32_t width, uint32_t height, const 
 }
 
 RefTarget::RefTarget(uint32_t w, uint32_t h)
-    : width(w), height(h), color(w * h), tolerance(w * h), depth(w * h, 1.0), stencil(w * h), depthTie(w * h)
+    : width(w), height(h), color(w * h), tolerance(w * h), depth(w * h, 1.0), stencil(w * h), depthTie(w * h),
+      depthSlack(w * h)
 {
 }
 
@@ -234,7 +235,7 @@ void RefTarget::Clear(uint32_t flags, uint32_t c, double z, uint32_t s)
             color[i] = Texel8{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255};
             tolerance[i] = 0;
         }
-        if (flags & ClearFlag::ZBuffer) depth[i] = std::round(z * 16777215.0) / 16777215.0, depthTie[i] = 0;
+        if (flags & ClearFlag::ZBuffer) depth[i] = std::round(z * depthSteps) / depthSteps, depthTie[i] = 0, depthSlack[i] = 0;
         if (flags & ClearFlag::Stencil) stencil[i] = uint8_t(s);
     }
 }
@@ -387,8 +388,8 @@ void RefTarget::Shade(int32_t x, int32_t y, const RefVertex v[3], const double l
         !Compare(s.Get(RS::AlphaFunc), std::floor(c.a * 255 + 0.5), double(s.Get(RS::AlphaRef) & 0xFF)))
         return;
     const size_t idx = size_t(y) * width + size_t(x);
-    // Depth as a 24-bit buffer stores it.
-    const double z = std::round(std::clamp(linear([](const RefVertex& q) { return q.z; }), 0.0, 1.0) * 16777215.0) / 16777215.0;
+    // Depth as the buffer stores it.
+    const double z = std::round(std::clamp(linear([](const RefVertex& q) { return q.z; }), 0.0, 1.0) * depthSteps) / depthSteps;
     const bool stencilOn = s.Get(RS::StencilEnable) != 0;
     const uint8_t ref = uint8_t(s.Get(RS::StencilRef)), mask = uint8_t(s.Get(RS::StencilMask));
     const uint8_t wmask = uint8_t(s.Get(RS::StencilWriteMask));
@@ -402,20 +403,24 @@ void RefTarget::Shade(int32_t x, int32_t y, const RefVertex v[3], const double l
     }
     // Vertices lie on a grid of 1/256 pixel, and rasterisers set up their
     // depth planes in their own precision: a depth test whose outcome a
-    // shift of that size (or a few steps of the 24-bit buffer) could turn,
-    // as where surfaces fold or meet, is marked as a tie.
+    // shift of that size (or a few steps of the buffer) could turn,
+    // as where surfaces fold or meet, is marked as a tie. Both depths carry
+    // that doubt: the one tested, by this triangle's slope, and the one
+    // held, by the slope of the triangle that wrote it (where a flat
+    // surface meets a steep one, the steep one's doubt is the larger).
+    double margin = 0;
     if (s.Get(RS::ZEnable)) {
         double zx = 0, zy = 0;
         for (int k = 0; k < 3; ++k) zx += dx[k] * v[k].z, zy += dy[k] * v[k].z;
-        const double margin = (std::fabs(zx) + std::fabs(zy)) / 256 + 2.0 / 16777215.0;
-        if (std::fabs(z - depth[idx]) <= margin) depthTie[idx] = 1;
+        margin = (std::fabs(zx) + std::fabs(zy)) / 256 + 2.0 / depthSteps;
+        if (std::fabs(z - depth[idx]) <= margin + depthSlack[idx]) depthTie[idx] = 1;
     }
     if (s.Get(RS::ZEnable) && !Compare(s.Get(RS::ZFunc), z, depth[idx])) {
         if (stencilOn) writeStencil(s.Get(RS::StencilZFail));
         return;
     }
     if (stencilOn) writeStencil(s.Get(RS::StencilPass));
-    if (s.Get(RS::ZEnable) && s.Get(RS::ZWriteEnable)) depth[idx] = z;
+    if (s.Get(RS::ZEnable) && s.Get(RS::ZWriteEnable)) depth[idx] = z, depthSlack[idx] = margin;
     Color4 d{color[idx].r / 255.0, color[idx].g / 255.0, color[idx].b / 255.0, 1.0};
     if (s.Get(RS::AlphaBlendEnable)) {
         uint32_t sf = s.Get(RS::SrcBlend), df = s.Get(RS::DestBlend);

@@ -72,11 +72,18 @@ public:
     uint32_t width, height;
     std::vector<Texel8> color;
     std::vector<uint8_t> tolerance;  // 1 where a channel lay on a rounding tie
+    // The steps of the depth buffer from 0 to 1: 65,535 for a 16-bit one,
+    // 16,777,215 for a 24-bit one (the default).
+    double depthSteps = 16777215.0;
     std::vector<double> depth;
     std::vector<uint8_t> stencil;
     // 1 where a depth test was a tie: its outcome hung on precision
     // (a shift of a vertex by its grid, a few steps of the buffer).
     std::vector<uint8_t> depthTie;
+    // How far the depth each pixel holds may lie from another rasteriser's
+    // for the same surface: the tie margin of the triangle that wrote it
+    // (0 after a clear).
+    std::vector<double> depthSlack;
 
 private:
     // l: the pixel's weights of the three vertices; dx, dy: how they change

@@ -121,6 +121,10 @@ Result ReferenceBackend::Reset(const detail::BackBufferSetup& setup)
 {
     if (setup.width == 0 || setup.height == 0) return kErrInvalidCall;
     mTarget = std::make_unique<RefTarget>(setup.width, setup.height);
+    // A 16-bit depth buffer decides its depth tests in its own coarser
+    // steps, which turns tests near a tie (where a flat surface meets a
+    // steep one) another way than a 24-bit one would.
+    if (setup.depthFormat == Format::D16 || setup.depthFormat == Format::D15S1) mTarget->depthSteps = 65535.0;
     mFormat = setup.format;
     mLinePixels.assign(size_t(setup.width) * setup.height, 0);
     return kOk;
@@ -600,6 +604,7 @@ void ReferenceBackend::Draw(const detail::DrawCall& draw)
     const std::vector<double> depth = narrowed ? mTarget->depth : std::vector<double>{};
     const std::vector<uint8_t> stencil = narrowed ? mTarget->stencil : std::vector<uint8_t>{};
     const std::vector<uint8_t> depthTie = narrowed ? mTarget->depthTie : std::vector<uint8_t>{};
+    const std::vector<double> depthSlack = narrowed ? mTarget->depthSlack : std::vector<double>{};
     mTarget->DrawTriangles(triangles, state);
     if (narrowed)
         for (uint32_t y = 0; y < mTarget->height; ++y)
@@ -611,6 +616,7 @@ void ReferenceBackend::Draw(const detail::DrawCall& draw)
                 mTarget->depth[i] = depth[i];
                 mTarget->stencil[i] = stencil[i];
                 mTarget->depthTie[i] = depthTie[i];
+                mTarget->depthSlack[i] = depthSlack[i];
             }
     ++mCounts.draws;
 }
@@ -651,13 +657,14 @@ void ReferenceBackend::Clear(const std::vector<Rect>& rects, uint32_t flags, uin
         return;
     }
     RefTarget part(mTarget->width, mTarget->height);
+    part.depthSteps = mTarget->depthSteps;
     part.Clear(flags, color, z, stencil);
     for (const Rect& r : rects)
         for (int32_t y = std::max(0, r.top); y < std::min(int32_t(mTarget->height), r.bottom); ++y)
             for (int32_t x = std::max(0, r.left); x < std::min(int32_t(mTarget->width), r.right); ++x) {
                 const size_t i = size_t(y) * mTarget->width + size_t(x);
                 if (flags & ClearFlag::Target) mTarget->color[i] = part.color[i], mTarget->tolerance[i] = 0;
-                if (flags & ClearFlag::ZBuffer) mTarget->depth[i] = part.depth[i], mTarget->depthTie[i] = 0;
+                if (flags & ClearFlag::ZBuffer) mTarget->depth[i] = part.depth[i], mTarget->depthTie[i] = 0, mTarget->depthSlack[i] = 0;
                 if (flags & ClearFlag::Stencil) mTarget->stencil[i] = part.stencil[i];
             }
 }
