@@ -174,6 +174,10 @@ ZVUnitClass::ZVUnitClass(bool hasMovementModel, const ZVTableRecord& r, ZVPhysic
     mHeroMorale = zoneValue(356);
     mDetectionValue = zoneValue(360);
     mDb464 = r.GetFloat(464);
+    // The speed value the slowing curses give: float 464, a value the class
+    // keeps as it stands; none (0, negative or not a number) is 1.
+    const float speedValue = r.GetFloat(464);
+    mCalamitySpeedValue = std::isfinite(speedValue) && speedValue > 0.0f ? speedValue : 1.0f;
     mWeaponYawOffset = r.GetFloat(180);
     mFiringArc = r.GetFloat(184) == 0.0f ? 0.34906587f : r.GetFloat(184);
     mLineOfSight = r.GetFloat(136);

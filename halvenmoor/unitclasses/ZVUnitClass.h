@@ -826,8 +826,9 @@ public:
     float mDamageMultiplier = 0, mStartingManaShare = 0, mLifeStealFactor = 0, mFinishingThreshold = 0;
     float mMass = 0, mKnockBackStrength = 0, mRecoilStrength = 0;
     // The speed value the calamities a unit of the class casts give their
-    // targets (the slowing curses and the attack-rate curse): a factor, 1
-    // by default.
+    // targets (the slowing curses and the attack-rate curse), and the one a
+    // unit of the class takes from the weariness: a factor, record float
+    // 464, 1 when the record gives none.
     float mCalamitySpeedValue = 1.0f;
     // The weapon mount (record floats 664, 668, 672; present when byte 676
     // is set).

@@ -422,6 +422,8 @@ private:
             if (r.GetInt(340) < -1 || r.GetInt(340) > 5) Fail(where + ": selection_circle is -1 to 5");
             if (const int32_t zone = r.GetInt(720); zone != 0 && zone != 12 && zone != 13)
                 Fail(where + ": carried_zone is 0, 12 (capturable) or 13 (camouflage)");
+            if (const float speed = r.GetFloat(464); !(speed >= 0.0f && speed <= 10.0f))
+                Fail(where + ": calamity_speed is 0 (none) to 10");
             for (uint32_t flag :
                  {344u, 345u, 346u, 347u, 348u, 349u, 350u, 351u, 593u, 604u, 605u, 606u, 660u, 688u, 704u})
                 if (r.GetByte(flag) > 1) Fail(where + ": " + FieldName(*source.schema, flag) + " is 0 or 1");

@@ -159,6 +159,10 @@ std::vector<DKSchema> Make()
                          // A zone the class's units carry that no area
                          // effect makes: 12 capturable, 13 camouflage.
                          {"carried_zone", 720, T::Int},
+                         // The speed a unit of the class gives the slowing
+                         // curses it casts, and takes from its own war cry
+                         // (0: none, which is 1).
+                         {"calamity_speed", 464, T::Float},
                          {"damage_multiplier", 728, T::Float},
                          {"mass", 732, T::Float, 0, 1.0},
                          {"knock_back", 736, T::Float},

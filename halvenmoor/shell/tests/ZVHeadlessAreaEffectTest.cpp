@@ -1,7 +1,8 @@
 // The area-of-effect calamities in a headless game on the sample data: the
 // charge that speeds its caster and strikes the enemy around it, the
 // poison cloud whose carrier drifts with the wind, the marked ground that
-// only gains units, and the healing aura the caster carries. Each of them,
+// only gains units, the healing aura the caster carries and the war cry
+// that paces its caster by its class's calamity speed. Each of them,
 // the banzai and the defection too, goes on after a save as the unbroken
 // game does and leaves nothing behind.
 
@@ -29,8 +30,8 @@ namespace {
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr int32_t kVillager = 2;
 constexpr uint32_t kMarkedGround = 40, kPoisonCloud = 56, kCharge = 65, kHealingAura = 75;
-constexpr uint32_t kBanzai = 35, kDefection = 49, kBarrage = 58;
-constexpr int32_t kCatapult = 23;
+constexpr uint32_t kBanzai = 35, kDefection = 49, kBarrage = 58, kWarCry = 73;
+constexpr int32_t kCatapult = 23, kCaptain = 51;
 
 class HeadlessAreaEffect : public HeadlessCalamityGame {
 protected:
@@ -65,15 +66,18 @@ protected:
         game.RunUntil([] { return Manager().GetActiveCalamityCount() == 0; }, 400);
         EXPECT_EQ(Manager().GetActiveCalamityCount(), 0u);
     }
-    // Nothing of the calamity is left on the caster or the units.
-    static void ExpectNothingLeft(uint32_t casterId, const std::vector<uint32_t>& ids, const char* what)
+    // Nothing of the calamity is left on the caster or the units (the
+    // caster carries only the zones of its own it had before: the
+    // captain's aura).
+    static void ExpectNothingLeft(uint32_t casterId, const std::vector<uint32_t>& ids, const char* what,
+                                  size_t ownZones = 0)
     {
         EXPECT_EQ(Groups().GetHelperCount(), 0u) << what;
         if (ZVComplexUnit* caster = UnitOf(casterId)) {
             EXPECT_EQ(caster->mSpeedFactorC, 1.0f) << what;
             EXPECT_EQ(caster->mCountdownTimeFactor, 1.0f) << what;
             EXPECT_FALSE(caster->mFlags.Test(ZVCCOneTimeAreaOfEffect::kSpeedUpFlag)) << what;
-            EXPECT_TRUE(caster->mZonesGeneratedBy.empty()) << what;
+            EXPECT_EQ(caster->mZonesGeneratedBy.size(), ownZones) << what;
         }
         for (uint32_t id : ids) {
             if (const ZVComplexUnit* u = UnitOf(id)) {
@@ -107,6 +111,7 @@ TEST_P(HeadlessAreaEffectSaved, ASaveMidwayGoesOnAsTheUnbrokenGame)
     ZVComplexUnit* caster = Place(mPlayer, c.casterClass, 70, 68);
     ASSERT_NE(caster, nullptr);
     const uint32_t casterId = caster->GetID();
+    const size_t ownZones = caster->mZonesGeneratedBy.size();
     std::vector<uint32_t> ids;
     for (int32_t i = 0; i < 6; ++i)
         if (ZVComplexUnit* u = Place(mEnemy, kVillager, 69 + i % 3, 70 + i / 3)) ids.push_back(u->GetID());
@@ -134,7 +139,7 @@ TEST_P(HeadlessAreaEffectSaved, ASaveMidwayGoesOnAsTheUnbrokenGame)
         EXPECT_EQ(UnitOf(casterId)->mZonesGeneratedBy.size(), 1u) << "the aura's zone, once due";
     }
     RunToEnd(*this);
-    ExpectNothingLeft(casterId, ids, c.what);
+    ExpectNothingLeft(casterId, ids, c.what, ownZones);
     End();
 
     AttachFreshSimulation();
@@ -151,7 +156,7 @@ TEST_P(HeadlessAreaEffectSaved, ASaveMidwayGoesOnAsTheUnbrokenGame)
         EXPECT_EQ(UnitOf(casterId)->mZonesGeneratedBy.size(), 1u) << "one zone after the load too";
     }
     RunToEnd(*this);
-    ExpectNothingLeft(casterId, ids, c.what);
+    ExpectNothingLeft(casterId, ids, c.what, ownZones);
     End();
 }
 
@@ -160,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HeadlessAreaEffectSaved,
                                            SavedAreaCase{"marked_ground", kMarkedGround},
                                            SavedAreaCase{"healing_aura", kHealingAura},
                                            SavedAreaCase{"banzai", kBanzai}, SavedAreaCase{"defection", kDefection},
-                                           SavedAreaCase{"barrage", kBarrage, kCatapult}),
+                                           SavedAreaCase{"barrage", kBarrage, kCatapult},
+                                           SavedAreaCase{"war_cry", kWarCry, kCaptain}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // The charge: the caster runs faster (never above half again) and is back
@@ -296,4 +302,43 @@ TEST_F(HeadlessAreaEffect, StrikingDownStopsOnAnUnchangedUnitAndNeverOverflows)
     EXPECT_EQ(u->mHitPoints, full);
     EXPECT_EQ(ZVAEOneTimeFunctor::StrikeDown(*u, nullptr, 1, int64_t(10) * INT32_MAX), 1u);
     EXPECT_LE(u->mHitPoints, 0);
+}
+
+// The war cry: the captain's blows take half as much again and he moves at
+// his class's calamity speed (a quarter more) for the cry's time, then both
+// are back exactly; the villager beside him is not touched. A villager's
+// cry (a class of no calamity speed) strengthens its blows and keeps its
+// pace.
+TEST_F(HeadlessAreaEffect, TheWarCryPacesItsCasterByItsClasssCalamitySpeed)
+{
+    BeginGame();
+    ZVComplexUnit* captain = Place(mPlayer, kCaptain, 70, 70);
+    ZVComplexUnit* beside = Place(mPlayer, kVillager, 71, 70);
+    ZVComplexUnit* villager = Place(mPlayer, kVillager, 60, 60);
+    for (const ZVComplexUnit* u : {captain, beside, villager}) ASSERT_NE(u, nullptr);
+    const float pace = captain->GetMaxVelocity(), villagerPace = villager->GetMaxVelocity();
+    RunUntil([] { return false; }, 2);
+    const size_t auraZones = captain->mZonesGeneratedBy.size();
+    ASSERT_GT(pace, 0.0f);
+    ASSERT_TRUE(Cast(kWarCry, *captain, 70, 70));
+    ASSERT_TRUE(Cast(kWarCry, *villager, 60, 60));
+    RunUntil([&] { return captain->mCalamityMarks.mSlowCount > 0 && villager->mCalamityMarks.mSlowCount > 0; }, 20);
+    EXPECT_EQ(captain->mSpeedFactorD, 1.25f);
+    EXPECT_FLOAT_EQ(captain->GetMaxVelocity(), pace * 1.25f);
+    EXPECT_EQ(captain->mAttackFactor, 1.5f);
+    EXPECT_EQ(villager->mSpeedFactorD, 1.0f) << "a class of no calamity speed";
+    EXPECT_EQ(villager->GetMaxVelocity(), villagerPace);
+    EXPECT_EQ(villager->mAttackFactor, 1.5f);
+    EXPECT_EQ(beside->mSpeedFactorD, 1.0f);
+    EXPECT_EQ(beside->mAttackFactor, 1.0f);
+    RunToEnd(*this);
+    for (const ZVComplexUnit* u : {captain, villager}) {
+        EXPECT_EQ(u->mSpeedFactorD, 1.0f);
+        EXPECT_EQ(u->mAttackFactor, 1.0f);
+        EXPECT_EQ(u->mCalamityMarks.mSlowCount, 0);
+    }
+    EXPECT_EQ(captain->GetMaxVelocity(), pace);
+    for (const ZVUSpellIcon& icon : captain->mSpellIcons)
+        EXPECT_NE(icon.mCalamityId, int32_t(kWarCry)) << "only his aura's icon is left";
+    ExpectNothingLeft(captain->GetID(), {villager->GetID()}, "the war cry", auraZones);
 }

@@ -1,7 +1,8 @@
 // Every power of the sample calamity table cast once by the sample seer
-// through the player's cast order, as the command panel sends it: the seer
-// lists an ability node for each used row, and each cast starts its
-// calamity or is refused for the reason its row names.
+// (the war cry by the captain, its one caster) through the player's cast
+// order, as the command panel sends it: the seer lists an ability node for
+// each used row but the captain's, and each cast starts its calamity or is
+// refused for the reason its row names.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
@@ -24,7 +26,7 @@
 
 namespace {
 
-constexpr int32_t kSeerClass = 47, kSpearmanClass = 20, kGoldMineClass = 16;
+constexpr int32_t kSeerClass = 47, kCaptainClass = 51, kSpearmanClass = 20, kGoldMineClass = 16;
 constexpr int32_t kTargetOwn = 1, kTargetResource = 5;
 constexpr int32_t kRaiseDeadKind = 5, kSharedManaKind = 24, kRubbleKind = 23;
 
@@ -41,17 +43,18 @@ protected:
             if (c != nullptr && c->GetCalamityClass() != nullptr && c->GetCalamityClass()->mType == type) return true;
         return false;
     }
-    // The seer's ability nodes, by the calamity each starts.
-    std::map<uint32_t, int32_t> SeerAbilities() const
+    // The ability nodes of a caster class (the seer's by default), by the
+    // calamity each starts.
+    std::map<uint32_t, int32_t> SeerAbilities(int32_t casterClass = kSeerClass) const
     {
         std::map<uint32_t, int32_t> out;
-        const ZVUnitClass* seer = ZVGetUnitClass(kSeerClass);
+        const ZVUnitClass* seer = ZVGetUnitClass(casterClass);
         if (seer == nullptr) return out;
         for (size_t i = 0; i < seer->GetNumberOfTechTreeNodeIDs(); ++i) {
             const int32_t id = seer->GetTechTreeNodeID(i);
             const ZVTechTreeNode* node = mPlayer->GetTechTree()->GetNode(id);
             if (node == nullptr || node->mData == nullptr || node->Data().mKind != kzvTechKindAbility) continue;
-            if (node->Data().mSubKind != 41 || !node->ListsUnitClass(kSeerClass)) continue;
+            if (node->Data().mSubKind != 41 || !node->ListsUnitClass(casterClass)) continue;
             out.emplace(uint32_t(node->Data().mItemValue), id);
         }
         return out;
@@ -60,15 +63,82 @@ protected:
 
 } // namespace
 
-// Each used row of the calamity table has an ability node the seer lists.
+namespace {
+// The captain's war cry, which no random-map class may cast (a computer
+// seer would take it up).
+constexpr uint32_t kWarCry = 73;
+} // namespace
+
+// Each used row of the calamity table has an ability node the seer lists,
+// but the war cry, which the captain lists and the seer does not.
 TEST_F(HeadlessEveryPower, TheSeerListsAnAbilityForEveryPowerOfTheTable)
 {
     BeginTwoTownsApart();
     const std::map<uint32_t, int32_t> abilities = SeerAbilities();
     const std::vector<uint32_t> types = ZVCalamityManager::GetSingleton().GetCalamityClassTypes();
     ASSERT_GE(types.size(), 30u);
-    for (uint32_t type : types) EXPECT_EQ(abilities.count(type), 1u) << "no ability casts calamity " << type;
+    for (uint32_t type : types)
+        EXPECT_EQ(abilities.count(type), type == kWarCry ? 0u : 1u) << "no ability casts calamity " << type;
+    const std::map<uint32_t, int32_t> captain = SeerAbilities(kCaptainClass);
+    EXPECT_EQ(captain, (std::map<uint32_t, int32_t>{{kWarCry, 1808}, {35, 1958}}))
+        << "the captain casts the war cry and the banzai of the kindred spirit";
 }
+
+namespace {
+
+constexpr uint32_t kKindredSpirit = 65, kKindredNode = 1958, kBanzai = 35;
+
+struct KindredCase {
+    const char* what;
+    bool granted, revoked;
+    int32_t caster, fellow, poor, enemy; // mana after the cast
+};
+
+class HeadlessKindredSpirit : public HeadlessEveryPower, public ::testing::WithParamInterface<KindredCase> {};
+
+} // namespace
+
+// The kindred spirit (power 65) makes every captain of its holder pay for a
+// captain's banzai (node 1958): each with mana above the cost loses the
+// cost, one with less is emptied, another player's captain keeps its own.
+// Without the power, or once it is taken away, the node's cast changes
+// nobody's mana.
+TEST_P(HeadlessKindredSpirit, EveryCaptainOfItsHolderPaysForTheBanzai)
+{
+    const KindredCase& c = GetParam();
+    BeginTwoTownsApart();
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ZVComplexUnit* caster = Place(mPlayer, kCaptainClass, x, y);
+    ZVComplexUnit* fellow = Place(mPlayer, kCaptainClass, x + 6, y);
+    ZVComplexUnit* poor = Place(mPlayer, kCaptainClass, x, y + 6);
+    ZVComplexUnit* enemy = Place(mEnemy, kCaptainClass, x + 6, y + 6);
+    for (const ZVComplexUnit* u : {caster, fellow, poor, enemy}) ASSERT_NE(u, nullptr);
+    const uint32_t flag = kKindredSpirit - uint32_t(ZVCivPowersManager::kFirstPower);
+    if (c.granted) ZVCivPowersManager::GrantCivPower(*mPlayer, kKindredSpirit);
+    EXPECT_EQ(mPlayer->HasAbilityFlag(flag), c.granted) << "the sample's record grants it";
+    if (c.revoked) ZVCivPowersManager::RevokeCivPower(*mPlayer, kKindredSpirit);
+    EXPECT_EQ(mPlayer->HasAbilityFlag(flag), c.granted && !c.revoked);
+    RunUntil([] { return false; }, 2);
+    for (const ZVComplexUnit* u : {caster, fellow, poor, enemy})
+        EXPECT_EQ(u->mAbilityPoints, 100) << "a captain starts with his mana full";
+    poor->mAbilityPoints = 30;
+    const GE3DPoint at = caster->GetPosition3D();
+    Send({new ZVMSelectUnits({caster->GetID()}, uint8_t(mPlayer->GetPlayerNumber()), 0),
+          new ZVMCastCalamity(caster->GetID(), kzvNoUnit, at.GetX(), at.GetY(), at.GetZ(), kKindredNode)});
+    RunUntil([] { return IsRunning(kBanzai); }, 20);
+    ASSERT_TRUE(IsRunning(kBanzai)) << "the banzai starts at once";
+    EXPECT_EQ(caster->mAbilityPoints, c.caster);
+    EXPECT_EQ(fellow->mAbilityPoints, c.fellow);
+    EXPECT_EQ(poor->mAbilityPoints, c.poor);
+    EXPECT_EQ(enemy->mAbilityPoints, c.enemy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holding, HeadlessKindredSpirit,
+                         ::testing::Values(KindredCase{"NotHeld", false, false, 100, 100, 30, 100},
+                                           KindredCase{"Held", true, false, 60, 60, 0, 100},
+                                           KindredCase{"TakenAway", true, true, 100, 100, 30, 100}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 namespace {
 
@@ -77,6 +147,7 @@ namespace {
 struct PowerRow {
     uint32_t calamity;
     const char* refused;
+    int32_t casterClass = kSeerClass;
 };
 
 void PrintTo(const PowerRow& row, std::ostream* out) { *out << row.calamity; }
@@ -89,8 +160,8 @@ const PowerRow kPowers[] = {
     {25, nullptr},  {26, nullptr},  {27, nullptr},  {28, nullptr},  {29, nullptr},  {30, nullptr},
     {31, nullptr},  {35, nullptr},  {36, nullptr},  {37, nullptr},  {38, nullptr},  {40, nullptr},
     {42, nullptr},  {44, nullptr},  {46, nullptr},  {49, nullptr},  {51, nullptr},  {56, nullptr},
-    {58, nullptr},  {62, nullptr},  {65, nullptr},  {66, nullptr},  {75, nullptr},  {76, nullptr},
-    {79, nullptr},  {101, nullptr},
+    {58, nullptr},  {62, nullptr},  {65, nullptr},  {66, nullptr},  {73, nullptr, kCaptainClass},
+    {75, nullptr},  {76, nullptr},  {79, nullptr},  {101, nullptr},
 };
 
 } // namespace
@@ -118,12 +189,12 @@ TEST_P(HeadlessEveryPowerRows, CastByTheSeerItStartsOrIsRefusedForItsReason)
     int32_t x = 0, y = 0;
     Ground(x, y);
     ZVCalamityManager& manager = ZVCalamityManager::GetSingleton();
-    const std::map<uint32_t, int32_t> abilities = SeerAbilities();
-    ASSERT_EQ(abilities.count(row.calamity), 1u) << "the seer has no ability for it";
+    const std::map<uint32_t, int32_t> abilities = SeerAbilities(row.casterClass);
+    ASSERT_EQ(abilities.count(row.calamity), 1u) << "the caster has no ability for it";
     const int32_t node = abilities.at(row.calamity);
     const ZVCalamityClass* c = manager.GetCalamityClass(row.calamity);
     ASSERT_NE(c, nullptr);
-    ZVComplexUnit* seer = Place(mPlayer, kSeerClass, x, y);
+    ZVComplexUnit* seer = Place(mPlayer, row.casterClass, x, y);
     ASSERT_NE(seer, nullptr);
     ZVComplexUnit* target = nullptr;
     if (c->mKind == kRaiseDeadKind) {

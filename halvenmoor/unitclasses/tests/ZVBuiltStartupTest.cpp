@@ -400,6 +400,35 @@ TEST(ClassZoneValues, TheRecordsFloatsAreTheClassesAndNoneWhenNotUsable)
     }
 }
 
+// A class record's calamity speed (float 464) is the class's; none (0, a
+// negative value or one not finite) is 1, which changes no pace. Among the
+// sample classes only the captain has one.
+TEST(ClassCalamitySpeed, TheRecordsFloatIsTheClassesAndOneWhenNotUsable)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct Case {
+        float stored, read;
+    } cases[] = {{0.0f, 1.0f}, {0.5f, 0.5f}, {2.0f, 2.0f}, {-0.5f, 1.0f}, {inf, 1.0f},
+                 {std::numeric_limits<float>::quiet_NaN(), 1.0f}};
+    for (const Case& c : cases) {
+        ZVTableRecord record = MakeClassRecord(41, 5, "lookout");
+        record.SetFloat(464, c.stored);
+        FixtureSources sources;
+        ZVUnitClass* unitClass = ZVCreateUnitClass(record, sources);
+        ASSERT_NE(unitClass, nullptr);
+        EXPECT_EQ(unitClass->mCalamitySpeedValue, c.read) << c.stored;
+        unitClass->Dereference();
+    }
+}
+
+TEST_F(BuiltStartup, OnlyTheCaptainHasACalamitySpeed)
+{
+    constexpr int32_t kCaptainClass = 51;
+    ASSERT_NE(ZVGetUnitClass(kCaptainClass), nullptr);
+    for (int32_t id : gUnitClassIds)
+        EXPECT_EQ(ZVGetUnitClass(id)->mCalamitySpeedValue, id == kCaptainClass ? 1.25f : 1.0f) << id;
+}
+
 TEST_F(BuiltStartup, TheSampleHerdsHaveAHunterSeaAnimalsABirdAndAFishingBoat)
 {
     ZVLoadHerdAnimalTable();

@@ -44,7 +44,7 @@ TEST(DataKitCalamityRows, TheSampleRowsBuildTheirClasses)
         {49, 25, 3, 100, 2}, {35, 21, 1, 40, 20},  {101, 21, 1, 60, 12}, {27, 32, 2, 60, 5},
         {79, 17, 2, 0, 1},   {3, 3, 2, 100, 72},   {4, 4, 2, 100, 10},  {42, 24, 2, 80, 10},
         {36, 22, 2, 60, 20}, {37, 10, 3, 0, 3},    {5, 5, 3, 90, 1},    {31, 2, 2, 80, 20},
-        {51, 25, 3, 80, 2},
+        {51, 25, 3, 80, 2},  {73, 17, 2, 0, 10},
     };
     for (const Row& r : rows) {
         const ZVCalamityClass* c = manager.GetCalamityClass(r.id);

@@ -202,6 +202,19 @@ TEST_F(ClassFieldsTest, TheScenarioClassesCarryTheirZones)
     }
 }
 
+// Only the captain carries a calamity speed (his war cry quickens him by a
+// quarter): a float at 464, which every other class leaves at 0 (none).
+TEST_F(ClassFieldsTest, OnlyTheCaptainCarriesACalamitySpeed)
+{
+    std::vector<ZVTableRecord> objects;
+    BuildObjects(objects);
+    if (HasFatalFailure()) return;
+    constexpr size_t kCaptain = 51;
+    ASSERT_GT(objects.size(), kCaptain);
+    for (size_t row = 0; row < objects.size(); ++row)
+        EXPECT_EQ(objects[row].GetFloat(464), row == kCaptain ? 1.25f : 0.0f) << row;
+}
+
 // Every sample building stands on land and roads and never in the water,
 // but for the dock, which reaches out over both waters and stands on their
 // sloping bed.
@@ -259,6 +272,9 @@ TEST_F(ClassFieldsTest, BadValuesAreRefusedNamingTheFileAndTheRow)
         {"selection_circle = 6", "selection_circle is -1 to 5"},
         {"selection_circle = -2", "selection_circle is -1 to 5"},
         {"carried_zone = 15", "carried_zone is 0, 12 (capturable) or 13 (camouflage)"},
+        {"calamity_speed = -0.5", "calamity_speed is 0 (none) to 10"},
+        {"calamity_speed = 10.5", "calamity_speed is 0 (none) to 10"},
+        {"calamity_speed = nan", "takes a number"},
         {"elongated_circle = 2", "elongated_circle is 0 or 1"},
         {"keep_circle_height = 9", "keep_circle_height is 0 or 1"},
         {"silhouette = 2", "silhouette is 0 or 1"},
