@@ -1503,8 +1503,15 @@ TEST_F(ZVGameSpyOnlineTest, AChatNickIsAProfilesOnlyWhileItsOwnConnectionHoldsIt
     // one in the room: the holder of that nick is still nobody's.
     carl.presence->SendBuddyMessage(ZVGameSpy::Acquire()->ProfileId(), "from carl");
     ASSERT_TRUE(Until([&] { return recorder.Has("private NickCarl: from carl"); }, &carl));
-    ASSERT_EQ(JoinKit(dave, "#vg-2"), kJoinOk);  // any change lists the room again
-    dave.chat->LeaveRoom("#vg-2");
+    // The room is listed again as Dave leaves and comes back.
+    dave.chat->LeaveRoom("#vg-1");
+    ASSERT_TRUE(Until(
+        [&] {
+            pumpAll();
+            return members() == "NickAnn=other NickCarl=none NickCarl{1}=carl NickEve=eve ";
+        }))
+        << members();
+    ASSERT_EQ(JoinKit(dave, "#vg-1"), kJoinOk);
     ASSERT_TRUE(Until(
         [&] {
             pumpAll();
