@@ -1530,7 +1530,10 @@ TEST_F(ZVGameSpyOnlineTest, AChatNickIsAProfilesOnlyWhileItsOwnConnectionHoldsIt
             return members() == "NickAnn=other NickCarl=none NickCarl{1}=carl NickEve2=eve ";
         }))
         << members();
+    // A rename onto a nick another connection holds is refused: nothing moves.
+    ASSERT_TRUE(eve.chat->SendRaw({"", "NICK", {"NickCarl{1}"}}));
     rename(bob, "NickDave");
+    EXPECT_EQ(eve.chat->Nick(), "NickEve2");
     ASSERT_TRUE(Until(
         [&] {
             pumpAll();
@@ -1664,6 +1667,66 @@ TEST_F(ZVGameSpyOnlineTest, ANickHeldWithItsRetriedFormsIsTriedTwentyOneTimes)
         return found != -1;
     }));
     EXPECT_NE(found, kPresenceOk);
+}
+
+}  // namespace
+
+namespace {
+
+// A second sign-in of an account closes the first one's lobby link, whose
+// glue leaves the online service with text 34126; the second, finding the
+// nick still held on the chat server, goes by "{1}", and the lobby names
+// its profile behind that form only.
+TEST_F(ZVGameSpyOnlineTest, ASecondSignInOfTheAccountEndsTheFirstAndGoesByTheRetriedForm)
+{
+    SignInGlue("Twice");
+    const uint32_t profile = ZVGameSpy::Acquire()->ProfileId();
+    KitClient second, other;
+    MakeAccount(other, "TwiceWatcher", true);
+    bool in = false;
+    int nickError = -1;
+    ChatCallbacks cb;
+    cb.onConnected = [&](bool ok) { in = ok; };
+    cb.onNickError = [&](int kind, const std::string&) { nickError = kind; };
+    second.presence = std::make_unique<Presence>(second.link);
+    second.chat = std::make_unique<ChatPeer>(cb);
+    second.automatch = std::make_unique<Automatch>(*second.link, *second.chat);
+    bool welcomed = false;
+    std::string error;
+    ASSERT_TRUE(second.link->Connect("127.0.0.1", servers->controlPort, Trust(), "velmora", "vLm4rQ", "1",
+                                     [&](bool ok, const std::string&, const LobbyWelcome&) { welcomed = ok; }, &error));
+    ASSERT_TRUE(Until([&] { return welcomed; }, &second));
+    int result = -1;
+    second.presence->Logon("Twice@example.org", "pw", "Twice", [&](int r, uint32_t) { result = r; });
+    ASSERT_TRUE(Until([&] { return result != -1; }, &second));
+    ASSERT_EQ(result, kPresenceOk);
+    EXPECT_EQ(second.presence->Profile(), profile);
+    ASSERT_TRUE(Until([&] { return recorder.Has("return 34126"); }, &second));
+
+    // The first's chat connection still holds the nick until its program
+    // lets it go.
+    ASSERT_TRUE(second.chat->Connect("127.0.0.1", servers->chatPort, Trust(), second.presence->ChatPassword(), "Twice",
+                                     &error));
+    ASSERT_TRUE(Until([&] { return nickError != -1; }, &second));
+    EXPECT_EQ(nickError, 0);
+    ASSERT_TRUE(second.chat->RetryNick(NickRetry("Twice", 1)));
+    ASSERT_TRUE(Until([&] { return in; }, &second));
+    result = -1;
+    second.presence->ClaimNick(second.chat->Nick(), [&](int r) { result = r; });
+    ASSERT_TRUE(Until([&] { return result != -1; }, &second));
+    EXPECT_EQ(result, kPresenceOk);
+    const auto profileOf = [&](const std::string& nick) {
+        int found = -1;
+        uint32_t p = 0;
+        other.presence->ProfileOfNick(nick, [&](int r, uint32_t q) {
+            found = r;
+            p = q;
+        });
+        EXPECT_TRUE(Until([&] { return found != -1; }, &other));
+        return found == kPresenceOk ? p : 0u;
+    };
+    EXPECT_EQ(profileOf("Twice{1}"), profile);
+    EXPECT_EQ(profileOf("Twice"), 0u) << "the first link's claim went with it";
 }
 
 }  // namespace
