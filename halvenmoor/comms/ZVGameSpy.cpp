@@ -146,9 +146,7 @@ ZVGameSpy::ZVGameSpy(const ZVGameSpySettings& settings)
         OnPlayerLeft(room, nick);
     };
     chat.onMemberList = [this](const std::string& room, const std::vector<std::string>&) { OnRoomChanged(room); };
-    chat.onNickChanged = [this](const std::string&, const std::string&) {
-        for (int kind = 0; kind < 3; ++kind) RefreshRoomMembers(kind);
-    };
+    chat.onNickChanged = [this](const std::string& from, const std::string& to) { OnMemberRenamed(from, to); };
     chat.onKicked = [this](const std::string&, const std::string&) { OnKicked(); };
     chat.onLaunch = [this](const std::string& room, const std::string& host) { OnGameStarted(room, host); };
     chat.onReady = [this](const std::string& room, const std::string& nick, bool ready) {

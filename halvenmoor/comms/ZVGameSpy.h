@@ -579,11 +579,11 @@ public:
     void SetGameMap(int32_t mapTextId) { mGameMap = mapTextId; }
     // The hosted game's setup as its lobby shows it, reported when it
     // changed: the kind (2 for death match, plus 1 for the second variant),
-    // the starting epoch's list index, the map type's text id, and the
+    // the starting epoch's list index, the random-map type's index, and the
     // seats (open, human and observer slots) as the staging room's limit.
     void SetReportedGameType(int32_t kind);
     void SetReportedEpoch(int32_t index);
-    void SetReportedMap(int32_t mapTextId);
+    void SetReportedMap(int32_t mapType);
     void SetReportedSeats(int32_t seats);
     // The online game's player limit (2 during automatch).
     int32_t MaxPlayers() const { return mMaxPlayers; }
@@ -705,6 +705,12 @@ private:
     void OnGroupRoomEntered(int result);
     void LeaveRooms();
     uint32_t ProfileOfMember(const std::string& nick) const;
+    // A nick's profile is known while the chat server shows the same
+    // connection under it: a rename takes it along, and a nick that left
+    // every room of ours is asked for again when it comes back (another
+    // connection may hold it by then).
+    void OnMemberRenamed(const std::string& from, const std::string& to);
+    void ForgetDepartedNick(const std::string& nick);
     // Marks the room's members who are buddies and puts them first (each
     // part by nick without regard to case).
     void MarkRoomBuddies();

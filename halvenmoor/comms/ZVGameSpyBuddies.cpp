@@ -245,7 +245,9 @@ void ZVGameSpy::OnBuddyInfo(const platform::online::ProfileInfo& info)
             known = true;
         }
     if (!known) return;
-    if (!info.nick.empty()) mKnownProfiles[platform::online::IrcLower(info.nick)] = info.profile;
+    // The profile's own nick is not the chat nick it goes by (that may be a
+    // retried form while another connection holds this one): only the
+    // lobby's claims tell a chat nick's profile.
     RedrawBuddyList();
 }
 
@@ -263,7 +265,6 @@ void ZVGameSpy::OnBuddyMessage(uint32_t profile, int64_t date, const std::string
         std::string nick;
         if (result == platform::online::kPresenceOk && !info.nick.empty()) {
             nick = info.nick;
-            mKnownProfiles[platform::online::IrcLower(nick)] = profile;
             for (Buddy& b : mBuddies)
                 if (b.profile == profile && b.nick.empty()) {
                     b.nick = info.nick;

@@ -311,6 +311,7 @@ void ZVGameSpy::OnPlayerLeft(const std::string& room, const std::string& nick)
         ReportStagingRoom();
     }
     if (IsStagingRoom(room)) mReadyFlags.erase(platform::online::IrcLower(nick));
+    ForgetDepartedNick(nick);
     OnRoomChanged(room);
 }
 

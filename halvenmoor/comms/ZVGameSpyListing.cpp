@@ -72,11 +72,11 @@ void ZVGameSpy::SetReportedEpoch(int32_t index)
     if (mReporter) mReporter->StateChanged();
 }
 
-void ZVGameSpy::SetReportedMap(int32_t mapTextId)
+void ZVGameSpy::SetReportedMap(int32_t mapType)
 {
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
-    if (!mHosting || mapTextId == mGameMap) return;
-    mGameMap = mapTextId;
+    if (!mHosting || mapType < 0 || mapType == mGameMap) return;
+    mGameMap = mapType;
     if (mReporter) mReporter->StateChanged();
 }
 

@@ -121,6 +121,31 @@ uint32_t ZVGameSpy::ProfileOfMember(const std::string& nick) const
     return it == mKnownProfiles.end() ? 0 : it->second;
 }
 
+void ZVGameSpy::OnMemberRenamed(const std::string& from, const std::string& to)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    const auto it = mKnownProfiles.find(Folded(from));
+    const uint32_t profile = it != mKnownProfiles.end() ? it->second : 0;
+    if (it != mKnownProfiles.end()) mKnownProfiles.erase(it);
+    // Whoever held the new nick before is not this connection.
+    mKnownProfiles.erase(Folded(to));
+    if (profile != 0) mKnownProfiles[Folded(to)] = profile;
+    for (int kind = 0; kind < 3; ++kind) RefreshRoomMembers(kind);
+}
+
+void ZVGameSpy::ForgetDepartedNick(const std::string& nick)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    const std::string folded = Folded(nick);
+    for (int kind = 0; kind < 3; ++kind) {
+        const std::string room = RoomOfKind(kind);
+        if (room.empty()) continue;
+        for (const std::string& member : mChat->Members(room))
+            if (Folded(member) == folded) return;
+    }
+    mKnownProfiles.erase(folded);
+}
+
 void ZVGameSpy::RefreshRoomMembers(int roomKind)
 {
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
@@ -136,6 +161,13 @@ void ZVGameSpy::RefreshRoomMembers(int roomKind)
             // Found later: the lists are drawn again then.
             mPresence->ProfileOfNick(nick, [this, nick, roomKind](int result, uint32_t profile) {
                 if (result != platform::online::kPresenceOk || profile == 0) return;
+                // Kept only while the nick is still among ours.
+                bool present = false;
+                for (int kind = 0; kind < 3 && !present; ++kind)
+                    if (!RoomOfKind(kind).empty())
+                        for (const std::string& member : mChat->Members(RoomOfKind(kind)))
+                            present = present || Folded(member) == Folded(nick);
+                if (!present) return;
                 mKnownProfiles[Folded(nick)] = profile;
                 RefreshRoomMembers(roomKind);
             });

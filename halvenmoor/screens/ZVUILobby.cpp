@@ -16,6 +16,7 @@
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVGameSpy.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIOnlineLobby.h"
 #include "halvenmoor/screens/ZVUILobbyOptions.h"
@@ -453,24 +454,38 @@ constexpr int32_t kFirstListedEpoch = 5;
 void ReportOnlineSetup()
 {
     if (!IsHost() || !ZVGameSpy::Exists()) return;
-    int32_t kind = 0, epoch = 0, map = 0, seats = 0;
+    ZVLobbyOnlineSetup setup;
     {
         ZVReadHold hold(gGameOptions.GetLock());
-        kind = (gGameOptions.mStartingResources != 0 ? 2 : 0) + (gGameOptions.mGameVariant == 2 ? 1 : 0);
-        epoch = gGameOptions.mStartingEpoch - kFirstListedEpoch;
-        map = gGameOptions.mMapTypeStringID;
-        for (const ZVPlayerOptions& slot : gGameOptions.mPlayerOptions)
-            if (slot.mPlayerType >= 1 && slot.mPlayerType <= 3) ++seats;
+        setup = ZVLobbyOnlineSetupOf(gGameOptions);
     }
     ZVWithOnline([&](ZVGameSpy* online) {
-        online->SetReportedGameType(kind);
-        online->SetReportedEpoch(epoch);
-        online->SetReportedMap(map);
-        online->SetReportedSeats(seats);
+        online->SetReportedGameType(setup.kind);
+        online->SetReportedEpoch(setup.epoch);
+        if (setup.mapType >= 0) online->SetReportedMap(setup.mapType);
+        online->SetReportedSeats(setup.seats);
     });
 }
 
 } // namespace
+
+ZVLobbyOnlineSetup ZVLobbyOnlineSetupOf(const ZVGameOptions& o)
+{
+    ZVLobbyOnlineSetup setup;
+    setup.kind = (o.mStartingResources != 0 ? 2 : 0) + (o.mGameVariant == 2 ? 1 : 0);
+    setup.epoch = o.mStartingEpoch - kFirstListedEpoch;
+    // Listed by the random-map type's index, as every machine's list of
+    // types holds it; a scenario or saved game names none.
+    if (o.mGameKind == 0 && o.mMapTypeStringID != 0)
+        for (size_t i = 0; i < ZVRandomMap::GetMapTypeCount(); ++i)
+            if (ZVRandomMap::GetMapTypeStringID(i) == o.mMapTypeStringID) {
+                setup.mapType = int32_t(i);
+                break;
+            }
+    for (const ZVPlayerOptions& slot : o.mPlayerOptions)
+        if (slot.mPlayerType >= 1 && slot.mPlayerType <= 3) ++setup.seats;
+    return setup;
+}
 
 long ZVUIELEUpdate::ProcessEvent(UIForm* form, UIEntity*)
 {

@@ -83,6 +83,20 @@ bool ZVLobbyStartIfReady(UIForm* form);
 bool ZVLobbyIsCountdownRunning();
 // This machine hosts the lobby's game (or plays alone).
 bool ZVLobbyIsHost();
+
+// What the host of an online game reports of it as its lobby shows it: the
+// kind (2 for death match, plus 1 for the second variant), the starting
+// epoch's list index, the random-map type's index (-1 when the game is not
+// a random map or its map type names no random-map type, which is then not
+// reported) and the seats (open, human and observer slots).
+struct ZVLobbyOnlineSetup {
+    int32_t kind = 0;
+    int32_t epoch = 0;
+    int32_t mapType = -1;
+    int32_t seats = 0;
+};
+// Read from the options; the caller holds their lock.
+ZVLobbyOnlineSetup ZVLobbyOnlineSetupOf(const class ZVGameOptions& options);
 // Redraws every row and the options panel (under the options' read lock).
 void ZVLobbyRefresh(UIForm* form);
 void ZVLobbyStopCountdown();

@@ -107,8 +107,8 @@ UWideString ZVOnlineGameLine(const ZVGameSpyListedGame& game)
     line += std::string("/co68#/al/cw10#/t[textures\\but_xGamespy_") + (type < 4 ? kTypeIcons[type] : "Random") + "T]";
     line += "/co78#/al/cw22#";
     text += UWideString(line.c_str());
-    // The map type by its index; a host of this game reports the type's
-    // text id, which names it as well.
+    // The map type by its index; a host of an earlier build of this game
+    // reports the type's text id, which names it as well.
     long mapText = 0;
     const size_t types = ZVRandomMap::GetMapTypeCount();
     if (static_cast<uint32_t>(map) < types) mapText = ZVRandomMap::GetMapTypeStringID(static_cast<uint32_t>(map));

@@ -1,5 +1,7 @@
 #include "platform/online/ChatPeer.h"
 
+#include <cctype>
+
 #include "platform/online/LobbyLine.h"
 
 #include <algorithm>
@@ -62,25 +64,46 @@ bool ChatPeer::Connect(const std::string& host, uint16_t port, const TlsClientSe
         if (error) *error = "no usable chat password";
         return false;
     }
-    mStream = TlsStream::Connect(host, port, settings, error);
+    mHost = host;
+    mPort = port;
+    mSettings = settings;
+    mPassword = password;
+    mRetryNick.clear();
+    mRooms.clear();
+    mJoining.clear();
+    return Open(nick, error);
+}
+
+bool ChatPeer::Open(const std::string& nick, std::string* error)
+{
+    mStream = TlsStream::Connect(mHost, mPort, mSettings, error);
     if (!mStream) return false;
     mReader = IrcLineReader();
     mRegistered = false;
     mLost = false;
-    mRooms.clear();
-    mJoining.clear();
     mNick = nick;
-    Send({"", "PASS", {password}});
+    Send({"", "PASS", {mPassword}});
     Send({"", "NICK", {nick}});
-    Send({"", "USER", {nick, "0", "*", nick}});
+    // The chat server takes a user name of letters, digits, '-' and '_'
+    // only, and refuses the connection for any other mark a nick may hold
+    // ("[]^`|", a retried form's braces): those become '_'.
+    std::string user = nick;
+    for (char& c : user)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
+    Send({"", "USER", {user, "0", "*", nick}});
     return true;
 }
 
 bool ChatPeer::RetryNick(const std::string& nick)
 {
     if (!mStream || mLost || mRegistered || !IsServerNick(nick)) return false;
+    // On a new connection: the chat server makes a connection wait some
+    // two seconds after each nick it refused, and drops one that has not
+    // registered within its time, which a nick tried twenty times on one
+    // connection outlasts.
     mNick = nick;
-    return Send({"", "NICK", {nick}});
+    mRetryNick = nick;
+    return true;
 }
 
 void ChatPeer::Disconnect()
@@ -118,7 +141,7 @@ void ChatPeer::Think()
     if (!mStream || mLost) return;
     mStream->Think();
     mReader.Append(mStream->Read());
-    while (!mLost) {
+    while (!mLost && mRetryNick.empty()) {
         const auto text = mReader.Next();
         if (!text) break;
         const auto line = IrcLine::Parse(*text);
@@ -127,6 +150,21 @@ void ChatPeer::Think()
             continue;
         }
         HandleLine(*line);
+    }
+    if (!mRetryNick.empty() && !mLost) {
+        // The refused connection's other lines are its own.
+        const std::string nick = std::move(mRetryNick);
+        mRetryNick.clear();
+        Send({"", "QUIT", {"retrying"}});
+        mStream->Close();
+        mStream->Think();
+        std::string error;
+        if (!Open(nick, &error)) {
+            mStream.reset();
+            mLost = false;
+            return Lose(error);
+        }
+        mStream->Think();
     }
     if (mStream && !mLost &&
         (mStream->GetState() == TlsStream::State::Failed || mStream->GetState() == TlsStream::State::Closed))

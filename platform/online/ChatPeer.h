@@ -64,7 +64,8 @@ public:
     // with a message when the address or the nickname is bad.
     bool Connect(const std::string& host, uint16_t port, const TlsClientSettings& settings, const std::string& password,
                  const std::string& nick, std::string* error);
-    // After a nickname error: tries another nickname.
+    // After a nickname error: tries another nickname, on a new connection
+    // made at the next Think.
     bool RetryNick(const std::string& nick);
     void Disconnect();
     void Think();
@@ -128,7 +129,13 @@ private:
     std::string Key(const std::string& name) const { return IrcLower(name); }
     static bool IsRoomName(std::string_view name);
 
+    // A new connection under the nick (what Connect was given stays).
+    bool Open(const std::string& nick, std::string* error);
+
     ChatCallbacks mCb;
+    std::string mHost, mPassword, mRetryNick;
+    uint16_t mPort = 0;
+    TlsClientSettings mSettings;
     std::unique_ptr<TlsStream> mStream;
     IrcLineReader mReader;
     std::string mNick;

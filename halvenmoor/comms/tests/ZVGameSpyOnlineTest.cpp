@@ -1320,3 +1320,413 @@ TEST_F(ZVGameSpyAutomatchNatTest, TheMatchsHostNegotiatesWithTheCookieItsPartner
 }
 
 }  // namespace
+
+namespace {
+
+// The host's lobby reports the game's kind, epoch, map type and seats as
+// they change; a client of the kit that browses the room sees each in its
+// listing, and the loading screen's end of the reporting withdraws it.
+TEST_F(ZVGameSpyOnlineTest, TheHostsKindEpochMapAndSeatsReachABrowsingClientsListingUntilTheGameLoads)
+{
+    KitClient kit;
+    MakeAccount(kit, "KitSeen", true);
+    SignInGlue("GlueShown");
+    GameSocket glueSocket;
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        gs->SetGroupRoom(1, "#vg-1");
+        gs->SetDatagramSender(glueSocket.Sender());
+        gs->CreateGame("Shown game", 4, "");
+    }
+    ASSERT_TRUE(Until([&] { return recorder.Has("hosting GlueShown"); }));
+    ZVGameSpy::Acquire()->OnHostPublished(glueSocket.port, "127.0.0.1");
+
+    GameList kitList(kit.link);
+    kit.link->SetEventHandler([&](const LobbyMessage& m) { kitList.HandleEvent(m); });
+    std::optional<GameList::Game> listed;
+    bool withdrawn = false;
+    kitList.Start(1, [&](int op, const GameList::Game& g) {
+        if (op == 0 || op == 1) listed = g;
+        if (op == 2 && listed && g.id == listed->id) withdrawn = true;
+    });
+    const auto keyOf = [&](const char* key) { return listed ? listed->keys.value(key, std::string("-")) : "-"; };
+    ASSERT_TRUE(Until(
+        [&] {
+            glueSocket.PumpToGlue();
+            return listed.has_value();
+        },
+        &kit));
+    EXPECT_EQ(keyOf("zvgametype"), "0");
+    EXPECT_EQ(keyOf("zvgameepoch"), "0");
+    EXPECT_EQ(keyOf("maxplayers"), "4");
+
+    // Each change of the lobby's values reaches the listing; values out of
+    // their range, or a map that names no random-map type, change nothing.
+    struct Step {
+        int32_t kind, epoch, map, seats;
+        const char *shownKind, *shownEpoch, *shownMap, *shownSeats;
+    };
+    const Step steps[] = {
+        {3, 2, 1, 3, "3", "2", "1", "3"},
+        {1, 4, 0, 2, "1", "4", "0", "2"},
+        {7, -1, -1, 17, "1", "4", "0", "2"},  // nothing of it is taken
+        {2, 0, 2, 8, "2", "0", "2", "8"},
+    };
+    for (const Step& step : steps) {
+        {
+            ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+            gs->SetReportedGameType(step.kind);
+            gs->SetReportedEpoch(step.epoch);
+            gs->SetReportedMap(step.map);
+            gs->SetReportedSeats(step.seats);
+        }
+        // Whatever the host sends has time to arrive.
+        const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        Until(
+            [&] {
+                glueSocket.PumpToGlue();
+                return std::chrono::steady_clock::now() > settled;
+            },
+            &kit);
+        const bool reached = Until(
+            [&] {
+                glueSocket.PumpToGlue();
+                return keyOf("zvgametype") == step.shownKind && keyOf("zvgameepoch") == step.shownEpoch &&
+                       keyOf("zvgamemap") == step.shownMap && keyOf("maxplayers") == step.shownSeats;
+            },
+            &kit);
+        EXPECT_TRUE(reached) << "kind " << step.kind << ": listed " << keyOf("zvgametype") << " " << keyOf("zvgameepoch")
+                             << " " << keyOf("zvgamemap") << " " << keyOf("maxplayers");
+    }
+    EXPECT_EQ(keyOf("numplayers"), "1");
+    EXPECT_EQ(listed->name, "Shown game");
+
+    // The loading screen ends the reporting: the game leaves the list.
+    ZVGameSpy::Acquire()->EndGameReporting();
+    ASSERT_TRUE(Until(
+        [&] {
+            glueSocket.PumpToGlue();
+            return withdrawn;
+        },
+        &kit));
+}
+
+}  // namespace
+
+namespace {
+
+// A chat nick stands for a profile only while the lobby's claims and the
+// chat server's connection agree: a nick held by another connection is not
+// the profile whose own nick it is (that player goes by a retried form), a
+// rename takes the connection's profile along, and a nick left by its
+// player and taken by another connection is asked for again.
+TEST_F(ZVGameSpyOnlineTest, AChatNickIsAProfilesOnlyWhileItsOwnConnectionHoldsIt)
+{
+    KitClient bob, carl, dave, eve;
+    MakeAccount(bob, "NickBob", true);
+    MakeAccount(dave, "NickDave", true);
+    MakeAccount(eve, "NickEve", true);
+    const auto rename = [&](KitClient& kit, const std::string& to) {
+        ASSERT_TRUE(kit.chat->SendRaw({"", "NICK", {to}}));
+        ASSERT_TRUE(Until([&] { return kit.chat->Nick() == to; }, &kit)) << kit.chat->Nick();
+    };
+    // Bob's connection takes Carl's nick before Carl comes, and the lobby
+    // lets no link claim another's nick.
+    rename(bob, "NickCarl");
+    int claimed = -1;
+    bob.presence->ClaimNick("NickCarl", [&](int r) { claimed = r; });
+    ASSERT_TRUE(Until([&] { return claimed != -1; }, &bob));
+    EXPECT_NE(claimed, kPresenceOk);
+
+    // Carl signs in: his nick is held, so he goes by its first retried form.
+    MakeAccount(carl, "NickCarl", false);
+    int nickError = -1;
+    bool carlIn = false;
+    {
+        ChatCallbacks cb;
+        cb.onConnected = [&](bool ok) { carlIn = ok; };
+        cb.onNickError = [&](int kind, const std::string&) { nickError = kind; };
+        carl.chat = std::make_unique<ChatPeer>(cb);
+        carl.automatch = std::make_unique<Automatch>(*carl.link, *carl.chat);
+        int result = -1;
+        carl.presence->Logon("NickCarl@example.org", "pw", "NickCarl", [&](int r, uint32_t) { result = r; });
+        ASSERT_TRUE(Until([&] { return result != -1; }, &carl));
+        ASSERT_EQ(result, kPresenceOk);
+        std::string error;
+        ASSERT_TRUE(carl.chat->Connect("127.0.0.1", servers->chatPort, Trust(), carl.presence->ChatPassword(), "NickCarl",
+                                       &error));
+        ASSERT_TRUE(Until([&] { return nickError != -1; }, &carl));
+        EXPECT_EQ(nickError, 0) << "in use";
+        ASSERT_TRUE(carl.chat->RetryNick(NickRetry("NickCarl", 1)));
+        ASSERT_TRUE(Until([&] { return carlIn; }, &carl));
+        result = -1;
+        carl.presence->ClaimNick(carl.chat->Nick(), [&](int r) { result = r; });
+        ASSERT_TRUE(Until([&] { return result != -1; }, &carl));
+        ASSERT_EQ(result, kPresenceOk);
+    }
+    ASSERT_EQ(carl.chat->Nick(), "NickCarl{1}");
+
+    SignInGlue("NickAnn");
+    recorder.Show({50});
+    ZVGameSpy::Acquire()->EnterTitleRoom();
+    ASSERT_TRUE(Until([&] { return recorder.Has("rooms"); }));
+    ZVGameSpy::Acquire()->EnterGroupRoom(0);
+    ASSERT_TRUE(Until([&] { return recorder.Has("entered"); }));
+    for (KitClient* kit : {&bob, &carl, &dave, &eve}) ASSERT_EQ(JoinKit(*kit, "#vg-1"), kJoinOk);
+    const auto pumpAll = [&] {
+        for (KitClient* kit : {&bob, &carl, &dave, &eve}) kit->Think();
+    };
+    const uint32_t carlProfile = carl.presence->Profile(), daveProfile = dave.presence->Profile(),
+                   eveProfile = eve.presence->Profile();
+    auto members = [&] {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        std::string all;
+        for (const ZVGameSpyRoomMember& m : gs->RoomMembers()) {
+            const uint32_t p = m.profile;
+            all += m.nick + "=" +
+                   (p == 0 ? "none" : p == carlProfile ? "carl" : p == daveProfile ? "dave" : p == eveProfile ? "eve" : "other") +
+                   " ";
+        }
+        return all;
+    };
+    const std::string before = "NickAnn=other NickCarl=none NickCarl{1}=carl NickDave=dave NickEve=eve ";
+    ASSERT_TRUE(Until(
+        [&] {
+            pumpAll();
+            return members() == before;
+        }))
+        << members();
+
+    // Carl's buddy message shows under his profile's nick, which names no
+    // one in the room: the holder of that nick is still nobody's.
+    carl.presence->SendBuddyMessage(ZVGameSpy::Acquire()->ProfileId(), "from carl");
+    ASSERT_TRUE(Until([&] { return recorder.Has("private NickCarl: from carl"); }, &carl));
+    // The room is listed again as Dave leaves and comes back.
+    dave.chat->LeaveRoom("#vg-1");
+    ASSERT_TRUE(Until(
+        [&] {
+            pumpAll();
+            return members() == "NickAnn=other NickCarl=none NickCarl{1}=carl NickEve=eve ";
+        }))
+        << members();
+    ASSERT_EQ(JoinKit(dave, "#vg-1"), kJoinOk);
+    ASSERT_TRUE(Until(
+        [&] {
+            pumpAll();
+            return members() == before;
+        }))
+        << members();
+
+    // Eve's rename keeps her profile; Dave leaves and signs off, and Bob's
+    // connection takes his nick: it is not Dave's.
+    rename(eve, "NickEve2");
+    dave.chat->Disconnect();
+    dave.presence->Logoff();
+    ASSERT_TRUE(Until(
+        [&] {
+            pumpAll();
+            return members() == "NickAnn=other NickCarl=none NickCarl{1}=carl NickEve2=eve ";
+        }))
+        << members();
+    // A rename onto a nick another connection holds is refused: nothing moves.
+    ASSERT_TRUE(eve.chat->SendRaw({"", "NICK", {"NickCarl{1}"}}));
+    rename(bob, "NickDave");
+    EXPECT_EQ(eve.chat->Nick(), "NickEve2");
+    ASSERT_TRUE(Until(
+        [&] {
+            pumpAll();
+            return members() == "NickAnn=other NickCarl{1}=carl NickDave=none NickEve2=eve ";
+        }))
+        << members();
+    // Settled: a late answer changes nothing.
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    Until([&] {
+        pumpAll();
+        return std::chrono::steady_clock::now() > settled;
+    });
+    EXPECT_EQ(members(), "NickAnn=other NickCarl{1}=carl NickDave=none NickEve2=eve ");
+}
+
+}  // namespace
+
+namespace {
+
+// A nick held on the chat server by other connections is retried with the
+// forms {1} to {21}, each on a new connection (one connection would wait
+// out the chat server's penalty of some two seconds after each refusal and
+// be dropped unregistered before the twenty-first): with all twenty-one
+// held too the glue gives up with text 34534; with the last one free it
+// signs in under it, claims it and plays under the plain nick.
+TEST_F(ZVGameSpyOnlineTest, ANickHeldWithItsRetriedFormsIsTriedTwentyOneTimes)
+{
+    KitClient holder;
+    MakeAccount(holder, "HeldKeeper", true);
+    KitClient made;
+    MakeAccount(made, "Held", false);
+    // Twenty-two connections of one account hold "Held" and its forms {1}
+    // to {21}, all registering at once.
+    std::vector<std::unique_ptr<ChatPeer>> held;
+    std::vector<int> in(22, -1);
+    for (int i = 0; i < 22; ++i) {
+        ChatCallbacks cb;
+        cb.onConnected = [&in, i](bool ok) { in[size_t(i)] = ok ? 1 : 0; };
+        cb.onNickError = [&in, i](int, const std::string&) { in[size_t(i)] = 0; };
+        held.push_back(std::make_unique<ChatPeer>(cb));
+        std::string error;
+        ASSERT_TRUE(held.back()->Connect("127.0.0.1", servers->chatPort, Trust(), holder.presence->ChatPassword(),
+                                         i == 0 ? std::string("Held") : NickRetry("Held", i), &error))
+            << error;
+    }
+    const auto pumpHeld = [&] {
+        holder.Think();
+        for (auto& peer : held)
+            if (peer) peer->Think();
+    };
+    ASSERT_TRUE(Until([&] {
+        pumpHeld();
+        return std::count(in.begin(), in.end(), -1) == 0;
+    }));
+    ASSERT_EQ(std::count(in.begin(), in.end(), 1), 22);
+    const auto ended = [&] {
+        for (const char* text : {"info 34532 ", "info 34534 ", "info 34535 ", "info 34536 "})
+            if (recorder.Has(text)) return true;
+        return recorder.Has("chat");
+    };
+    const auto events = [&] {
+        std::lock_guard<std::mutex> g(recorder.lock);
+        std::string all;
+        for (const std::string& e : recorder.events) all += e + "; ";
+        return all;
+    };
+
+    ZVGameSpy::Create(settings)->Logon("Held@example.org", "pw");
+    ASSERT_TRUE(Until([&] {
+        pumpHeld();
+        return recorder.Has("nicks Held");
+    }));
+    ZVGameSpy::Acquire()->ChooseNick("Held");
+    ASSERT_TRUE(Until([&] {
+        pumpHeld();
+        return ended();
+    })) << events();
+    EXPECT_TRUE(recorder.Has("info 34534 ")) << events();
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        EXPECT_FALSE(gs->ChatConnected());
+    }
+    ZVGameSpy::Destroy();
+    {
+        std::lock_guard<std::mutex> g(recorder.lock);
+        recorder.events.clear();
+    }
+    held.back()->Disconnect();
+    held.back().reset();
+
+    ZVGameSpy::Create(settings)->Logon("Held@example.org", "pw");
+    ASSERT_TRUE(Until([&] {
+        pumpHeld();
+        return recorder.Has("nicks Held");
+    }));
+    ZVGameSpy::Acquire()->ChooseNick("Held");
+    ASSERT_TRUE(Until([&] {
+        pumpHeld();
+        return ended();
+    })) << events();
+    ASSERT_TRUE(recorder.Has("chat")) << events();
+    uint32_t glueProfile = 0;
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        EXPECT_EQ(gs->Nick(), "Held{21}");
+        EXPECT_EQ(gs->GetGameNick(), "Held");
+        glueProfile = gs->ProfileId();
+    }
+    // The lobby tells others the profile behind the form in use, and none
+    // behind the held plain nick.
+    int found = -1;
+    uint32_t profile = 0;
+    ASSERT_TRUE(Until([&] {
+        pumpHeld();
+        // Asked again until the glue's claim has come before the question.
+        if (found != -2 && profile != glueProfile) {
+            found = -2;
+            holder.presence->ProfileOfNick("Held{21}", [&](int r, uint32_t p) {
+                found = r;
+                profile = p;
+            });
+        }
+        return profile == glueProfile;
+    }));
+    found = -1;
+    holder.presence->ProfileOfNick("Held", [&](int r, uint32_t) { found = r; });
+    ASSERT_TRUE(Until([&] {
+        pumpHeld();
+        return found != -1;
+    }));
+    EXPECT_NE(found, kPresenceOk);
+}
+
+}  // namespace
+
+namespace {
+
+// A second sign-in of an account closes the first one's lobby link, whose
+// glue leaves the online service with text 34126; the second, finding the
+// nick still held on the chat server, goes by "{1}", and the lobby names
+// its profile behind that form only.
+TEST_F(ZVGameSpyOnlineTest, ASecondSignInOfTheAccountEndsTheFirstAndGoesByTheRetriedForm)
+{
+    SignInGlue("Twice");
+    const uint32_t profile = ZVGameSpy::Acquire()->ProfileId();
+    KitClient second, other;
+    MakeAccount(other, "TwiceWatcher", true);
+    bool in = false;
+    int nickError = -1;
+    ChatCallbacks cb;
+    cb.onConnected = [&](bool ok) { in = ok; };
+    cb.onNickError = [&](int kind, const std::string&) { nickError = kind; };
+    second.presence = std::make_unique<Presence>(second.link);
+    second.chat = std::make_unique<ChatPeer>(cb);
+    second.automatch = std::make_unique<Automatch>(*second.link, *second.chat);
+    bool welcomed = false;
+    std::string error;
+    ASSERT_TRUE(second.link->Connect("127.0.0.1", servers->controlPort, Trust(), "velmora", "vLm4rQ", "1",
+                                     [&](bool ok, const std::string&, const LobbyWelcome&) { welcomed = ok; }, &error));
+    ASSERT_TRUE(Until([&] { return welcomed; }, &second));
+    int result = -1;
+    second.presence->Logon("Twice@example.org", "pw", "Twice", [&](int r, uint32_t) { result = r; });
+    ASSERT_TRUE(Until([&] { return result != -1; }, &second));
+    ASSERT_EQ(result, kPresenceOk);
+    EXPECT_EQ(second.presence->Profile(), profile);
+    ASSERT_TRUE(Until([&] { return recorder.Has("return 34126"); }, &second));
+
+    // The first's chat connection still holds the nick until its program
+    // lets it go.
+    ASSERT_TRUE(second.chat->Connect("127.0.0.1", servers->chatPort, Trust(), second.presence->ChatPassword(), "Twice",
+                                     &error));
+    ASSERT_TRUE(Until([&] { return nickError != -1; }, &second));
+    EXPECT_EQ(nickError, 0);
+    ASSERT_TRUE(second.chat->RetryNick(NickRetry("Twice", 1)));
+    ASSERT_TRUE(Until([&] { return in; }, &second));
+    result = -1;
+    second.presence->ClaimNick(second.chat->Nick(), [&](int r) { result = r; });
+    ASSERT_TRUE(Until([&] { return result != -1; }, &second));
+    EXPECT_EQ(result, kPresenceOk);
+    const auto profileOf = [&](const std::string& nick) {
+        int found = -1;
+        uint32_t p = 0;
+        other.presence->ProfileOfNick(nick, [&](int r, uint32_t q) {
+            found = r;
+            p = q;
+        });
+        EXPECT_TRUE(Until([&] { return found != -1; }, &other));
+        return found == kPresenceOk ? p : 0u;
+    };
+    EXPECT_EQ(profileOf("Twice{1}"), profile);
+    EXPECT_EQ(profileOf("Twice"), 0u) << "the first link's claim went with it";
+}
+
+}  // namespace

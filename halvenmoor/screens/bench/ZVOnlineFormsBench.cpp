@@ -134,13 +134,14 @@ ZVGameSpyListedGame ListedGame(int64_t id, int players)
     game.channel = "#vs-1-" + std::to_string(id);
     game.address = "127.0.0.1:" + std::to_string(3000 + id);
     game.direct = true;
-    game.keys = {{"hostname", std::string(kNames[id % 8]) + " " + std::to_string(id)},
+    game.name = std::string(kNames[id % 8]) + " " + std::to_string(id);
+    game.keys = {{"hostname", "Host" + std::to_string(id)},
                  {"numplayers", std::to_string(players)},
                  {"maxplayers", "8"},
                  {"zvgameping", std::to_string((id * 37) % 400)},
                  {"zvgametype", std::to_string(id % 4)},
                  {"zvgameepoch", std::to_string(id % 15)},
-                 {"zvgamemap", std::to_string(27000 + id % 9)},
+                 {"zvgamemap", std::to_string(id % 9)},
                  {"zvtooltip", "Ann  ..."}};
     if (id % 11 == 0) game.keys["password"] = "1";
     return game;

@@ -66,6 +66,47 @@ TEST(LobbyMapPicture, TheNamedTypesPictureElseRandomsElseNone)
     ZVRandomMap::ClearMapTypes();
 }
 
+TEST(LobbyOnlineSetup, TheHostReportsItsKindEpochRandomMapTypesIndexAndSeats)
+{
+    ZVRandomMap::SetMapTypes({ZVRandomMapType("Islands", 27001), ZVRandomMapType("Unnamed", 0),
+                              ZVRandomMapType("Highland", 27003)});
+    const struct {
+        int32_t gameKind, mapText, resources, variant, epoch;
+        int32_t kind, shownEpoch, mapType;
+    } cases[] = {
+        {0, 27003, 0, 1, 5, 0, 0, 2},    // the type's index, never its text id
+        {0, 27001, 1, 2, 9, 3, 4, 0},    // death match and the second variant
+        {0, 27001, 0, 2, 14, 1, 9, 0},
+        {0, 27099, 0, 1, 5, 0, 0, -1},   // a text no type of this machine has
+        {0, 0, 0, 1, 5, 0, 0, -1},       // nor the type without a name
+        {2, 27001, 0, 1, 5, 0, 0, -1},   // a saved game names no random map
+        {1, 27003, 0, 1, 5, 0, 0, -1},   // nor a scenario
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.gameKind << ", map " << c.mapText << ", epoch " << c.epoch);
+        ZVGameOptions options;
+        options.mGameKind = c.gameKind;
+        options.mMapTypeStringID = c.mapText;
+        options.mStartingResources = c.resources;
+        options.mGameVariant = c.variant;
+        options.mStartingEpoch = c.epoch;
+        const ZVLobbyOnlineSetup setup = ZVLobbyOnlineSetupOf(options);
+        EXPECT_EQ(setup.kind, c.kind);
+        EXPECT_EQ(setup.epoch, c.shownEpoch);
+        EXPECT_EQ(setup.mapType, c.mapType);
+    }
+    // The seats: open, human and observer slots; not a computer's.
+    ZVGameOptions options;
+    for (auto& record : options.mPlayerOptions) record.mPlayerType = 4;
+    EXPECT_EQ(ZVLobbyOnlineSetupOf(options).seats, 0);
+    options.mPlayerOptions[0].mPlayerType = 1;
+    options.mPlayerOptions[1].mPlayerType = 0;
+    options.mPlayerOptions[2].mPlayerType = 2;
+    options.mPlayerOptions[5].mPlayerType = 3;
+    EXPECT_EQ(ZVLobbyOnlineSetupOf(options).seats, 3);
+    ZVRandomMap::ClearMapTypes();
+}
+
 TEST(LobbyMapPicture, ASavedGameShowsThePictureOfItsOwnRandomMapType)
 {
     ZVRandomMap::SetMapTypes({ZVRandomMapType("Islands", 27001), ZVRandomMapType("Random", 27007)});

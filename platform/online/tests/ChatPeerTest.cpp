@@ -136,6 +136,23 @@ TEST_F(ChatPeerTest, ATakenNicknameIsRetriedWithASuffix)
     EXPECT_EQ(second->chat->Nick(), "Taken{1}");
 }
 
+// A nick may hold marks the chat server refuses in a user name: each of
+// them still connects, under the nick as given.
+TEST_F(ChatPeerTest, NicksWithEveryMarkTheyMayHoldConnect)
+{
+    const struct {
+        const char* account;
+        const char* chatNick;
+    } cases[] = {{"MarkA", "Marks[x]"}, {"MarkB", "Up^ward"}, {"MarkC", "Back`tick"},
+                 {"MarkD", "Pipe|d"},   {"MarkE", "Held{3}"}, {"MarkF", "plain-_9"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chatNick);
+        auto client = Make(c.account, c.chatNick);
+        EXPECT_EQ(client->connected, 1);
+        EXPECT_EQ(client->chat->Nick(), c.chatNick);
+    }
+}
+
 TEST_F(ChatPeerTest, RoomsCarryMessagesAndMembers)
 {
     auto a = Make("RoomA");
