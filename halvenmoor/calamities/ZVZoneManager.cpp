@@ -595,22 +595,42 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
         const uint64_t visit = ++sVisitStamps;
         size_t met = 0;
         bool quiet = true;
-        // The questions below change no list: the marks made at the first
-        // hold through them.
-        bool marked = false;
+        // The questions below change no list: the marks made first hold
+        // through them, and their stamp is kept here (with every other
+        // value of the unit the questions read) rather than read again.
+        if (!ZVZoneBase::MarksHold(marks)) ZVZoneBase::MarkListsOf(unit, marks);
+        const uint64_t markStamp = marks.mStamp;
         // Asked of every zone around every moving unit: inlined into its
-        // loops, where the unit's values stay in registers.
+        // loops, where the unit's values stay in registers. It writes only
+        // the zone's visit stamp (and the list of changes), so that nothing
+        // it reads of the unit has to be read again; it answers as wanted()
+        // and the marks do.
         const auto meet = [&](ZVZoneBase* zone) __attribute__((always_inline)) {
             zone->mVisitStamp = visit;
             ++met;
-            const uint8_t place = wanted(zone);
-            if (!marked) {
-                if (!ZVZoneBase::MarksHold(marks)) ZVZoneBase::MarkListsOf(unit, marks);
-                marked = true;
+            const uint8_t traits = zone->mKindTraits != 0 ? zone->mKindTraits : zone->ComputeKindTraits();
+            uint8_t place = 0;
+            const ZVZoneShapeBase* shape = zone->GetShape();
+            if (!offMap && !zone->IsOffMap() && shape != nullptr) {
+                const bool inShape = shape->ContainsPointBounded(x, y);
+                const ZVTileRectangle& r = shape->GetTileRectangle();
+                const bool onTiles = (zone->mAddPotentialUnits != 0) & (r.left <= tileX) & (tileX <= r.right) &
+                                     (r.bottom <= tileY) & (tileY <= r.top);
+                // Inside, near or neither by arithmetic: which of them a
+                // zone answers follows no pattern a branch could learn.
+                const uint8_t where = uint8_t(uint8_t(inShape) | uint8_t(uint8_t(onTiles & !inShape) << 1));
+                if (zone->mTakesAnyOwnersUnits != 0 && (traits & ZVZoneBase::kAreaEffectAcceptance) != 0)
+                    place = uint8_t(where & uint8_t(0u - uint8_t(complete)));
+                else if (where != 0 && zone->AcceptsUnit(unit))
+                    place = where;
             }
-            if (place == zone->ListsMarked(marks)) return;
+            // The marks of a zone the record does not name are stale: 0 by
+            // a mask (whether the record names it follows no pattern either).
+            const uint8_t marked = uint8_t(zone->mMarkStamp == markStamp);
+            const uint8_t lists = uint8_t(zone->mMarkedLists & uint8_t(0u - marked));
+            if (place == lists) return;
             changes.push_back(Change{zone->GetZoneID(), place, zone});
-            quiet &= (zone->KindTraits() & ZVZoneBase::kQuietEntryAndExit) != 0;
+            quiet &= (traits & ZVZoneBase::kQuietEntryAndExit) != 0;
         };
         // Across tiles: the zones of the new tile's cell, then the unit's
         // own (those of its lists this manager holds).
@@ -618,10 +638,11 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
             if (const ZVZoneRegion* region = mRegionTable->GetRegionOfTile(tileX, tileY))
                 for (const ZVZoneRegion::IDEntry& e : region->GetZonesByID())
                     if (e.mZone->mVisitStamp != visit) meet(e.mZone);
+        const ZVZoneRegionTable* table = mRegionTable.get();
         for (const auto* list : {&unit.mZonesAffectedBy, &unit.mPotentialZones}) {
             if (!tracked && list == &unit.mZonesAffectedBy) continue;
             for (ZVZoneBase* zone : *list)
-                if (zone->GetRegionTable() == mRegionTable.get() && zone->mVisitStamp != visit) meet(zone);
+                if (zone->GetRegionTable() == table && zone->mVisitStamp != visit) meet(zone);
         }
         bool shared = false;
         if (quiet && changes.size() > 1) {
