@@ -3,6 +3,8 @@
 // back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -142,6 +144,69 @@ TEST_F(BuiltData, EveryClassRowBecomesItsClass)
     EXPECT_GT(ZVFamilyTable::Get(size_t(bow.mUnitType), size_t(horse.mAmmunitionType)), 1.0f);
     EXPECT_GT(ZVFamilyTable::Get(size_t(spear.mUnitType), size_t(bow.mAmmunitionType)), 1.0f);
     EXPECT_LT(ZVFamilyTable::Get(size_t(spear.mUnitType), size_t(horse.mAmmunitionType)), 1.0f);
+}
+
+// What a computer player reads of the soldiers and ships: the families
+// that fight each best (the family table's strong matches), the ones each
+// prefers to attack, the room each takes aboard a transport; and the walls
+// and gates of the epochs it lays across a route, which villagers build.
+TEST_F(BuiltData, TheFightersFamiliesAndCargoAndTheComputerPlayersWallsAreInTheData)
+{
+    using Families = std::array<int32_t, 3>;
+    const struct {
+        int32_t id;
+        int32_t family;
+        Families counters, favoured;
+        int32_t cargo;
+    } fighters[] = {
+        {20, 1, {2, 0, 0}, {3, 0, 0}, 1}, // spearman: archers beat it, it goes for horsemen
+        {21, 2, {3, 0, 0}, {1, 0, 0}, 1}, // archer
+        {22, 3, {1, 0, 0}, {2, 6, 0}, 2}, // horseman: also rides down catapults
+        {23, 6, {3, 0, 0}, {4, 0, 0}, 3}, // catapult: goes for buildings
+        {24, 5, {5, 0, 0}, {5, 0, 0}, 1}, // war galley
+        {25, 5, {5, 0, 0}, {0, 0, 0}, 1}, // transport ship
+        {2, 1, {0, 0, 0}, {0, 0, 0}, 1},  // villager: no fighter
+    };
+    for (const auto& f : fighters) {
+        const ZVUnitClass* c = ZVGetUnitClass(f.id);
+        ASSERT_NE(c, nullptr) << f.id;
+        EXPECT_EQ(c->mUnitType, f.family) << f.id;
+        EXPECT_EQ(c->mCounterFamilies, f.counters) << f.id;
+        EXPECT_EQ(c->mFavouredTargetFamilies, f.favoured) << f.id;
+        ZVComplexUnit unit;
+        unit.mClass = const_cast<ZVUnitClass*>(c);
+        EXPECT_EQ(ZVComplexUnit::GetCargoSize(unit), f.cargo) << f.id;
+        unit.mClass = nullptr;
+    }
+    // The spearman counts the horseman as a favoured target, not the archer.
+    EXPECT_TRUE(ZVGetUnitClass(20)->IsFavouredAIFamily(22));
+    EXPECT_FALSE(ZVGetUnitClass(20)->IsFavouredAIFamily(21));
+    // The walls of the fifth, sixth and seventh, eighth and ninth epochs are
+    // wall pieces; the gates of the same epochs are gates and no pieces.
+    const struct {
+        int32_t wall, gate, node, gateNode;
+    } epochs[] = {{469, 444, 6118, 6119}, {470, 443, 7118, 7119}, {471, 442, 9118, 9119}};
+    for (const auto& e : epochs) {
+        const ZVUnitClass* wall = ZVGetUnitClass(e.wall);
+        const ZVUnitClass* gate = ZVGetUnitClass(e.gate);
+        ASSERT_NE(wall, nullptr) << e.wall;
+        ASSERT_NE(gate, nullptr) << e.gate;
+        EXPECT_TRUE(wall->mClassFlags.Test(26)) << e.wall;
+        EXPECT_FALSE(wall->IsNotWallPart()) << e.wall;
+        EXPECT_TRUE(wall->IsBuilding()) << e.wall;
+        EXPECT_EQ(wall->mTechNodeId, e.node);
+        EXPECT_EQ(gate->mKind, 25) << e.gate;
+        EXPECT_FALSE(gate->mClassFlags.Test(26)) << e.gate;
+        EXPECT_EQ(gate->mTechNodeId, e.gateNode);
+        // Their looks are the stone wall's and the gate's.
+        EXPECT_EQ(wall->mGraphicEffect, ZVGetUnitClass(5)->mGraphicEffect);
+        EXPECT_EQ(gate->mGraphicEffect, ZVGetUnitClass(29)->mGraphicEffect);
+    }
+    // The villager's own command panel stays as it was: the computer
+    // player's walls are built through their technologies' offering.
+    const ZVUnitClass* villager = ZVGetUnitClass(2);
+    for (int32_t node : {6118, 6119, 7118, 7119, 9118, 9119})
+        EXPECT_EQ(std::count(villager->mCommandItemIds.begin(), villager->mCommandItemIds.end(), node), 0) << node;
 }
 
 TEST_F(BuiltData, TakingAndGivingBackEveryClassMediaRestoresEveryUseCount)
