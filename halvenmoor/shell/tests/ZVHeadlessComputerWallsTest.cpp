@@ -118,24 +118,24 @@ TEST_F(HeadlessComputerWalls, TheStartingMainBuildingIsQueuedAndWallLinesArePlan
 }
 
 // The line planned is ordered: the computer player's villagers lay the wall
-// of its epoch (the town wall, a wall piece) across the route, build every
-// piece of it, and the last piece finished puts the epoch's gate into five
-// of them.
+// of its epoch (the fifth's is the stone wall, a wall piece) across the
+// route, build every piece of it, and the last piece finished puts the
+// epoch's gate into five of them.
 TEST_F(HeadlessComputerWalls, ItsVillagersRaiseTheWallItPlannedAndThenItsGate)
 {
-    constexpr int32_t kTownWall = 469, kTownGate = 444, kVillager = 2;
+    constexpr int32_t kStoneWall = 469, kGate = 444, kVillager = 2;
     StartOnPlains(4242);
     ASSERT_FALSE(HasFatalFailure());
     ZVComputerPlayer& cp = *mEnemy->GetComputerPlayer();
     ZVCPWallManager& walls = cp.GetWallManager();
-    ASSERT_EQ(walls.GetWallClass(), uint32_t(kTownWall));
-    ASSERT_EQ(walls.GetGateClass(), uint32_t(kTownGate));
+    ASSERT_EQ(walls.GetWallClass(), uint32_t(kStoneWall));
+    ASSERT_EQ(walls.GetGateClass(), uint32_t(kGate));
     RunUntil([] { return false; }, 2);
     ASSERT_EQ(walls.GetBuildingsToCheck().size(), 1u);
 
     // Each check brought forward: the searches of the table follow one
     // another until a line is ordered.
-    const auto pieces = [&] { return Units(mEnemy, kTownWall); };
+    const auto pieces = [&] { return Units(mEnemy, kStoneWall); };
     RunUntil(
         [&] {
             walls.SetNextWallCheckTime(ZVGetComputerPlayerServices().GameTime());
@@ -157,18 +157,18 @@ TEST_F(HeadlessComputerWalls, ItsVillagersRaiseTheWallItPlannedAndThenItsGate)
     size_t builders = 0;
     for (const ZVComplexUnit* v : Units(mEnemy, kVillager))
         if (std::any_of(v->mBuilderQueue.begin(), v->mBuilderQueue.end(), [](const ZVComplexUnit* b) {
-                return b->GetClass() != nullptr && b->GetClass()->mId == kTownWall;
+                return b->GetClass() != nullptr && b->GetClass()->mId == kStoneWall;
             }))
             ++builders;
     EXPECT_GT(builders, 0u);
 
     // Built to the last piece, and the gate goes in.
-    RunUntil([&] { return !Units(mEnemy, kTownGate).empty(); }, 12000);
+    RunUntil([&] { return !Units(mEnemy, kGate).empty(); }, 12000);
     // The rest of the line stands finished beside the gate.
     const std::vector<ZVComplexUnit*> standing = pieces();
     EXPECT_EQ(standing.size() + 5, laid.size());
     for (const ZVComplexUnit* piece : standing) EXPECT_EQ(piece->mConstructionComplete, 1);
     EXPECT_TRUE(walls.GetNewWallSections().empty());
-    EXPECT_EQ(Units(mEnemy, kTownGate).size(), 5u) << "the gate's five parts";
+    EXPECT_EQ(Units(mEnemy, kGate).size(), 5u) << "the gate's five parts";
     EXPECT_NE(walls.GetGateTile(), Tile(0, 0));
 }

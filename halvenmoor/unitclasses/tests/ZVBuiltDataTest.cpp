@@ -101,8 +101,8 @@ TEST_F(BuiltData, EveryClassRowBecomesItsClass)
         EXPECT_LE(c->mLineOfSight, 32.0f);
     }
     EXPECT_EQ(gUnitClassIds.size(), rows);
-    for (int32_t id : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
-                       28, 29, 30, 31, 33, 34, 38, 50, 55, 315, 327})
+    for (int32_t id : {2, 3, 4, 469, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
+                       27, 28, 444, 30, 31, 33, 34, 38, 50, 55, 315, 327})
         EXPECT_NE(ZVGetUnitClass(id), nullptr) << id;
 
     EXPECT_EQ(ZVGetUnitClass(21)->mProjectileClass, ZVGetUnitClass(30)); // archer fires arrows
@@ -117,8 +117,8 @@ TEST_F(BuiltData, EveryClassRowBecomesItsClass)
     // The healer is in the healers' set: it looks for hurt friends itself.
     EXPECT_TRUE(ZVGetUnitClass(37)->mClassFlags.Test(28));
     EXPECT_EQ(ZVGetUnitClass(6)->mRemainsClass, ZVGetUnitClass(33));     // trees leave stumps
-    EXPECT_TRUE(ZVGetUnitClass(5)->mClassFlags.Test(26));                // the wall is in set 9
-    EXPECT_FALSE(ZVGetUnitClass(5)->IsNotWallPart());
+    EXPECT_TRUE(ZVGetUnitClass(469)->mClassFlags.Test(26));              // the wall is in set 9
+    EXPECT_FALSE(ZVGetUnitClass(469)->IsNotWallPart());
     for (int32_t tree : {6, 7, 8, 9}) {
         EXPECT_TRUE(ZVGetUnitClass(tree)->IsInUnitSet(430)) << tree;
         EXPECT_TRUE(ZVGetUnitClass(tree)->IsInUnitSet(431)) << tree;
@@ -182,10 +182,11 @@ TEST_F(BuiltData, TheFightersFamiliesAndCargoAndTheComputerPlayersWallsAreInTheD
     EXPECT_TRUE(ZVGetUnitClass(20)->IsFavouredAIFamily(22));
     EXPECT_FALSE(ZVGetUnitClass(20)->IsFavouredAIFamily(21));
     // The walls of the fifth, sixth and seventh, eighth and ninth epochs are
-    // wall pieces; the gates of the same epochs are gates and no pieces.
+    // wall pieces (the fifth's is the stone wall); the gates of the same
+    // epochs are gates and no pieces. The later ones look like the first.
     const struct {
         int32_t wall, gate, node, gateNode;
-    } epochs[] = {{469, 444, 6118, 6119}, {470, 443, 7118, 7119}, {471, 442, 9118, 9119}};
+    } epochs[] = {{469, 444, 6114, 6115}, {470, 443, 7118, 7119}, {471, 442, 9118, 9119}};
     for (const auto& e : epochs) {
         const ZVUnitClass* wall = ZVGetUnitClass(e.wall);
         const ZVUnitClass* gate = ZVGetUnitClass(e.gate);
@@ -198,14 +199,18 @@ TEST_F(BuiltData, TheFightersFamiliesAndCargoAndTheComputerPlayersWallsAreInTheD
         EXPECT_EQ(gate->mKind, 25) << e.gate;
         EXPECT_FALSE(gate->mClassFlags.Test(26)) << e.gate;
         EXPECT_EQ(gate->mTechNodeId, e.gateNode);
-        // Their looks are the stone wall's and the gate's.
-        EXPECT_EQ(wall->mGraphicEffect, ZVGetUnitClass(5)->mGraphicEffect);
-        EXPECT_EQ(gate->mGraphicEffect, ZVGetUnitClass(29)->mGraphicEffect);
+        EXPECT_EQ(wall->mGraphicEffect, ZVGetUnitClass(469)->mGraphicEffect);
+        EXPECT_EQ(gate->mGraphicEffect, ZVGetUnitClass(444)->mGraphicEffect);
     }
-    // The villager's own command panel stays as it was: the computer
-    // player's walls are built through their technologies' offering.
+    // No sample class keeps the old ids of the stone wall and the gate.
+    EXPECT_EQ(ZVGetUnitClass(5), nullptr);
+    EXPECT_EQ(ZVGetUnitClass(29), nullptr);
+    // The villager's own command panel offers only the fifth epoch's: the
+    // later walls are built through their technologies' offering.
     const ZVUnitClass* villager = ZVGetUnitClass(2);
-    for (int32_t node : {6118, 6119, 7118, 7119, 9118, 9119})
+    for (int32_t node : {6114, 6115})
+        EXPECT_EQ(std::count(villager->mCommandItemIds.begin(), villager->mCommandItemIds.end(), node), 1) << node;
+    for (int32_t node : {7118, 7119, 9118, 9119})
         EXPECT_EQ(std::count(villager->mCommandItemIds.begin(), villager->mCommandItemIds.end(), node), 0) << node;
 }
 
@@ -268,11 +273,11 @@ TEST_F(BuiltData, TheEconomyRowsGiveWorkersTheirDropOffsAndFish)
     }
     EXPECT_EQ(ZVGetUnitClass(19)->mKind, 22);
     // The gate's opener set is present, with no class in it.
-    EXPECT_FALSE(ZVGetUnitClass(29)->IsInUnitSet(98));
+    EXPECT_FALSE(ZVGetUnitClass(444)->IsInUnitSet(98));
     EXPECT_FALSE(ZVGetUnitClass(2)->IsInUnitSet(98));
     // The fishing boat, the gate and the transport ship name their scripts
     // (the script tests read every script of the data set).
-    for (int32_t id : {19, 25, 29}) EXPECT_GT(ZVGetUnitClass(id)->mAIScriptName.GetLength(), 0u) << id;
+    for (int32_t id : {19, 25, 444}) EXPECT_GT(ZVGetUnitClass(id)->mAIScriptName.GetLength(), 0u) << id;
 }
 
 TEST_F(BuiltData, TheSimulationFindsEachFightersDescriptorByNameWithItsFiringFrame)
