@@ -202,9 +202,19 @@ TEST_F(BuiltData, TheFightersFamiliesAndCargoAndTheComputerPlayersWallsAreInTheD
         EXPECT_EQ(wall->mGraphicEffect, ZVGetUnitClass(469)->mGraphicEffect);
         EXPECT_EQ(gate->mGraphicEffect, ZVGetUnitClass(444)->mGraphicEffect);
     }
-    // No sample class keeps the old ids of the stone wall and the gate.
-    EXPECT_EQ(ZVGetUnitClass(5), nullptr);
-    EXPECT_EQ(ZVGetUnitClass(29), nullptr);
+    // The stone wall's and the gate's earlier ids still name them, for the
+    // files made before, though no technology builds them there.
+    for (auto [earlier, now] : {std::pair{5, 469}, std::pair{29, 444}}) {
+        const ZVUnitClass* old = ZVGetUnitClass(earlier);
+        ASSERT_NE(old, nullptr) << earlier;
+        const ZVUnitClass* current = ZVGetUnitClass(now);
+        EXPECT_EQ(old->mKind, current->mKind) << earlier;
+        EXPECT_EQ(old->mMaxHitPoints, current->mMaxHitPoints) << earlier;
+        EXPECT_EQ(old->mGraphicEffect, current->mGraphicEffect) << earlier;
+        EXPECT_EQ(old->mNameTextId, current->mNameTextId) << earlier;
+        EXPECT_EQ(old->mClassFlags.Test(26), current->mClassFlags.Test(26)) << earlier;
+        EXPECT_EQ(old->mTechNodeId, 100000) << earlier;
+    }
     // The villager's own command panel offers only the fifth epoch's: the
     // later walls are built through their technologies' offering.
     const ZVUnitClass* villager = ZVGetUnitClass(2);
