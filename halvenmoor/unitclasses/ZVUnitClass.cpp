@@ -151,6 +151,12 @@ ZVUnitClass::ZVUnitClass(bool hasMovementModel, const ZVTableRecord& r, ZVPhysic
     for (int32_t i = 0; i < commands; ++i) mCommandItemIds[size_t(i)] = r.GetInt(uint32_t(1136 + 4 * i));
 
     mCategory = r.GetInt(848);
+    // The computer player's AI families: one byte each, 0 none.
+    for (size_t i = 0; i < 3; ++i) {
+        mCounterFamilies[i] = r.GetByte(uint32_t(449 + i));
+        mFavouredTargetFamilies[i] = r.GetByte(uint32_t(609 + i));
+    }
+    mSingleWeightExempt = r.GetByte(598) != 0 ? 1 : 0;
     mAirportIndex = r.GetByte(984);
     mCruiseHeight = r.GetFloat(472);
     mMinRange = r.GetFloat(128);

@@ -768,11 +768,15 @@ public:
     int32_t mCategory = 0;
     // The airport index: 0 for a class that takes no aircraft.
     uint8_t mAirportIndex = 0;
-    // The AI families the class counters (first to third; 0 none), and the
-    // byte that exempts the class from single weighting in a counter mix.
+    // The class's counter families (first to third; 0 none: record bytes
+    // 449 to 451): the AI families that fight it best, which a computer
+    // player raises against an enemy that has the class and which its
+    // soldiers weigh a target of the class by. The byte that exempts the
+    // class from single weighting in a counter mix (record byte 598).
     std::array<int32_t, 3> mCounterFamilies{};
     uint8_t mSingleWeightExempt = 0;
-    // The AI families the class prefers to attack (first to third; 0 none).
+    // The AI families the class prefers to attack (first to third; 0 none:
+    // record bytes 609 to 611).
     std::array<int32_t, 3> mFavouredTargetFamilies{};
     std::vector<int32_t> mCommandItemIds;
     std::vector<ZVUnitClass*> mRelatedClasses; // one reference each

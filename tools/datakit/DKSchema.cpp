@@ -186,6 +186,12 @@ std::vector<DKSchema> Make()
                          {"carry_amount", 792, T::Float},
                          {"maximum_conversion_time", 796, T::Int},
                          {"maximum_object_carry", 800, T::Int},
+                         // The computer player's AI families of the class (its
+                         // family is unit_type): the three that counter it, the
+                         // three it prefers to attack (0 none).
+                         {"counter_families", 449, T::Bytes, 3},
+                         {"favoured_target_families", 609, T::Bytes, 3},
+                         {"single_weight_exempt", 598, T::Byte},
                          {"editor_listed", 804, T::Byte},
                          {"looped_flight", 805, T::Byte},
                          {"build_on_elevation", 806, T::Byte},

@@ -191,6 +191,8 @@ void ZVCPWallManager::Clear()
     mBuildingsToCheck.clear();
     for (ZVComplexUnit* u : mNewWallSections) u->ReleaseReference();
     mNewWallSections.clear();
+    for (ZVComplexUnit* u : mAddedDuringOrder) u->ReleaseReference();
+    mAddedDuringOrder.clear();
     EndPath();
 }
 
@@ -430,10 +432,12 @@ void ZVCPWallManager::Update(uint32_t now)
 
 void ZVCPWallManager::OnUnitAdded(ZVComplexUnit& unit)
 {
-    if (mAcquireNewWalls != 0 && IsWallClass(unit.GetClass()) && unit.mConstructionComplete == 0) {
-        unit.Reference();
+    if (mAcquireNewWalls == 0 || !IsWallClass(unit.GetClass())) return;
+    unit.Reference();
+    if (unit.mConstructionComplete == 0)
         mNewWallSections.push_back(&unit);
-    }
+    else
+        mAddedDuringOrder.push_back(&unit);
 }
 
 void ZVCPWallManager::OnUnitsReplaced(const std::vector<std::pair<ZVComplexUnit*, ZVComplexUnit*>>& pairs)
@@ -831,6 +835,17 @@ void ZVCPWallManager::BuildWall(const Tile& start, const Tile& end, uint32_t uni
     if (ZVGetWallOrders().mBuildWall) ZVGetWallOrders().mBuildWall(mPlayer, ax, ay, bx, by, node);
     orders.UnselectAll();
     mPlayer.AddPendingUnits(false, true);
+    // The pieces the order made were added before they became sites: those
+    // that are sites now are the line's sections, in the order added.
+    for (ZVComplexUnit* u : mAddedDuringOrder) {
+        if (u->mConstructionComplete == 0 && u->IsAlive() &&
+            std::find(mNewWallSections.begin(), mNewWallSections.end(), u) == mNewWallSections.end()) {
+            u->Reference();
+            mNewWallSections.push_back(u);
+        }
+        u->ReleaseReference();
+    }
+    mAddedDuringOrder.clear();
     mAcquireNewWalls = 0;
 }
 

@@ -185,6 +185,11 @@ private:
     uint32_t mSearchParamsIndex = 0;
     uint8_t mAcquireNewWalls = 0;
     uint8_t mPathStarted = 0;
+    // Wall units added while a wall order runs, before they were marked as
+    // sites (the game adds a new unit to its player first): taken into
+    // NewWallSections at the order's end when they are sites then. Empty
+    // outside BuildWall, so never saved.
+    std::vector<ZVComplexUnit*> mAddedDuringOrder; // one reference each
 
     // Loaded ids waiting for RepairPointers (unit id, player number).
     std::vector<std::pair<uint32_t, uint32_t>> mLoadedPending;

@@ -228,14 +228,15 @@ TEST_F(HeadlessAttack, ItGathersMarchesAndTakesTheTownAimingOnlyAtItsTargets)
 {
     const HeadlessDescriptors descriptors(mPath);
     // Per seed: the tick of the first attack state, kills and losses at
-    // minutes 4 and 8, regroups and retreats entered.
+    // minutes 4 and 8, regroups and retreats entered. The soldiers weigh
+    // each target by the counter families of the two classes.
     struct Pinned {
         uint32_t seed;
         uint32_t firstAttack, kills4, losses4, kills8, losses8, regroups, retreats;
     };
     const Pinned pinned[] = {
         {1, 160, 11, 6, 12, 6, 36, 0},
-        {2, 160, 12, 4, 12, 4, 132, 0},
+        {2, 160, 11, 6, 12, 6, 68, 0},
         {3, 160, 12, 4, 12, 4, 88, 0},
     };
     for (const Pinned& p : pinned) {

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int32_t kTowerClass = 4, kWallClass = 5, kHouseClass = 26, kBarracksClass = 27, kSpearmanClass = 20,
+constexpr int32_t kTowerClass = 4, kWallClass = 469, kHouseClass = 26, kBarracksClass = 27, kSpearmanClass = 20,
                   kArcherClass = 21, kHorsemanClass = 22;
 
 // The buildings by footprint side (1 to 4 tiles), with the farthest ring of

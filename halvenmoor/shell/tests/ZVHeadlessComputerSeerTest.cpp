@@ -65,7 +65,7 @@ TEST_F(HeadlessComputerSeer, TrainsASeerAtItsShrineAndTheSeersCastIsCounted)
     // ZV_SEER_SEED plays another seed (to find one again when the computer
     // players' play changes).
     const char* seed = std::getenv("ZV_SEER_SEED");
-    Begin(seed != nullptr ? uint32_t(std::stoul(seed)) : 25u, 6);
+    Begin(seed != nullptr ? uint32_t(std::stoul(seed)) : 1u, 6);
     ASSERT_FALSE(HasFatalFailure());
     ZVComputerPlayer* cp = mEnemy->GetComputerPlayer();
     const ZVTechTreeNode* train = mEnemy->GetTechTree()->GetNode(kTrainSeerNode);

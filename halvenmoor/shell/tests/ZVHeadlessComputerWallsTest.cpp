@@ -1,7 +1,8 @@
 // A computer player's walls in a game of its own start: on Plains, the main
 // building it starts with is queued against its opponent at its first think
 // step, and at its wall check it searches the route the opponent's units
-// would take to it and plans wall lines across that route.
+// would take to it and plans wall lines across that route; its villagers
+// raise the line it orders and then put the gate in.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,4 +115,60 @@ TEST_F(HeadlessComputerWalls, TheStartingMainBuildingIsQueuedAndWallLinesArePlan
         EXPECT_GE(line.size(), 2u);
         EXPECT_TRUE(Touches(line, route)) << "line (" << a.x << ", " << a.y << ") to (" << b.x << ", " << b.y << ")";
     }
+}
+
+// The line planned is ordered: the computer player's villagers lay the wall
+// of its epoch (the fifth's is the stone wall, a wall piece) across the
+// route, build every piece of it, and the last piece finished puts the
+// epoch's gate into five of them.
+TEST_F(HeadlessComputerWalls, ItsVillagersRaiseTheWallItPlannedAndThenItsGate)
+{
+    constexpr int32_t kStoneWall = 469, kGate = 444, kVillager = 2;
+    StartOnPlains(4242);
+    ASSERT_FALSE(HasFatalFailure());
+    ZVComputerPlayer& cp = *mEnemy->GetComputerPlayer();
+    ZVCPWallManager& walls = cp.GetWallManager();
+    ASSERT_EQ(walls.GetWallClass(), uint32_t(kStoneWall));
+    ASSERT_EQ(walls.GetGateClass(), uint32_t(kGate));
+    RunUntil([] { return false; }, 2);
+    ASSERT_EQ(walls.GetBuildingsToCheck().size(), 1u);
+
+    // Each check brought forward: the searches of the table follow one
+    // another until a line is ordered.
+    const auto pieces = [&] { return Units(mEnemy, kStoneWall); };
+    RunUntil(
+        [&] {
+            walls.SetNextWallCheckTime(ZVGetComputerPlayerServices().GameTime());
+            return !pieces().empty();
+        },
+        6000);
+    const std::vector<ZVComplexUnit*> laid = pieces();
+    ASSERT_FALSE(laid.empty()) << "no wall was ordered";
+    // The pieces stand in one line, are sites the manager follows, and
+    // villagers are on their way to build them.
+    const Tile start = walls.GetCurrentWallStart(), end = walls.GetCurrentWallEnd();
+    const std::vector<Tile> line = ZVCPWallManager::TileLine(start, end);
+    for (const ZVComplexUnit* piece : laid) {
+        EXPECT_EQ(piece->mConstructionComplete, 0);
+        EXPECT_NE(std::find(line.begin(), line.end(), Tile(piece->GetTileX(), piece->GetTileY())), line.end())
+            << piece->GetTileX() << ", " << piece->GetTileY();
+    }
+    EXPECT_EQ(walls.GetNewWallSections().size(), laid.size());
+    size_t builders = 0;
+    for (const ZVComplexUnit* v : Units(mEnemy, kVillager))
+        if (std::any_of(v->mBuilderQueue.begin(), v->mBuilderQueue.end(), [](const ZVComplexUnit* b) {
+                return b->GetClass() != nullptr && b->GetClass()->mId == kStoneWall;
+            }))
+            ++builders;
+    EXPECT_GT(builders, 0u);
+
+    // Built to the last piece, and the gate goes in.
+    RunUntil([&] { return !Units(mEnemy, kGate).empty(); }, 12000);
+    // The rest of the line stands finished beside the gate.
+    const std::vector<ZVComplexUnit*> standing = pieces();
+    EXPECT_EQ(standing.size() + 5, laid.size());
+    for (const ZVComplexUnit* piece : standing) EXPECT_EQ(piece->mConstructionComplete, 1);
+    EXPECT_TRUE(walls.GetNewWallSections().empty());
+    EXPECT_EQ(Units(mEnemy, kGate).size(), 5u) << "the gate's five parts";
+    EXPECT_NE(walls.GetGateTile(), Tile(0, 0));
 }

@@ -122,8 +122,8 @@ namespace {
 constexpr int32_t kVillagerClass = 2;
 constexpr int32_t kShrineClass = 35;
 constexpr int32_t kShrineSet = 440;
-constexpr int32_t kWallClass = 5;
-constexpr int32_t kGateClass = 29;
+constexpr int32_t kWallClass = 469;
+constexpr int32_t kGateClass = 444;
 constexpr int32_t kBuildGate = 6115;
 constexpr int32_t kBuildWall = 6114;
 constexpr int32_t kTrainVillager = 6101;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int32_t kWallClass = 5, kGateClass = 29, kVillagerClass = 2;
+constexpr int32_t kWallClass = 469, kGateClass = 444, kVillagerClass = 2;
 constexpr int32_t kBuildWall = 6114, kBuildGate = 6115;
 
 class HeadlessEditorWallsCargo : public HeadlessSampleGame, protected HeadlessScratchSaves {

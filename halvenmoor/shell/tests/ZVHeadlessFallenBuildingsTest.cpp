@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int32_t kVillagerClass = 2, kWatchTowerClass = 4, kWallClass = 5, kHouseClass = 26, kBarracksClass = 27,
-                  kGateClass = 29, kGarrisonTowerClass = 39;
+constexpr int32_t kVillagerClass = 2, kWatchTowerClass = 4, kWallClass = 469, kHouseClass = 26, kBarracksClass = 27,
+                  kGateClass = 444, kGarrisonTowerClass = 39;
 constexpr int32_t kBuildWall = 6114, kBuildGate = 6115;
 constexpr uint32_t kFarmPlotDefine = 21;
 // Ticks of 100 ms: a building sinks 0.12 a second below -2.

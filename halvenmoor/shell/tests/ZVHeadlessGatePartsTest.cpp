@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int32_t kWallClass = 5, kGateClass = 29, kSpearmanClass = 20;
+constexpr int32_t kWallClass = 469, kGateClass = 444, kSpearmanClass = 20;
 constexpr int32_t kBuildWall = 6114, kBuildGate = 6115;
 constexpr int32_t kGateOpen = 15000, kGateClosed = 15001;
 

@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr int32_t kVillagerClass = 2, kOakClass = 6, kWallClass = 5;
+constexpr int32_t kVillagerClass = 2, kOakClass = 6, kWallClass = 469;
 constexpr int32_t kWood = 3;
 
 class HeadlessGather : public HeadlessSampleGame {

@@ -225,7 +225,7 @@ TEST_F(HeadlessSeamMarks, AutoCastCandidatesAreJudgedByTheirOwnersRelationTheCas
 // a cliff and clear of other buildings' footprints.
 TEST_F(HeadlessSeamMarks, ACitizensBuildingSiteIsOneTheFullTileTestLetsTheClassStandOn)
 {
-    constexpr int32_t kWallClass = 5;
+    constexpr int32_t kWallClass = 469;
     const auto canPlace = ZVGetCitizenServices().mCanPlaceBuilding;
     ASSERT_NE(canPlace, nullptr);
     ZVMap* map = gWorld.GetGameMap();

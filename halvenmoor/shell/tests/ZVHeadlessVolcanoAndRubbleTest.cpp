@@ -40,7 +40,7 @@ namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kVolcano = 9, kRubble = 38;
-constexpr int32_t kVillager = 2, kWall = 5, kGoldMine = 16, kVolcanoClass = 67, kMineWorks = 264, kLavaBomb = 41;
+constexpr int32_t kVillager = 2, kWall = 469, kGoldMine = 16, kVolcanoClass = 67, kMineWorks = 264, kLavaBomb = 41;
 
 class HeadlessVolcanoAndRubble : public HeadlessCalamityGame {
 protected:

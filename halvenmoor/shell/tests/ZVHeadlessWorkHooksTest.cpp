@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int32_t kVillagerClass = 2, kWallClass = 5;
+constexpr int32_t kVillagerClass = 2, kWallClass = 469;
 constexpr uint32_t kBuildWall = 6114;
 constexpr int32_t kWood = 3, kGold = 5;
 constexpr int32_t kSharedDeliveryPower = 97;

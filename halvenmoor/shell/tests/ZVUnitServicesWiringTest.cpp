@@ -62,7 +62,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kVillagerClass = 2, kWallClass = 5, kArcherClass = 21, kArrowClass = 30,
+constexpr int32_t kVillagerClass = 2, kWallClass = 469, kArcherClass = 21, kArrowClass = 30,
                   kHouseClass = 26;
 
 class HeadlessUnitServices : public HeadlessSampleGame {

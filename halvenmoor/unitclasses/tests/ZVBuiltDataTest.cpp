@@ -3,6 +3,8 @@
 // back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -99,8 +101,8 @@ TEST_F(BuiltData, EveryClassRowBecomesItsClass)
         EXPECT_LE(c->mLineOfSight, 32.0f);
     }
     EXPECT_EQ(gUnitClassIds.size(), rows);
-    for (int32_t id : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
-                       28, 29, 30, 31, 33, 34, 38, 50, 55, 315, 327})
+    for (int32_t id : {2, 3, 4, 469, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
+                       27, 28, 444, 30, 31, 33, 34, 38, 50, 55, 315, 327})
         EXPECT_NE(ZVGetUnitClass(id), nullptr) << id;
 
     EXPECT_EQ(ZVGetUnitClass(21)->mProjectileClass, ZVGetUnitClass(30)); // archer fires arrows
@@ -115,8 +117,8 @@ TEST_F(BuiltData, EveryClassRowBecomesItsClass)
     // The healer is in the healers' set: it looks for hurt friends itself.
     EXPECT_TRUE(ZVGetUnitClass(37)->mClassFlags.Test(28));
     EXPECT_EQ(ZVGetUnitClass(6)->mRemainsClass, ZVGetUnitClass(33));     // trees leave stumps
-    EXPECT_TRUE(ZVGetUnitClass(5)->mClassFlags.Test(26));                // the wall is in set 9
-    EXPECT_FALSE(ZVGetUnitClass(5)->IsNotWallPart());
+    EXPECT_TRUE(ZVGetUnitClass(469)->mClassFlags.Test(26));              // the wall is in set 9
+    EXPECT_FALSE(ZVGetUnitClass(469)->IsNotWallPart());
     for (int32_t tree : {6, 7, 8, 9}) {
         EXPECT_TRUE(ZVGetUnitClass(tree)->IsInUnitSet(430)) << tree;
         EXPECT_TRUE(ZVGetUnitClass(tree)->IsInUnitSet(431)) << tree;
@@ -142,6 +144,84 @@ TEST_F(BuiltData, EveryClassRowBecomesItsClass)
     EXPECT_GT(ZVFamilyTable::Get(size_t(bow.mUnitType), size_t(horse.mAmmunitionType)), 1.0f);
     EXPECT_GT(ZVFamilyTable::Get(size_t(spear.mUnitType), size_t(bow.mAmmunitionType)), 1.0f);
     EXPECT_LT(ZVFamilyTable::Get(size_t(spear.mUnitType), size_t(horse.mAmmunitionType)), 1.0f);
+}
+
+// What a computer player reads of the soldiers and ships: the families
+// that fight each best (the family table's strong matches), the ones each
+// prefers to attack, the room each takes aboard a transport; and the walls
+// and gates of the epochs it lays across a route, which villagers build.
+TEST_F(BuiltData, TheFightersFamiliesAndCargoAndTheComputerPlayersWallsAreInTheData)
+{
+    using Families = std::array<int32_t, 3>;
+    const struct {
+        int32_t id;
+        int32_t family;
+        Families counters, favoured;
+        int32_t cargo;
+    } fighters[] = {
+        {20, 1, {2, 0, 0}, {3, 0, 0}, 1}, // spearman: archers beat it, it goes for horsemen
+        {21, 2, {3, 0, 0}, {1, 0, 0}, 1}, // archer
+        {22, 3, {1, 0, 0}, {2, 6, 0}, 2}, // horseman: also rides down catapults
+        {23, 6, {3, 0, 0}, {4, 0, 0}, 3}, // catapult: goes for buildings
+        {24, 5, {5, 0, 0}, {5, 0, 0}, 1}, // war galley
+        {25, 5, {5, 0, 0}, {0, 0, 0}, 1}, // transport ship
+        {2, 1, {0, 0, 0}, {0, 0, 0}, 1},  // villager: no fighter
+    };
+    for (const auto& f : fighters) {
+        const ZVUnitClass* c = ZVGetUnitClass(f.id);
+        ASSERT_NE(c, nullptr) << f.id;
+        EXPECT_EQ(c->mUnitType, f.family) << f.id;
+        EXPECT_EQ(c->mCounterFamilies, f.counters) << f.id;
+        EXPECT_EQ(c->mFavouredTargetFamilies, f.favoured) << f.id;
+        ZVComplexUnit unit;
+        unit.mClass = const_cast<ZVUnitClass*>(c);
+        EXPECT_EQ(ZVComplexUnit::GetCargoSize(unit), f.cargo) << f.id;
+        unit.mClass = nullptr;
+    }
+    // The spearman counts the horseman as a favoured target, not the archer.
+    EXPECT_TRUE(ZVGetUnitClass(20)->IsFavouredAIFamily(22));
+    EXPECT_FALSE(ZVGetUnitClass(20)->IsFavouredAIFamily(21));
+    // The walls of the fifth, sixth and seventh, eighth and ninth epochs are
+    // wall pieces (the fifth's is the stone wall); the gates of the same
+    // epochs are gates and no pieces. The later ones look like the first.
+    const struct {
+        int32_t wall, gate, node, gateNode;
+    } epochs[] = {{469, 444, 6114, 6115}, {470, 443, 7118, 7119}, {471, 442, 9118, 9119}};
+    for (const auto& e : epochs) {
+        const ZVUnitClass* wall = ZVGetUnitClass(e.wall);
+        const ZVUnitClass* gate = ZVGetUnitClass(e.gate);
+        ASSERT_NE(wall, nullptr) << e.wall;
+        ASSERT_NE(gate, nullptr) << e.gate;
+        EXPECT_TRUE(wall->mClassFlags.Test(26)) << e.wall;
+        EXPECT_FALSE(wall->IsNotWallPart()) << e.wall;
+        EXPECT_TRUE(wall->IsBuilding()) << e.wall;
+        EXPECT_EQ(wall->mTechNodeId, e.node);
+        EXPECT_EQ(gate->mKind, 25) << e.gate;
+        EXPECT_FALSE(gate->mClassFlags.Test(26)) << e.gate;
+        EXPECT_EQ(gate->mTechNodeId, e.gateNode);
+        EXPECT_EQ(wall->mGraphicEffect, ZVGetUnitClass(469)->mGraphicEffect);
+        EXPECT_EQ(gate->mGraphicEffect, ZVGetUnitClass(444)->mGraphicEffect);
+    }
+    // The stone wall's and the gate's earlier ids still name them, for the
+    // files made before, though no technology builds them there.
+    for (auto [earlier, now] : {std::pair{5, 469}, std::pair{29, 444}}) {
+        const ZVUnitClass* old = ZVGetUnitClass(earlier);
+        ASSERT_NE(old, nullptr) << earlier;
+        const ZVUnitClass* current = ZVGetUnitClass(now);
+        EXPECT_EQ(old->mKind, current->mKind) << earlier;
+        EXPECT_EQ(old->mMaxHitPoints, current->mMaxHitPoints) << earlier;
+        EXPECT_EQ(old->mGraphicEffect, current->mGraphicEffect) << earlier;
+        EXPECT_EQ(old->mNameTextId, current->mNameTextId) << earlier;
+        EXPECT_EQ(old->mClassFlags.Test(26), current->mClassFlags.Test(26)) << earlier;
+        EXPECT_EQ(old->mTechNodeId, 100000) << earlier;
+    }
+    // The villager's own command panel offers only the fifth epoch's: the
+    // later walls are built through their technologies' offering.
+    const ZVUnitClass* villager = ZVGetUnitClass(2);
+    for (int32_t node : {6114, 6115})
+        EXPECT_EQ(std::count(villager->mCommandItemIds.begin(), villager->mCommandItemIds.end(), node), 1) << node;
+    for (int32_t node : {7118, 7119, 9118, 9119})
+        EXPECT_EQ(std::count(villager->mCommandItemIds.begin(), villager->mCommandItemIds.end(), node), 0) << node;
 }
 
 TEST_F(BuiltData, TakingAndGivingBackEveryClassMediaRestoresEveryUseCount)
@@ -203,11 +283,11 @@ TEST_F(BuiltData, TheEconomyRowsGiveWorkersTheirDropOffsAndFish)
     }
     EXPECT_EQ(ZVGetUnitClass(19)->mKind, 22);
     // The gate's opener set is present, with no class in it.
-    EXPECT_FALSE(ZVGetUnitClass(29)->IsInUnitSet(98));
+    EXPECT_FALSE(ZVGetUnitClass(444)->IsInUnitSet(98));
     EXPECT_FALSE(ZVGetUnitClass(2)->IsInUnitSet(98));
     // The fishing boat, the gate and the transport ship name their scripts
     // (the script tests read every script of the data set).
-    for (int32_t id : {19, 25, 29}) EXPECT_GT(ZVGetUnitClass(id)->mAIScriptName.GetLength(), 0u) << id;
+    for (int32_t id : {19, 25, 444}) EXPECT_GT(ZVGetUnitClass(id)->mAIScriptName.GetLength(), 0u) << id;
 }
 
 TEST_F(BuiltData, TheSimulationFindsEachFightersDescriptorByNameWithItsFiringFrame)

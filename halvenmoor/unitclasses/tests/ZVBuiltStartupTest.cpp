@@ -265,13 +265,13 @@ TEST_F(BuiltStartup, TheStartUpTasksLoadEveryDataRowOfTheUnitClasses)
         const char* name;
     };
     const Row rows[] = {
-        {2, "Villager"},      {3, "Town Centre"},     {4, "Watch Tower"},     {5, "Stone Wall"},
+        {2, "Villager"},      {3, "Town Centre"},     {4, "Watch Tower"},     {469, "Stone Wall"},
         {6, "Oak Tree"},      {7, "Pine Tree"},       {8, "Palm Tree"},       {9, "Birch Tree"},
         {10, "Red Deer"},     {11, "Wild Boar"},      {12, "Mountain Goat"},  {13, "Herring Shoal"},
         {14, "Whale"},        {15, "Berry Bush"},     {16, "Gold Mine"},      {17, "Stone Quarry"},
         {18, "Iron Seam"},    {19, "Fishing Boat"},   {20, "Spearman"},       {21, "Archer"},
         {22, "Horseman"},     {23, "Catapult"},       {24, "War Galley"},     {25, "Transport Ship"},
-        {26, "House"},        {27, "Barracks"},       {28, "Dock"},           {29, "Gate"},
+        {26, "House"},        {27, "Barracks"},       {28, "Dock"},           {444, "Gate"},
         {30, "Arrow"},        {31, "Stone Shot"},     {33, "Tree Stump"},     {34, "Rubble"},
         {38, "Stone"},        {50, "Gold"},           {55, "Berries"},        {315, "Fish"},
         {327, "Forest Creature"},

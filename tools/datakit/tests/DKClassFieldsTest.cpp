@@ -140,7 +140,7 @@ TEST_F(ClassFieldsTest, TheEditorOffersThePlaceableSampleClasses)
     };
     // villager, town centre, oak tree, gold mine, gate, arrow, stone shot,
     // stump, rubble
-    const Case cases[] = {{2, 1}, {3, 1}, {6, 1}, {16, 1}, {29, 1}, {30, 0}, {31, 0}, {33, 0}, {34, 0}};
+    const Case cases[] = {{2, 1}, {3, 1}, {6, 1}, {16, 1}, {444, 1}, {30, 0}, {31, 0}, {33, 0}, {34, 0}};
     for (const Case& c : cases) {
         ASSERT_LT(c.row, objects.size());
         EXPECT_EQ(objects[c.row].GetByte(804), c.listed) << c.row;
@@ -231,7 +231,7 @@ TEST_F(ClassFieldsTest, TheSampleBuildingsNameTheTerrainTheyStandOn)
     };
     const Case cases[] = {
         {3, "town centre", 1, 1, 0, 0, 0}, {4, "watch tower", 1, 1, 0, 0, 0}, {39, "garrison tower", 1, 1, 0, 0, 0},
-        {5, "stone wall", 1, 1, 0, 0, 0},  {29, "gate", 1, 1, 0, 0, 0},       {26, "house", 1, 1, 0, 0, 0},
+        {469, "stone wall", 1, 1, 0, 0, 0}, {444, "gate", 1, 1, 0, 0, 0},     {26, "house", 1, 1, 0, 0, 0},
         {27, "barracks", 1, 1, 0, 0, 0},   {35, "shrine", 1, 1, 0, 0, 0},     {1597, "farm", 1, 1, 0, 0, 0},
         {28, "dock", 1, 1, 1, 1, 0},       {19, "fishing boat", 0, 0, 1, 1, 0}, {2, "villager", 1, 1, 0, 1, 0},
     };
