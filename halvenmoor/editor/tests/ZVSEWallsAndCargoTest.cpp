@@ -180,6 +180,26 @@ TEST_F(WallsAndCargoTest, AGateReplacesTheWallLineItIsPutIntoAndNowhereElse)
     EXPECT_FALSE(page->GetGateMode());
 }
 
+TEST_F(WallsAndCargoTest, TheMediaHeldForAWallOrGateAreLetGoOnlyAtTheCopyStepAfterThePlacingEnds)
+{
+    // The frame drawn after the placing ended may still show the preview
+    // made of the class's media: they go at the form's next copy step,
+    // when no frame is being drawn.
+    MakeWallAndGate();
+    for (const int32_t classId : {kWallId, kGateId}) {
+        SCOPED_TRACE(classId);
+        Choose(classId, 3);
+        ASSERT_TRUE(page->GetWallMode() || page->GetGateMode());
+        Hover(AtTile(22, 20));
+        RightClick(AtTile(22, 20));
+        EXPECT_FALSE(page->GetWallMode() || page->GetGateMode());
+        EXPECT_EQ(gWorld.GetGhosts().GetCount(), 0u);
+        EXPECT_EQ(page->GetEndedMediaCount(), 1u) << "held past the end of the placing";
+        editor->CopyData();
+        EXPECT_EQ(page->GetEndedMediaCount(), 0u) << "let go at the copy step";
+    }
+}
+
 // What the picker finds under the mouse in the next tests: one unit at one
 // screen point.
 ZVSEUnitRef gPicked{0, 0};
