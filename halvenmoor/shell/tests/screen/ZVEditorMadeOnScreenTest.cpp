@@ -3,9 +3,13 @@
 // sample ridge elevation map, a lake dug and a hill raised with the fine
 // height tool, a terrain painted. After each page the test reads what the
 // editor's world holds; the saved scenario is then started as the scenario
-// screens start one and played headless. After the saves, Ctrl+2 chooses
-// player 2, who gets two villagers and a copy of one (a double click with
-// Alt), and the Test button plays the editor's own file; Shift+F5 comes
+// screens start one and played headless. After the saves, the plateau is
+// widened again for player 2's town, Ctrl+2 chooses player 2, who gets a
+// town centre and five villagers (one of them a copy made by a double click
+// with Alt), Ctrl+1 chooses player 1, whose wall line the unit page's wall
+// tool lays and a gate goes into; that scenario is saved under a name of
+// its own and started headless, every unit at its tile with its owner and
+// class. The Test button then plays the editor's own file; Shift+F5 comes
 // back to the same units.
 // The map's first side is 32, or what ZV_EDITOR_MADE_SIDE says (make
 // check-builds' Release run makes one of side 64).
