@@ -368,6 +368,7 @@ ZVSEUnit::ZVSEUnit(const ZVSEPageContext& context) : ZVUIFSEMainGroup(context.mF
 ZVSEUnit::~ZVSEUnit()
 {
     CancelPlacement();
+    ReleaseEndedMedia();
     ZVSELoadThread::sCreatePlacementPreview = nullptr;
     RestoreTileTest();
     delete mPanel;
@@ -516,10 +517,20 @@ void ZVSEUnit::EndWallAndGate()
     if (!mWallMode && !mGateMode) return;
     if (mGateMode && mGateWallClass >= 0)
         if (const RTSPlayer* owner = gWorld.GetPlayer(mPlacedPlayer)) ZVUCGate::ResetWallLines(*owner, mGateWallClass);
-    if (auto* owner = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(mPlacedPlayer))) owner->ReleaseUnitClassMedia(mPlacedClass);
+    if (const RTSPlayer* owner = gWorld.GetPlayer(mPlacedPlayer); owner != nullptr && mPlacedClass >= 0)
+        mEndedMedia.push_back({mPlacedPlayer, owner, mPlacedClass});
     mWallMode = mGateMode = mWallStarted = mGateLifted = false;
     mPlacedClass = mGateWallClass = -1;
     mGateLine = 0;
+}
+
+void ZVSEUnit::ReleaseEndedMedia()
+{
+    std::vector<EndedMedia> ended;
+    ended.swap(mEndedMedia);
+    for (const EndedMedia& media : ended)
+        if (auto* owner = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(media.player)); owner != nullptr && owner == media.owner)
+            owner->ReleaseUnitClassMedia(media.classId);
 }
 
 bool ZVSEUnit::TileUnder(const GE2DPoint& point, int32_t& x, int32_t& y) const

@@ -156,6 +156,13 @@ public:
     // lifted it places nothing until the button has been let go.
     bool LiftGate(const ZVSEUnitRef& part);
     bool GetGateLifted() const { return mGateLifted; }
+    // The wall or gate class's media, held while its lines or gate are
+    // placed, are let go at the frame's copy step after the placing ended
+    // (the form's copy step calls this): until then the frame being drawn
+    // may still show the preview made of them. A player the world no
+    // longer holds has let go of its media itself.
+    void ReleaseEndedMedia();
+    size_t GetEndedMediaCount() const { return mEndedMedia.size(); }
     // The gate line found under the mouse (0: none) and its tile.
     int32_t GetGateLine() const { return mGateLine; }
     // Lists the civilisations the current player may take in its epoch and
@@ -265,6 +272,12 @@ private:
     float mWallStartX = 0.0f, mWallStartY = 0.0f;
     int32_t mShownX = -99, mShownY = -99; // the tile the wall or gate preview was made for
     int32_t mGateX = 0, mGateY = 0, mGateLine = 0;
+    struct EndedMedia {
+        uint32_t player;
+        const RTSPlayer* owner;
+        int32_t classId;
+    };
+    std::vector<EndedMedia> mEndedMedia;
     bool TileUnder(const GE2DPoint& point, int32_t& x, int32_t& y) const;
     void UpdateWallMouse(const GE2DPoint& point);
     void UpdateGateMouse(const GE2DPoint& point);

@@ -773,6 +773,9 @@ long ZVUIFScenarioEditor::CopyData()
     if (mScrollAction != nullptr) mScrollAction->BeginFrame();
     if (mPollTimer != nullptr && mPollTimer->Poll() != 0 && mMiniMap != nullptr) mMiniMap->SetDirty(true);
     if (ZVUIFSEMainGroup* page = GetCurrentPage()) page->Update();
+    // No frame is drawn while the copy step runs: what the last frame drew
+    // of a wall or gate preview is done with.
+    if (auto* units = dynamic_cast<ZVSEUnit*>(GetUnitPage())) units->ReleaseEndedMedia();
     if (mScrollAction != nullptr && IsWorldRow(mCurrentPage) &&
         (!GetIsMouseCaptured() || mCurrentPage == 1 || mCurrentPage == 2))
         mScrollAction->ScrollAtEdge(GetMouseLocation());

@@ -523,8 +523,10 @@ bool ZVUCGate::PlaceGate(int32_t x, int32_t y, uint32_t playerNumber, int32_t no
         return false;
     RTSPlayer* player = es.mGetPlayer(playerNumber);
     if (player == nullptr) return false;
+    // The editor places a gate whatever its owner's tree allows (the gate's
+    // technology waits for a wall built in play), as it places any class.
     ZVEconomyNode node;
-    if (!es.mGetNode(player, nodeId, node) || !node.mAvailable) return false;
+    if (!es.mGetNode(player, nodeId, node) || (!node.mAvailable && !es.mEditorMode)) return false;
     ZVUnitClass* gateClass = ZVGetUnitClass(node.mClassId);
     if (gateClass == nullptr || gateClass->mKind != 25) return false;
     if (!CanPlaceGateAt(x, y, direction, player)) return false;

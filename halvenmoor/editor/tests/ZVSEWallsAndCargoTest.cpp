@@ -13,6 +13,7 @@
 #include "halvenmoor/orders/ZVUUReplace.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 
 namespace {
@@ -178,6 +179,57 @@ TEST_F(WallsAndCargoTest, AGateReplacesTheWallLineItIsPutIntoAndNowhereElse)
     EXPECT_TRUE(page->GetGateMode()) << "the next gate may be placed at once";
     RightClick(AtTile(22, 20));
     EXPECT_FALSE(page->GetGateMode());
+}
+
+TEST_F(WallsAndCargoTest, TheEditorPutsAGateWhoseTechnologyItsOwnerCannotUseYet)
+{
+    // In play a gate's technology opens once a wall is built; the editor
+    // places it before, as it places any class. A game still refuses it.
+    MakeWallAndGate();
+    gEconomy.mNodes[kGateNode].mAvailable = false;
+    const bool editorMode = ZVGetEconomyServices().mEditorMode;
+    const struct {
+        bool editor;
+        size_t parts;
+    } cases[] = {{false, 0u}, {true, 5u}};
+    int32_t y = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.editor ? "editor" : "game");
+        ASSERT_TRUE(ZVSEAPlaceWall::Queue(20.0f, float(y), 24.0f, float(y), 1, kWallId));
+        ui->ExecuteActions();
+        ASSERT_EQ(TilesOf(1, kWallId).size(), 5u);
+        ZVGetEconomyServices().mEditorMode = c.editor;
+        const bool placed = ZVUCGate::PlaceGate(22, y, mPlayers[1]->GetPlayerNumber(), kGateNode, 1);
+        ZVGetEconomyServices().mEditorMode = editorMode;
+        ui->ExecuteActions();
+        EXPECT_EQ(placed, c.parts != 0);
+        EXPECT_EQ(TilesOf(1, kGateId).size(), c.parts);
+        // The next line on a map without this one's walls.
+        for (RTSUnit* u = mPlayers[1]->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+            if (dynamic_cast<ZVUnit*>(u)->GetClass()->mId == kWallId) mPlayers[1]->QueueUnitRemoval(*u, false);
+        mPlayers[1]->RemoveQueuedUnits();
+        y += 4;
+    }
+}
+
+TEST_F(WallsAndCargoTest, TheMediaHeldForAWallOrGateAreLetGoOnlyAtTheCopyStepAfterThePlacingEnds)
+{
+    // The frame drawn after the placing ended may still show the preview
+    // made of the class's media: they go at the form's next copy step,
+    // when no frame is being drawn.
+    MakeWallAndGate();
+    for (const int32_t classId : {kWallId, kGateId}) {
+        SCOPED_TRACE(classId);
+        Choose(classId, 3);
+        ASSERT_TRUE(page->GetWallMode() || page->GetGateMode());
+        Hover(AtTile(22, 20));
+        RightClick(AtTile(22, 20));
+        EXPECT_FALSE(page->GetWallMode() || page->GetGateMode());
+        EXPECT_EQ(gWorld.GetGhosts().GetCount(), 0u);
+        EXPECT_EQ(page->GetEndedMediaCount(), 1u) << "held past the end of the placing";
+        editor->CopyData();
+        EXPECT_EQ(page->GetEndedMediaCount(), 0u) << "let go at the copy step";
+    }
 }
 
 // What the picker finds under the mouse in the next tests: one unit at one

@@ -30,6 +30,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVGhostUnit.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVCameraControl.h"
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIEditBox.h"
@@ -284,12 +285,17 @@ inline bool EditorViewPointOver(float tileX, float tileY, float& sx, float& sy, 
     return best < 1.0f;
 }
 
-// On the unit page: the class's type button, its line of the list (which
-// starts placing it), a click in the view over the tile and the right
-// button to stop placing; true once the player holds one unit more.
-inline bool EditorPlaceUnit(const Player& hands, int32_t classId, uint32_t player, int32_t tileX, int32_t tileY)
+// The editor's unit page, or null.
+inline ZVSEUnit* EditorUnitPage()
 {
-    auto* page = dynamic_cast<ZVSEUnit*>(TheEditor() != nullptr ? TheEditor()->GetUnitPage() : nullptr);
+    return dynamic_cast<ZVSEUnit*>(TheEditor() != nullptr ? TheEditor()->GetUnitPage() : nullptr);
+}
+
+// On the unit page: the class's type button and its line of the list,
+// which starts placing it; true once the page places that class.
+inline bool EditorChooseClass(const Player& hands, int32_t classId)
+{
+    ZVSEUnit* page = EditorUnitPage();
     const ZVUnitClass* c = ZVGetUnitClass(classId);
     if (page == nullptr || c == nullptr) return false;
     if (!EditorClick(hands, kzvSEUFirstType + ZVSEUnitCategory(*c))) return false;
@@ -302,7 +308,15 @@ inline bool EditorPlaceUnit(const Player& hands, int32_t classId, uint32_t playe
     const GERectangle& r = list->GetTextRectangle();
     const float lh = float(list->GetLineHeight());
     if (!hands.Click((r.GetLeft() + r.GetRight()) * 0.5f, r.GetTop() + float(shown) * lh + lh * 0.5f)) return false;
-    if (!WaitFor(5, [&] { return page->GetPlacing() && list->GetChosenClass() == classId; })) return false;
+    return WaitFor(5, [&] { return page->GetPlacing() && list->GetChosenClass() == classId; });
+}
+
+// On the unit page: the class chosen, a click in the view over the tile
+// and the right button to stop placing; true once the player holds one
+// unit more.
+inline bool EditorPlaceUnit(const Player& hands, int32_t classId, uint32_t player, int32_t tileX, int32_t tileY)
+{
+    if (!EditorChooseClass(hands, classId)) return false;
     Sleep(800);
     float sx = 0, sy = 0;
     if (!EditorViewPointOver(float(tileX), float(tileY), sx, sy)) return false;
@@ -315,6 +329,82 @@ inline bool EditorPlaceUnit(const Player& hands, int32_t classId, uint32_t playe
     hands.Click(sx, sy, SDL_BUTTON_RIGHT);
     Sleep(300);
     return placed;
+}
+
+// The player's units of the class that stand in the world (none queued
+// for removal).
+inline uint32_t EditorUnitsOfClass(uint32_t player, int32_t classId)
+{
+    uint32_t n = 0;
+    const RTSPlayer* owner = gWorld.GetPlayer(player);
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    for (const RTSUnit* u = owner != nullptr ? owner->GetFirstUnit() : nullptr; u != nullptr; u = u->GetNextInPlayer())
+        if (const auto* zv = dynamic_cast<const ZVUnit*>(u); zv != nullptr && !u->GetIsQueuedForRemoval() &&
+                                                            zv->GetClass() != nullptr && zv->GetClass()->mId == classId)
+            ++n;
+    if (lock != nullptr) lock->ReadUnlock();
+    return n;
+}
+
+// The unit page's wall tool: the wall class chosen (the page then lays
+// lines of it), a press over the line's first tile, the pointer carried to
+// its last tile and the release there, then the right button to stop; true
+// once the player holds `pieces` more units of the class.
+inline bool EditorLayWall(const Player& hands, int32_t wallClass, uint32_t player, const int32_t from[2],
+                          const int32_t to[2], uint32_t pieces)
+{
+    ZVSEUnit* page = EditorUnitPage();
+    if (page == nullptr || !EditorChooseClass(hands, wallClass) || !page->GetWallMode()) return false;
+    Sleep(800);
+    float fx = 0, fy = 0, tx = 0, ty = 0;
+    if (!EditorViewPointOver(float(from[0]), float(from[1]), fx, fy) ||
+        !EditorViewPointOver(float(to[0]), float(to[1]), tx, ty))
+        return false;
+    const uint32_t before = EditorUnitsOfClass(player, wallClass);
+    if (!hands.Drag(fx, fy, tx, ty)) return false;
+    const bool laid = WaitFor(10, [&] { return EditorUnitsOfClass(player, wallClass) == before + pieces; });
+    hands.Click(tx, ty, SDL_BUTTON_RIGHT);
+    Sleep(300);
+    return laid && !page->GetWallMode();
+}
+
+// The unit page's gate: the gate class chosen (the page then looks for a
+// line of walls under the pointer), the pointer over the tile of the
+// line's middle wall until the page finds the line there, and a press;
+// then the right button to stop. True once the player holds the gate's
+// five parts more.
+inline bool EditorPutGate(const Player& hands, int32_t gateClass, uint32_t player, const int32_t tile[2],
+                          std::string& why)
+{
+    ZVSEUnit* page = EditorUnitPage();
+    why = "the gate class chosen";
+    if (page == nullptr || !EditorChooseClass(hands, gateClass) || !page->GetGateMode()) return false;
+    Sleep(800);
+    float sx = 0, sy = 0;
+    why = "the gate's tile in view";
+    if (!EditorViewPointOver(float(tile[0]), float(tile[1]), sx, sy)) return false;
+    hands.MoveTo(sx, sy);
+    // The site is looked for as the pointer moves.
+    bool found = false;
+    for (int nudge = 0; nudge < 4 && !found; ++nudge) {
+        found = WaitFor(3, [page] { return page->GetGateLine() != 0; });
+        if (!found) hands.MoveTo(sx + float(nudge % 2 == 0 ? 2 : -2), sy);
+    }
+    if (!found) {
+        why = "a line of walls found under the pointer";
+        hands.Click(sx, sy, SDL_BUTTON_RIGHT);
+        return false;
+    }
+    const uint32_t before = EditorUnitsOfClass(player, gateClass);
+    hands.Button(SDL_BUTTON_LEFT, true);
+    hands.Button(SDL_BUTTON_LEFT, false);
+    const bool put = WaitFor(10, [&] { return EditorUnitsOfClass(player, gateClass) == before + 5; });
+    why = "the gate's five parts, " + std::to_string(EditorUnitsOfClass(player, gateClass) - before) + " made";
+    hands.Click(sx, sy, SDL_BUTTON_RIGHT);
+    Sleep(300);
+    why = put ? "the gate mode ended" : why;
+    return put && !page->GetGateMode();
 }
 
 // ---- Loading and saving through the editor's screens ----------------------

@@ -3,9 +3,13 @@
 // sample ridge elevation map, a lake dug and a hill raised with the fine
 // height tool, a terrain painted. After each page the test reads what the
 // editor's world holds; the saved scenario is then started as the scenario
-// screens start one and played headless. After the saves, Ctrl+2 chooses
-// player 2, who gets two villagers and a copy of one (a double click with
-// Alt), and the Test button plays the editor's own file; Shift+F5 comes
+// screens start one and played headless. After the saves, the plateau is
+// widened again for player 2's town, Ctrl+2 chooses player 2, who gets a
+// town centre and five villagers (one of them a copy made by a double click
+// with Alt), Ctrl+1 chooses player 1, whose wall line the unit page's wall
+// tool lays and a gate goes into; that scenario is saved under a name of
+// its own and started headless, every unit at its tile with its owner and
+// class. The Test button then plays the editor's own file; Shift+F5 comes
 // back to the same units.
 // The map's first side is 32, or what ZV_EDITOR_MADE_SIDE says (make
 // check-builds' Release run makes one of side 64).
@@ -18,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <thread>
@@ -64,6 +69,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
@@ -737,22 +743,27 @@ std::vector<HeldUnit> UnitsOfBoth()
     return units;
 }
 
-// The free tile for a villager of the player nearest (x, y), not the one
-// to leave out; false when none is within four tiles.
-bool VillagerTileNear(uint32_t player, int32_t x, int32_t y, int32_t at[2], const int32_t* not_ = nullptr)
+// The free tile for a villager of the player nearest (x, y), a tile or
+// more from every unit; false when none is within four tiles.
+bool FreeVillagerTile(uint32_t player, int32_t x, int32_t y, int32_t at[2])
 {
     float best = 4.5f;
     for (int32_t dy = -4; dy <= 4; ++dy)
         for (int32_t dx = -4; dx <= 4; ++dx) {
             const float d = std::hypot(float(dx), float(dy));
-            if (d >= best || (not_ != nullptr && x + dx == not_[0] && y + dy == not_[1])) continue;
-            if (!EditorPlaceable(kVillagerClass, player, x + dx, y + dy)) continue;
+            const int32_t tile[2] = {x + dx, y + dy};
+            if (d >= best || UnitsNear(tile, 1.0f) != 0 || !EditorPlaceable(kVillagerClass, player, x + dx, y + dy))
+                continue;
             best = d;
             at[0] = x + dx;
             at[1] = y + dy;
         }
     return best < 4.5f;
 }
+
+// The pictures' bounds against their references, as the painting path's.
+constexpr int kShotLargest = 48;
+constexpr double kShotShare = 0.30;
 
 // A double click with Alt held over the point: the unit under it is lifted
 // as a copy (the two presses within the double-press time).
@@ -799,12 +810,175 @@ void AltDoubleClick(const Player& hands, float x, float y)
 }
 
 struct SecondPlayer {
-    uint32_t placed = 0;       // player 2's units after Ctrl+2 and two placings
+    uint32_t placed = 0;       // player 2's units after Ctrl+2, its town centre and two villagers
     uint32_t afterCopy = 0;    // after the copy-move with Alt
     uint32_t firstAfter = 0;   // player 1's units after it (unchanged)
     std::vector<HeldUnit> beforeTest, inTest, backFromTest;
     bool tested = false, back = false;
 };
+
+// ---- Player 2's town, and a wall with a gate ---------------------------------
+// The sample's stone wall and gate, the wall line's length in tiles (the
+// gate takes its middle five) and the file the scenario is saved to with
+// them.
+constexpr int32_t kWallClass = 5, kGateClass = 29, kWallLength = 7;
+constexpr uint32_t kSecondVillagers = 5;
+// How far from the hill's top along each axis the plateau is widened for
+// player 2's town, by strokes as wide as the first plateau's.
+constexpr float kSecondTownAlong = 8.0f;
+constexpr const char* kTownsFile = "Made In Editor 3";
+
+// What the steps of player 2's town and the wall made.
+struct Towns {
+    int32_t site[2] = {-1, -1};        // player 2's town centre's tile
+    int32_t wallFrom[2] = {-1, -1}, wallTo[2] = {-1, -1}, gate[2] = {-1, -1};
+    uint32_t centres = 0, villagers = 0; // player 2's, before the save
+    uint32_t walls = 0, gates = 0;       // player 1's: after the line, after the gate
+    uint32_t wallsLeft = 0;              // player 1's walls beside the gate
+    std::vector<HeldUnit> saved;         // both players' units as the editor saved them
+    bool written = false;
+};
+
+// Whether every point within the reach of the tile's point has its height.
+bool FlatAround(int32_t x, int32_t y, int32_t reach)
+{
+    return UnderLock([&](const ZVMap* map) {
+        const GETerrainMesh* mesh = map != nullptr ? map->GetTerrainMesh() : nullptr;
+        if (mesh == nullptr) return false;
+        const long rows = long(mesh->GetNumberOfPointRows());
+        if (x - reach < 0 || y - reach < 0 || x + reach >= rows || y + reach >= rows ||
+            !mesh->GetIsValidPoint((unsigned long)x, (unsigned long)y))
+            return false;
+        const float z = mesh->GetZ((unsigned long)x, (unsigned long)y);
+        for (long py = y - reach; py <= y + reach; ++py)
+            for (long px = x - reach; px <= x + reach; ++px)
+                if (!mesh->GetIsValidPoint((unsigned long)px, (unsigned long)py) ||
+                    std::fabs(mesh->GetZ((unsigned long)px, (unsigned long)py) - z) > 0.01f)
+                    return false;
+        return true;
+    });
+}
+
+// The tiles of Ford widened by the margin hold the tile.
+bool NearFord(const Made& made, int32_t x, int32_t y, float margin)
+{
+    return float(x) >= made.ford[0] - margin && float(x) <= made.ford[2] + margin &&
+           float(y) >= made.ford[1] - margin && float(y) <= made.ford[3] + margin;
+}
+
+// A tile for player 2's town centre on flat ground (the town centre takes
+// it, and the ground a few tiles around is level), well away from player 1's
+// town and from Ford, with room for five villagers around it; the nearest
+// to player 1's town. False without one.
+bool FindSecondTownSite(const Made& made, int32_t site[2])
+{
+    const ZVMap* map = gWorld.GetGameMap();
+    if (map == nullptr) return false;
+    const int32_t side = int32_t(map->GetWidth());
+    float best = 1e9f;
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x) {
+            const float d = std::hypot(float(x - made.site[0]), float(y - made.site[1]));
+            if (d >= best || d < 9.0f || NearFord(made, x, y, 4.0f)) continue;
+            if (!EditorPlaceable(kTownCentreClass, 2, x, y) || !FlatAround(x, y, 3)) continue;
+            uint32_t room = 0;
+            for (int32_t dy = -3; dy <= 3; ++dy)
+                for (int32_t dx = -3; dx <= 3; ++dx)
+                    if ((std::abs(dx) == 3 || std::abs(dy) == 3) && EditorPlaceable(kVillagerClass, 2, x + dx, y + dy))
+                        ++room;
+            if (room < 8) continue;
+            best = d;
+            site[0] = x;
+            site[1] = y;
+        }
+    return best < 1e9f;
+}
+
+// A straight line of wall tiles for player 1 along x or along y, each
+// tile free for a wall and a tile or more from every unit, its middle five
+// flat enough for a gate, nearest to player 1's town; false without one.
+bool FindWallLine(const Made& made, const Towns& towns, int32_t from[2], int32_t to[2])
+{
+    const ZVMap* map = gWorld.GetGameMap();
+    if (map == nullptr) return false;
+    const int32_t side = int32_t(map->GetWidth());
+    float best = 1e9f;
+    for (int32_t along = 0; along < 2; ++along)
+        for (int32_t y = 1; y < side - 1; ++y)
+            for (int32_t x = 1; x < side - 1; ++x) {
+                const int32_t dx = along == 0 ? 1 : 0, dy = along == 0 ? 0 : 1;
+                const int32_t mx = x + dx * (kWallLength / 2), my = y + dy * (kWallLength / 2);
+                const float d = std::hypot(float(mx - made.site[0]), float(my - made.site[1]));
+                if (d >= best || d < 4.0f ||
+                    std::hypot(float(mx - towns.site[0]), float(my - towns.site[1])) < 6.0f)
+                    continue;
+                bool free = true;
+                for (int32_t i = 0; i < kWallLength && free; ++i) {
+                    const int32_t tile[2] = {x + dx * i, y + dy * i};
+                    free = !NearFord(made, tile[0], tile[1], 1.0f) && UnitsNear(tile, 2.0f) == 0 &&
+                           EditorPlaceable(kWallClass, 1, tile[0], tile[1]);
+                }
+                if (!free) continue;
+                const auto middle = ZVUCGate::CollectGateLineTiles(mx, my, along == 0 ? 1 : 2);
+                TSReadWriteLock* lock = gWorld.GetLock();
+                if (lock != nullptr) lock->ReadLock();
+                const bool flat = ZVUCGate::IsGateLineFlat(middle);
+                if (lock != nullptr) lock->ReadUnlock();
+                if (!flat) continue;
+                best = d;
+                from[0] = x;
+                from[1] = y;
+                to[0] = x + dx * (kWallLength - 1);
+                to[1] = y + dy * (kWallLength - 1);
+            }
+    return best < 1e9f;
+}
+
+// The units of players 1 and 2 that a headless start of the file holds
+// (owner, class, tile) before its first tick, then `ticks` ticks played.
+struct PlayedTowns {
+    std::string error;
+    std::vector<HeldUnit> units;
+    size_t sums = 0;
+};
+
+// The file started as the scenario screens start a scenario of the program
+// folder (as PlayMadeScenario does), headless.
+PlayedTowns PlayTownsScenario(const std::string& program, const std::string& file, uint32_t ticks)
+{
+    PlayedTowns played;
+    HeadlessSampleWorld world;
+    const std::vector<std::string> problems = world.Start(program);
+    for (const std::string& problem : problems) std::fprintf(stderr, "headless start: %s\n", problem.c_str());
+    HeadlessSampleWorld::ClearWorld();
+    ZVGameOptions options;
+    for (ZVPlayerOptions& entry : options.mPlayerOptions) entry.mPlayerType = 3;
+    options.mGameKind = 1;
+    options.SetMapType(UWideString((file + ".scn").c_str()));
+    UWideString error;
+    if (!ZVRegisterPersistentClasses()) {
+        played.error = "the saved classes are not registered";
+    } else if (!gGameState.StartGame(options, error)) {
+        played.error = "not started: " + std::string(static_cast<const char*>(error));
+    } else if (gGameState.mMap == nullptr) {
+        played.error = "no map";
+    } else {
+        ZVGetUnitServices().mMap = gGameState.mMap;
+        world.AdoptTheGame();
+        played.units = UnitsOfBoth();
+        played.sums = world.RunUntil([] { return false; }, ticks).size();
+    }
+    world.Stop();
+    return played;
+}
+
+// The units of the list of that owner and class.
+size_t Held(const std::vector<HeldUnit>& units, uint32_t owner, int32_t classId)
+{
+    return size_t(std::count_if(units.begin(), units.end(), [&](const HeldUnit& u) {
+        return std::get<0>(u) == owner && std::get<1>(u) == classId;
+    }));
+}
 
 struct SavedAgain {
     std::string beforeUndo, afterRedo;  // the quick saves around Undo and Redo
@@ -895,10 +1069,32 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     FordTrigger fordTrigger;
     MadeCameras cameras;
     std::atomic<bool> stop{false};
+    Towns towns;
+    std::vector<std::string> unlike;  // pictures unlike their references
     std::thread driver([&] {
         Player hands;
         const StepLog step{failure, &reached};
         const QuitWhenDone quit;
+        int taken = 0;
+        // The view's picture kept in the working folder as editor-made-NAME
+        // and held against its reference where it has one; one unlike take
+        // is taken again.
+        const auto shoot = [&](const char* name) {
+            const std::filesystem::path kept =
+                std::filesystem::current_path() / ("editor-made-" + std::string(name) + ".bmp");
+            for (int take = 0; take < 2; ++take) {
+                Sleep(1500);
+                const std::vector<char> shot = Screenshot(profile, taken++);
+                if (shot.empty()) {
+                    unlike.push_back(std::string(name) + ": no picture");
+                    return;
+                }
+                std::ofstream(kept, std::ios::binary).write(shot.data(), std::streamsize(shot.size()));
+                std::string said;
+                if (ShotLikeItsReference(kept, kShotLargest, kShotShare, said)) return;
+                if (take == 1) unlike.push_back(kept.filename().string() + " is not like its reference: " + said);
+            }
+        };
         if (!OpenScenarioEditor(hands, step)) return;
         // The map page: a blank map from the ridge elevation map.
         // The ridge's samples reach 2000 above the sea and 1000 below it:
@@ -1231,8 +1427,27 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         again.again = EditorSaveScenarioAs(hands, step, savedFile.parent_path(), kSavedAgainFile);
         if (again.again.empty()) return;
 
-        // Ctrl+2 and two villagers for player 2 beside player 1's town (the
-        // files above are saved already), one of them copied with Alt.
+        // Flat ground for player 2's town (the files above are saved
+        // already): the ridge's slopes take no building, so the plateau is
+        // widened beyond player 1's town by the same strokes at the
+        // highest level.
+        if (!step(ShowEditorPage(hands, kElevationPage), "elevation page for player 2's town")) return;
+        Sleep(800);
+        if (!step(EditorClick(hands, kzvSEEFineTool), "fine tool for player 2's town")) return;
+        Sleep(300);
+        if (!step(SlideTo(hands, kzvSEEFineSlider, 0), "highest level for player 2's town")) return;
+        {
+            // Along the map's long side (its points lie in a band about the
+            // diagonal), away from the lake.
+            float lakeX = made.top[0], lakeY = made.top[1];
+            MiddleOfLevel(kzvSEMinFineLevel, lakeX, lakeY);
+            const float way = (lakeX - made.top[0]) + (lakeY - made.top[1]) > 0.0f ? -1.0f : 1.0f;
+            const float beyond[2] = {made.top[0] + way * kSecondTownAlong, made.top[1] + way * kSecondTownAlong};
+            if (!step(WidenHillTop(hands, step, beyond), "plateau strokes for player 2's town")) return;
+        }
+
+        // Ctrl+2, player 2's town centre and two villagers beside it, one of
+        // them copied with Alt.
         if (!step(ShowEditorPage(hands, kUnitPage), "units page for player 2")) return;
         Sleep(800);
         if (!step(EditorLookAt(hands, float(made.site[0]), float(made.site[1])), "town in view for player 2")) return;
@@ -1261,18 +1476,28 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
             step(false, why.c_str());
             return;
         }
+        // Player 2's own town: a town centre on flat ground away from player
+        // 1's town, looked at through the minimap, and its villagers east of
+        // it.
+        ShotsInto(profile);
+        if (!step(FindSecondTownSite(made, towns.site), "a site for player 2's town")) return;
+        if (!step(EditorLookAt(hands, float(towns.site[0]), float(towns.site[1])), "player 2's town site in view"))
+            return;
+        Sleep(800);
+        if (!step(EditorPlaceUnit(hands, kTownCentreClass, 2, towns.site[0], towns.site[1]), "player 2's town centre"))
+            return;
         int32_t first[2] = {}, second[2] = {}, third[2] = {};
-        if (!step(VillagerTileNear(2, made.site[0] + kVillagerEast + 1, made.site[1], first),
+        if (!step(FreeVillagerTile(2, towns.site[0] + kVillagerEast, towns.site[1], first),
                   "a tile for player 2's first villager"))
             return;
         if (!step(EditorPlaceUnit(hands, kVillagerClass, 2, first[0], first[1]), "player 2's first villager")) return;
-        if (!step(VillagerTileNear(2, first[0], first[1] + 1, second, first), "a tile for player 2's second villager"))
+        if (!step(FreeVillagerTile(2, first[0], first[1] + 1, second), "a tile for player 2's second villager"))
             return;
         if (!step(EditorPlaceUnit(hands, kVillagerClass, 2, second[0], second[1]), "player 2's second villager"))
             return;
         second2.placed = UnitsOfPlayer(2);
         float sx = 0, sy = 0, tx = 0, ty = 0;
-        if (!step(VillagerTileNear(2, first[0], first[1] - 2, third, second) &&
+        if (!step(FreeVillagerTile(2, first[0], first[1] - 2, third) &&
                       EditorViewPointOver(float(first[0]), float(first[1]), sx, sy) &&
                       EditorViewPointOver(float(third[0]), float(third[1]), tx, ty),
                   "a tile for the copy"))
@@ -1290,6 +1515,45 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         second2.afterCopy = UnitsOfPlayer(2);
         second2.firstAfter = UnitsOfPlayer(1) - firstBefore;
         if (!step(second2.afterCopy == second2.placed + 1, "a villager copied with Alt")) return;
+        // Two villagers more west of the town centre: five in all.
+        for (int32_t i = 0; i < 2; ++i) {
+            int32_t tile[2] = {};
+            if (!step(FreeVillagerTile(2, towns.site[0] - kVillagerEast, towns.site[1] - 1 + 2 * i, tile) &&
+                          EditorPlaceUnit(hands, kVillagerClass, 2, tile[0], tile[1]),
+                      "another villager for player 2"))
+                return;
+        }
+        towns.centres = EditorUnitsOfClass(2, kTownCentreClass);
+        towns.villagers = EditorUnitsOfClass(2, kVillagerClass);
+        if (!step(towns.centres == 1 && towns.villagers == kSecondVillagers, "player 2's town")) return;
+        shoot("second-town");
+
+        // A wall line for player 1 laid with the wall tool (Ctrl+1 chooses
+        // the player), then a gate put into its middle.
+        Chord(hands, SDL_SCANCODE_LCTRL, SDL_SCANCODE_1);
+        if (!step(WaitFor(10, [&] { return chosenPlayer() == 1; }), "Ctrl+1 chose player 1")) return;
+        if (!step(FindWallLine(made, towns, towns.wallFrom, towns.wallTo), "a line for the wall")) return;
+        towns.gate[0] = (towns.wallFrom[0] + towns.wallTo[0]) / 2;
+        towns.gate[1] = (towns.wallFrom[1] + towns.wallTo[1]) / 2;
+        if (!step(EditorLookAt(hands, float(towns.gate[0]), float(towns.gate[1])), "the wall's line in view")) return;
+        Sleep(800);
+        if (!step(EditorLayWall(hands, kWallClass, 1, towns.wallFrom, towns.wallTo, kWallLength), "wall line laid"))
+            return;
+        towns.walls = EditorUnitsOfClass(1, kWallClass);
+        shoot("wall");
+        {
+            std::string why;
+            const bool put = EditorPutGate(hands, kGateClass, 1, towns.gate, why);
+            if (!step(put, ("gate put into the wall: " + why).c_str())) return;
+        }
+        towns.gates = EditorUnitsOfClass(1, kGateClass);
+        towns.wallsLeft = EditorUnitsOfClass(1, kWallClass);
+        shoot("gate");
+
+        // Saved under a name of its own (the files above stay as they were).
+        towns.saved = UnitsOfBoth();
+        towns.written = !EditorSaveScenarioAs(hands, step, savedFile.parent_path(), kTownsFile).empty();
+        if (!towns.written) return;
 
         // The Test button plays the editor's scenario; Shift+F5 comes back to
         // the same units.
@@ -1451,10 +1715,11 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     // world's record of the path analysis among them, on either side.
     EXPECT_FALSE(again.again.empty());
     EXPECT_EQ(ChunkDifferences(made.savedBytes, again.again), "");
-    // Ctrl+2 placed for player 2; Alt made a copy and left player 1's units
-    // alone; the test play and the way back kept every unit where it stood.
-    EXPECT_EQ(second2.placed, 2u);
-    EXPECT_EQ(second2.afterCopy, 3u);
+    // Ctrl+2 placed for player 2 (a town centre and two villagers); Alt
+    // made a copy and left player 1's units alone; the test play and the
+    // way back kept every unit where it stood.
+    EXPECT_EQ(second2.placed, 3u);
+    EXPECT_EQ(second2.afterCopy, 4u);
     EXPECT_EQ(second2.firstAfter, 0u);
     EXPECT_TRUE(second2.tested);
     EXPECT_TRUE(second2.back);
@@ -1468,8 +1733,45 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     }
     EXPECT_EQ(std::count_if(second2.inTest.begin(), second2.inTest.end(),
                             [](const HeldUnit& u) { return std::get<0>(u) == 2 && std::get<1>(u) == kVillagerClass; }),
-              3);
+              kSecondVillagers);
     EXPECT_EQ(second2.backFromTest, second2.beforeTest);
+    // Player 2's town centre and five villagers, and player 1's wall line
+    // of seven whose middle five the gate took, as the editor held them.
+    std::fprintf(stderr, "player 2's town at %d %d, wall %d %d -> %d %d, gate at %d %d\n", towns.site[0],
+                 towns.site[1], towns.wallFrom[0], towns.wallFrom[1], towns.wallTo[0], towns.wallTo[1], towns.gate[0],
+                 towns.gate[1]);
+    EXPECT_EQ(towns.centres, 1u);
+    EXPECT_EQ(towns.villagers, kSecondVillagers);
+    EXPECT_EQ(towns.walls, uint32_t(kWallLength));
+    EXPECT_EQ(towns.gates, 5u);
+    EXPECT_EQ(towns.wallsLeft, uint32_t(kWallLength) - 5u);
+    EXPECT_TRUE(towns.written);
+    // The file saved with them, started as the scenario screens start one:
+    // every unit of both players at its tile with its owner and class, the
+    // gate's five parts on the wall's middle tiles, and the game plays.
+    if (towns.written) {
+        constexpr uint32_t kTicks = 20;
+        const PlayedTowns played = PlayTownsScenario(program, kTownsFile, kTicks);
+        EXPECT_EQ(played.error, "");
+        EXPECT_EQ(played.units, towns.saved);
+        EXPECT_EQ(Held(played.units, 2, kTownCentreClass), 1u);
+        EXPECT_EQ(Held(played.units, 2, kVillagerClass), size_t(kSecondVillagers));
+        EXPECT_EQ(Held(played.units, 1, kWallClass), size_t(kWallLength) - 5u);
+        EXPECT_EQ(Held(played.units, 1, kGateClass), 5u);
+        const bool alongX = towns.wallFrom[1] == towns.wallTo[1];
+        for (int32_t i = -2; i <= 2; ++i) {
+            const HeldUnit part{1, kGateClass, towns.gate[0] + (alongX ? i : 0), towns.gate[1] + (alongX ? 0 : i)};
+            EXPECT_EQ(std::count(played.units.begin(), played.units.end(), part), 1)
+                << "a gate part on " << std::get<2>(part) << " " << std::get<3>(part);
+        }
+        for (const auto& end : {towns.wallFrom, towns.wallTo}) {
+            const HeldUnit wall{1, kWallClass, end[0], end[1]};
+            EXPECT_EQ(std::count(played.units.begin(), played.units.end(), wall), 1)
+                << "a wall on " << end[0] << " " << end[1];
+        }
+        EXPECT_EQ(played.sums, size_t(kTicks));
+    }
+    EXPECT_TRUE(unlike.empty()) << (unlike.empty() ? std::string() : unlike.front());
     std::filesystem::remove_all(profile);
 }
 
