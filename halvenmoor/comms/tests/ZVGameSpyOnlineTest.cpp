@@ -1601,16 +1601,21 @@ TEST_F(ZVGameSpyOnlineTest, ANickHeldWithItsRetriedFormsIsTriedTwentyOneTimes)
         return all;
     };
 
-    ZVGameSpy::Create(settings)->Logon("Held@example.org", "pw");
-    ASSERT_TRUE(Until([&] {
-        pumpHeld();
-        return recorder.Has("nicks Held");
-    }));
-    ZVGameSpy::Acquire()->ChooseNick("Held");
-    ASSERT_TRUE(Until([&] {
-        pumpHeld();
-        return ended();
-    })) << events();
+    // A sign-in as Held with its nick chosen, till the sign-in ends.
+    const auto signInHeld = [&] {
+        ZVGameSpy::Create(settings)->Logon("Held@example.org", "pw");
+        if (!Until([&] {
+                pumpHeld();
+                return recorder.Has("nicks Held");
+            }))
+            return false;
+        ZVGameSpy::Acquire()->ChooseNick("Held");
+        return Until([&] {
+            pumpHeld();
+            return ended();
+        });
+    };
+    ASSERT_TRUE(signInHeld()) << events();
     EXPECT_TRUE(recorder.Has("info 34534 ")) << events();
     {
         ZVGameSpy::Access gs = ZVGameSpy::Acquire();
@@ -1625,16 +1630,7 @@ TEST_F(ZVGameSpyOnlineTest, ANickHeldWithItsRetriedFormsIsTriedTwentyOneTimes)
     held.back()->Disconnect();
     held.back().reset();
 
-    ZVGameSpy::Create(settings)->Logon("Held@example.org", "pw");
-    ASSERT_TRUE(Until([&] {
-        pumpHeld();
-        return recorder.Has("nicks Held");
-    }));
-    ZVGameSpy::Acquire()->ChooseNick("Held");
-    ASSERT_TRUE(Until([&] {
-        pumpHeld();
-        return ended();
-    })) << events();
+    ASSERT_TRUE(signInHeld()) << events();
     ASSERT_TRUE(recorder.Has("chat")) << events();
     uint32_t glueProfile = 0;
     {

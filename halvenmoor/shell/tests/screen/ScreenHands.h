@@ -154,6 +154,28 @@ inline bool ShotLikeItsReference(const std::filesystem::path& kept, int largest,
     return status == 0;
 }
 
+// The view's next screenshot (the `taken`-th into `folder`) kept in the
+// working folder as `file`.bmp and held against its reference; an unlike
+// take is taken once more, and what stays unlike (or no picture) is added
+// to `unlike`.
+inline void KeepShotAgainstItsReference(const std::string& folder, int& taken, const std::string& file, int largest,
+                                        double share, std::vector<std::string>& unlike)
+{
+    const std::filesystem::path kept = std::filesystem::current_path() / (file + ".bmp");
+    for (int take = 0; take < 2; ++take) {
+        Sleep(1500);
+        const std::vector<char> shot = Screenshot(folder, taken++);
+        if (shot.empty()) {
+            unlike.push_back(file + ": no picture");
+            return;
+        }
+        std::ofstream(kept, std::ios::binary).write(shot.data(), std::streamsize(shot.size()));
+        std::string said;
+        if (ShotLikeItsReference(kept, largest, share, said)) return;
+        if (take == 1) unlike.push_back(kept.filename().string() + " is not like its reference: " + said);
+    }
+}
+
 // The program's screenshots taken as BMP pictures into the folder.
 inline void ShotsInto(const std::string& folder)
 {

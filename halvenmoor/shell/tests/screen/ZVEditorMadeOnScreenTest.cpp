@@ -620,32 +620,36 @@ struct PlayedMade {
     std::vector<uint32_t> sums;
 };
 
-// The saved scenario started as the scenario screens start a scenario of
+// The scenario file started as the scenario screens start a scenario of
 // the program folder (a game of type 1 naming its file, no entry of the
-// screens' own: the file's players keep their names) and played for the
-// ticks, headless: player 1's town centre where the editor's world held it
-// and its villagers on their tiles east of it counted after the play.
-PlayedMade PlayMadeScenario(const std::string& program, const Made& made, uint32_t ticks)
+// screens' own: the file's players keep their names), headless: "" once
+// the world has taken the game, else what went wrong.
+std::string StartScenarioFile(HeadlessSampleWorld& world, const std::string& program, const std::string& file)
 {
-    PlayedMade played;
-    HeadlessSampleWorld world;
-    const std::vector<std::string> problems = world.Start(program);
-    for (const std::string& problem : problems) std::fprintf(stderr, "headless start: %s\n", problem.c_str());
+    for (const std::string& problem : world.Start(program)) std::fprintf(stderr, "headless start: %s\n", problem.c_str());
     HeadlessSampleWorld::ClearWorld();
     ZVGameOptions options;
     for (ZVPlayerOptions& entry : options.mPlayerOptions) entry.mPlayerType = 3;
     options.mGameKind = 1;
-    options.SetMapType(UWideString((std::string(kzvMadeScenarioFile) + ".scn").c_str()));
+    options.SetMapType(UWideString((file + ".scn").c_str()));
     UWideString error;
-    if (!ZVRegisterPersistentClasses()) {
-        played.error = "the saved classes are not registered";
-    } else if (!gGameState.StartGame(options, error)) {
-        played.error = "not started: " + std::string(static_cast<const char*>(error));
-    } else if (gGameState.mMap == nullptr) {
-        played.error = "no map";
-    } else {
-        ZVGetUnitServices().mMap = gGameState.mMap;
-        world.AdoptTheGame();
+    if (!ZVRegisterPersistentClasses()) return "the saved classes are not registered";
+    if (!gGameState.StartGame(options, error)) return "not started: " + std::string(static_cast<const char*>(error));
+    if (gGameState.mMap == nullptr) return "no map";
+    ZVGetUnitServices().mMap = gGameState.mMap;
+    world.AdoptTheGame();
+    return "";
+}
+
+// The saved scenario started and played for the ticks, headless: player
+// 1's town centre where the editor's world held it and its villagers on
+// their tiles east of it counted after the play.
+PlayedMade PlayMadeScenario(const std::string& program, const Made& made, uint32_t ticks)
+{
+    PlayedMade played;
+    HeadlessSampleWorld world;
+    played.error = StartScenarioFile(world, program, kzvMadeScenarioFile);
+    if (played.error.empty()) {
         played.sums = world.RunUntil([] { return false; }, ticks);
         const auto* owner = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(1));
         if (owner != nullptr) {
@@ -821,7 +825,7 @@ struct SecondPlayer {
 // The sample's stone wall and gate, the wall line's length in tiles (the
 // gate takes its middle five) and the file the scenario is saved to with
 // them.
-constexpr int32_t kWallClass = 5, kGateClass = 29, kWallLength = 7;
+constexpr int32_t kWallClass = 469, kGateClass = 444, kWallLength = 7;
 constexpr uint32_t kSecondVillagers = 5;
 // How far from the hill's top along each axis the plateau is widened for
 // player 2's town, by strokes as wide as the first plateau's.
@@ -942,29 +946,13 @@ struct PlayedTowns {
     size_t sums = 0;
 };
 
-// The file started as the scenario screens start a scenario of the program
-// folder (as PlayMadeScenario does), headless.
+// The file started as the scenario screens start it, headless.
 PlayedTowns PlayTownsScenario(const std::string& program, const std::string& file, uint32_t ticks)
 {
     PlayedTowns played;
     HeadlessSampleWorld world;
-    const std::vector<std::string> problems = world.Start(program);
-    for (const std::string& problem : problems) std::fprintf(stderr, "headless start: %s\n", problem.c_str());
-    HeadlessSampleWorld::ClearWorld();
-    ZVGameOptions options;
-    for (ZVPlayerOptions& entry : options.mPlayerOptions) entry.mPlayerType = 3;
-    options.mGameKind = 1;
-    options.SetMapType(UWideString((file + ".scn").c_str()));
-    UWideString error;
-    if (!ZVRegisterPersistentClasses()) {
-        played.error = "the saved classes are not registered";
-    } else if (!gGameState.StartGame(options, error)) {
-        played.error = "not started: " + std::string(static_cast<const char*>(error));
-    } else if (gGameState.mMap == nullptr) {
-        played.error = "no map";
-    } else {
-        ZVGetUnitServices().mMap = gGameState.mMap;
-        world.AdoptTheGame();
+    played.error = StartScenarioFile(world, program, file);
+    if (played.error.empty()) {
         played.units = UnitsOfBoth();
         played.sums = world.RunUntil([] { return false; }, ticks).size();
     }
@@ -1080,20 +1068,7 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         // and held against its reference where it has one; one unlike take
         // is taken again.
         const auto shoot = [&](const char* name) {
-            const std::filesystem::path kept =
-                std::filesystem::current_path() / ("editor-made-" + std::string(name) + ".bmp");
-            for (int take = 0; take < 2; ++take) {
-                Sleep(1500);
-                const std::vector<char> shot = Screenshot(profile, taken++);
-                if (shot.empty()) {
-                    unlike.push_back(std::string(name) + ": no picture");
-                    return;
-                }
-                std::ofstream(kept, std::ios::binary).write(shot.data(), std::streamsize(shot.size()));
-                std::string said;
-                if (ShotLikeItsReference(kept, kShotLargest, kShotShare, said)) return;
-                if (take == 1) unlike.push_back(kept.filename().string() + " is not like its reference: " + said);
-            }
+            KeepShotAgainstItsReference(profile, taken, "editor-made-" + std::string(name), kShotLargest, kShotShare, unlike);
         };
         if (!OpenScenarioEditor(hands, step)) return;
         // The map page: a blank map from the ridge elevation map.

@@ -430,19 +430,7 @@ TEST(EditorOnScreen, AMapFromTheRidgeElevationFileIsPaintedByMouseStrokes)
         // The view's picture kept in the working folder as editor-paint-NAME
         // and held against its reference; one unlike take is taken again.
         const auto shoot = [&](const char* name) {
-            const std::filesystem::path kept = std::filesystem::current_path() / ("editor-paint-" + std::string(name) + ".bmp");
-            for (int take = 0; take < 2; ++take) {
-                Sleep(1500);
-                const std::vector<char> shot = Screenshot(profile, taken++);
-                if (shot.empty()) {
-                    unlike.push_back(std::string(name) + ": no picture");
-                    return;
-                }
-                std::ofstream(kept, std::ios::binary).write(shot.data(), std::streamsize(shot.size()));
-                std::string said;
-                if (ShotLikeItsReference(kept, kShotLargest, kShotShare, said)) return;
-                if (take == 1) unlike.push_back(kept.filename().string() + " is not like its reference: " + said);
-            }
+            KeepShotAgainstItsReference(profile, taken, "editor-paint-" + std::string(name), kShotLargest, kShotShare, unlike);
         };
         // The map page: a blank meadow of side 64 from the ridge, its
         // samples of 2000 above the sea six high and of 1000 below it three
