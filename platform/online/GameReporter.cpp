@@ -61,18 +61,17 @@ void GameReporter::Unregister()
     mTokenBytes.clear();
 }
 
-std::optional<std::string> AnswerLobbyQuery(std::string_view tokenBytes, uint16_t queryPort, const std::string& from,
+std::optional<std::string> AnswerLobbyQuery(std::string_view tokenBytes, const std::string& lobbyQuery, const std::string& from,
                                             std::string_view bytes, const GameReporter::KeyListFn& keyList,
                                             const GameReporter::KeyValueFn& keyValue)
 {
     // FE FD 00, the token (8 bytes), the request (4): nothing more or less,
-    // from the lobby's query port.
+    // from the lobby's own query address (its port alone is no sender: any
+    // machine may send from it).
     if (tokenBytes.size() != 8 || bytes.size() != 15 || static_cast<unsigned char>(bytes[0]) != 0xFE ||
         static_cast<unsigned char>(bytes[1]) != 0xFD || bytes[2] != 0 || bytes.substr(3, 8) != tokenBytes)
         return std::nullopt;
-    const size_t colon = from.rfind(':');
-    if (queryPort == 0 || colon == std::string::npos || from.substr(colon + 1) != std::to_string(queryPort))
-        return std::nullopt;
+    if (lobbyQuery.empty() || from != lobbyQuery) return std::nullopt;
     std::string out = "\xFE\xFD\x01";
     out.append(bytes.substr(3, 12));
     std::string pairs;
@@ -94,7 +93,10 @@ std::optional<std::string> AnswerLobbyQuery(std::string_view tokenBytes, uint16_
 std::optional<std::string> GameReporter::HandleDatagram(const std::string& from, std::string_view bytes)
 {
     if (!IsRegistered()) return std::nullopt;
-    auto answer = AnswerLobbyQuery(mTokenBytes, mConnection->Welcome().queryPort, from, bytes, mKeyList, mKeyValue);
+    const uint16_t port = mConnection->Welcome().queryPort;
+    const std::string host = mConnection->PeerHost();
+    const std::string lobbyQuery = port != 0 && !host.empty() ? host + ":" + std::to_string(port) : std::string();
+    auto answer = AnswerLobbyQuery(mTokenBytes, lobbyQuery, from, bytes, mKeyList, mKeyValue);
     if (answer) mAnswered = true;
     return answer;
 }

@@ -56,11 +56,12 @@ constexpr size_t kMaxQueryAnswerBytes = 1400;
 
 // The answer to one lobby query that came from "a.b.c.d:port": FE FD 00,
 // the game's 8 token bytes and a 4-byte request, from the lobby's query
-// port, and nothing else, is answered with FE FD 01, the same 12 bytes, a
+// address (`lobbyQuery`, "a.b.c.d:port": the lobby's host and query
+// port), and nothing else, is answered with FE FD 01, the same 12 bytes, a
 // count and that many key and value pairs, each ended by a zero byte (at
 // most 16 keys of 1 to 31 bytes, values cut at their limits, the whole at
 // most kMaxQueryAnswerBytes); anything else is answered with nothing.
-std::optional<std::string> AnswerLobbyQuery(std::string_view tokenBytes, uint16_t queryPort, const std::string& from,
+std::optional<std::string> AnswerLobbyQuery(std::string_view tokenBytes, const std::string& lobbyQuery, const std::string& from,
                                             std::string_view bytes, const GameReporter::KeyListFn& keyList,
                                             const GameReporter::KeyValueFn& keyValue);
 

@@ -4,6 +4,13 @@ namespace platform::online {
 
 LobbyConnection::~LobbyConnection() = default;
 
+std::string LobbyConnection::PeerHost() const
+{
+    if (!mStream) return {};
+    const std::string address = mStream->PeerAddress();
+    return address.substr(0, address.rfind(':'));
+}
+
 bool LobbyConnection::Connect(const std::string& host, uint16_t port, const TlsClientSettings& settings,
                               const std::string& title, const std::string& key, const std::string& version,
                               WelcomeFn onWelcome, std::string* error)

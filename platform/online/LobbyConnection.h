@@ -55,6 +55,9 @@ public:
     bool IsReady() const { return mReady; }
     bool IsConnected() const { return mStream != nullptr && !mLost; }
     const LobbyWelcome& Welcome() const { return mWelcome; }
+    // The lobby's address as this link reaches it ("a.b.c.d"; empty while
+    // there is no open link).
+    std::string PeerHost() const;
     size_t DroppedLines() const { return mDropped; }
     void Close();
 

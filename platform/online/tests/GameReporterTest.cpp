@@ -81,6 +81,7 @@ protected:
         inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
         const std::string sender = std::string(ip) + ":" + std::to_string(ntohs(from.sin_port));
         ++queries;
+        lastQuery.assign(buf, size_t(got));
         if (const auto reply = reporter->HandleDatagram(sender, std::string_view(buf, size_t(got))))
             sendto(gameSocket, reply->data(), reply->size(), 0, reinterpret_cast<sockaddr*>(&from), len);
     }
@@ -88,6 +89,7 @@ protected:
     int gameSocket = -1;
     uint16_t gamePort = 0;
     int queries = 0;
+    std::string lastQuery;  // the bytes of the last datagram the game's socket took
     std::vector<Client*> clients;
     std::unique_ptr<GameReporter> reporter;
 };
@@ -128,6 +130,12 @@ TEST_F(GameReporterTest, AHostedGameIsQueriedAndListed)
     const std::string query = std::string("\xFE\xFD\x00", 3) + std::string(12, '\0');
     EXPECT_FALSE(reporter->HandleDatagram("127.0.0.1:1", query));
     EXPECT_FALSE(reporter->HandleDatagram("127.0.0.1:" + std::to_string(host->link->Welcome().queryPort), "\xFE\xFD"));
+    // Nor is the lobby's own query, token and all, sent from its query port
+    // of another machine: the port alone names no sender.
+    const std::string lobbyQuery = "127.0.0.1:" + std::to_string(host->link->Welcome().queryPort);
+    ASSERT_EQ(lastQuery.size(), 15u);
+    EXPECT_TRUE(reporter->HandleDatagram(lobbyQuery, lastQuery));
+    EXPECT_FALSE(reporter->HandleDatagram("198.51.100.7:" + std::to_string(host->link->Welcome().queryPort), lastQuery));
 
     // A changed key is asked for again and announced; unregistering removes it.
     map = "5";

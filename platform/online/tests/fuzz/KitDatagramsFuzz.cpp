@@ -22,7 +22,6 @@ using namespace platform::online;
 namespace {
 
 const std::string kToken("\x01\x23\x45\x67\x89\xAB\xCD\xEF", 8);
-constexpr uint16_t kQueryPort = 29903;
 constexpr uint16_t kRendezvousPort = 29902;
 const std::string kLobbyQuery = "127.0.0.1:29903";
 const std::string kLobbyRendezvous = "127.0.0.1:29902";
@@ -103,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                   : pick % 4 == 1 ? kLobbyRendezvous
                                   : pick % 4 == 2 ? (told.empty() ? kStranger : told)
                                                   : kStranger;
-        CheckAnswer(bytes, from, AnswerLobbyQuery(kToken, kQueryPort, from, bytes, Keys, Value));
+        CheckAnswer(bytes, from, AnswerLobbyQuery(kToken, kLobbyQuery, from, bytes, Keys, Value));
 
         // The partner the rendezvous names, read as the negotiation does.
         const bool names = from == kLobbyRendezvous && told.empty() && bytes.size() == 19 &&
