@@ -517,15 +517,23 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
     // shape, or near it on its tiles (when it keeps near units), and
     // accepted either way (asked only of a zone the unit is in or near:
     // the acceptance only reads).
-    const auto wanted = [&](const ZVZoneBase* zone) __attribute__((always_inline)) -> uint8_t {
+    // The unit's place for a zone of those kind traits: inside, near or
+    // neither, found by arithmetic (which of them a zone answers follows no
+    // pattern a branch could learn), as the zone's fast acceptance takes it.
+    const auto placeOf = [&](const ZVZoneBase* zone, uint8_t traits) __attribute__((always_inline)) -> uint8_t {
         const ZVZoneShapeBase* shape = zone->GetShape();
         if (offMap || zone->IsOffMap() || shape == nullptr) return 0;
         const bool inShape = shape->ContainsPointBounded(x, y);
         const ZVTileRectangle& r = shape->GetTileRectangle();
         const bool onTiles = (zone->mAddPotentialUnits != 0) & (r.left <= tileX) & (tileX <= r.right) &
                              (r.bottom <= tileY) & (tileY <= r.top);
-        if (!(inShape | onTiles) || !zone->AcceptsUnitFast(unit, complete)) return 0;
-        return inShape ? kInside : kNear;
+        const uint8_t where = uint8_t(uint8_t(inShape) * kInside | uint8_t(onTiles & !inShape) * kNear);
+        if (zone->mTakesAnyOwnersUnits != 0 && (traits & ZVZoneBase::kAreaEffectAcceptance) != 0)
+            return uint8_t(where & uint8_t(0u - uint8_t(complete)));
+        return where != 0 && zone->AcceptsUnit(unit) ? where : 0;
+    };
+    const auto wanted = [&](const ZVZoneBase* zone) __attribute__((always_inline)) -> uint8_t {
+        return placeOf(zone, zone->KindTraits());
     };
     const auto trackAgain = [&] {
         // Tracked again only while some zone it is inside could lose it by
@@ -604,26 +612,12 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool 
         // loops, where the unit's values stay in registers. It writes only
         // the zone's visit stamp (and the list of changes), so that nothing
         // it reads of the unit has to be read again; it answers as wanted()
-        // and the marks do.
+        // and the marks do (placeOf with the traits read once).
         const auto meet = [&](ZVZoneBase* zone) __attribute__((always_inline)) {
             zone->mVisitStamp = visit;
             ++met;
             const uint8_t traits = zone->mKindTraits != 0 ? zone->mKindTraits : zone->ComputeKindTraits();
-            uint8_t place = 0;
-            const ZVZoneShapeBase* shape = zone->GetShape();
-            if (!offMap && !zone->IsOffMap() && shape != nullptr) {
-                const bool inShape = shape->ContainsPointBounded(x, y);
-                const ZVTileRectangle& r = shape->GetTileRectangle();
-                const bool onTiles = (zone->mAddPotentialUnits != 0) & (r.left <= tileX) & (tileX <= r.right) &
-                                     (r.bottom <= tileY) & (tileY <= r.top);
-                // Inside, near or neither by arithmetic: which of them a
-                // zone answers follows no pattern a branch could learn.
-                const uint8_t where = uint8_t(uint8_t(inShape) | uint8_t(uint8_t(onTiles & !inShape) << 1));
-                if (zone->mTakesAnyOwnersUnits != 0 && (traits & ZVZoneBase::kAreaEffectAcceptance) != 0)
-                    place = uint8_t(where & uint8_t(0u - uint8_t(complete)));
-                else if (where != 0 && zone->AcceptsUnit(unit))
-                    place = where;
-            }
+            const uint8_t place = placeOf(zone, traits);
             // The marks of a zone the record does not name are stale: 0 by
             // a mask (whether the record names it follows no pattern either).
             const uint8_t marked = uint8_t(zone->mMarkStamp == markStamp);

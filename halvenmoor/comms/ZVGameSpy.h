@@ -711,6 +711,9 @@ private:
     // connection may hold it by then).
     void OnMemberRenamed(const std::string& from, const std::string& to);
     void ForgetDepartedNick(const std::string& nick);
+    // The nick is a member of one of our rooms (case folded as the chat
+    // server folds it).
+    bool IsInOurRooms(const std::string& nick);
     // Marks the room's members who are buddies and puts them first (each
     // part by nick without regard to case).
     void MarkRoomBuddies();

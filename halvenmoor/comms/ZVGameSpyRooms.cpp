@@ -133,7 +133,7 @@ void ZVGameSpy::OnMemberRenamed(const std::string& from, const std::string& to)
     for (int kind = 0; kind < 3; ++kind) RefreshRoomMembers(kind);
 }
 
-void ZVGameSpy::ForgetDepartedNick(const std::string& nick)
+bool ZVGameSpy::IsInOurRooms(const std::string& nick)
 {
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
     const std::string folded = Folded(nick);
@@ -141,9 +141,15 @@ void ZVGameSpy::ForgetDepartedNick(const std::string& nick)
         const std::string room = RoomOfKind(kind);
         if (room.empty()) continue;
         for (const std::string& member : mChat->Members(room))
-            if (Folded(member) == folded) return;
+            if (Folded(member) == folded) return true;
     }
-    mKnownProfiles.erase(folded);
+    return false;
+}
+
+void ZVGameSpy::ForgetDepartedNick(const std::string& nick)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (!IsInOurRooms(nick)) mKnownProfiles.erase(Folded(nick));
 }
 
 void ZVGameSpy::RefreshRoomMembers(int roomKind)
@@ -162,12 +168,7 @@ void ZVGameSpy::RefreshRoomMembers(int roomKind)
             mPresence->ProfileOfNick(nick, [this, nick, roomKind](int result, uint32_t profile) {
                 if (result != platform::online::kPresenceOk || profile == 0) return;
                 // Kept only while the nick is still among ours.
-                bool present = false;
-                for (int kind = 0; kind < 3 && !present; ++kind)
-                    if (!RoomOfKind(kind).empty())
-                        for (const std::string& member : mChat->Members(RoomOfKind(kind)))
-                            present = present || Folded(member) == Folded(nick);
-                if (!present) return;
+                if (!IsInOurRooms(nick)) return;
                 mKnownProfiles[Folded(nick)] = profile;
                 RefreshRoomMembers(roomKind);
             });

@@ -179,7 +179,6 @@ ZVUnitClass::ZVUnitClass(bool hasMovementModel, const ZVTableRecord& r, ZVPhysic
     mRadarRange = zoneValue(352);
     mHeroMorale = zoneValue(356);
     mDetectionValue = zoneValue(360);
-    mDb464 = r.GetFloat(464);
     // The speed value the slowing curses give: float 464, a value the class
     // keeps as it stands; none (0, negative or not a number) is 1.
     const float speedValue = r.GetFloat(464);

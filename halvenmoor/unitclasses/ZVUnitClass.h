@@ -814,7 +814,7 @@ public:
     float mCruiseHeight = 0, mMinRange = 0, mDb456 = 0, mRange = 0, mAreaEffect = 0;
     float mDefaultFactorA = 1.0f, mUnitScale = 0, mMaxVelocity = 0, mDb100 = 0, mAcceleration = 0;
     float mAngularAcceleration = 0, mMaxAngularVelocity = 0, mDefaultFactorB = 1.0f;
-    float mTurretMaxAngularVelocity = 0, mDefaultFactorC = 1.0f, mEconomyZoneValue = 0, mDb464 = 0;
+    float mTurretMaxAngularVelocity = 0, mDefaultFactorC = 1.0f, mEconomyZoneValue = 0;
     // The zones' values of the class (0: none): the range of its radar,
     // the morale level a hero's aura gives and the strength of its
     // detection (a negative or not finite value in the record is 0).

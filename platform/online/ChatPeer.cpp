@@ -1,10 +1,9 @@
 #include "platform/online/ChatPeer.h"
 
-#include <cctype>
-
 #include "platform/online/LobbyLine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 
 namespace platform::online {
