@@ -45,6 +45,7 @@
 #include "halvenmoor/hud/ZVUIFMGResearchButton.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/uishell/ZVClickScene.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
@@ -208,6 +209,26 @@ bool ClearAround(int32_t x, int32_t y, float distance)
                 if (dx * dx + dy * dy < distance * distance) return false;
             }
     return true;
+}
+
+// The units (trees and the like too) within the distance of a place, by
+// class, owner and place, for a failure's message.
+std::string UnitsAround(float x, float y, float distance)
+{
+    const WorldRead read;
+    std::string out;
+    for (uint32_t i = 0; i < gWorld.GetPlayerCount(); ++i)
+        if (RTSPlayer* p = gWorld.GetPlayer(i))
+            for (RTSUnit* u = p->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+                const auto* c = dynamic_cast<const ZVComplexUnit*>(u);
+                if (c == nullptr) continue;
+                const GE3DPoint at = c->GetPosition3D();
+                const float dx = at.GetX() - x, dy = at.GetY() - y;
+                if (dx * dx + dy * dy >= distance * distance) continue;
+                out += " class " + std::to_string(c->GetClass() != nullptr ? c->GetClass()->mId : -1) + " of player " +
+                       std::to_string(i) + " at " + std::to_string(at.GetX()) + "," + std::to_string(at.GetY());
+            }
+    return out.empty() ? " none" : out;
 }
 
 // Whether a walker can go from the one tile to the other: both dry land
@@ -382,9 +403,21 @@ int32_t FormMode()
     return game != nullptr ? game->GetMode() : -1;
 }
 
+// Every game on one map: the set-up would draw its seed from the clock, and
+// the places these tests choose beside the town (a seer, its target, bare
+// ground) would then lie on other ground each run, now and then on a slope
+// the seer cannot walk up or beside a herd.
+uint32_t CalamityMapSeed() { return 4242u; }
+
 class CalamityOnScreen : public OnScreenTest {
 protected:
-    CalamityOnScreen() : OnScreenTest("calamity") {}
+    CalamityOnScreen() : OnScreenTest("calamity")
+    {
+        mSeed = ZVGetGameStartSeams().getRandomSeed;
+        ZVGetGameStartSeams().getRandomSeed = &CalamityMapSeed;
+    }
+    ~CalamityOnScreen() override { ZVGetGameStartSeams().getRandomSeed = mSeed; }
+    uint32_t (*mSeed)() = nullptr;
 };
 
 TEST_F(CalamityOnScreen, TheSeerAimsTheInfiltrationWithItsPointersAndTheCircleOpensTheGround)
@@ -557,7 +590,7 @@ TEST_F(CalamityOnScreen, TheSmiteAndTheFireCastAtEnemiesUnderThePointerShowTheir
 {
     std::string failure, shown;
     uint32_t overEnemy = 0, overGround = 0, overHorseman = 0;
-    std::string refusal, seenFire;
+    std::string refusal, seenFire, groundNear;
     int32_t aiming = -1;
     bool fireStarted = false, fireIconShown = false;
     int32_t horsemanBefore = 0, horsemanAfter = 0;
@@ -651,9 +684,13 @@ TEST_F(CalamityOnScreen, TheSmiteAndTheFireCastAtEnemiesUnderThePointerShowTheir
         };
         const GE3DPoint villagerAt(u.GetX(), u.GetY(), u.GetZ() + 0.4f);
         const GE3DPoint groundAt(float(gx) + 0.5f, float(gy) + 0.5f, u.GetZ());
-        if (!step(ScrollToward(hands, groundAt, 40.0f) && pointAt(groundAt, kRefusedPointer, overGround) &&
-                      ScrollToward(hands, u, 40.0f) && pointAt(villagerAt, kMayCastPointer, overEnemy),
-                  "the bare ground and the target in view"))
+        if (!step(ScrollToward(hands, groundAt, 40.0f) && pointAt(groundAt, kRefusedPointer, overGround),
+                  "the bare ground in view"))
+            return;
+        if (overGround != kRefusedPointer)
+            groundNear = "units within 3 tiles of the bare ground at " + std::to_string(gx) + "," + std::to_string(gy) +
+                         ":" + UnitsAround(groundAt.GetX(), groundAt.GetY(), 3.0f);
+        if (!step(ScrollToward(hands, u, 40.0f) && pointAt(villagerAt, kMayCastPointer, overEnemy), "the target in view"))
             return;
         if (overEnemy != kMayCastPointer) {
             // What the power's check answers for the seer and the target.
@@ -797,7 +834,7 @@ TEST_F(CalamityOnScreen, TheSmiteAndTheFireCastAtEnemiesUnderThePointerShowTheir
     ASSERT_EQ(failure, "") << "the panel showed:" << shown << "\n" << refusal << "\n" << ReadAll(log);
     EXPECT_EQ(aiming, kzvModeCalamity);
     EXPECT_EQ(overEnemy, kMayCastPointer) << "the pointer over the enemy; " << refusal;
-    EXPECT_EQ(overGround, kRefusedPointer) << "the pointer over bare ground";
+    EXPECT_EQ(overGround, kRefusedPointer) << "the pointer over bare ground; " << groundNear;
     EXPECT_EQ(overHorseman, kMayCastPointer) << "the fire's pointer over the horseman; " << refusal;
     EXPECT_TRUE(smiteStarted) << "the smite clicked on the villager did not start";
     EXPECT_TRUE(smiteIconShown) << "the villager looked at while the smite charged showed no smite icon: " << seenSmite;
