@@ -287,6 +287,14 @@ ZVSETSCamera::ZVSETSCamera(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
 
 ZVSETSCamera::~ZVSETSCamera() = default;
 
+bool ZVSETSChosenCameraPath(uint32_t& index)
+{
+    const ZVSETSCamera* tab = CameraTab();
+    if (tab == nullptr || !tab->mHasEntry) return false;
+    index = tab->mSelection;
+    return true;
+}
+
 ZVSMCameraPath* ZVSETSCamera::GetPath() const
 {
     ZVScenarioManager* m = ZVSETSManager();

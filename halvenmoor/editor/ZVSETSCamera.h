@@ -186,3 +186,9 @@ private:
     float mTurnPitch = 0.0f;
     GE2DPoint mTurnLast;
 };
+
+// The index of the camera path the trigger screen's camera tab has chosen
+// (its list's selection, whether or not the tab is in front); false when
+// the editor has no trigger screen or the list chooses none. The editor's
+// view previews that path.
+bool ZVSETSChosenCameraPath(uint32_t& index);

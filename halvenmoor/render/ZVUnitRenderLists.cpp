@@ -629,6 +629,11 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
         if (record.mHoverName.GetLength() == 0) record.mHoverName = GetDisplayName(unit);
         vectors.mHighlighted.push_back(&record);
     }
+    // An editor's camera marker carries its name plate while the markers
+    // show and no path plays (it joins the highlighted list from the next
+    // frame on).
+    if (frame.mEditor && !frame.mCameraPathPlaying && frame.mMarkerDisplay && record.mClassId == kzvCameraMarkerClass)
+        record.mHighlightMode = 1;
 
     record.mDescriptor = GetDescriptor(unit);
     record.mLevelOfDetail = ZVChooseRecordDetail(record, frame.mMovieMode);

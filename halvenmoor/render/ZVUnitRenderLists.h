@@ -42,6 +42,8 @@ class ZVROUnitCopyingManager;
 inline constexpr uint32_t kzvMaxChainLinks = 64;
 // The unit set whose classes show no bars when hovered.
 inline constexpr uint32_t kzvNeverHoveredUnitSet = 462;
+// The class of the scenario editor's camera markers.
+inline constexpr uint32_t kzvCameraMarkerClass = 359;
 
 // The last part down a unit's attached-part links.
 ZVUnit* ZVGetLastAttachedPart(ZVUnit* unit);
@@ -160,6 +162,9 @@ struct ZVRenderListFrame {
     bool mFogOff = false;
     bool mMovieMode = false;
     bool mCameraPathPlaying = false;
+    // The scenario manager shows the camera markers and paths (the editor's
+    // camera tab switches it).
+    bool mMarkerDisplay = false;
     bool mIncremental = false;       // the previous frame continued undisturbed
     bool mMusicEnabled = false;
     uint32_t mQuality = 33;

@@ -11,6 +11,7 @@
 #include "corvane/graphics/GETextureDescription.h"
 #include "corvane/graphics/GETextureManager.h"
 #include "corvane/ui/UIStyledText.h"
+#include "halvenmoor/editor/ZVSETSCamera.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/hud/ZVUIWorldViewControls.h"
@@ -38,6 +39,9 @@
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVWorldClickScene.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/scenario/ZVSMCameraPath.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/units/ZVGhostUnit.h"
 #include "halvenmoor/world/ZVCameraControl.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -160,6 +164,14 @@ const ZVUIBand* ActiveBand(const ZVUIFMainGame& form)
 // nothing.
 bool EditorOpen() { return gInScenarioEditor; }
 
+// The scenario editor shows its camera markers and paths (the camera tab's
+// switch).
+bool MarkersShown()
+{
+    const ZVScenarioManager* manager = gWorld.GetScenarioManager();
+    return EditorOpen() && manager != nullptr && manager->mShowCameraPaths != 0;
+}
+
 // The units a band being drawn would select, drawn as selected meanwhile
 // (the same query its release asks); none in the editor.
 std::vector<uint32_t> GatherLassoCandidates()
@@ -250,6 +262,7 @@ void GatherFrame(ZVRenderListFrame& frame, ZVRenderListContext& context)
     frame.mEditor = EditorOpen();
     frame.mFogOff = !ZVMap::GetFogOfWarEnabled() || !ZVMap::GetFogOfWarShown();
     frame.mCameraPathPlaying = gWorld.mCameraControl.mPlayingPath != 0;
+    frame.mMarkerDisplay = MarkersShown();
     // The unit the camera follows is drawn wherever it stands.
     frame.mTrackedUnit = dynamic_cast<ZVUnit*>(gWorld.mCameraControl.mTrackedUnit);
     frame.mMusicEnabled = gRegistrySettings.mMusicEnabled;
@@ -270,6 +283,13 @@ void GatherFrame(ZVRenderListFrame& frame, ZVRenderListContext& context)
 
 void FillFrameFacts(ZVUnitFrameFacts& facts)
 {
+    facts.mEditor = EditorOpen();
+    facts.mMarkerDisplay = MarkersShown();
+    facts.mCameraPathPlaying = gWorld.mCameraControl.mPlayingPath != 0;
+    uint32_t chosen = 0;
+    if (facts.mMarkerDisplay && !facts.mCameraPathPlaying && ZVSETSChosenCameraPath(chosen))
+        if (const ZVSMCameraPath* path = gWorld.GetScenarioManager()->GetCameraPath(chosen))
+            facts.mCameraPath = ZVCopyCameraPathMarkers(*path, gWorld);
     ZVGraphics* graphics = gGraphicsThread;
     if (graphics != nullptr) {
         const ZVFrameSettings& settings = graphics->GetFrameSettings();
@@ -378,6 +398,32 @@ std::string ZVDescribeUnitDrawCounts(const ZVUnitDrawCounts& c)
     return "units drawn " + std::to_string(c.mUnitsWithModels) + " of " + std::to_string(c.mUnits) +
            ", trees drawn " + std::to_string(c.mTreesWithModels) + " of " + std::to_string(c.mTrees) +
            ", shadow groups " + std::to_string(c.mShadowGroups);
+}
+
+std::vector<ZVCameraMarkerCopy> ZVCopyCameraPathMarkers(const ZVSMCameraPath& path, const ZVWorld& world)
+{
+    // A marker being placed (not on the map yet) stands where the world's
+    // first placement preview stands, when that preview is a marker's.
+    const GETransformation* placing = nullptr;
+    bool first = true;
+    world.GetGhosts().ForEach([&](const ZVGhostUnit& ghost) {
+        if (first && ghost.GetClass() != nullptr && uint32_t(ghost.GetClass()->mId) == kzvCameraMarkerClass)
+            placing = &ghost.GetTransformation();
+        first = false;
+    });
+    std::vector<ZVCameraMarkerCopy> markers;
+    for (const uint32_t id : path.mUnits) {
+        const auto* unit = dynamic_cast<const ZVUnit*>(world.GetUnit(id));
+        const ZVComplexUnit* full = unit != nullptr ? unit->GetComplexUnit() : nullptr;
+        if (full == nullptr) continue;
+        ZVCameraMarkerCopy copy;
+        copy.mTransformation = placing != nullptr && unit->GetTile() == nullptr ? *placing : full->mLocation;
+        // The markers keep no point of their own to look at: each looks
+        // where its view meets the ground.
+        copy.mLookAt = GE3DPoint(kzvNoLookAt, kzvNoLookAt, kzvNoLookAt);
+        markers.push_back(copy);
+    }
+    return markers;
 }
 
 void ZVInstallUnitDrawing()

@@ -10,14 +10,22 @@
 //   the map's reveal option, the water level, the stencil buffer), and
 //   which units are mirrored in water: ships and trees, zoomed far out only
 //   on the tiles the reflection mask marks.
+// - In the scenario editor, whether its camera markers and paths show, and
+//   the markers of the path its camera tab has chosen, which the unit layer
+//   previews as curves.
 // - Whether a unit's shadow volume may come from the rasterizer's cache.
 // - The world render data's set-up and release: the circle and bar models,
 //   the ground-shadow model, the records, the media.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "halvenmoor/render/ZVNameBanners.h"
+
+class ZVSMCameraPath;
 class ZVUnitMediaLibrary;
+class ZVWorld;
 
 void ZVInstallUnitDrawing();
 void ZVRemoveUnitDrawing();
@@ -39,3 +47,10 @@ ZVUnitDrawCounts ZVGetUnitDrawCounts();
 // "units drawn U of N, trees drawn T of M, shadow groups S": the trace line written when the
 // game's render data go, with the most of each count in one frame.
 std::string ZVDescribeUnitDrawCounts(const ZVUnitDrawCounts& counts);
+
+// The markers of a camera path as the editor's view previews them, in the
+// path's order: each marker's camera transformation (a marker being placed,
+// not on the map yet, stands at the world's first placement preview when
+// that is a marker's), looking where its view meets the ground. Ids that
+// name no unit with a full record are passed over.
+std::vector<ZVCameraMarkerCopy> ZVCopyCameraPathMarkers(const ZVSMCameraPath& path, const ZVWorld& world);

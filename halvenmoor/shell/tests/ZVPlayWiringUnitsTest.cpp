@@ -18,10 +18,14 @@
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/render/ZVUnitRenderLists.h"
+#include "halvenmoor/scenario/ZVSMCameraPath.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVPlayWiringUnits.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVGhostUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/units/tests/TestUnits.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -87,6 +91,35 @@ TEST(PlayWiringUnits, ThePickerSeesTheLocalPlayerAndTheEditorAndTheHooksComeAndG
     EXPECT_TRUE(second.mFogOff);
     EXPECT_TRUE(second.mEditor);
     EXPECT_TRUE(second.mCameraPathPlaying);
+    EXPECT_FALSE(second.mMarkerDisplay) << "no scenario: no markers";
+    gWorld.mCameraControl.mPlayingPath = 0;
+    // The unit layer's facts of the editor: its markers show while its
+    // scenario's switch is on, in the editor alone; a path playing hides
+    // them.
+    gWorld.SetScenarioManager(new ZVScenarioManager);
+    struct Case {
+        bool editor;
+        uint8_t shown;
+        uint8_t playing;
+        bool markers;
+    };
+    for (const Case& c : {Case{true, 1, 0, true}, Case{true, 0, 0, false}, Case{false, 1, 0, false},
+                          Case{true, 1, 1, true}}) {
+        gInScenarioEditor = c.editor;
+        gWorld.GetScenarioManager()->mShowCameraPaths = c.shown;
+        gWorld.mCameraControl.mPlayingPath = c.playing;
+        ZVUnitFrameFacts editorFacts;
+        ZVROUnits::sFrameFacts(editorFacts);
+        ZVRenderListFrame listFrame;
+        ZVRenderListContext listContext;
+        ZVGetRenderListServices().mGatherFrame(listFrame, listContext);
+        EXPECT_EQ(editorFacts.mEditor, c.editor);
+        EXPECT_EQ(editorFacts.mMarkerDisplay, c.markers) << c.editor << int(c.shown);
+        EXPECT_EQ(listFrame.mMarkerDisplay, c.markers) << c.editor << int(c.shown);
+        EXPECT_EQ(editorFacts.mCameraPathPlaying, c.playing != 0);
+        EXPECT_TRUE(editorFacts.mCameraPath.empty()) << "no trigger screen: no path chosen";
+    }
+    gWorld.SetScenarioManager(nullptr);
     gWorld.mCameraControl.mPlayingPath = 0;
     gInScenarioEditor = false;
     ZVMap::SetFogOfWarEnabled(true);
@@ -246,19 +279,27 @@ TEST(PlayWiringUnits, TheOpenEditorsFramesDrawAndPickItsCameraObjects)
             lists.Build(frame, hooks, context);
         }
         listed = false;
-        for (uint32_t i = 0; i < lists.GetUnitCount(); ++i) listed |= ZVGetUnitRecords()[i].mUnitID == camera->GetID();
+        for (uint32_t i = 0; i < lists.GetUnitCount(); ++i)
+            if (ZVGetUnitRecords()[i].mUnitID == camera->GetID()) {
+                listed = true;
+                // The editor's markers carry their name plates while its
+                // scenario shows them.
+                EXPECT_EQ(ZVGetUnitRecords()[i].mHighlightMode, editorOpen ? 1u : 0u);
+            }
         static const ZVUPCPSMouseOver scheme;
         ZVUnit* picked = gUnitPicker->PickUnitAt(pixel, false, scheme);
         const bool found = picked == camera;
         if (picked != nullptr) picked->ReleaseReference();
         return found;
     };
+    gWorld.SetScenarioManager(new ZVScenarioManager);
     bool listed = false;
     EXPECT_TRUE(drawnAndPicked(true, listed)) << "the editor open";
     EXPECT_TRUE(listed);
     EXPECT_FALSE(drawnAndPicked(false, listed)) << "in play";
     EXPECT_FALSE(listed);
 
+    gWorld.SetScenarioManager(nullptr);
     gInScenarioEditor = false;
     lists.ReleaseRecords();
     lists.ResetFrame();
@@ -275,6 +316,70 @@ TEST(PlayWiringUnits, TheOpenEditorsFramesDrawAndPickItsCameraObjects)
     camera->ReleaseReference();
     cameraClass->Dereference();
     cube->Dereference();
+}
+
+// The markers of a camera path as the editor previews it: in the path's
+// order, each at its own camera transformation, an id naming no unit
+// passed over; a marker not on the map yet stands where the first
+// placement preview stands while that preview is a marker's. No marker
+// keeps a point to look at.
+TEST(PlayWiringUnits, ACameraPathsMarkersArePreviewedInOrderAndOneBeingPlacedAtItsPreview)
+{
+    FixtureSources sources;
+    ZVUnitClass* markerClass = ZVCreateUnitClass(MakeClassRecord(359, 0, "camera"), sources);
+    ZVUnitClass* houseClass = ZVCreateUnitClass(MakeClassRecord(12, 0, "house"), sources);
+    ASSERT_TRUE(ZVRegisterUnitClass(markerClass));
+    ASSERT_TRUE(ZVRegisterUnitClass(houseClass));
+    markerClass->Dereference(); // the table's reference keeps them
+    houseClass->Dereference();
+    ASSERT_TRUE(gWorld.SetPlayerCount(1));
+    auto* nature = new TestPlayer(UWideString("nature"), 0);
+    ASSERT_TRUE(gWorld.SetPlayer(0, nature));
+    ZVMap map{64, 64, 4, 0};
+    RTSTile* tile = nullptr;
+    for (uint32_t i = 0; i < 64 * 64 && tile == nullptr; ++i) tile = map.GetTileAt(i % 64, i / 64);
+    ASSERT_NE(tile, nullptr);
+    std::vector<ZVComplexUnit*> markers;
+    for (const uint32_t id : {3u, 5u, 9u}) {
+        GETransformation at;
+        at.SetPosition(float(id), 2.0f * float(id), 10.0f);
+        ZVComplexUnit* marker = ZVComplexUnit::Create(markerClass, at, nature, 1);
+        marker->SetID(id);
+        marker->mLocation = at;
+        // Markers 3 and 9 stand on the map; 5 is being placed.
+        if (id != 5) marker->SetTile(tile);
+        nature->AddUnit(*marker, true);
+        markers.push_back(marker);
+    }
+    ZVSMCameraPath path;
+    path.mUnits = {9, 42, 5, 3};
+
+    const auto xs = [](const std::vector<ZVCameraMarkerCopy>& copies) {
+        std::vector<float> out;
+        for (const ZVCameraMarkerCopy& c : copies) {
+            out.push_back(c.mTransformation.GetX());
+            EXPECT_EQ(c.mLookAt.GetX(), kzvNoLookAt);
+        }
+        return out;
+    };
+    EXPECT_EQ(xs(ZVCopyCameraPathMarkers(path, gWorld)), (std::vector<float>{9.0f, 5.0f, 3.0f}))
+        << "no preview: each marker where it is";
+    // A house's preview moves no marker; a marker's moves only the one
+    // being placed.
+    gWorld.GetGhosts().Create(12, nature, 0.0f, false);
+    EXPECT_EQ(xs(ZVCopyCameraPathMarkers(path, gWorld)), (std::vector<float>{9.0f, 5.0f, 3.0f}));
+    // (A new preview stands at the origin until the pointer moves it.)
+    gWorld.GetGhosts().Create(359, nature, 0.0f, false);
+    EXPECT_EQ(xs(ZVCopyCameraPathMarkers(path, gWorld)), (std::vector<float>{9.0f, 0.0f, 3.0f}));
+    gWorld.GetGhosts().Create(12, nature, 0.0f, true);
+    EXPECT_EQ(xs(ZVCopyCameraPathMarkers(path, gWorld)), (std::vector<float>{9.0f, 0.0f, 3.0f}))
+        << "the first preview decides";
+
+    gWorld.GetGhosts().Clear();
+    for (ZVComplexUnit* marker : markers) marker->SetTile(nullptr);
+    gWorld.SetPlayer(0, nullptr);
+    gWorld.SetPlayerCount(0);
+    ZVReleaseUnitClasses();
 }
 
 } // namespace
