@@ -93,9 +93,9 @@ BENCHMARK(BM_ThousandUnitsWalking)->Unit(benchmark::kMillisecond)->Iterations(12
 // every two footmen. Where that count is a multiple of three (81 on the 256
 // map, 102 on the 320 one) each lane holds one class; elsewhere (49 on the
 // 160 map, 103 on the 321 one) riders walk behind slower footmen in their
-// own lane, run into them and push through, so the collision pass runs for
-// most units (contacts_per_unit near 2.4 against 0.4, and the smallest
-// separation falls to about 0.2). That, not the map's size, makes the 321
+// own lane and press into them, so the collision pass runs for most units
+// (contacts_per_unit 2.4 to 2.6 against 0.4 to 0.5, and the smallest
+// separation falls to 0.2 to 0.4). That, not the map's size, makes the 321
 // map's step dearer per unit than the 256 map's; the 320 map, one class to
 // a lane, costs what the 256 map does.
 void BM_UnitsWalkingAtScale(benchmark::State& state)
