@@ -47,18 +47,34 @@ private:
     std::string mFolder;
 };
 
+// A save or load that fails is an error of the benchmark, not a figure.
 void SaveHotKeys(benchmark::State& state)
 {
     HotKeyFolder folder;
-    for (auto _ : state) benchmark::DoNotOptimize(folder.mManager.SaveToRegistry());
+    long result = 0;
+    for (auto _ : state) {
+        const long saved = folder.mManager.SaveToRegistry();
+        benchmark::DoNotOptimize(saved);
+        if (saved != 0) result = saved;
+    }
+    if (result != 0) state.SkipWithError(("the save failed: " + std::to_string(result)).c_str());
 }
 BENCHMARK(SaveHotKeys)->Unit(benchmark::kMillisecond);
 
 void LoadHotKeys(benchmark::State& state)
 {
     HotKeyFolder folder;
-    folder.mManager.SaveToRegistry();
-    for (auto _ : state) benchmark::DoNotOptimize(folder.mManager.LoadFromRegistry());
+    if (const long saved = folder.mManager.SaveToRegistry(); saved != 0) {
+        state.SkipWithError(("the save failed: " + std::to_string(saved)).c_str());
+        return;
+    }
+    long result = 0;
+    for (auto _ : state) {
+        const long loaded = folder.mManager.LoadFromRegistry();
+        benchmark::DoNotOptimize(loaded);
+        if (loaded != 0) result = loaded;
+    }
+    if (result != 0) state.SkipWithError(("the load failed: " + std::to_string(result)).c_str());
 }
 BENCHMARK(LoadHotKeys)->Unit(benchmark::kMillisecond);
 

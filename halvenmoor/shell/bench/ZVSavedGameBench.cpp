@@ -58,27 +58,41 @@ void BM_CaptureLargestMap(benchmark::State& state)
 }
 BENCHMARK(BM_CaptureLargestMap)->Unit(benchmark::kMillisecond);
 
+// A save or load that fails is an error of the benchmark, not a figure.
 void BM_SaveLargestMap(benchmark::State& state)
 {
     Game game;
-    for (auto _ : state)
-        ZVSaveGame(UWideString("bench.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true);
+    long result = 0;
+    for (auto _ : state) {
+        const long saved = ZVSaveGame(UWideString("bench.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true);
+        if (saved != 0) result = saved;
+    }
+    if (result != 0) state.SkipWithError(("the save failed: " + std::to_string(result)).c_str());
 }
 BENCHMARK(BM_SaveLargestMap)->Unit(benchmark::kMillisecond);
 
 void BM_LoadLargestMap(benchmark::State& state)
 {
     Game game;
-    ZVSaveGame(UWideString("bench.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true);
+    if (const long saved = ZVSaveGame(UWideString("bench.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true);
+        saved != 0) {
+        state.SkipWithError(("the save failed: " + std::to_string(saved)).c_str());
+        return;
+    }
     const std::string path = game.mFolder + "/data/Saved Games/bench.zvs";
+    std::string failure;
     for (auto _ : state) {
         FSFileSpec file(UWideString(path.c_str()));
         UWideString message;
-        ZVCheckSavedGameFile(file, message);
+        const bool checked = ZVCheckSavedGameFile(file, message);
         ZVGameState loaded;
-        ZVLoadGameIntoState(loaded, file);
+        const long result = ZVLoadGameIntoState(loaded, file);
         benchmark::DoNotOptimize(loaded.mMap);
+        if (failure.empty() && (!checked || result != 0 || loaded.mMap == nullptr))
+            failure = "the load failed: check " + std::string(checked ? "passed" : "failed") + ", result " +
+                      std::to_string(result);
     }
+    if (!failure.empty()) state.SkipWithError(failure.c_str());
 }
 BENCHMARK(BM_LoadLargestMap)->Unit(benchmark::kMillisecond);
 

@@ -88,6 +88,16 @@ BENCHMARK(BM_ThousandUnitsWalking)->Unit(benchmark::kMillisecond)->Iterations(12
 // (first argument), each iteration one step, the crossing orders given
 // again every 600 steps. The step cost per unit should stay flat as the
 // map grows.
+//
+// The scene lays each block out side / 3 - 4 units to a row, a rider after
+// every two footmen. Where that count is a multiple of three (81 on the 256
+// map, 102 on the 320 one) each lane holds one class; elsewhere (49 on the
+// 160 map, 103 on the 321 one) riders walk behind slower footmen in their
+// own lane and press into them, so the collision pass runs for most units
+// (contacts_per_unit 2.4 to 2.6 against 0.4 to 0.5, and the smallest
+// separation falls to 0.2 to 0.4). That, not the map's size, makes the 321
+// map's step dearer per unit than the 256 map's; the 320 map, one class to
+// a lane, costs what the 256 map does.
 void BM_UnitsWalkingAtScale(benchmark::State& state)
 {
     ZVWalkScene scene(ZVWalkSceneOptions{uint32_t(state.range(0)), uint32_t(state.range(1)), false});
@@ -106,6 +116,7 @@ void BM_UnitsWalkingAtScale(benchmark::State& state)
 BENCHMARK(BM_UnitsWalkingAtScale)
     ->Args({160, 1000})
     ->Args({256, 4000})
+    ->Args({320, 4000})
     ->Args({321, 4000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(600);

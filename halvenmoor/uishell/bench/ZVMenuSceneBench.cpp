@@ -41,13 +41,25 @@ void AnimationUpdate(benchmark::State& state)
 }
 BENCHMARK(AnimationUpdate);
 
+// The scene's source is read from the source tree, as the tests find it
+// (CORVANE_SOURCE_DIR); without it, or when the scene does not load, the
+// benchmark reports an error rather than timing an empty load.
 void LoadMainMenuScene(benchmark::State& state)
 {
     const char* source = std::getenv("CORVANE_SOURCE_DIR");
-    std::ifstream in(std::string(source != nullptr ? source : ".") + "/data/ui/scenes/MainMenu.xml");
+    if (source == nullptr) {
+        state.SkipWithError("CORVANE_SOURCE_DIR is not set (the source tree with data/ui/scenes)");
+        return;
+    }
+    const std::string path = std::string(source) + "/data/ui/scenes/MainMenu.xml";
+    std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     const std::string bytes = text.str();
+    if (bytes.empty()) {
+        state.SkipWithError(("no scene in " + path).c_str());
+        return;
+    }
     ZVFakeSceneServices services;
     for (const char* tag : {"Eye", "Look", "EyeHigh", "Mill", "Cart", "CartGoal", "Ship", "Pond", "Sun", "Lamp",
                             "Chimney", "FogNear", "FogFar"}) {
@@ -56,13 +68,17 @@ void LoadMainMenuScene(benchmark::State& state)
     services.descriptorOrbitals = {{"menu_windmill", 1}, {"menu_cart", 0}, {"menu_ship", 0}};
     services.effectNames = {"chimney_smoke", "pond_mist"};
     ZVSetSceneServices(&services);
+    std::string failure;
     for (auto _ : state) {
         ZVUIB3DScene scene(1, UWideString("bench"), UILayoutUtility(), nullptr, 1, true);
         scene.LoadBackground();
         std::string error;
-        benchmark::DoNotOptimize(scene.LoadFromBytes(bytes.data(), bytes.size(), error));
+        const bool loaded = scene.LoadFromBytes(bytes.data(), bytes.size(), error);
+        benchmark::DoNotOptimize(loaded);
         scene.UnloadBackground();
+        if (!loaded && failure.empty()) failure = "the scene did not load: " + error;
     }
+    if (!failure.empty()) state.SkipWithError(failure.c_str());
     ZVSetSceneServices(nullptr);
     ClearRecordedData();
 }
