@@ -52,22 +52,26 @@ void ZVZoneRegion::AddZone(ZVZoneBase* zone)
         zone->Reference();
         PutInIDOrder(mAutomaticZones, zone);
     }
+    // The two lists of every entry hold the same zones in the same order (a
+    // zone's id never changes while a cell lists it): the place found among
+    // the ids beside the zones serves both, without reading the zones.
     zone->Reference();
-    PutInIDOrder(mZones, zone);
     const uint32_t id = zone->GetZoneID();
     const auto at = std::upper_bound(mZonesByID.begin(), mZonesByID.end(), id,
                                      [](uint32_t v, const IDEntry& e) { return v < e.mID; });
+    mZones.insert(mZones.begin() + (at - mZonesByID.begin()), zone);
     mZonesByID.insert(at, IDEntry{id, zone});
 }
 
 void ZVZoneRegion::RemoveZone(ZVZoneBase* zone)
 {
-    if (!TakeOut(mZones, zone)) return;
-    for (auto it = mZonesByID.begin(); it != mZonesByID.end(); ++it)
-        if (it->mZone == zone) {
-            mZonesByID.erase(it);
-            break;
-        }
+    // The zone's first entry, found among the entries by id (the same place
+    // in both lists).
+    size_t i = 0;
+    while (i < mZonesByID.size() && mZonesByID[i].mZone != zone) ++i;
+    if (i == mZonesByID.size()) return;
+    mZones.erase(mZones.begin() + long(i));
+    mZonesByID.erase(mZonesByID.begin() + long(i));
     if (zone->mAutomaticAddRemoveUnit && TakeOut(mAutomaticZones, zone)) zone->Dereference();
     zone->Dereference();
 }
