@@ -329,7 +329,7 @@ float ZVCCOneTimeAreaOfEffect::GetAreaRadius() const
 bool ZVCCOneTimeAreaOfEffect::IsAffectingUnit(const ZVCalamity& calamity, const ZVComplexUnit& unit) const
 {
     // The ids whose hold on a unit another calamity of theirs asks about.
-    if (!IdIn(mType, {53, 78, 86, 98})) return false;
+    if (!IdIn(mType, {53, 73, 78, 86, 98})) return false;
     const ZVContagionHelper* helper = HelperOf(calamity);
     return helper != nullptr && helper->ContainsUnit(&unit);
 }

@@ -346,10 +346,13 @@ void ZVAEOneTimeFunctor::ApplyToUnit(ZVComplexUnit& unit, ZVCalamity& calamity)
         break;
     case 73:
         if (full == nullptr) break;
-        if (full->mCalamityMarks.mSlowCount == 0) {
-            full->mAttackFactor *= float(mCalamityValue) * 0.01f;
+        // The pace is shared with the noble charge (the first sets it, the
+        // last gives it back); the blows are the war cry's own: strengthened
+        // unless another war cry holds the unit, so that a noble charge
+        // under way neither keeps them from it nor leaves them weakened.
+        if (!HeldByAnotherOfItsId(calamity, unit)) full->mAttackFactor *= float(mCalamityValue) * 0.01f;
+        if (full->mCalamityMarks.mSlowCount == 0)
             full->mSpeedFactorD = full->GetClass() != nullptr ? full->GetClass()->mCalamitySpeedValue : 1.0f;
-        }
         ++full->mCalamityMarks.mSlowCount;
         break;
     case 77:
@@ -451,10 +454,9 @@ void ZVAEOneTimeFunctor::RemoveFromUnit(ZVComplexUnit& unit, ZVCalamity& calamit
             break;
         case 73:
             if (marks.mSlowCount <= 0) break;
-            if (--marks.mSlowCount == 0) {
+            if (!HeldByAnotherOfItsId(calamity, unit))
                 full->mAttackFactor = full->mAttackFactor * 100.0f / float(mCalamityValue);
-                full->mSpeedFactorD = 1.0f;
-            }
+            if (--marks.mSlowCount == 0) full->mSpeedFactorD = 1.0f;
             break;
         case 78: {
             const float v = marks.mAttackRateFactor;

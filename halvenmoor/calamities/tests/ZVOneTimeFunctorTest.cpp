@@ -194,6 +194,39 @@ TEST_F(OneTimeFunctor, OverlappingCastsGiveTheFactorsBackExactly)
     }
 }
 
+// The noble charge (69) and the war cry (73) share the pace (the first sets
+// it, the last one's end gives it back) but not the blows: the war cry
+// strengthens them whether or not a noble charge holds the unit, once for
+// two war cries, and its end gives them back, whatever ends first.
+TEST_F(OneTimeFunctor, TheNobleChargeAndTheWarCryGiveTheBlowsAndThePaceBackExactly)
+{
+    struct Row {
+        uint32_t first, second;
+        bool firstEndsFirst;
+        float attackHeld, attackBetween;
+    };
+    const float cry = kValue * 0.01f;
+    const Row rows[] = {
+        {69, 73, true, cry, cry},    {69, 73, false, cry, 1.0f}, {73, 69, true, cry, 1.0f},
+        {73, 69, false, cry, cry},   {73, 73, true, cry, cry},   {73, 73, false, cry, cry},
+    };
+    for (const Row& row : rows) {
+        const std::string what = std::to_string(row.first) + " with " + std::to_string(row.second) +
+                                 (row.firstEndsFirst ? ", the first ending first" : ", the second ending first");
+        ZVCalamity* a = Hold(row.first, true);
+        ZVCalamity* b = Hold(row.second, true);
+        EXPECT_EQ(mTarget->mAttackFactor, row.attackHeld) << what;
+        EXPECT_EQ(mTarget->mSpeedFactorD, kSpeedValue) << what;
+        End(row.firstEndsFirst ? a : b);
+        EXPECT_EQ(mTarget->mAttackFactor, row.attackBetween) << what << ": one still holds it";
+        EXPECT_EQ(mTarget->mSpeedFactorD, kSpeedValue) << what << ": one still paces it";
+        End(row.firstEndsFirst ? b : a);
+        EXPECT_EQ(mTarget->mAttackFactor, 1.0f) << what;
+        EXPECT_EQ(mTarget->mSpeedFactorD, 1.0f) << what;
+        EXPECT_TRUE(mTarget->mCalamityMarks.IsClear()) << what;
+    }
+}
+
 // The marks are saved with the unit and counted in its checksum only while
 // one is set.
 TEST_F(OneTimeFunctor, TheMarksAreSavedAndCountedWhileSet)

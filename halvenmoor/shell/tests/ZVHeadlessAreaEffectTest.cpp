@@ -1,10 +1,11 @@
 // The area-of-effect calamities in a headless game on the sample data: the
 // charge that speeds its caster and strikes the enemy around it, the
 // poison cloud whose carrier drifts with the wind, the marked ground that
-// only gains units, the healing aura the caster carries and the war cry
-// that paces its caster by its class's calamity speed. Each of them,
-// the banzai and the defection too, goes on after a save as the unbroken
-// game does and leaves nothing behind.
+// only gains units, the healing aura the caster carries, the war cry that
+// paces its caster by its class's calamity speed, and the noble charge and
+// the rally that give the caster class's value to the units around it.
+// Each of them, the banzai and the defection too, goes on after a save as
+// the unbroken game does and leaves nothing behind.
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ namespace {
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr int32_t kVillager = 2;
 constexpr uint32_t kMarkedGround = 40, kPoisonCloud = 56, kCharge = 65, kHealingAura = 75;
-constexpr uint32_t kBanzai = 35, kDefection = 49, kBarrage = 58, kWarCry = 73;
+constexpr uint32_t kBanzai = 35, kDefection = 49, kBarrage = 58, kWarCry = 73, kNobleCharge = 69, kRally = 78;
 constexpr int32_t kCatapult = 23, kCaptain = 51;
 
 class HeadlessAreaEffect : public HeadlessCalamityGame {
@@ -75,6 +76,8 @@ protected:
         EXPECT_EQ(Groups().GetHelperCount(), 0u) << what;
         if (ZVComplexUnit* caster = UnitOf(casterId)) {
             EXPECT_EQ(caster->mSpeedFactorC, 1.0f) << what;
+            EXPECT_EQ(caster->mSpeedFactorD, 1.0f) << what;
+            EXPECT_EQ(caster->mAttackFactor, 1.0f) << what;
             EXPECT_EQ(caster->mCountdownTimeFactor, 1.0f) << what;
             EXPECT_FALSE(caster->mFlags.Test(ZVCCOneTimeAreaOfEffect::kSpeedUpFlag)) << what;
             EXPECT_EQ(caster->mZonesGeneratedBy.size(), ownZones) << what;
@@ -82,6 +85,8 @@ protected:
         for (uint32_t id : ids) {
             if (const ZVComplexUnit* u = UnitOf(id)) {
                 EXPECT_TRUE(u->mSpellIcons.empty()) << what << " unit " << id;
+                EXPECT_EQ(u->mSpeedFactorD, 1.0f) << what << " unit " << id;
+                EXPECT_EQ(u->mAttackFactor, 1.0f) << what << " unit " << id;
             }
         }
     }
@@ -166,7 +171,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HeadlessAreaEffectSaved,
                                            SavedAreaCase{"healing_aura", kHealingAura},
                                            SavedAreaCase{"banzai", kBanzai}, SavedAreaCase{"defection", kDefection},
                                            SavedAreaCase{"barrage", kBarrage, kCatapult},
-                                           SavedAreaCase{"war_cry", kWarCry, kCaptain}),
+                                           SavedAreaCase{"war_cry", kWarCry, kCaptain},
+                                           SavedAreaCase{"noble_charge", kNobleCharge, kCaptain},
+                                           SavedAreaCase{"rally", kRally, kCaptain}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // The charge: the caster runs faster (never above half again) and is back
@@ -341,4 +348,83 @@ TEST_F(HeadlessAreaEffect, TheWarCryPacesItsCasterByItsClasssCalamitySpeed)
     for (const ZVUSpellIcon& icon : captain->mSpellIcons)
         EXPECT_NE(icon.mCalamityId, int32_t(kWarCry)) << "only his aura's icon is left";
     ExpectNothingLeft(captain->GetID(), {villager->GetID()}, "the war cry", auraZones);
+}
+
+// The noble charge (cast where the captain stands) paces his and his
+// allies' units within three tiles, him too, at his class's calamity speed
+// for its ten seconds; the enemy beside him and his own villager farther
+// off keep their pace. A war cry cast during it strengthens his blows all
+// the same, and when both have ended every pace and blow is as it was.
+TEST_F(HeadlessAreaEffect, TheNobleChargePacesTheCaptainsMenByHisCalamitySpeed)
+{
+    BeginGame();
+    ZVComplexUnit* captain = Place(mPlayer, kCaptain, 70, 70);
+    ZVComplexUnit* beside = Place(mPlayer, kVillager, 72, 70);
+    ZVComplexUnit* enemy = Place(mEnemy, kVillager, 70, 72);
+    ZVComplexUnit* far = Place(mPlayer, kVillager, 78, 70);
+    for (const ZVComplexUnit* u : {captain, beside, enemy, far}) ASSERT_NE(u, nullptr);
+    const float pace = beside->GetMaxVelocity();
+    RunUntil([] { return false; }, 2);
+    const size_t auraZones = captain->mZonesGeneratedBy.size();
+    ASSERT_TRUE(Cast(kNobleCharge, *captain, 70, 70));
+    RunUntil([&] { return beside->mCalamityMarks.mSlowCount > 0; }, 20);
+    EXPECT_EQ(beside->mSpeedFactorD, 1.25f);
+    EXPECT_FLOAT_EQ(beside->GetMaxVelocity(), pace * 1.25f);
+    EXPECT_EQ(captain->mSpeedFactorD, 1.25f) << "he is among his men";
+    for (const ZVComplexUnit* u : {enemy, far}) {
+        EXPECT_EQ(u->mSpeedFactorD, 1.0f);
+        EXPECT_EQ(u->mCalamityMarks.mSlowCount, 0);
+    }
+    EXPECT_EQ(beside->mAttackFactor, 1.0f) << "it paces, it does not strengthen";
+    ASSERT_TRUE(Cast(kWarCry, *captain, 70, 70));
+    RunUntil([&] { return captain->mCalamityMarks.mSlowCount > 1; }, 20);
+    EXPECT_EQ(captain->mAttackFactor, 1.5f) << "the war cry strengthens him under the charge";
+    EXPECT_EQ(captain->mSpeedFactorD, 1.25f);
+    RunToEnd(*this);
+    for (const ZVComplexUnit* u : {captain, beside, enemy, far}) {
+        EXPECT_EQ(u->mSpeedFactorD, 1.0f);
+        EXPECT_EQ(u->mAttackFactor, 1.0f);
+        EXPECT_EQ(u->mCalamityMarks.mSlowCount, 0);
+    }
+    EXPECT_EQ(beside->GetMaxVelocity(), pace);
+    // The captain's aura marks the villager beside him, not the charge.
+    for (const ZVComplexUnit* u : {captain, beside})
+        for (const ZVUSpellIcon& icon : u->mSpellIcons) {
+            EXPECT_NE(icon.mCalamityId, int32_t(kNobleCharge));
+            EXPECT_NE(icon.mCalamityId, int32_t(kWarCry));
+        }
+    ExpectNothingLeft(captain->GetID(), {enemy->GetID(), far->GetID()}, "the noble charge", auraZones);
+}
+
+// The rally strengthens the blows of the caster's and his allies' units
+// within two tiles of the ground aimed at by the caster class's calamity
+// speed (the captain's a quarter), a unit two rallies hold once, and gives
+// them back exactly; the enemy there and a unit farther off are not
+// touched. A class of no calamity speed rallies nobody.
+TEST_F(HeadlessAreaEffect, TheRallyStrengthensTheBlowsAroundItsTargetByTheCastersValue)
+{
+    BeginGame();
+    ZVComplexUnit* captain = Place(mPlayer, kCaptain, 60, 60);
+    ZVComplexUnit* second = Place(mPlayer, kCaptain, 60, 62);
+    ZVComplexUnit* villager = Place(mPlayer, kVillager, 62, 60);
+    ZVComplexUnit* near = Place(mPlayer, kVillager, 70, 70);
+    ZVComplexUnit* enemy = Place(mEnemy, kVillager, 71, 70);
+    ZVComplexUnit* far = Place(mPlayer, kVillager, 74, 70);
+    for (const ZVComplexUnit* u : {captain, second, villager, near, enemy, far}) ASSERT_NE(u, nullptr);
+    RunUntil([] { return false; }, 2);
+    const size_t auraZones = captain->mZonesGeneratedBy.size();
+    ASSERT_TRUE(Cast(kRally, *captain, 70, 70));
+    ASSERT_TRUE(Cast(kRally, *second, 70, 70));
+    ASSERT_TRUE(Cast(kRally, *villager, 72, 70));
+    RunUntil([] { return false; }, 3);
+    EXPECT_EQ(near->mAttackFactor, 1.25f) << "two rallies strengthen it once";
+    EXPECT_EQ(near->mSpeedFactorD, 1.0f) << "it strengthens, it does not pace";
+    EXPECT_EQ(enemy->mAttackFactor, 1.0f);
+    EXPECT_EQ(far->mAttackFactor, 1.0f) << "the villager's rally gives nothing";
+    RunToEnd(*this);
+    for (const ZVComplexUnit* u : {near, enemy, far}) {
+        EXPECT_EQ(u->mAttackFactor, 1.0f);
+        EXPECT_EQ(u->mCalamityMarks.mAttackRateFactor, 0.0f);
+    }
+    ExpectNothingLeft(captain->GetID(), {near->GetID(), enemy->GetID(), far->GetID()}, "the rally", auraZones);
 }

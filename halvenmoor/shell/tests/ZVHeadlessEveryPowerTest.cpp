@@ -1,8 +1,8 @@
 // Every power of the sample calamity table cast once by the sample seer
-// (the war cry by the captain, its one caster) through the player's cast
-// order, as the command panel sends it: the seer lists an ability node for
-// each used row but the captain's, and each cast starts its calamity or is
-// refused for the reason its row names.
+// (the war cry, the noble charge and the rally by the captain, their one
+// caster) through the player's cast order, as the command panel sends it:
+// the seer lists an ability node for each used row but the captain's, and
+// each cast starts its calamity or is refused for the reason its row names.
 
 #include <gtest/gtest.h>
 
@@ -64,13 +64,14 @@ protected:
 } // namespace
 
 namespace {
-// The captain's war cry, which no random-map class may cast (a computer
-// seer would take it up).
-constexpr uint32_t kWarCry = 73;
+// The captain's war cry, noble charge and rally, which no random-map class
+// may cast (a computer seer would take them up).
+constexpr uint32_t kWarCry = 73, kNobleCharge = 69, kRally = 78, kHealingAura = 75;
+bool IsTheCaptainsOwn(uint32_t type) { return type == kWarCry || type == kNobleCharge || type == kRally; }
 } // namespace
 
 // Each used row of the calamity table has an ability node the seer lists,
-// but the war cry, which the captain lists and the seer does not.
+// but the captain's own, which the captain lists and the seer does not.
 TEST_F(HeadlessEveryPower, TheSeerListsAnAbilityForEveryPowerOfTheTable)
 {
     BeginTwoTownsApart();
@@ -78,10 +79,12 @@ TEST_F(HeadlessEveryPower, TheSeerListsAnAbilityForEveryPowerOfTheTable)
     const std::vector<uint32_t> types = ZVCalamityManager::GetSingleton().GetCalamityClassTypes();
     ASSERT_GE(types.size(), 30u);
     for (uint32_t type : types)
-        EXPECT_EQ(abilities.count(type), type == kWarCry ? 0u : 1u) << "no ability casts calamity " << type;
+        EXPECT_EQ(abilities.count(type), IsTheCaptainsOwn(type) ? 0u : 1u) << "no ability casts calamity " << type;
     const std::map<uint32_t, int32_t> captain = SeerAbilities(kCaptainClass);
-    EXPECT_EQ(captain, (std::map<uint32_t, int32_t>{{kWarCry, 1808}, {35, 1958}}))
-        << "the captain casts the war cry and the banzai of the kindred spirit";
+    EXPECT_EQ(captain, (std::map<uint32_t, int32_t>{
+                           {kWarCry, 1808}, {35, 1958}, {kNobleCharge, 1807}, {kRally, 1728}, {kHealingAura, 1962}}))
+        << "the captain casts the war cry, the banzai of the kindred spirit, the noble charge, the rally and the "
+           "aura of the shared spirit";
 }
 
 namespace {
@@ -142,6 +145,66 @@ INSTANTIATE_TEST_SUITE_P(Holding, HeadlessKindredSpirit,
 
 namespace {
 
+constexpr uint32_t kSharedSpirit = 68, kSharedSpiritNode = 1962;
+
+struct SharedCase {
+    const char* what;
+    bool granted, revoked;
+    int32_t caster, fellow, seer, poorSeer, enemy; // mana after the cast
+};
+
+class HeadlessSharedSpirit : public HeadlessEveryPower, public ::testing::WithParamInterface<SharedCase> {};
+
+} // namespace
+
+// The shared spirit (power 68) shares a captain's cast of node 1962 (his
+// aura) among the casters of its set, the captains and the seers: every one
+// of its holder's is left with the mana the cast left him, a poorer one
+// raised to it, another player's kept. Without the power, or once it is
+// taken away, the cast changes nobody's mana.
+TEST_P(HeadlessSharedSpirit, EveryCasterOfItsSetTakesTheManaTheCastLeft)
+{
+    const SharedCase& c = GetParam();
+    BeginTwoTownsApart();
+    const uint32_t flag = kSharedSpirit - uint32_t(ZVCivPowersManager::kFirstPower);
+    // Granted and taken away before the casters stand (the grant fills the
+    // set's mana, the withdrawal empties it).
+    if (c.granted) ZVCivPowersManager::GrantCivPower(*mPlayer, kSharedSpirit);
+    EXPECT_EQ(mPlayer->HasAbilityFlag(flag), c.granted) << "the sample's record grants it";
+    if (c.revoked) ZVCivPowersManager::RevokeCivPower(*mPlayer, kSharedSpirit);
+    EXPECT_EQ(mPlayer->HasAbilityFlag(flag), c.granted && !c.revoked);
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ZVComplexUnit* caster = Place(mPlayer, kCaptainClass, x, y);
+    ZVComplexUnit* fellow = Place(mPlayer, kCaptainClass, x + 6, y);
+    ZVComplexUnit* seer = Place(mPlayer, kSeerClass, x, y + 6);
+    ZVComplexUnit* poorSeer = Place(mPlayer, kSeerClass, x + 3, y + 6);
+    ZVComplexUnit* enemy = Place(mEnemy, kSeerClass, x + 6, y + 6);
+    for (const ZVComplexUnit* u : {caster, fellow, seer, poorSeer, enemy}) ASSERT_NE(u, nullptr);
+    RunUntil([] { return false; }, 2);
+    for (ZVComplexUnit* u : {caster, seer, enemy}) u->mAbilityPoints = 100;
+    fellow->mAbilityPoints = 80;
+    poorSeer->mAbilityPoints = 20;
+    const GE3DPoint at = caster->GetPosition3D();
+    Send({new ZVMSelectUnits({caster->GetID()}, uint8_t(mPlayer->GetPlayerNumber()), 0),
+          new ZVMCastCalamity(caster->GetID(), kzvNoUnit, at.GetX(), at.GetY(), at.GetZ(), kSharedSpiritNode)});
+    RunUntil([] { return IsRunning(kHealingAura); }, 20);
+    ASSERT_TRUE(IsRunning(kHealingAura)) << "the aura starts at once";
+    EXPECT_EQ(caster->mAbilityPoints, c.caster);
+    EXPECT_EQ(fellow->mAbilityPoints, c.fellow);
+    EXPECT_EQ(seer->mAbilityPoints, c.seer);
+    EXPECT_EQ(poorSeer->mAbilityPoints, c.poorSeer);
+    EXPECT_EQ(enemy->mAbilityPoints, c.enemy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holding, HeadlessSharedSpirit,
+                         ::testing::Values(SharedCase{"NotHeld", false, false, 100, 80, 100, 20, 100},
+                                           SharedCase{"Held", true, false, 50, 50, 50, 50, 100},
+                                           SharedCase{"TakenAway", true, true, 100, 80, 100, 20, 100}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+namespace {
+
 // Each row: a power of the sample table, and why its cast is refused
 // (null: it starts).
 struct PowerRow {
@@ -160,8 +223,9 @@ const PowerRow kPowers[] = {
     {25, nullptr},  {26, nullptr},  {27, nullptr},  {28, nullptr},  {29, nullptr},  {30, nullptr},
     {31, nullptr},  {35, nullptr},  {36, nullptr},  {37, nullptr},  {38, nullptr},  {40, nullptr},
     {42, nullptr},  {44, nullptr},  {46, nullptr},  {49, nullptr},  {51, nullptr},  {56, nullptr},
-    {58, nullptr},  {62, nullptr},  {65, nullptr},  {66, nullptr},  {73, nullptr, kCaptainClass},
-    {75, nullptr},  {76, nullptr},  {79, nullptr},  {101, nullptr},
+    {58, nullptr},  {62, nullptr},  {65, nullptr},  {66, nullptr},  {69, nullptr, kCaptainClass},
+    {73, nullptr, kCaptainClass},   {75, nullptr},  {76, nullptr},  {78, nullptr, kCaptainClass},
+    {79, nullptr},  {101, nullptr},
 };
 
 } // namespace

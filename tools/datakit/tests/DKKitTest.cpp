@@ -156,6 +156,7 @@ TEST_F(DataKitTest, AreaEffectTemplatesStandAtTheirKindsAndPowersCarryTheirField
     EXPECT_EQ(spirit.GetInt(24), 1);
     EXPECT_EQ(spirit.GetInt(32), 20000);
     EXPECT_FLOAT_EQ(spirit.GetFloat(36), 1.0f);
+    EXPECT_EQ(spirit.GetInt(12), 301) << "the captains and the seers share their spirit";
     const ZVTableRecord& capture = powers[70 - 38];
     EXPECT_FLOAT_EQ(capture.GetFloat(36), 3.0f);
     for (const ZVTableRecord* power : {&camouflage, &spirit, &capture}) EXPECT_NE(power->GetInt(8), 0);
