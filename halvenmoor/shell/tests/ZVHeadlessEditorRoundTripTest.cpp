@@ -301,6 +301,8 @@ TEST_F(HeadlessEditorRoundTrip, ASampleOpenedInTheEditorsWorldOfEverySlotSavesAs
         // The load compares the file's checksum with the scenario's players'.
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_NE(reports[0].find("(checksum OK)"), std::string::npos) << reports[0];
+        // The header names the scenario's players alone, as the kit's does.
+        EXPECT_EQ(savedheader::HeaderDifferences(ReadBytes(sample), ReadBytes(Saves() / "slots.scn")), "");
         const std::vector<Chunk> kit = ChunksOf(ReadBytes(sample)), saved = ChunksOf(ReadBytes(Saves() / "slots.scn"));
         ASSERT_GE(kit.size(), 10u);
         ASSERT_EQ(kit.size(), saved.size());
