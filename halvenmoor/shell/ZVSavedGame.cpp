@@ -196,8 +196,11 @@ void ZVFillSaveGameHeader(const UWideString& name, ZVPSaveGameHeader& header, co
     header.mDescription = UWideString("No game description provided.");
     header.mMajor = kzvSaveVersionMajor;
     header.mMinor = ZVGetSaveWriterMinor();
+    // The names of the players the file holds: the scenario editor's world
+    // fills every slot, but its file holds the scenario's players alone.
     UWideString names;
-    for (uint32_t i = 1; i < gWorld.GetPlayerCount(); ++i) {
+    const uint32_t slots = ZVSavedPlayerSlots(gWorld);
+    for (uint32_t i = 1; i < slots; ++i) {
         if (RTSPlayer* player = gWorld.GetPlayer(i)) {
             if (names.GetLength() != 0) names += " ";
             names += player->GetName();

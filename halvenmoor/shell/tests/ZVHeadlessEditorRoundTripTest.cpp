@@ -32,6 +32,7 @@
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 #include "halvenmoor/shell/tests/HeadlessScratchSaves.h"
 #include "halvenmoor/shell/tests/SavedChunks.h"
+#include "halvenmoor/shell/tests/SavedHeader.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -156,6 +157,8 @@ TEST_F(HeadlessEditorRoundTrip, AScenarioMadeInTheEditorComesBackByteForByte)
     gWorld.mCameraControl.LookAt(GEVector(20.5f, 12.25f, 0.0f), true, false);
     ASSERT_NO_FATAL_FAILURE(Save("made.scn", 1234));
     ASSERT_NO_FATAL_FAILURE(OpenAndSave("made.scn", "again.scn", 1234));
+    // The header is the first save's but for the name and the time.
+    EXPECT_EQ(savedheader::HeaderDifferences(ReadBytes(Saves() / "made.scn"), ReadBytes(Saves() / "again.scn")), "");
     const std::vector<Chunk> made = ChunksOf(ReadBytes(Saves() / "made.scn")),
                              again = ChunksOf(ReadBytes(Saves() / "again.scn"));
     ASSERT_GE(made.size(), 10u);
@@ -194,6 +197,10 @@ TEST_F(HeadlessEditorRoundTrip, ASampleScenarioSavedByTheEditorComesBackByteForB
         EXPECT_EQ(kitHeader.mPlayerCount, onceHeader.mPlayerCount);
         EXPECT_EQ(kitHeader.mChunkIds, onceHeader.mChunkIds);
         EXPECT_TRUE(kitHeader.mMediaStrings == onceHeader.mMediaStrings);
+        // The whole header, its game options among them, is the kit's but
+        // for the name and the time, and stays so.
+        EXPECT_EQ(savedheader::HeaderDifferences(ReadBytes(sample), ReadBytes(Saves() / "once.scn")), "");
+        EXPECT_EQ(savedheader::HeaderDifferences(ReadBytes(Saves() / "once.scn"), ReadBytes(Saves() / "twice.scn")), "");
         const std::vector<Chunk> kit = ChunksOf(ReadBytes(sample)), once = ChunksOf(ReadBytes(Saves() / "once.scn")),
                                  twice = ChunksOf(ReadBytes(Saves() / "twice.scn"));
         ASSERT_GE(once.size(), 10u);
@@ -294,6 +301,8 @@ TEST_F(HeadlessEditorRoundTrip, ASampleOpenedInTheEditorsWorldOfEverySlotSavesAs
         // The load compares the file's checksum with the scenario's players'.
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_NE(reports[0].find("(checksum OK)"), std::string::npos) << reports[0];
+        // The header names the scenario's players alone, as the kit's does.
+        EXPECT_EQ(savedheader::HeaderDifferences(ReadBytes(sample), ReadBytes(Saves() / "slots.scn")), "");
         const std::vector<Chunk> kit = ChunksOf(ReadBytes(sample)), saved = ChunksOf(ReadBytes(Saves() / "slots.scn"));
         ASSERT_GE(kit.size(), 10u);
         ASSERT_EQ(kit.size(), saved.size());

@@ -1,7 +1,8 @@
 // Damaged files opened through the editor's own screens and keys: a cut,
 // an overlong and an out-of-range player kind's scenario through the load
 // screen, a garbage "ScenarioTriggers.scn" through Ctrl+L and the sample's
-// cut elevation map through the map page's Create Map, two text files with
+// damaged elevation maps (0 by 0, a negative size, a cut height file)
+// through the map page's Create Map, two text files with
 // bad headers through the instructions page's Import. Each shows a message
 // that names what it could not read; the editor keeps its world and its
 // page, and a quick save made after them all holds what the one made
@@ -34,6 +35,7 @@
 #include "halvenmoor/editor/ZVUIFSEMap.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/shell/tests/SavedChunks.h"
+#include "halvenmoor/shell/tests/SavedHeader.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
 #include "halvenmoor/world/ZVCameraControl.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -287,15 +289,19 @@ TEST_F(EditorFiles, DamagedFilesShowTheirMessageAndTheEditorKeepsItsScenario)
         Chord(hands, SDL_SCANCODE_LCTRL, SDL_SCANCODE_L);
         readMessage("ScenarioTriggers.scn");
         if (!failure.empty()) return;
-        // The map page (the editor's first): a blank map from the sample's
-        // cut elevation map.
+        // The map page (the editor's first): a blank map from each of the
+        // sample's damaged elevation maps (a size of 0 by 0, a negative
+        // size, a cut height file).
         if (!step(ClickId(hands, kzvSEMBlankMode), "blank map mode")) return;
         Sleep(500);
-        if (!step(PickComboLine(hands, kzvSEMElevationFile, "truncated"), "cut elevation map chosen")) return;
-        Sleep(300);
-        if (!step(ClickId(hands, kzvSEMCreateMap), "create map")) return;
-        readMessage("truncated");
-        if (!failure.empty()) return;
+        for (const char* pair : {"empty", "negative", "truncated"}) {
+            if (!step(PickComboLine(hands, kzvSEMElevationFile, pair), (std::string(pair) + " elevation map chosen").c_str()))
+                return;
+            Sleep(300);
+            if (!step(ClickId(hands, kzvSEMCreateMap), (std::string(pair) + " create map").c_str())) return;
+            readMessage(pair);
+            if (!failure.empty()) return;
+        }
 
         // The instructions page's Import of each text file with a bad
         // header, named in the page's text file box; the map page again.
@@ -337,7 +343,7 @@ TEST_F(EditorFiles, DamagedFilesShowTheirMessageAndTheEditorKeepsItsScenario)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
     for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
-    ASSERT_EQ(shown.size(), 5u);
+    ASSERT_EQ(shown.size(), 7u);
     for (const Shown& s : shown) {
         SCOPED_TRACE(s.what);
         std::fprintf(stderr, "%s: %s\n", s.what.c_str(), s.message.c_str());
@@ -354,7 +360,9 @@ TEST_F(EditorFiles, DamagedFilesShowTheirMessageAndTheEditorKeepsItsScenario)
         EXPECT_TRUE(t.back);
         EXPECT_TRUE(t.sameWorld);
     }
-    // Every chunk after the header is as it was before the damaged files.
+    // Every chunk after the header is as it was before the damaged files,
+    // and the header too but for the save's time.
+    EXPECT_EQ(savedheader::HeaderDifferences(before, after), "");
     const std::vector<SavedChunk> was = ChunksOf(before), now = ChunksOf(after);
     ASSERT_FALSE(was.empty());
     ASSERT_EQ(now.size(), was.size());
@@ -443,8 +451,8 @@ namespace {
 
 // The data kit's sample scenarios, each loaded in the editor through its
 // load screen and saved under another name through its save screen: every
-// chunk after the header is as the sample holds it (the header differs in
-// the name and the save's time), and the game logs no error.
+// chunk after the header is as the sample holds it, the header too but for
+// the name and the save's time, and the game logs no error.
 TEST_F(EditorFiles, TheSampleScenariosLoadedAndSavedInTheEditorKeepEveryChunk)
 {
     const std::string copy = ProgramCopy(game, profile);
@@ -484,6 +492,7 @@ TEST_F(EditorFiles, TheSampleScenariosLoadedAndSavedInTheEditorKeepEveryChunk)
     ASSERT_EQ(saved.size(), names.size());
     for (size_t n = 0; n < names.size(); ++n) {
         SCOPED_TRACE(names[n]);
+        EXPECT_EQ(savedheader::HeaderDifferences(samples[n], saved[n]), "");
         const std::vector<SavedChunk> was = ChunksOf(samples[n]), now = ChunksOf(saved[n]);
         ASSERT_FALSE(was.empty());
         ASSERT_EQ(now.size(), was.size());

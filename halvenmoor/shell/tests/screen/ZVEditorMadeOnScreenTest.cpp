@@ -33,6 +33,7 @@
 #include "MadeScenario.h"
 #include "PlayHands.h"
 #include "halvenmoor/shell/tests/SavedChunks.h"
+#include "halvenmoor/shell/tests/SavedHeader.h"
 #include "halvenmoor/shell/ZVPersistenceTemplates.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
@@ -1065,10 +1066,13 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
         const QuitWhenDone quit;
         int taken = 0;
         // The view's picture kept in the working folder as editor-made-NAME
-        // and held against its reference where it has one; one unlike take
-        // is taken again.
+        // and held against its reference; one unlike take is taken again.
+        // The references are of the map of side 32 (make test's): on
+        // another side the views differ, and the pictures are kept as
+        // editor-made-SIDE-NAME, which have none, for a look only.
+        const std::string shotStem = side == "32" ? "editor-made-" : "editor-made-" + side + "-";
         const auto shoot = [&](const char* name) {
-            KeepShotAgainstItsReference(profile, taken, "editor-made-" + std::string(name), kShotLargest, kShotShare, unlike);
+            KeepShotAgainstItsReference(profile, taken, shotStem + name, kShotLargest, kShotShare, unlike);
         };
         if (!OpenScenarioEditor(hands, step)) return;
         // The map page: a blank map from the ridge elevation map.
@@ -1690,6 +1694,9 @@ TEST(EditorMadeOnScreen, AScenarioIsMadePageByPageWithTheMouseAndTheKeyboard)
     // world's record of the path analysis among them, on either side.
     EXPECT_FALSE(again.again.empty());
     EXPECT_EQ(ChunkDifferences(made.savedBytes, again.again), "");
+    // The header too holds what the first file's holds but for the name
+    // and the time, and each file closes with its save's stamp.
+    EXPECT_EQ(savedheader::HeaderDifferences(made.savedBytes, again.again), "");
     // Ctrl+2 placed for player 2 (a town centre and two villagers); Alt
     // made a copy and left player 1's units alone; the test play and the
     // way back kept every unit where it stood.

@@ -9,8 +9,9 @@
       pass, 1 on a fail, 2 on a picture that cannot be read.
   shots.py make SHOTS_FOLDER REFERENCE_FOLDER [README_PICTURE]
       Makes the reference pictures (a quarter of the window's pixels) from
-      the screenshots the play-through, the editor's painting path, the
-      online play and the sample campaign's play kept, and the
+      the screenshots the play-through, the editor's painting path, its
+      page-by-page path (on the map of side 32), the online play and the
+      sample campaign's play kept, and the
       README's picture from the play-through's in-game view at full size.
 """
 import pathlib
@@ -63,7 +64,10 @@ def make(shots, references, readme):
     references.mkdir(parents=True, exist_ok=True)
     made = 0
     online = [shot for shot in sorted(shots.glob("online-*.bmp")) if shot.name in ONLINE_REFERENCES]
-    kept = (sorted(shots.glob("play-through-*.bmp")) + sorted(shots.glob("editor-paint-*.bmp")) + online +
+    # The page-by-page path's pictures of another side than 32 are named
+    # "editor-made-SIDE-NAME" and get no reference.
+    page_by_page = [shot for shot in sorted(shots.glob("editor-made-*.bmp")) if not shot.stem.split("-")[2].isdigit()]
+    kept = (sorted(shots.glob("play-through-*.bmp")) + sorted(shots.glob("editor-paint-*.bmp")) + page_by_page + online +
             sorted(shots.glob("campaign-sample-*.bmp")))
     for shot in kept:
         # A first take the play-through took again is kept for a look only.
