@@ -381,9 +381,13 @@ TEST_F(ShellStartTest, TheIntroMoviesPlayAtTheFirstStartOnlyUnlessEveryStartIsAs
     // Each start, a fresh program's: the settings as the file holds them.
     auto start = [&](const char* commandLine) {
         skips.clear();
+        // (The conversion runs the start-up tasks at once, as a program that
+        // ends after it; the next start here is a new program's.)
+        gStartupManager.SetRunImmediately(false);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(ZVRunProgram(UWideString(commandLine)), 0) << commandLine;
-        testing::internal::GetCapturedStderr();
+        const int status = ZVRunProgram(UWideString(commandLine));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 0) << commandLine << ": " << said;
         EXPECT_EQ(skips.size(), 1u) << commandLine;
         return skips.size() == 1 && !skips[0];
     };
