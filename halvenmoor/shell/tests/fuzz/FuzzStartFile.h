@@ -19,14 +19,20 @@
 
 // A new folder of the temporary folder, with the sub-folder, made the
 // start-up folder the game reads its scenarios and saved games from (the
-// tables stay those read before); aborts when it cannot be made.
+// tables stay those read before), and removed as the program exits; aborts
+// when it cannot be made.
 inline std::string MakeFuzzScratch(const char* prefix, const char* sub)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + ".XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    FSInitialize(UWideString(pattern.c_str()));
-    std::filesystem::create_directories(pattern + "/" + sub);
-    return pattern;
+    static std::string folder;
+    folder = (std::filesystem::temp_directory_path() / (std::string(prefix) + ".XXXXXX")).string();
+    if (::mkdtemp(folder.data()) == nullptr) std::abort();
+    FSInitialize(UWideString(folder.c_str()));
+    std::filesystem::create_directories(folder + "/" + sub);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    });
+    return folder;
 }
 
 // The bytes as the whole of the file at the path.
