@@ -534,12 +534,18 @@ int ZVRunProgram(const UWideString& commandLine)
             platform::window::ShowMessageBox("", message);
         return 1;
     }
-    if (!Headless() && Seams().playIntroMovies) {
-        // The movies play at the first start; the settings keep that they did.
+    // The movies play at the first start (the headless profile has none to
+    // play unless a test gives it a player). The settings keep at once that
+    // they did: a program that ends without its shutdown (killed, or lost
+    // with its machine) does not play them again at the next start.
+    if (Seams().playIntroMovies) {
         const bool wanted = ZVIntroMoviesWanted(playIntroMovies, gRegistrySettings.mIntroMoviesSeen,
                                                 gRegistrySettings.mIntroMoviesEveryStart);
         Seams().playIntroMovies(!wanted);
-        if (wanted) gRegistrySettings.mIntroMoviesSeen = true;
+        if (wanted && !gRegistrySettings.mIntroMoviesSeen) {
+            gRegistrySettings.mIntroMoviesSeen = true;
+            ZVRegistrySettings::WriteAll();
+        }
     }
     // The conversion runs its loads as local games of a session of its own.
     if (!ZVGetCommandLineActions().convertSavedGames) {

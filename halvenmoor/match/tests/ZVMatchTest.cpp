@@ -707,6 +707,26 @@ TEST(Match, TwoMachinesPlayTheSameMatch)
     }
 }
 
+// Where ZV_MATCH_FUZZ_SEEDS names a folder, the host records a short match
+// of orders into it as "short-match.zvr": the seed of the recorded-game
+// fuzz target that the game's recorder writes (its committed seed is
+// written so).
+TEST(Match, AShortMatchIsRecordedForTheFuzzSeeds)
+{
+    const char* seeds = std::getenv("ZV_MATCH_FUZZ_SEEDS");
+    if (seeds == nullptr || *seeds == 0) GTEST_SKIP() << "ZV_MATCH_FUZZ_SEEDS names no folder";
+    const std::string recording = "fuzz-seed-" + std::to_string(getpid()) + ".zvr";
+    const fs::path saves = fs::path(std::getenv("CORVANE_GAME_DIR")) / "data" / "Saved Games";
+    const Match match = Play({"fuzz-seed", 8, {"economy=1"}, {}, 8, {"record=" + recording}, false});
+    EXPECT_EQ(match.clientStatus, 0);
+    EXPECT_EQ(match.hostStatus, 0);
+    std::error_code failed;
+    fs::create_directories(seeds, failed);
+    fs::copy_file(saves / recording, fs::path(seeds) / "short-match.zvr", fs::copy_options::overwrite_existing, failed);
+    EXPECT_FALSE(failed) << failed.message();
+    fs::remove(saves / recording, failed);
+}
+
 // The executed-answer lines of a scenario log ("executed player N taken"),
 // those of one sender in their order.
 std::vector<std::string> AnswersOf(const std::vector<std::string>& log, const std::string& sender)

@@ -25,9 +25,12 @@
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/util/UShutdown.h"
+#include "corvane/util/URegistry.h"
 #include "halvenmoor/shell/ZVCheatCodes.h"
+#include "halvenmoor/shell/ZVCommandLine.h"
 #include "halvenmoor/shell/ZVDatabase.h"
 #include "halvenmoor/tables/ZVDataPath.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVLoadingScreen.h"
 #include "halvenmoor/shell/ZVStartup.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
@@ -352,6 +355,66 @@ TEST_F(ShellStartTest, StartingAndEndingManyTimesKeepsEverySetting)
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(read(), text);
     }
+    ZVTakeStartupProblems();
+}
+
+// The intro movies play at the first start and at no later one, unless the
+// settings ask for them at every start; a start that the command line opens
+// elsewhere (the editor, a game to load) plays none. The first start keeps
+// at once that they played: a program ended before its shutdown (here: the
+// saved games' conversion, which looks at the settings file while the
+// program still runs) plays them no more than one that shut down.
+TEST_F(ShellStartTest, TheIntroMoviesPlayAtTheFirstStartOnlyUnlessEveryStartIsAsked)
+{
+    std::vector<bool> skips;
+    ZVGetStartupSeams().playIntroMovies = [&skips](bool skip) { skips.push_back(skip); };
+    auto seenInTheFile = [] {
+        platform::registry::Type type{};
+        uint32_t value = 0;
+        size_t size = sizeof value;
+        return platform::registry::QueryValue(platform::registry::Root::CurrentUser, kzvSettingsKey,
+                                              "Intro Movies Seen", &type, &value, &size) == 0 &&
+               type == platform::registry::Type::Dword && value == 1;
+    };
+    bool seenBeforeShutdown = false;
+    ZVGetCommandLineActions().convertSavedGames = [&] { seenBeforeShutdown = seenInTheFile(); };
+    // Each start, a fresh program's: the settings as the file holds them.
+    auto start = [&](const char* commandLine) {
+        skips.clear();
+        // (The conversion runs the start-up tasks at once, as a program that
+        // ends after it; the next start here is a new program's.)
+        gStartupManager.SetRunImmediately(false);
+        testing::internal::CaptureStderr();
+        const int status = ZVRunProgram(UWideString(commandLine));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 0) << commandLine << ": " << said;
+        EXPECT_EQ(skips.size(), 1u) << commandLine;
+        return skips.size() == 1 && !skips[0];
+    };
+    EXPECT_TRUE(start("-update_saved_games"));
+    EXPECT_TRUE(seenBeforeShutdown);
+    EXPECT_TRUE(seenInTheFile());
+    EXPECT_FALSE(start(""));
+    EXPECT_FALSE(start(""));
+    // Asked for at every start, they play at every start the command line
+    // leaves to the front end.
+    {
+        URegistry registry;
+        registry.CreateRegistryKey(kuRegistryCurrentUser, kzvSettingsKey);
+        ASSERT_EQ(registry.CreateRegistryValue(kuRegistryCurrentUser, kzvSettingsKey, "Intro Movies Every Start", 1L), 0);
+    }
+    EXPECT_TRUE(start(""));
+    EXPECT_TRUE(start(""));
+    EXPECT_FALSE(start("-scenarioeditor"));
+    EXPECT_FALSE(start("-loadgame \"x\""));
+    // A fresh profile plays them again, but not from the editor's start.
+    std::filesystem::remove_all(mRegistry.Path());
+    std::filesystem::create_directories(mRegistry.Path());
+    EXPECT_FALSE(start("-scenarioeditor"));
+    EXPECT_TRUE(start(""));
+    ZVGetCommandLineActions().convertSavedGames = nullptr;
+    ZVGetStartupSeams().playIntroMovies = nullptr;
+    ZVSetLoadGameSwitch(false);
     ZVTakeStartupProblems();
 }
 
