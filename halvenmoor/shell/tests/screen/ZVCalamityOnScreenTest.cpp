@@ -28,6 +28,7 @@
 #include <string>
 #include <thread>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "OnScreenTest.h"
@@ -190,33 +191,12 @@ void RefillMana(uint32_t id)
 
 uint32_t PlaceSeer(int32_t x, int32_t y) { return PlaceUnit(gWorld.GetPlayer(gWorld.mLocalPlayer), kSeerClass, x, y); }
 
-// Whether no unit of any player (trees and the like too) stands within the
-// distance of the tile's centre: a unit set there is the one a click on it
-// picks.
-bool ClearAround(int32_t x, int32_t y, float distance)
+// The units of every player (trees and the like too) standing within the
+// distance of a place, with their owners' numbers; the caller holds the
+// world's read lock.
+std::vector<std::pair<const ZVComplexUnit*, uint32_t>> UnitsWithin(float x, float y, float distance)
 {
-    const WorldRead read;
-    const RTSMap* map = gWorld.GetMap();
-    if (map == nullptr || x < 1 || y < 1 || x + 1 >= int32_t(map->GetWidth()) || y + 1 >= int32_t(map->GetWidth()))
-        return false;
-    for (uint32_t i = 0; i < gWorld.GetPlayerCount(); ++i)
-        if (RTSPlayer* p = gWorld.GetPlayer(i))
-            for (RTSUnit* u = p->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
-                const auto* c = dynamic_cast<const ZVComplexUnit*>(u);
-                if (c == nullptr) continue;
-                const GE3DPoint at = c->GetPosition3D();
-                const float dx = at.GetX() - (float(x) + 0.5f), dy = at.GetY() - (float(y) + 0.5f);
-                if (dx * dx + dy * dy < distance * distance) return false;
-            }
-    return true;
-}
-
-// The units (trees and the like too) within the distance of a place, by
-// class, owner and place, for a failure's message.
-std::string UnitsAround(float x, float y, float distance)
-{
-    const WorldRead read;
-    std::string out;
+    std::vector<std::pair<const ZVComplexUnit*, uint32_t>> found;
     for (uint32_t i = 0; i < gWorld.GetPlayerCount(); ++i)
         if (RTSPlayer* p = gWorld.GetPlayer(i))
             for (RTSUnit* u = p->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
@@ -224,10 +204,33 @@ std::string UnitsAround(float x, float y, float distance)
                 if (c == nullptr) continue;
                 const GE3DPoint at = c->GetPosition3D();
                 const float dx = at.GetX() - x, dy = at.GetY() - y;
-                if (dx * dx + dy * dy >= distance * distance) continue;
-                out += " class " + std::to_string(c->GetClass() != nullptr ? c->GetClass()->mId : -1) + " of player " +
-                       std::to_string(i) + " at " + std::to_string(at.GetX()) + "," + std::to_string(at.GetY());
+                if (dx * dx + dy * dy < distance * distance) found.emplace_back(c, i);
             }
+    return found;
+}
+
+// Whether no unit stands within the distance of the tile's centre: a unit
+// set there is the one a click on it picks.
+bool ClearAround(int32_t x, int32_t y, float distance)
+{
+    const WorldRead read;
+    const RTSMap* map = gWorld.GetMap();
+    if (map == nullptr || x < 1 || y < 1 || x + 1 >= int32_t(map->GetWidth()) || y + 1 >= int32_t(map->GetWidth()))
+        return false;
+    return UnitsWithin(float(x) + 0.5f, float(y) + 0.5f, distance).empty();
+}
+
+// The units within the distance of a place, by class, owner and place, for
+// a failure's message.
+std::string UnitsAround(float x, float y, float distance)
+{
+    const WorldRead read;
+    std::string out;
+    for (const auto& [c, owner] : UnitsWithin(x, y, distance)) {
+        const GE3DPoint at = c->GetPosition3D();
+        out += " class " + std::to_string(c->GetClass() != nullptr ? c->GetClass()->mId : -1) + " of player " +
+               std::to_string(owner) + " at " + std::to_string(at.GetX()) + "," + std::to_string(at.GetY());
+    }
     return out.empty() ? " none" : out;
 }
 
