@@ -5,7 +5,13 @@
 #include <cstring>
 #include <set>
 
+#include "corvane/graphics/GEBitmap.h"
+#include "corvane/graphics/GETexture.h"
+#include "corvane/graphics/GETextureCoordinate.h"
+#include "corvane/graphics/GETextureDescription.h"
+#include "corvane/graphics/GETextureManager.h"
 #include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UIDisplay.h"
 #include "corvane/ui/UIInput.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITextLabel.h"
@@ -22,6 +28,7 @@
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
+#include "halvenmoor/tables/ZVMediaManagers.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -41,6 +48,27 @@ constexpr unsigned long kKeyDelete = 211, kKeyControl = 224, kKeyShift = 225, kK
                         kKeySpace = 57;
 // The map view while the page is current (the page's column is left of it).
 constexpr long kViewLeft = 225, kViewBottom = 438;
+// The page's sheet, "textures\\scenunit": the panel behind the column (its
+// texels), and each type button's cells, unchecked and checked, 35 x 25.
+constexpr float kPanelLeft = 256.0f, kPanelTop = 0.0f, kPanelRight = 481.0f, kPanelBottom = 438.0f;
+constexpr uint16_t kTypeCellWidth = 35, kTypeCellHeight = 25;
+constexpr uint16_t kTypeCells[6][4] = {{0, 146, 37, 146},  {74, 146, 111, 146}, {148, 146, 185, 146},
+                                       {0, 171, 37, 171},  {74, 171, 111, 171}, {148, 171, 185, 171}};
+
+// A cell of the sheet, drawn at its own size; the caller holds the bitmap.
+GEBitmap* SheetCell(GETexture* sheet, uint16_t u, uint16_t v, uint16_t width, uint16_t height)
+{
+    if (sheet == nullptr) return nullptr;
+    const auto w = static_cast<float>(sheet->GetWidth()), h = static_cast<float>(sheet->GetHeight());
+    auto* bitmap = new GEBitmap;
+    bitmap->SetTexture(sheet);
+    const float right = static_cast<float>(u + width), bottom = static_cast<float>(v + height);
+    bitmap->SetTextureCoordinates(GETextureCoordinate(u / w, v / h), GETextureCoordinate(right / w, v / h),
+                                  GETextureCoordinate(u / w, bottom / h), GETextureCoordinate(right / w, bottom / h));
+    bitmap->SetXYScale(width / w, height / h);
+    bitmap->ComputeRotation();
+    return bitmap;
+}
 
 constexpr float kFacings[8] = {0.7853982f, 0.0f, -0.7853982f, -1.5707964f, -2.3561945f, 3.1415927f, 2.3561945f,
                                1.5707964f};
@@ -323,6 +351,21 @@ ZVSEUnit::ZVSEUnit(const ZVSEPageContext& context) : ZVUIFSEMainGroup(context.mF
     mCivFilter->SetText(ZVScreenText(30675), GetTextStyle());
     SetEvent(mCivFilter, 1001, new ZVUIFSEESortUnitList(this, true));
     SetEvent(mCivFilter, 1002, new ZVUIFSEESortUnitList(this, true));
+    // The page's sheet: the column's panel and the type buttons' cells.
+    GETexture* sheet = nullptr;
+    if (gTextureManager != nullptr) {
+        GETextureDescription description;
+        description.mUseMIPMaps = false;
+        sheet = gTextureManager->LoadTexture(UWideString("textures\\scenunit"), description, true);
+        if (sheet != nullptr && (sheet->GetWidth() == 0 || sheet->GetHeight() == 0)) {
+            sheet->Dereference();
+            sheet = nullptr;
+        }
+    }
+    if (sheet != nullptr) {
+        mBackground = new GEBitmap;
+        mBackground->SetTexture(sheet);
+    }
     static constexpr long kHelp[kCategoryCount] = {8501, 8505, 8502, 8504, 8503, 8500};
     for (uint32_t i = 0; i < kCategoryCount; ++i) {
         // Below the filter box, whose box and label are 20 pixels high.
@@ -330,8 +373,21 @@ ZVSEUnit::ZVSEUnit(const ZVSEPageContext& context) : ZVUIFSEMainGroup(context.mF
         auto* button = Own(new ZVUIFSEBUnitType(this, kzvSEUFirstType + i, GERectangle(left, top, left + 34, top + 24),
                                                 form, counter++, i == 0));
         button->SetHelpString(ZVScreenText(kHelp[i]));
+        const uint16_t* cells = kTypeCells[i];
+        GEBitmap* unchecked = SheetCell(sheet, cells[0], cells[1], kTypeCellWidth, kTypeCellHeight);
+        GEBitmap* checked = SheetCell(sheet, cells[2], cells[3], kTypeCellWidth, kTypeCellHeight);
+        if (unchecked != nullptr && checked != nullptr) {
+            // A press shows the checked cell at once.
+            button->SetUpUncheckedBitmap(unchecked);
+            button->SetDownUncheckedBitmap(checked);
+            button->SetUpCheckedBitmap(checked);
+            button->SetDownCheckedBitmap(checked);
+        }
+        for (GEBitmap* cell : {unchecked, checked})
+            if (cell != nullptr) cell->Dereference();
         mTypeButtons.push_back(button);
     }
+    if (sheet != nullptr) sheet->Dereference();
     gSEUnitCategory = 0;
     mUnitList = Own(
         new ZVUIFSELBUnitList(kzvSEUUnitList, GERectangle(0L, 140L, 211L, 437L), form, counter++, GetTextStyle()));
@@ -376,6 +432,7 @@ ZVSEUnit::~ZVSEUnit()
         mForm->RemoveControl(*it, mGroup);
         delete *it;
     }
+    if (mBackground != nullptr) mBackground->Dereference();
 }
 
 uint32_t ZVSEUnit::SortMode() const
@@ -807,8 +864,29 @@ void ZVSEUnit::SelectInBand(const GERectangle& rectangle, bool add, bool toggle)
     }
 }
 
-long ZVSEUnit::DrawBackground(const GERectangle&)
+long ZVSEUnit::DrawBackground(const GERectangle& area)
 {
+    // The column's panel first, under the page's controls: in the editor's
+    // 800 x 600 frame, scaled to the form.
+    UIDisplay* display = mForm->GetManager() != nullptr ? mForm->GetManager()->GetDisplay() : nullptr;
+    if (display != nullptr && mBackground != nullptr && mBackground->GetTexture() != nullptr &&
+        mBackgroundRect.GetRight() > mBackgroundRect.GetLeft()) {
+        const GERectangle& frame = mForm->GetRectangle();
+        const float sx = (frame.GetRight() - frame.GetLeft() + 1.0f) / 800.0f;
+        const float sy = (frame.GetBottom() - frame.GetTop() + 1.0f) / 600.0f;
+        const GERectangle place(frame.GetLeft() + mBackgroundRect.GetLeft() * sx,
+                                frame.GetTop() + mBackgroundRect.GetTop() * sy,
+                                frame.GetLeft() + (mBackgroundRect.GetRight() + 1.0f) * sx - 1.0f,
+                                frame.GetTop() + (mBackgroundRect.GetBottom() + 1.0f) * sy - 1.0f);
+        GERectangle part;
+        if (place.And(area, part)) {
+            mBackground->ComputeStretchedCoordsAndScale(
+                place, part, GERectangle(kPanelLeft, kPanelTop, kPanelRight, kPanelBottom));
+            mBackground->SetLocation(GE2DPoint(part.GetLeft(), part.GetTop()));
+            mBackground->ComputeRotation();
+            display->DrawBitmap(mBackground);
+        }
+    }
     if (!mBanding || !mBand.mActive || !mBand.mVisible) return 0;
     const size_t count = mBand.BuildLines(mBand.mDrawn);
     for (size_t i = 0; i < count; ++i) mForm->Draw(mBand.GetLine(i), false);
@@ -934,6 +1012,10 @@ long ZVSEUnit::UpdateTranslatedKey(const char* text, short count)
 void ZVSEUnit::Activate()
 {
     ZVUIFSEMainGroup::Activate();
+    // The column that holds the page's controls, left of the map's view.
+    mBackgroundRect = GERectangle(0L, 0L, kViewLeft - 1, kViewBottom - 1);
+    // What the map's view left in the column goes: the whole form again.
+    mForm->RedrawWhole();
     if (ZVGetScenarioEditorServices().setGameViewRectangle)
         ZVGetScenarioEditorServices().setGameViewRectangle(GERectangle(kViewLeft, 0L, 800L, kViewBottom));
     ZVSELoadThread::sCreatePlacementPreview = [this](ZVUIFScenarioEditor&, int32_t classId, uint32_t player) {

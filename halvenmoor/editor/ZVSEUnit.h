@@ -129,8 +129,15 @@ public:
     void RestoreEntry() override;
     long UpdateMouse(const GE2DPoint& point) override;
     long UpdateKeyboard() override;
-    // The rubber band of a band selection in progress, over the map.
+    // The column's panel under the page's controls (the part of it the
+    // area covers), then the rubber band of a band selection in progress,
+    // over the map.
     long DrawBackground(const GERectangle& area) override;
+    // The column the panel covers, in the editor's 800 x 600 frame (set
+    // when the page becomes current), and the panel's picture (none when
+    // the sheet could not be loaded).
+    const GERectangle& GetBackgroundRect() const { return mBackgroundRect; }
+    GEBitmap* GetBackground() const { return mBackground; }
     long UpdateTranslatedKey(const char* text, short count) override;
 
     // Rebuilds the list when the category, sort or owner changed (always
@@ -243,6 +250,8 @@ private:
     void RestoreTileTest();
 
     std::vector<UIControl*> mControls;
+    GERectangle mBackgroundRect;
+    GEBitmap* mBackground = nullptr;
     UITextLabel* mLabel = nullptr;
     UIRadioButton* mOwnerWorld = nullptr;
     UIRadioButton* mOwnerPlayer = nullptr;

@@ -925,3 +925,180 @@ bool DKBuildButtonArt(const std::string& sourceFolder, DKFiles& files, std::stri
     }
     return true;
 }
+
+namespace {
+
+// A rectangle of a sheet: at = [left, top, width, height] inside the sheet.
+struct SheetPart {
+    int64_t left = 0, top = 0, width = 0, height = 0;
+};
+
+SheetPart Part(const toml::table& t, uint32_t sheetWidth, uint32_t sheetHeight, const std::string& where)
+{
+    const toml::array* at = t["at"].as_array();
+    if (at == nullptr || at->size() != 4) throw Fault{where + ": at is [left, top, width, height]"};
+    int64_t v[4] = {};
+    for (size_t i = 0; i < 4; ++i) {
+        const std::optional<int64_t> n = (*at)[i].value_exact<int64_t>();
+        if (!n) throw Fault{where + ": at is [left, top, width, height], whole numbers"};
+        v[i] = *n;
+    }
+    const SheetPart part{v[0], v[1], v[2], v[3]};
+    if (part.left < 0 || part.top < 0 || part.width < 8 || part.height < 8 ||
+        part.left + part.width > int64_t(sheetWidth) || part.top + part.height > int64_t(sheetHeight))
+        throw Fault{where + ": the part lies inside the sheet and is at least 8 by 8"};
+    return part;
+}
+
+bool Overlap(const SheetPart& a, const SheetPart& b)
+{
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+}
+
+// A vertical blend from the top colour to the bottom one over the part.
+void Blend(cairo_t* cr, const SheetPart& p, uint32_t top, uint32_t bottom)
+{
+    cairo_pattern_t* blend = cairo_pattern_create_linear(0, double(p.top), 0, double(p.top + p.height));
+    for (const auto& [at, rgb] : {std::pair<double, uint32_t>{0.0, top}, {1.0, bottom}})
+        cairo_pattern_add_color_stop_rgb(blend, at, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
+                                         (rgb & 0xFF) / 255.0);
+    cairo_rectangle(cr, double(p.left), double(p.top), double(p.width), double(p.height));
+    cairo_set_source(cr, blend);
+    cairo_fill(cr);
+    cairo_pattern_destroy(blend);
+}
+
+// A frame of the given width just inside the part.
+void Frame(Pen& pen, const SheetPart& p, uint32_t rgb, double width)
+{
+    cairo_t* cr = pen.Context();
+    cairo_rectangle(cr, double(p.left) + width / 2, double(p.top) + width / 2, double(p.width) - width,
+                    double(p.height) - width);
+    pen.Stroke(rgb, width, false);
+}
+
+} // namespace
+
+bool DKBuildPanelSheets(const std::string& sourceFolder, DKFiles& files, std::string& error)
+{
+    const fs::path folder = fs::path(sourceFolder) / "textures" / "sheets";
+    std::vector<fs::path> sources;
+    std::error_code failure;
+    if (fs::is_directory(folder, failure))
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure))
+            if (entry.is_regular_file() && entry.path().extension() == ".toml") sources.push_back(entry.path());
+    std::sort(sources.begin(), sources.end());
+    try {
+        for (const fs::path& source : sources) {
+            const std::string where = "textures/sheets/" + source.filename().string();
+            toml::table t;
+            try {
+                t = toml::parse_file(source.string());
+            } catch (const toml::parse_error& e) {
+                throw Fault{where + ": " + std::string(e.description())};
+            }
+            CheckKeys(t, {"name", "width", "height", "panel", "frame", "cell"}, where);
+            const std::string name = Name(t, "name", where);
+            const std::string output = "textures\\" + name + ".tga";
+            if (files.count(output) != 0) throw Fault{where + ": the picture \"" + name + "\" is drawn twice"};
+            const int64_t width = t["width"].value_or(int64_t(0)), height = t["height"].value_or(int64_t(0));
+            if (width < 8 || width > 2048 || height < 8 || height > 2048)
+                throw Fault{where + ": width and height are from 8 to 2048"};
+            const auto W = uint32_t(width), H = uint32_t(height);
+            const uint32_t frame = Colour(t, "frame", 0xC8B88Au, where);
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(W), int(H));
+            cairo_t* cr = cairo_create(surface);
+            // Cairo's objects go however the drawing ends.
+            struct Release {
+                cairo_t* cr;
+                cairo_surface_t* surface;
+                ~Release()
+                {
+                    cairo_destroy(cr);
+                    cairo_surface_destroy(surface);
+                }
+            } release{cr, surface};
+            if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) throw Fault{where + ": cairo could not make the sheet"};
+            Pen pen(cr);
+            std::vector<SheetPart> parts;
+            // The panel: a blend inside a frame.
+            if (const toml::table* panel = t["panel"].as_table()) {
+                const std::string at = where + ": panel";
+                CheckKeys(*panel, {"at", "top", "bottom", "border"}, at);
+                const SheetPart p = Part(*panel, W, H, at);
+                const int64_t border = (*panel)["border"].value_or(int64_t(2));
+                if (border < 0 || border > 8) throw Fault{at + ": border is from 0 to 8"};
+                Blend(cr, p, Colour(*panel, "top", 0x483E2Eu, at), Colour(*panel, "bottom", 0x28211Au, at));
+                if (border > 0) Frame(pen, p, frame, double(border));
+                parts.push_back(p);
+            } else if (t.contains("panel")) {
+                throw Fault{where + ": panel is a table"};
+            }
+            // The cells: a button's face (the pressed face when pressed), a
+            // subject of the button art in its middle, the frame round it.
+            const toml::array* cells = t["cell"].as_array();
+            if (cells == nullptr || cells->empty()) throw Fault{where + ": needs [[cell]] entries"};
+            size_t index = 0;
+            for (const toml::node& node : *cells) {
+                const std::string at = where + ": cell " + std::to_string(++index);
+                const toml::table* c = node.as_table();
+                if (c == nullptr) throw Fault{at + " is a table"};
+                CheckKeys(*c, {"at", "silhouette", "body", "trim", "face", "pressed"}, at);
+                const SheetPart p = Part(*c, W, H, at);
+                for (const SheetPart& other : parts)
+                    if (Overlap(p, other)) throw Fault{at + ": overlaps another part of the sheet"};
+                parts.push_back(p);
+                DKArtSubject subject;
+                subject.mSilhouette = Name(*c, "silhouette", at);
+                subject.mBody = Colour(*c, "body", subject.mBody, at);
+                subject.mTrim = Colour(*c, "trim", subject.mTrim, at);
+                const auto drawer = Drawers().find(subject.mSilhouette);
+                if (drawer == Drawers().end())
+                    throw Fault{at + ": the silhouette \"" + subject.mSilhouette + "\" is not one the kit draws"};
+                const bool pressed = (*c)["pressed"].value_or(false);
+                const uint32_t face = Colour(*c, "face", pressed ? 0x22401Eu : 0x4A3F2Eu, at);
+                Blend(cr, p, Shade(face, 1.25), Shade(face, 0.7));
+                // The subject's 64-unit square, in the cell's middle, inside
+                // its frame; a pressed button's subject sits a pixel lower
+                // and to the right.
+                const double side = double(std::min(p.width, p.height)) - 4.0, shift = pressed ? 1.0 : 0.0;
+                cairo_save(cr);
+                cairo_rectangle(cr, double(p.left) + 2, double(p.top) + 2, double(p.width) - 4, double(p.height) - 4);
+                cairo_clip(cr);
+                cairo_translate(cr, double(p.left) + (double(p.width) - side) / 2 + shift,
+                                double(p.top) + (double(p.height) - side) / 2 + shift);
+                cairo_scale(cr, side / 64.0, side / 64.0);
+                drawer->second(pen, subject);
+                cairo_restore(cr);
+                Frame(pen, p, pressed ? Shade(frame, 0.7) : frame, 2.0);
+            }
+            cairo_surface_flush(surface);
+            if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) throw Fault{where + ": cairo could not draw the sheet"};
+            // Cairo's words are premultiplied: the parts are opaque, the rest
+            // of the sheet clear.
+            GEImage image(W, H, true);
+            const unsigned char* data = cairo_image_surface_get_data(surface);
+            const int stride = cairo_image_surface_get_stride(surface);
+            for (uint32_t y = 0; y < H; ++y) {
+                const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+                for (uint32_t x = 0; x < W; ++x) {
+                    const uint32_t p = row[x], a = p >> 24;
+                    if (a == 0 || a == 255) {
+                        image.At(x, y) = a == 0 ? 0u : p;
+                        continue;
+                    }
+                    const auto un = [&](int shift) { return std::min(255u, ((p >> shift) & 0xFFu) * 255u / a) << shift; };
+                    image.At(x, y) = (a << 24) | un(16) | un(8) | un(0);
+                }
+            }
+            std::vector<uint8_t> bytes;
+            if (GEImageFile::EncodeTGA(image, bytes) != 0) throw Fault{where + ": the sheet cannot be encoded"};
+            files[output] = std::move(bytes);
+        }
+    } catch (const Fault& fault) {
+        error = fault.text;
+        return false;
+    }
+    return true;
+}

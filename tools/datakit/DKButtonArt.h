@@ -43,3 +43,12 @@ bool DKDrawArt(const DKArtSubject& subject, const DKArtPicture& picture, uint32_
 // into files. A picture named twice, or already drawn by another source, is
 // refused.
 bool DKBuildButtonArt(const std::string& sourceFolder, DKFiles& files, std::string& error);
+
+// The interface sheets: data/textures/sheets/NAME.toml draws one texture,
+// "textures\<name>.tga", of a panel (a blend from its top colour to its
+// bottom one inside the sheet's frame colour) and of button cells, each a
+// face (dark, or the pressed face) with a silhouette of the button art in
+// its middle and the frame round it; the rest of the sheet is clear. Parts
+// that overlap, a silhouette the kit does not draw or a picture already
+// drawn by another source are refused.
+bool DKBuildPanelSheets(const std::string& sourceFolder, DKFiles& files, std::string& error);

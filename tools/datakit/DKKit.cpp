@@ -1292,6 +1292,7 @@ bool DKBuildFiles(const std::string& sourceFolder, DKFiles& files, std::string& 
     // The scenes name effect classes: these are built first.
     if (!DKBuildEffects(sourceFolder, built, error)) return false;
     if (!DKBuildButtonArt(sourceFolder, built, error)) return false;
+    if (!DKBuildPanelSheets(sourceFolder, built, error)) return false;
     if (!DKBuildMusic(sourceFolder, built, error)) return false;
     // The units' own models and textures, once every other source is in.
     if (!DKBuildUnitLooks(sourceFolder, built, error)) return false;

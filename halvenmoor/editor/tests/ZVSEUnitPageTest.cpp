@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "EditorUnitsFixture.h"
+#include "corvane/graphics/GEBitmap.h"
 #include "corvane/graphics/GEModelManager.h"
+#include "corvane/graphics/GETexture.h"
+#include "corvane/graphics/GETextureManager.h"
+#include "corvane/graphics/tests/GEStubSurface.h"
 #include "corvane/graphics/tests/GEModelTestSupport.h"
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UILBString.h"
@@ -16,6 +20,7 @@
 #include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
+#include "halvenmoor/tables/ZVMediaManagers.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/uishell/ZVFonts.h"
@@ -545,6 +550,177 @@ TEST_F(UnitPageTest, ALeftDragSelectsTheUnitsInItsBandButNoCamera)
     EXPECT_EQ(selected(), (std::vector<RTSUnit*>{a, b}));
     ZVSEUnit::sUnitsInRectangle = nullptr;
     gOnScreen.clear();
+}
+
+// The page's sheet, as the data set names it, in a manager of the test's.
+class SheetTextures : public GETextureManager {
+public:
+    struct Sheet : GETexture {
+        Sheet(GESurface* surface, GETextureManager* manager) : GETexture(surface, manager) {}
+    };
+    GETexture* Add(GESurface* surface, const char* name)
+    {
+        GETexture* texture = new Sheet(surface, this);
+        CacheTexture(UWideString(name), texture);
+        return texture;
+    }
+};
+
+class UnitPageSheetTest : public UnitPageTest {
+protected:
+    void SetUp() override
+    {
+        savedTextures = gTextureManager;
+        auto* surface = new GEStubSurface(&stubScreen, 512, 512, 0, true);
+        sheet = textures.Add(surface, "textures\\scenunit.vkx");
+        surface->Dereference();
+        gTextureManager = &textures;
+        UnitPageTest::SetUp();
+    }
+    void TearDown() override
+    {
+        manager->ChangeDisplay(nullptr, 0);
+        UnitPageTest::TearDown();
+        gTextureManager = savedTextures;
+    }
+    // The bitmaps of the sheet drawn, as screen rectangles and texel
+    // rectangles of the sheet.
+    struct Drawn {
+        GERectangle place, texels;
+    };
+    std::vector<Drawn> SheetDrawn() const
+    {
+        std::vector<Drawn> out;
+        for (const auto& b : display.bitmaps) {
+            if (b.texture != sheet) continue;
+            Drawn d;
+            float l = b.corners[0].GetX(), r = l, t = b.corners[0].GetY(), bo = t;
+            float ul = b.u[0], ur = ul, vt = b.v[0], vb = vt;
+            for (int i = 0; i < 4; ++i) {
+                l = std::min(l, b.corners[i].GetX());
+                r = std::max(r, b.corners[i].GetX());
+                t = std::min(t, b.corners[i].GetY());
+                bo = std::max(bo, b.corners[i].GetY());
+                ul = std::min(ul, b.u[i]);
+                ur = std::max(ur, b.u[i]);
+                vt = std::min(vt, b.v[i]);
+                vb = std::max(vb, b.v[i]);
+            }
+            d.place = GERectangle(l, t, r, bo);
+            d.texels = GERectangle(ul * 512.0f, vt * 512.0f, ur * 512.0f, vb * 512.0f);
+            out.push_back(d);
+        }
+        return out;
+    }
+    static void ExpectRectangle(const GERectangle& got, float l, float t, float r, float b, const char* what)
+    {
+        EXPECT_NEAR(got.GetLeft(), l, 0.05f) << what;
+        EXPECT_NEAR(got.GetTop(), t, 0.05f) << what;
+        EXPECT_NEAR(got.GetRight(), r, 0.05f) << what;
+        EXPECT_NEAR(got.GetBottom(), b, 0.05f) << what;
+    }
+    GEStubScreen stubScreen;
+    SheetTextures textures;
+    GETexture* sheet = nullptr;
+    GETextureManager* savedTextures = nullptr;
+    uitest::Display display;
+};
+
+// The page builds its panel on its sheet and, once current, covers its
+// column (x 0 to 224, y 0 to 437) with the panel's part of the sheet, under
+// every control of the page: a frame draws the panel before the type
+// buttons, whose cells are the sheet's (the checked one's its checked cell).
+// An area that covers part of the column gets that part of the panel.
+TEST_F(UnitPageSheetTest, ThePanelCoversTheColumnUnderThePagesControls)
+{
+    ASSERT_NE(page->GetBackground(), nullptr);
+    EXPECT_EQ(page->GetBackground()->GetTexture(), sheet);
+    ExpectRectangle(page->GetBackgroundRect(), 0.0f, 0.0f, 224.0f, 437.0f, "the column");
+    manager->ChangeDisplay(&display, 0);
+    if (manager->GetCurrentForm() != editor) manager->Push(editor, false);
+    editor->SetRectangle(GERectangle(0L, 0L, 799L, 599L));
+    const auto frame = [&] {
+        display.ClearDrawn();
+        manager->CopyData();
+        manager->DrawPolygons();
+        return SheetDrawn();
+    };
+    manager->RedrawAll();
+    const std::vector<Drawn> drawn = frame();
+    // The panel's pieces (its part of the sheet lies right of the cells),
+    // every one before the first cell of a type button.
+    std::vector<Drawn> panel;
+    size_t firstCell = drawn.size();
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        if (drawn[i].texels.GetLeft() >= 255.5f) {
+            EXPECT_LT(i, firstCell) << "a piece of the panel drawn over a type button";
+            panel.push_back(drawn[i]);
+        } else if (firstCell == drawn.size()) {
+            firstCell = i;
+        }
+    }
+    ASSERT_FALSE(panel.empty()) << "no panel drawn";
+    // Drawn corners lie half a pixel up and left of the pixels they cover.
+    const auto covered = [&](float x, float y) {
+        for (const Drawn& d : panel)
+            if (x >= d.place.GetLeft() + 0.5f && x < d.place.GetRight() + 0.5f && y >= d.place.GetTop() + 0.5f &&
+                y < d.place.GetBottom() + 0.5f) {
+                // The panel's texel for the pixel: the column one to one.
+                const float u = d.texels.GetLeft() + (x - d.place.GetLeft() - 0.5f) *
+                                                         (d.texels.GetRight() - d.texels.GetLeft()) /
+                                                         (d.place.GetRight() - d.place.GetLeft());
+                EXPECT_NEAR(u, 256.0f + x, 0.6f) << x << ", " << y;
+                return true;
+            }
+        return false;
+    };
+    for (const float x : {0.0f, 100.0f, 224.0f})
+        for (const float y : {0.0f, 60.0f, 200.0f, 437.0f}) EXPECT_TRUE(covered(x, y)) << x << ", " << y;
+    EXPECT_FALSE(covered(225.0f, 100.0f)) << "the map's part";
+    EXPECT_FALSE(covered(100.0f, 438.0f)) << "the lower panel's part";
+    // The six type buttons after it, each on its cell (the first checked).
+    const auto cellOf = [](const std::vector<Drawn>& list, uint32_t button, GERectangle& texels) {
+        for (const Drawn& d : list)
+            if (d.texels.GetLeft() < 255.5f && std::abs(d.place.GetLeft() + 0.5f - float(button) * 37.0f) < 1.0f) {
+                texels = d.texels;
+                return true;
+            }
+        return false;
+    };
+    const float cells[6][2] = {{37, 146}, {74, 146}, {148, 146}, {0, 171}, {74, 171}, {148, 171}};
+    for (uint32_t i = 0; i < 6; ++i) {
+        GERectangle texels;
+        ASSERT_TRUE(cellOf(drawn, i, texels)) << "type button " << i;
+        ExpectRectangle(texels, cells[i][0], cells[i][1], cells[i][0] + 35.0f, cells[i][1] + 25.0f, "a cell");
+    }
+    // Checking another button shows its checked cell and the first one's
+    // unchecked cell.
+    page->GetTypeButton(3)->Check();
+    const std::vector<Drawn> after = frame();
+    GERectangle texels;
+    ASSERT_TRUE(cellOf(after, 3, texels));
+    ExpectRectangle(texels, 37.0f, 171.0f, 72.0f, 196.0f, "the building button checked");
+    ASSERT_TRUE(cellOf(after, 0, texels));
+    ExpectRectangle(texels, 0.0f, 146.0f, 35.0f, 171.0f, "the land button unchecked");
+    // Part of the column: that part of the panel; the map's part: nothing.
+    display.ClearDrawn();
+    page->DrawBackground(GERectangle(10L, 200L, 50L, 260L));
+    ASSERT_EQ(SheetDrawn().size(), 1u);
+    ExpectRectangle(SheetDrawn()[0].texels, 266.0f, 200.0f, 307.0f, 261.0f, "the part's texels");
+    display.ClearDrawn();
+    page->DrawBackground(GERectangle(300L, 100L, 400L, 200L));
+    EXPECT_TRUE(SheetDrawn().empty());
+}
+
+// Without its sheet the page is built all the same and draws no panel.
+TEST_F(UnitPageTest, WithoutItsSheetThePageDrawsNoPanel)
+{
+    EXPECT_EQ(page->GetBackground(), nullptr);
+    uitest::Display display;
+    manager->ChangeDisplay(&display, 0);
+    page->DrawBackground(GERectangle(0L, 0L, 799L, 599L));
+    EXPECT_TRUE(display.bitmaps.empty());
+    manager->ChangeDisplay(nullptr, 0);
 }
 
 } // namespace

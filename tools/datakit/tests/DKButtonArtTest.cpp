@@ -258,4 +258,105 @@ TEST(DataKitButtonArtFaults, EverySilhouetteDraws)
     EXPECT_FALSE(DKDrawArt(DKArtSubject{"nothing"}, DKArtPicture{}, 64, pixels, error));
 }
 
+// The editor unit page's sheet: the panel behind its column opaque over
+// its part, each type button's two cells opaque, the checked cell unlike
+// the unchecked one, the six buttons unlike each other, and the sheet clear
+// outside its parts; two runs draw the same bytes.
+TEST(DataKitPanelSheets, TheUnitPageSheetHasItsPanelAndEveryTypeButtonsCells)
+{
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildPanelSheets(SourceFolder(), files, error)) << error;
+    const GEImage image = Decode(files, "textures\\scenunit.tga");
+    ASSERT_EQ(image.width, 512u);
+    ASSERT_EQ(image.height, 512u);
+    const auto opaque = [&](uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
+        for (uint32_t y = top; y < top + height; ++y)
+            for (uint32_t x = left; x < left + width; ++x)
+                if ((image.At(x, y) >> 24) != 0xFF) return false;
+        return true;
+    };
+    const auto pixels = [&](uint32_t left, uint32_t top) {
+        std::vector<uint32_t> out;
+        for (uint32_t y = top; y < top + 25; ++y)
+            for (uint32_t x = left; x < left + 35; ++x) out.push_back(image.At(x, y));
+        return out;
+    };
+    EXPECT_TRUE(opaque(256, 0, 225, 438)) << "the panel";
+    // The panel reads as one plain ground: its middle is neither black nor
+    // the frame's colour, and it changes little across a row.
+    const uint32_t middle = image.At(368, 219), side = image.At(300, 219);
+    EXPECT_NE(middle & 0xFFFFFFu, 0u);
+    EXPECT_EQ(middle, side);
+    const uint32_t cells[6][4] = {{0, 146, 37, 146},  {74, 146, 111, 146}, {148, 146, 185, 146},
+                                  {0, 171, 37, 171},  {74, 171, 111, 171}, {148, 171, 185, 171}};
+    for (uint32_t i = 0; i < 6; ++i) {
+        EXPECT_TRUE(opaque(cells[i][0], cells[i][1], 35, 25)) << "button " << i;
+        EXPECT_TRUE(opaque(cells[i][2], cells[i][3], 35, 25)) << "button " << i << " checked";
+        EXPECT_NE(pixels(cells[i][0], cells[i][1]), pixels(cells[i][2], cells[i][3])) << "button " << i;
+        for (uint32_t j = 0; j < i; ++j)
+            EXPECT_NE(pixels(cells[i][0], cells[i][1]), pixels(cells[j][0], cells[j][1])) << i << " and " << j;
+    }
+    for (const auto& [x, y] : {std::pair<uint32_t, uint32_t>{35, 150}, {10, 10}, {10, 300}, {500, 10}, {300, 480}})
+        EXPECT_EQ(image.At(x, y) >> 24, 0u) << x << ", " << y << " lies outside every part";
+    DKFiles again;
+    ASSERT_TRUE(DKBuildPanelSheets(SourceFolder(), again, error)) << error;
+    EXPECT_EQ(again.at("textures\\scenunit.tga"), files.at("textures\\scenunit.tga"));
+}
+
+// A sheet the kit cannot draw is refused with what is wrong and where.
+TEST(DataKitPanelSheets, BadSheetsAreRefusedByName)
+{
+    const fs::path folder = fs::temp_directory_path() / ("dk-sheet-" + std::to_string(getpid()));
+    struct Case {
+        const char* text;
+        const char* said;
+    };
+    const std::string head = "name = \"s\"\nwidth = 64\nheight = 64\n";
+    const std::string cell = "[[cell]]\nat = [0, 0, 20, 10]\nsilhouette = \"house\"\n";
+    const Case cases[] = {
+        {"width = 64\nheight = 64\n", "name"},
+        {"name = \"s\"\nwidth = 4\nheight = 64\n", "width"},
+        {"name = \"s\"\nwidth = 64\nheight = 64\n", "[[cell]]"},
+        {"name = \"s\"\nwidth = 64\nheight = 64\n[[cell]]\nat = [50, 0, 20, 10]\nsilhouette = \"house\"\n", "inside"},
+        {"name = \"s\"\nwidth = 64\nheight = 64\n[[cell]]\nat = [0, 0, 20]\nsilhouette = \"house\"\n", "at is"},
+        {"name = \"s\"\nwidth = 64\nheight = 64\n[[cell]]\nat = [0, 0, 20, 10]\nsilhouette = \"dragon\"\n",
+         "dragon"},
+        {"name = \"s\"\nwidth = 64\nheight = 64\n[panel]\nat = [0, 0, 30, 30]\n[[cell]]\nat = [10, 10, 20, 10]\n"
+         "silhouette = \"house\"\n",
+         "overlaps"},
+        {"name = \"s\"\nwidth = 64\nheight = 64\nglow = 1\n[[cell]]\nat = [0, 0, 20, 10]\nsilhouette = \"house\"\n",
+         "glow"},
+        {"name = \"s\"\nwidth = 64\nheight = 64\n[[cell]]\nat = [0, 0, 20, 10]\nsilhouette = \"house\"\nbody = \"red\"\n",
+         "body"},
+        {"name = \"s\"\n[[cell\n", "textures/sheets/x.toml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        fs::remove_all(folder);
+        fs::create_directories(folder / "textures" / "sheets");
+        std::ofstream(folder / "textures" / "sheets" / "x.toml") << c.text;
+        DKFiles files;
+        std::string error;
+        EXPECT_FALSE(DKBuildPanelSheets(folder.string(), files, error));
+        EXPECT_NE(error.find(c.said), std::string::npos) << error;
+        EXPECT_NE(error.find("textures/sheets/x.toml"), std::string::npos) << error;
+        EXPECT_TRUE(files.empty());
+    }
+    // A good sheet draws; one whose picture another source drew is refused
+    // and leaves that picture alone.
+    fs::remove_all(folder);
+    fs::create_directories(folder / "textures" / "sheets");
+    std::ofstream(folder / "textures" / "sheets" / "x.toml") << head << cell;
+    DKFiles files;
+    std::string error;
+    EXPECT_TRUE(DKBuildPanelSheets(folder.string(), files, error)) << error;
+    EXPECT_EQ(files.count("textures\\s.tga"), 1u);
+    DKFiles taken{{"textures\\s.tga", {1, 2, 3}}};
+    EXPECT_FALSE(DKBuildPanelSheets(folder.string(), taken, error));
+    EXPECT_NE(error.find("drawn twice"), std::string::npos) << error;
+    EXPECT_EQ(taken.at("textures\\s.tga"), (std::vector<uint8_t>{1, 2, 3}));
+    fs::remove_all(folder);
+}
+
 } // namespace
