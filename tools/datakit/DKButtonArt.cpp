@@ -756,6 +756,19 @@ void Emblem(Pen& p, const DKArtPicture& picture)
     }
 }
 
+// The description files (.toml) of a source folder, in name order; none
+// when the folder is missing.
+std::vector<fs::path> DescriptionsIn(const fs::path& folder)
+{
+    std::vector<fs::path> sources;
+    std::error_code failure;
+    if (fs::is_directory(folder, failure))
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure))
+            if (entry.is_regular_file() && entry.path().extension() == ".toml") sources.push_back(entry.path());
+    std::sort(sources.begin(), sources.end());
+    return sources;
+}
+
 } // namespace
 
 const std::vector<std::string>& DKArtSilhouettes()
@@ -869,12 +882,7 @@ void CheckKeys(const toml::table& t, std::initializer_list<const char*> known, c
 bool DKBuildButtonArt(const std::string& sourceFolder, DKFiles& files, std::string& error)
 {
     const fs::path folder = fs::path(sourceFolder) / "textures" / "art";
-    std::vector<fs::path> sources;
-    std::error_code failure;
-    if (fs::is_directory(folder, failure))
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure))
-            if (entry.is_regular_file() && entry.path().extension() == ".toml") sources.push_back(entry.path());
-    std::sort(sources.begin(), sources.end());
+    const std::vector<fs::path> sources = DescriptionsIn(folder);
     std::set<std::string> drawn;
     try {
         for (const fs::path& source : sources) {
@@ -983,12 +991,7 @@ void Frame(Pen& pen, const SheetPart& p, uint32_t rgb, double width)
 bool DKBuildPanelSheets(const std::string& sourceFolder, DKFiles& files, std::string& error)
 {
     const fs::path folder = fs::path(sourceFolder) / "textures" / "sheets";
-    std::vector<fs::path> sources;
-    std::error_code failure;
-    if (fs::is_directory(folder, failure))
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure))
-            if (entry.is_regular_file() && entry.path().extension() == ".toml") sources.push_back(entry.path());
-    std::sort(sources.begin(), sources.end());
+    const std::vector<fs::path> sources = DescriptionsIn(folder);
     try {
         for (const fs::path& source : sources) {
             const std::string where = "textures/sheets/" + source.filename().string();
