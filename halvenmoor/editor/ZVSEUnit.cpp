@@ -352,16 +352,7 @@ ZVSEUnit::ZVSEUnit(const ZVSEPageContext& context) : ZVUIFSEMainGroup(context.mF
     SetEvent(mCivFilter, 1001, new ZVUIFSEESortUnitList(this, true));
     SetEvent(mCivFilter, 1002, new ZVUIFSEESortUnitList(this, true));
     // The page's sheet: the column's panel and the type buttons' cells.
-    GETexture* sheet = nullptr;
-    if (gTextureManager != nullptr) {
-        GETextureDescription description;
-        description.mUseMIPMaps = false;
-        sheet = gTextureManager->LoadTexture(UWideString("textures\\scenunit"), description, true);
-        if (sheet != nullptr && (sheet->GetWidth() == 0 || sheet->GetHeight() == 0)) {
-            sheet->Dereference();
-            sheet = nullptr;
-        }
-    }
+    GETexture* sheet = ZVUIFScenarioEditor::LoadSheet("textures\\scenunit");
     if (sheet != nullptr) {
         mBackground = new GEBitmap;
         mBackground->SetTexture(sheet);

@@ -383,19 +383,23 @@ ZVUIFScenarioEditor::~ZVUIFScenarioEditor()
     if (mScrollAction != nullptr) mScrollAction->Dereference();
 }
 
+GETexture* ZVUIFScenarioEditor::LoadSheet(const char* name)
+{
+    if (gTextureManager == nullptr) return nullptr;
+    GETextureDescription description;
+    description.mUseMIPMaps = false;
+    GETexture* texture = gTextureManager->LoadTexture(UWideString(name), description, true);
+    // A texture without a surface is as good as none.
+    if (texture != nullptr && (texture->GetWidth() == 0 || texture->GetHeight() == 0)) {
+        texture->Dereference();
+        texture = nullptr;
+    }
+    return texture;
+}
+
 GEBitmap* ZVUIFScenarioEditor::Cell(uint16_t u, uint16_t v, uint16_t size)
 {
-    static GETexture* const kNoTexture = nullptr;
-    GETexture* texture = kNoTexture;
-    if (gTextureManager != nullptr) {
-        GETextureDescription description;
-        description.mUseMIPMaps = false;
-        texture = gTextureManager->LoadTexture(UWideString("textures\\SE Buttons"), description, true);
-        if (texture != nullptr && (texture->GetWidth() == 0 || texture->GetHeight() == 0)) {
-            texture->Dereference();
-            texture = nullptr;
-        }
-    }
+    GETexture* texture = LoadSheet("textures\\SE Buttons");
     if (texture == nullptr) return nullptr;
     const auto w = static_cast<float>(texture->GetWidth());
     const auto h = static_cast<float>(texture->GetHeight());

@@ -24,6 +24,7 @@
 #include "halvenmoor/editor/ZVUIFSEMainGroup.h"
 
 class GEBitmap;
+class GETexture;
 class UIFullBackground;
 class RTSUnit;
 class UIButton;
@@ -282,6 +283,9 @@ public:
     // A size by size cell of the editor's button texture at texel (u, v),
     // kept by the form (its users hold their own references); null without
     // the texture.
+    // An editor texture by name, unmipmapped; null without a texture manager
+    // or when it loads without a surface.
+    static GETexture* LoadSheet(const char* name);
     GEBitmap* Cell(uint16_t u, uint16_t v, uint16_t size = 32);
 
 private:

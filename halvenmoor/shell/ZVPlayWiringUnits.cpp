@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <set>
 
 #include "corvane/graphics/GEModelManager.h"
@@ -404,11 +405,12 @@ std::vector<ZVCameraMarkerCopy> ZVCopyCameraPathMarkers(const ZVSMCameraPath& pa
 {
     // A marker being placed (not on the map yet) stands where the world's
     // first placement preview stands, when that preview is a marker's.
-    const GETransformation* placing = nullptr;
+    // (Copied under the list's lock: the interface may empty it meanwhile.)
+    std::optional<GETransformation> placing;
     bool first = true;
     world.GetGhosts().ForEach([&](const ZVGhostUnit& ghost) {
         if (first && ghost.GetClass() != nullptr && uint32_t(ghost.GetClass()->mId) == kzvCameraMarkerClass)
-            placing = &ghost.GetTransformation();
+            placing = ghost.GetTransformation();
         first = false;
     });
     std::vector<ZVCameraMarkerCopy> markers;
@@ -417,7 +419,7 @@ std::vector<ZVCameraMarkerCopy> ZVCopyCameraPathMarkers(const ZVSMCameraPath& pa
         const ZVComplexUnit* full = unit != nullptr ? unit->GetComplexUnit() : nullptr;
         if (full == nullptr) continue;
         ZVCameraMarkerCopy copy;
-        copy.mTransformation = placing != nullptr && unit->GetTile() == nullptr ? *placing : full->mLocation;
+        copy.mTransformation = placing && unit->GetTile() == nullptr ? *placing : full->mLocation;
         // The markers keep no point of their own to look at: each looks
         // where its view meets the ground.
         copy.mLookAt = GE3DPoint(kzvNoLookAt, kzvNoLookAt, kzvNoLookAt);
