@@ -23,6 +23,7 @@
 #include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/hud/ZVUICChatLine.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -231,27 +232,66 @@ inline bool ScrollToward(const Player& hands, const GE3DPoint& at, float margin 
     return InTheView(at, x, y);
 }
 
+// What the right click's pick takes at a pixel of the window (the units the
+// last frame drew): 0 when none, else the unit's id, with a word for it in
+// `what` ("food" for a store of nature's that can be gathered).
+inline uint32_t TargetUnderPixel(float x, float y, std::string& what)
+{
+    what = "nothing";
+    if (gUnitPicker == nullptr) return 0;
+    static const ZVUPCPSTarget targets;
+    ZVUnit* unit = gUnitPicker->PickUnitAt(GE2DPoint(x, y), false, targets);
+    if (unit == nullptr) return 0;
+    const uint32_t id = unit->GetID();
+    const RTSPlayer* owner = unit->GetOwner();
+    if (owner != nullptr && owner->GetPlayerNumber() == 0 && unit->mResourceAmount > 0) {
+        what = "food";
+    } else {
+        what = "class " + std::to_string(unit->GetClass() != nullptr ? unit->GetClass()->mId : -1) + " of player " +
+               std::to_string(owner != nullptr ? static_cast<int>(owner->GetPlayerNumber()) : -1);
+    }
+    gUnitPicker->ReleasePick(unit);
+    return id;
+}
+
 // A right click on the food with the villagers selected: the interface
-// sends a gather order (another than the move, 77). What each try saw goes
-// to tries, for the failure's message.
+// sends a gather order (another than the move, 77). The click goes where
+// the game's own pick finds the bush (its picture stands a little above its
+// foot, and a villager or a tree may stand before a part of it); where the
+// pick finds it nowhere, at the picture's likely places all the same. What
+// each try saw goes to tries, for the failure's message.
 inline bool RightClickGathers(const Player& hands, const std::string& trace, const GE3DPoint& food, std::string& tries)
 {
     char place[64];
     std::snprintf(place, sizeof place, ": berries at %.1f %.1f", food.GetX(), food.GetY());
     tries += place;
-    // The picture of the bush stands a little above its foot.
+    struct Spot {
+        float mX, mY, mLift;
+    };
+    std::vector<Spot> spots, picked;
     for (const float lift : {0.3f, 0.0f, 0.7f, 1.2f, 1.7f, 2.3f, 3.0f}) {
         float x = 0, y = 0;
-        char at[96];
-        const bool seen = InTheView(GE3DPoint(food.GetX(), food.GetY(), food.GetZ() + lift), x, y);
-        std::snprintf(at, sizeof at, "; lift %.1f at %.0f %.0f: ", lift, x, y);
-        tries += at;
-        if (!seen) {
-            tries += "out of view";
+        if (!InTheView(GE3DPoint(food.GetX(), food.GetY(), food.GetZ() + lift), x, y)) {
+            char at[64];
+            std::snprintf(at, sizeof at, "; lift %.1f at %.0f %.0f: out of view", lift, x, y);
+            tries += at;
             continue;
         }
+        spots.push_back({x, y, lift});
+        for (const float dx : {0.0f, -5.0f, 5.0f, -10.0f, 10.0f}) {
+            std::string what;
+            if (TargetUnderPixel(x + dx, y, what) != 0 && what == "food") picked.push_back({x + dx, y, lift});
+        }
+    }
+    tries += picked.empty() ? "; the pick finds no food near it" : "; the pick finds food there";
+    for (const Spot& spot : picked.empty() ? spots : picked) {
+        char at[128];
+        std::string what;
+        TargetUnderPixel(spot.mX, spot.mY, what);
+        std::snprintf(at, sizeof at, "; lift %.1f at %.0f %.0f (%s): ", spot.mLift, spot.mX, spot.mY, what.c_str());
+        tries += at;
         const size_t from = TraceLineCount(trace);
-        if (!hands.Click(x, y, SDL_BUTTON_RIGHT)) {
+        if (!hands.Click(spot.mX, spot.mY, SDL_BUTTON_RIGHT)) {
             const GE2DPoint pointer = gRasterizer != nullptr ? gRasterizer->GetMouseScreenLocation() : GE2DPoint();
             std::snprintf(at, sizeof at, "the pointer stayed at %.0f %.0f", pointer.GetX(), pointer.GetY());
             tries += at;

@@ -40,6 +40,7 @@
 #include "halvenmoor/render/RTSGraphics.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
+#include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
 #include "halvenmoor/shell/ZVStartup.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
@@ -626,8 +627,44 @@ inline const char* StagedProgramFolder()
     return game;
 }
 
+// The map seed of every game a test starts that installs none of its own
+// (the set-up would draw each seed from the clock, and a place the test
+// chooses beside the town would lie on other ground each run).
+inline constexpr uint32_t kzvTestMapSeed = 4242u;
+inline uint32_t TestMapSeed() { return kzvTestMapSeed; }
+
+// The games a test starts while it stands take their map seeds from `seeds`
+// in turn; the seeds before again when it goes. One stands at a time.
+class FixedMapSeeds {
+public:
+    explicit FixedMapSeeds(std::vector<uint32_t> seeds) : mKept(ZVGetGameStartSeams().getRandomSeed)
+    {
+        Seeds() = std::move(seeds);
+        Next() = 0;
+        ZVGetGameStartSeams().getRandomSeed = &Take;
+    }
+    ~FixedMapSeeds() { ZVGetGameStartSeams().getRandomSeed = mKept; }
+    FixedMapSeeds(const FixedMapSeeds&) = delete;
+    FixedMapSeeds& operator=(const FixedMapSeeds&) = delete;
+
+private:
+    static std::vector<uint32_t>& Seeds()
+    {
+        static std::vector<uint32_t> seeds;
+        return seeds;
+    }
+    static std::atomic<size_t>& Next()
+    {
+        static std::atomic<size_t> next{0};
+        return next;
+    }
+    static uint32_t Take() { return Seeds().empty() ? kzvTestMapSeed : Seeds()[Next()++ % Seeds().size()]; }
+    uint32_t (*mKept)() = nullptr;
+};
+
 // A fresh settings folder of a run's own (empty when none could be made),
-// the sound on SDL's dummy driver and the network kept on this machine.
+// the sound on SDL's dummy driver, the network kept on this machine and the
+// test's map seed installed where the test has none.
 inline std::string FreshProfile(const char* name)
 {
     std::string pattern = std::string("/tmp/") + name + "-XXXXXX";
@@ -642,6 +679,7 @@ inline std::string FreshProfile(const char* name)
     const int port = static_cast<int>(netest::FreePorts(2));
     setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(port).c_str(), 1);
     setenv("CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1).c_str(), 1);
+    if (ZVGetGameStartSeams().getRandomSeed == nullptr) ZVGetGameStartSeams().getRandomSeed = &TestMapSeed;
     return pattern;
 }
 

@@ -166,24 +166,11 @@ bool LeaveGame(const Player& hands, const StepLog& step)
 }
 
 // The maps of the games the test plays, one seed a game, so that every run
-// looks at the same tiles (the set-up would draw them from the clock).
-std::atomic<unsigned> gNextMap{0};
-uint32_t FixedMapSeed()
-{
-    constexpr uint32_t kSeeds[] = {4242u, 97531u, 777u, 2027u};
-    return kSeeds[gNextMap++ % (sizeof kSeeds / sizeof kSeeds[0])];
-}
-
+// looks at the same tiles.
 class AnalysisOverlayOnScreen : public OnScreenTest {
 protected:
-    AnalysisOverlayOnScreen() : OnScreenTest("analysis-overlay")
-    {
-        gNextMap = 0;
-        mSeed = ZVGetGameStartSeams().getRandomSeed;
-        ZVGetGameStartSeams().getRandomSeed = &FixedMapSeed;
-    }
-    ~AnalysisOverlayOnScreen() override { ZVGetGameStartSeams().getRandomSeed = mSeed; }
-    uint32_t (*mSeed)() = nullptr;
+    AnalysisOverlayOnScreen() : OnScreenTest("analysis-overlay") {}
+    FixedMapSeeds mSeeds{{4242u, 97531u, 777u, 2027u}};
 };
 
 TEST_F(AnalysisOverlayOnScreen, ChokePointsAndHillsAreMarkedOnTheirTilesAndUnmarkedWithTheirMode)

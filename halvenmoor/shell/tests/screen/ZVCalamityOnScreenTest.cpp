@@ -410,17 +410,10 @@ int32_t FormMode()
 // the places these tests choose beside the town (a seer, its target, bare
 // ground) would then lie on other ground each run, now and then on a slope
 // the seer cannot walk up or beside a herd.
-uint32_t CalamityMapSeed() { return 4242u; }
-
 class CalamityOnScreen : public OnScreenTest {
 protected:
-    CalamityOnScreen() : OnScreenTest("calamity")
-    {
-        mSeed = ZVGetGameStartSeams().getRandomSeed;
-        ZVGetGameStartSeams().getRandomSeed = &CalamityMapSeed;
-    }
-    ~CalamityOnScreen() override { ZVGetGameStartSeams().getRandomSeed = mSeed; }
-    uint32_t (*mSeed)() = nullptr;
+    CalamityOnScreen() : OnScreenTest("calamity") {}
+    FixedMapSeeds mSeeds{{4242u}};
 };
 
 TEST_F(CalamityOnScreen, TheSeerAimsTheInfiltrationWithItsPointersAndTheCircleOpensTheGround)

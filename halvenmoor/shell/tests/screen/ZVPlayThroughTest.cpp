@@ -632,23 +632,11 @@ bool ResearchByButton(const Player& hands, const std::string& trace, int32_t tec
 }
 
 // A fresh profile for a run of the staged program (empty when none could be
-// made), its trace file named in the environment, the sound on SDL's dummy
-// driver and the network kept on this machine.
+// made), its trace file named in the environment.
 std::string PrepareStagedRun()
 {
-    char pattern[] = "/tmp/play-through-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return "";
-    const std::string profile = pattern;
-    setenv("CORVANE_REGISTRY_DIR", profile.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", profile.c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    // Nothing of the local host's goes beyond this machine.
-    setenv("CORVANE_LANWARD_BROADCAST", "127.0.0.1", 1);
-    // Ports of this run's own, so that other runs on the machine keep theirs.
-    const int port = static_cast<int>(netest::FreePorts(2));
-    setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(port).c_str(), 1);
-    setenv("CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1).c_str(), 1);
-    setenv("HALVENMOOR_PLAY_TRACE", (profile + "/play-trace.txt").c_str(), 1);
+    const std::string profile = FreshProfile("play-through");
+    if (!profile.empty()) setenv("HALVENMOOR_PLAY_TRACE", (profile + "/play-trace.txt").c_str(), 1);
     return profile;
 }
 
@@ -1285,6 +1273,9 @@ TEST(PlayThrough, ARestartedSinglePlayerGameGivesTheFirstStartsChecksums)
     const std::string profile = PrepareStagedRun();
     ASSERT_NE(profile, "");
     const std::string trace = profile + "/play-trace.txt";
+    // The game's own map seed, not the test's: a restart that drew another
+    // would play on another map.
+    ZVGetGameStartSeams().getRandomSeed = nullptr;
     constexpr size_t kTicks = 60;
     constexpr int kFarthestApart = 30;
     const std::filesystem::path savedGames = std::filesystem::path(game) / "data" / "Saved Games";
