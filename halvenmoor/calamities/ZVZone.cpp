@@ -1971,10 +1971,9 @@ void ZVZCapturableUnits::OnExpired(bool remove)
     ZVComplexUnit* building = mSourceUnit;
     building->Reference();
     building->mFlags.Set(5);
-    // The new owner's building takes the zones its class gives (its own
-    // capturable zone) at once, as a loaded game gives them to it.
-    if (ZVComplexUnit* made = ZVUUConvertUnit(building, captor->GetPlayerNumber(), true, 1, 0))
-        made->ReevaluateZones(true);
+    // The new owner's building takes its class's zones (its own capturable
+    // zone) with the conversion.
+    ZVUUConvertUnit(building, captor->GetPlayerNumber(), true, 1, 0);
     building->ReleaseReference();
 }
 

@@ -114,6 +114,10 @@ ZVComplexUnit* ZVUUConvertUnit(ZVComplexUnit* unit, uint32_t newOwnerNumber, boo
     made->RevealAtOwnTile();
     gWorld.QueueNewUnit(*made, unit);
     gWorld.ProcessNewUnits();
+    // The new unit takes the zones its class gives (a hero's aura, a radar,
+    // a building's capturable zone) at once, as a loaded game gives them to
+    // it; the old unit's go with the old unit.
+    made->ReevaluateZones(true);
     // The old unit leaves without dying: what it holds comes out (or dies
     // with it) as when a holder is replaced, still its old owner's.
     unit->SettleCargo(true);

@@ -6,7 +6,8 @@
 // the enemy comes near, and hides again once the tower is gone; the outpost
 // falls, on a beat of its zone, to the capturers on it once at half its hit
 // points, never while a defender stands near or it keeps more, and its new
-// owner's outpost is capturable in turn from the next beat.
+// owner's outpost is capturable in turn from the next beat; a captain a
+// priest converts takes his aura over to his new player.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int32_t kSpearmanClass = 20, kWatchTowerClass = 4, kVillagerClass = 2;
+constexpr int32_t kSpearmanClass = 20, kWatchTowerClass = 4, kVillagerClass = 2, kPriestClass = 36;
 constexpr int32_t kCaptainClass = 51, kShadowClass = 52, kOutpostClass = 53;
 constexpr int32_t kHeroAura = 6;
 constexpr uint32_t kCapturePower = 70;
@@ -203,4 +204,53 @@ TEST_F(HeadlessSampleZones, TheOutpostFallsOnABeatToTheCapturersOnItAtHalfItsHit
     RunUntil([&] { return Units(mEnemy, kOutpostClass).size() == 1u; }, 100);
     ASSERT_EQ(Units(mEnemy, kOutpostClass).size(), 1u) << "the enemy takes it back";
     EXPECT_LE(GameTime() - from, 2000u + 200u) << "within a beat of its zone";
+}
+
+// A captain a priest converts goes over with his aura: the captain made for
+// the priest's player carries it at once, a friend of that player beside
+// him takes its morale and icon, and his old player's spearman beside him
+// keeps neither.
+TEST_F(HeadlessSampleZones, TheCaptainAPriestConvertsTakesHisAuraToHisNewPlayer)
+{
+    // The priest's work timing comes from the unit descriptors.
+    const HeadlessDescriptors descriptors(mPath);
+    ZVComplexUnit* captain = Place(mEnemy, kCaptainClass, mX, mY);
+    ZVComplexUnit* oldFriend = Place(mEnemy, kSpearmanClass, mX + 2, mY);
+    ZVComplexUnit* newFriend = Place(mPlayer, kSpearmanClass, mX, mY + 2);
+    ZVComplexUnit* priest = Place(mPlayer, kPriestClass, mX + 4, mY + 4);
+    ASSERT_TRUE(captain != nullptr && oldFriend != nullptr && newFriend != nullptr && priest != nullptr);
+    for (ZVComplexUnit* u : {captain, oldFriend, newFriend}) u->mImmobilised = 1;
+    const uint32_t captainId = captain->GetID(), oldFriendId = oldFriend->GetID();
+    RunUntil([] { return false; }, 2);
+    const ZVZoneBase* before = Carried(*captain, kzvZoneMoraleFromHeroes);
+    ASSERT_NE(before, nullptr);
+    ASSERT_TRUE(before->HasUnit(oldFriend));
+    ASSERT_FALSE(before->HasUnit(newFriend));
+
+    OrderAttack(*priest, *captain);
+    RunUntil([&] { return !Units(mPlayer, kCaptainClass).empty(); }, 3000);
+    ASSERT_EQ(Units(mPlayer, kCaptainClass).size(), 1u) << "the priest converts the captain";
+    ZVComplexUnit* converted = Units(mPlayer, kCaptainClass).front();
+    const ZVZoneBase* aura = Carried(*converted, kzvZoneMoraleFromHeroes);
+    ASSERT_NE(aura, nullptr) << "the new captain carries his class's aura at once";
+    EXPECT_EQ(static_cast<const ZVZoneAreaEffect*>(aura)->GetStrength(), 3u);
+
+    RunUntil([&] { return !Standing(captainId) && aura->HasUnit(newFriend); }, 300);
+    EXPECT_FALSE(Standing(captainId)) << "the old captain leaves the game";
+    ASSERT_TRUE(Standing(oldFriendId));
+    const struct {
+        const char* what;
+        ZVComplexUnit* unit;
+        bool inside;
+    } cases[] = {
+        {"the new player's spearman", newFriend, true},
+        {"the old player's spearman", oldFriend, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(aura->HasUnit(c.unit), c.inside);
+        EXPECT_EQ(UnderMorale(*c.unit), c.inside ? 70 : 100);
+        EXPECT_EQ(c.unit->HasEffect(kAuraStatus), c.inside);
+        EXPECT_EQ(ShowsIcon(*c.unit, kHeroAura), c.inside);
+    }
 }
