@@ -496,7 +496,9 @@ bool ZVZoneManager::GatherOwnZonesFromCell(const ZVComplexUnit& unit, int32_t ti
 void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool tileChanged)
 {
     const bool offMap = unit.GetTileX() == krtsOffMap || x == -10000.0f;
-    const int32_t tileX = ZVRoundToTile(x), tileY = ZVRoundToTile(y);
+    // The unit's own tile (a building's is its anchor tile, not the tile of
+    // its middle), as the zones' own tests of their tile rectangles take it.
+    const int32_t tileX = unit.GetTileX(), tileY = unit.GetTileY();
     // Within its tile a unit can only leave the zones it tracks and enter
     // those it is near: every zone whose tiles hold it lists it already.
     // Across tiles (or when refreshed) every zone of its new cell is asked.

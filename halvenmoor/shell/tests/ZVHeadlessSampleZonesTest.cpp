@@ -12,7 +12,13 @@
 
 #include <algorithm>
 
+#include <filesystem>
+#include <memory>
+#include <string>
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+#include "halvenmoor/shell/tests/TestFiles.h"
 
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/calamities/ZVZone.h"
@@ -34,6 +40,15 @@ constexpr int32_t kMoraleModifier = 1;
 
 // Killed as a fight kills it.
 void Kill(ZVComplexUnit& unit) { unit.TakeDamage(nullptr, unit.GetMaxHitPoints() * 4, 0, false, false); }
+
+// What the zones make of a value of 100 the unit side asks for under
+// morale.
+int32_t UnderMorale(ZVComplexUnit& unit)
+{
+    int32_t result = 100;
+    unit.ApplyAreaEffectHandlers(kzvZoneAllTypes, kMoraleModifier, 100, result, nullptr);
+    return result;
+}
 
 class HeadlessSampleZones : public HeadlessSampleGameGivingUnitsBack {
 protected:
@@ -57,14 +72,6 @@ protected:
         return std::any_of(unit.mSpellIcons.begin(), unit.mSpellIcons.end(), [&](const ZVUSpellIcon& icon) {
             return icon.mCalamityId == 0 && icon.mTemplateId == templateId && icon.mCount > 0;
         });
-    }
-    // What the zones make of a value of 100 the unit side asks for under
-    // morale.
-    static int32_t UnderMorale(ZVComplexUnit& unit)
-    {
-        int32_t result = 100;
-        unit.ApplyAreaEffectHandlers(kzvZoneAllTypes, kMoraleModifier, 100, result, nullptr);
-        return result;
     }
     static uint32_t GameTime() { return ZVGetZoneManager() != nullptr ? ZVGetZoneManager()->GetGameTime() : 0u; }
     int32_t mX = 0, mY = 0;
@@ -254,3 +261,69 @@ TEST_F(HeadlessSampleZones, TheCaptainAPriestConvertsTakesHisAuraToHisNewPlayer)
         EXPECT_EQ(ShowsIcon(*c.unit, kHeroAura), c.inside);
     }
 }
+
+namespace {
+class HeadlessConvertedZonesSaved : public HeadlessSampleGame {
+protected:
+    void StartSaving()
+    {
+        FSInitialize(UWideString(mFolder.Path().c_str()));
+        std::filesystem::create_directories(mFolder.Path() + "/data/Saved Games");
+        ASSERT_TRUE(ZVRegisterPersistentClasses());
+        mDescriptors = std::make_unique<HeadlessDescriptors>(mPath);
+        BeginTwoTowns(4242, {{40.0f, 44.0f}, {60.0f, 60.0f}}, 1);
+    }
+    void TearDown() override
+    {
+        HeadlessSampleGame::TearDown();
+        mDescriptors.reset();
+    }
+    // A captain beside the first town's centre, placed for the player or
+    // converted for him by the player's priest, his game saved and played
+    // on: the loaded game goes on as the unbroken one.
+    void ExpectACaptainsGameSavedToGoOnAlike(bool converted)
+    {
+        StartSaving();
+        ASSERT_FALSE(HasFatalFailure());
+        ZVComplexUnit* captain = Place(converted ? mEnemy : mPlayer, kCaptainClass, 48, 40);
+        ZVComplexUnit* friendOfHis = Place(mPlayer, kSpearmanClass, 48, 42);
+        ZVComplexUnit* priest = Place(mPlayer, kPriestClass, 45, 40);
+        ASSERT_TRUE(captain != nullptr && friendOfHis != nullptr && priest != nullptr);
+        for (ZVComplexUnit* u : {captain, friendOfHis}) u->mImmobilised = 1;
+        const uint32_t friendId = friendOfHis->GetID();
+        RunUntil([] { return false; }, 1);
+        if (converted) OrderAttack(*priest, *captain);
+        RunUntil([&] { return !Units(mPlayer, kCaptainClass).empty(); }, 3000);
+        ASSERT_EQ(Units(mPlayer, kCaptainClass).size(), 1u);
+        RunUntil([] { return false; }, 5);
+        ExpectSaveGoesOnAlike("captain.zvs", 40, [&](uint32_t) {
+            std::string line = "auras";
+            if (RTSPlayer* human = gWorld.GetPlayer(1))
+                for (RTSUnit* u = human->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+                    if (auto* c = dynamic_cast<ZVComplexUnit*>(u); c != nullptr && c->GetClass() != nullptr &&
+                                                                    c->GetClass()->mId == kCaptainClass)
+                        line += " " + std::to_string(c->mZonesGeneratedBy.size());
+            auto* spearman = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(friendId));
+            return line + (spearman != nullptr ? " friend " + std::to_string(UnderMorale(*spearman)) : " gone");
+        });
+    }
+    ScratchFolder mFolder;
+    std::unique_ptr<HeadlessDescriptors> mDescriptors;
+};
+} // namespace
+
+// A loaded game makes a class's zones for its units and asks every unit for
+// its zones again. Before, the unit side took a building's tile from its
+// middle where the zones take its anchor tile, so the loaded captain's aura
+// listed the town centre as near and the unbroken one did not; and the
+// unbroken game's converted captain had no aura at all.
+TEST_F(HeadlessConvertedZonesSaved, AGameSavedWithACaptainBesideTheTownGoesOnAlike)
+{
+    ExpectACaptainsGameSavedToGoOnAlike(false);
+}
+
+TEST_F(HeadlessConvertedZonesSaved, AGameSavedAfterAPriestConvertedACaptainGoesOnAlike)
+{
+    ExpectACaptainsGameSavedToGoOnAlike(true);
+}
+
