@@ -8,14 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "halvenmoor/shell/ZVGameSessionCombat.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/tests/HeadlessSampleWorld.h"
+#include "halvenmoor/shell/tests/TestFiles.h"
 #include "halvenmoor/units/RTSUnitManager.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -241,6 +245,28 @@ struct HeadlessDescriptors {
     explicit HeadlessDescriptors(FSPath* path) : mCache(path) {}
     ~HeadlessDescriptors() { ZVReleaseSimulationDescriptors(); }
     RTSUnitManager mCache;
+};
+
+// The same game in a scratch folder of its own, so that it can be saved and
+// loaded again, with the unit descriptors the attack and work timing come
+// from: StartSaving starts the two towns' game.
+class HeadlessSavableSampleGame : public HeadlessSampleGame {
+protected:
+    void StartSaving()
+    {
+        FSInitialize(UWideString(mFolder.Path().c_str()));
+        std::filesystem::create_directories(mFolder.Path() + "/data/Saved Games");
+        ASSERT_TRUE(ZVRegisterPersistentClasses());
+        mDescriptors = std::make_unique<HeadlessDescriptors>(mPath);
+        BeginTwoTowns(4242, {{40.0f, 44.0f}, {60.0f, 60.0f}}, 1);
+    }
+    void TearDown() override
+    {
+        HeadlessSampleGame::TearDown();
+        mDescriptors.reset();
+    }
+    ScratchFolder mFolder;
+    std::unique_ptr<HeadlessDescriptors> mDescriptors;
 };
 
 // The same game, whose end is checked too: the cleared world gives every

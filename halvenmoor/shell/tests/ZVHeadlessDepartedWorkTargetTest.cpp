@@ -37,7 +37,7 @@ constexpr int32_t kWood = 3, kStone = 4;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kAfter = 120;
 
-class HeadlessDepartedWorkTarget : public HeadlessSampleGame {
+class HeadlessDepartedWorkTarget : public HeadlessSavableSampleGame {
 protected:
     static ZVComplexUnit* UnitOf(uint32_t id) { return dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id)); }
     // The first town's player of the game now running (a loaded game has
@@ -50,19 +50,6 @@ protected:
         ZVPlayer* human = Human();
         ASSERT_NE(human, nullptr);
         Send({new ZVMSelectUnits({id}, uint8_t(human->GetPlayerNumber()), 0), order}, human);
-    }
-    void StartSaving()
-    {
-        FSInitialize(UWideString(mFolder.Path().c_str()));
-        std::filesystem::create_directories(mFolder.Path() + "/data/Saved Games");
-        ASSERT_TRUE(ZVRegisterPersistentClasses());
-        mDescriptors = std::make_unique<HeadlessDescriptors>(mPath);
-        BeginTwoTowns(4242, {{40.0f, 44.0f}, {60.0f, 60.0f}}, 1);
-    }
-    void TearDown() override
-    {
-        HeadlessSampleGame::TearDown();
-        mDescriptors.reset();
     }
     // The unit taken out of the game at once (as the end of its remains
     // does), run until it is gone.
@@ -106,8 +93,6 @@ protected:
         ExpectSaveGoesOnAlike("none.zvs", 40, [&](uint32_t) { return Line(villagerId); });
     }
 
-    ScratchFolder mFolder;
-    std::unique_ptr<HeadlessDescriptors> mDescriptors;
 };
 
 } // namespace

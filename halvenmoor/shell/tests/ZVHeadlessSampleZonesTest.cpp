@@ -12,13 +12,8 @@
 
 #include <algorithm>
 
-#include <filesystem>
-#include <memory>
 #include <string>
-#include "halvenmoor/shell/ZVSaveLoad.h"
-#include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
-#include "halvenmoor/shell/tests/TestFiles.h"
 
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/calamities/ZVZone.h"
@@ -263,21 +258,8 @@ TEST_F(HeadlessSampleZones, TheCaptainAPriestConvertsTakesHisAuraToHisNewPlayer)
 }
 
 namespace {
-class HeadlessConvertedZonesSaved : public HeadlessSampleGame {
+class HeadlessConvertedZonesSaved : public HeadlessSavableSampleGame {
 protected:
-    void StartSaving()
-    {
-        FSInitialize(UWideString(mFolder.Path().c_str()));
-        std::filesystem::create_directories(mFolder.Path() + "/data/Saved Games");
-        ASSERT_TRUE(ZVRegisterPersistentClasses());
-        mDescriptors = std::make_unique<HeadlessDescriptors>(mPath);
-        BeginTwoTowns(4242, {{40.0f, 44.0f}, {60.0f, 60.0f}}, 1);
-    }
-    void TearDown() override
-    {
-        HeadlessSampleGame::TearDown();
-        mDescriptors.reset();
-    }
     // A captain beside the first town's centre, placed for the player or
     // converted for him by the player's priest, his game saved and played
     // on: the loaded game goes on as the unbroken one.
@@ -307,8 +289,6 @@ protected:
             return line + (spearman != nullptr ? " friend " + std::to_string(UnderMorale(*spearman)) : " gone");
         });
     }
-    ScratchFolder mFolder;
-    std::unique_ptr<HeadlessDescriptors> mDescriptors;
 };
 } // namespace
 
