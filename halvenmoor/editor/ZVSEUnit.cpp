@@ -7,7 +7,6 @@
 
 #include "corvane/graphics/GEBitmap.h"
 #include "corvane/graphics/GETexture.h"
-#include "corvane/graphics/GETextureCoordinate.h"
 #include "corvane/graphics/GETextureDescription.h"
 #include "corvane/graphics/GETextureManager.h"
 #include "corvane/ui/UIComboBox.h"
@@ -54,21 +53,6 @@ constexpr float kPanelLeft = 256.0f, kPanelTop = 0.0f, kPanelRight = 481.0f, kPa
 constexpr uint16_t kTypeCellWidth = 35, kTypeCellHeight = 25;
 constexpr uint16_t kTypeCells[6][4] = {{0, 146, 37, 146},  {74, 146, 111, 146}, {148, 146, 185, 146},
                                        {0, 171, 37, 171},  {74, 171, 111, 171}, {148, 171, 185, 171}};
-
-// A cell of the sheet, drawn at its own size; the caller holds the bitmap.
-GEBitmap* SheetCell(GETexture* sheet, uint16_t u, uint16_t v, uint16_t width, uint16_t height)
-{
-    if (sheet == nullptr) return nullptr;
-    const auto w = static_cast<float>(sheet->GetWidth()), h = static_cast<float>(sheet->GetHeight());
-    auto* bitmap = new GEBitmap;
-    bitmap->SetTexture(sheet);
-    const float right = static_cast<float>(u + width), bottom = static_cast<float>(v + height);
-    bitmap->SetTextureCoordinates(GETextureCoordinate(u / w, v / h), GETextureCoordinate(right / w, v / h),
-                                  GETextureCoordinate(u / w, bottom / h), GETextureCoordinate(right / w, bottom / h));
-    bitmap->SetXYScale(width / w, height / h);
-    bitmap->ComputeRotation();
-    return bitmap;
-}
 
 constexpr float kFacings[8] = {0.7853982f, 0.0f, -0.7853982f, -1.5707964f, -2.3561945f, 3.1415927f, 2.3561945f,
                                1.5707964f};
@@ -365,8 +349,11 @@ ZVSEUnit::ZVSEUnit(const ZVSEPageContext& context) : ZVUIFSEMainGroup(context.mF
                                                 form, counter++, i == 0));
         button->SetHelpString(ZVScreenText(kHelp[i]));
         const uint16_t* cells = kTypeCells[i];
-        GEBitmap* unchecked = SheetCell(sheet, cells[0], cells[1], kTypeCellWidth, kTypeCellHeight);
-        GEBitmap* checked = SheetCell(sheet, cells[2], cells[3], kTypeCellWidth, kTypeCellHeight);
+        const auto cell = [&](uint16_t u, uint16_t v) {
+            return ZVUIFScenarioEditor::SheetCell(sheet, u, v, kTypeCellWidth, kTypeCellHeight);
+        };
+        GEBitmap* unchecked = cell(cells[0], cells[1]);
+        GEBitmap* checked = cell(cells[2], cells[3]);
         if (unchecked != nullptr && checked != nullptr) {
             // A press shows the checked cell at once.
             button->SetUpUncheckedBitmap(unchecked);

@@ -397,19 +397,25 @@ GETexture* ZVUIFScenarioEditor::LoadSheet(const char* name)
     return texture;
 }
 
+GEBitmap* ZVUIFScenarioEditor::SheetCell(GETexture* sheet, uint16_t u, uint16_t v, uint16_t width, uint16_t height)
+{
+    if (sheet == nullptr) return nullptr;
+    const auto w = static_cast<float>(sheet->GetWidth()), h = static_cast<float>(sheet->GetHeight());
+    auto* bitmap = new GEBitmap;
+    bitmap->SetTexture(sheet);
+    const float right = static_cast<float>(u + width), bottom = static_cast<float>(v + height);
+    bitmap->SetTextureCoordinates(GETextureCoordinate(u / w, v / h), GETextureCoordinate(right / w, v / h),
+                                  GETextureCoordinate(u / w, bottom / h), GETextureCoordinate(right / w, bottom / h));
+    bitmap->SetXYScale(width / w, height / h);
+    bitmap->ComputeRotation();
+    return bitmap;
+}
+
 GEBitmap* ZVUIFScenarioEditor::Cell(uint16_t u, uint16_t v, uint16_t size)
 {
     GETexture* texture = LoadSheet("textures\\SE Buttons");
     if (texture == nullptr) return nullptr;
-    const auto w = static_cast<float>(texture->GetWidth());
-    const auto h = static_cast<float>(texture->GetHeight());
-    auto* bitmap = new GEBitmap;
-    bitmap->SetTexture(texture);
-    const float right = static_cast<float>(u + size), bottom = static_cast<float>(v + size);
-    bitmap->SetTextureCoordinates(GETextureCoordinate(u / w, v / h), GETextureCoordinate(right / w, v / h),
-                                  GETextureCoordinate(u / w, bottom / h), GETextureCoordinate(right / w, bottom / h));
-    bitmap->SetXYScale(size / w, size / h);
-    bitmap->ComputeRotation();
+    GEBitmap* bitmap = SheetCell(texture, u, v, size, size);
     texture->Dereference();
     mCells.push_back(bitmap);
     return bitmap;

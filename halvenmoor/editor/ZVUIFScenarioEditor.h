@@ -286,6 +286,9 @@ public:
     // An editor texture by name, unmipmapped; null without a texture manager
     // or when it loads without a surface.
     static GETexture* LoadSheet(const char* name);
+    // A cell of a sheet, drawn at its own size (the caller holds the
+    // bitmap; null without a sheet).
+    static GEBitmap* SheetCell(GETexture* sheet, uint16_t u, uint16_t v, uint16_t width, uint16_t height);
     GEBitmap* Cell(uint16_t u, uint16_t v, uint16_t size = 32);
 
 private:
