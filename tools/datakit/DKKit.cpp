@@ -24,6 +24,7 @@
 #include "halvenmoor/tables/ZVTableFile.h"
 #include "halvenmoor/tables/ZVTerrainColorTable.h"
 #include "tools/datakit/DKButtonArt.h"
+#include "tools/datakit/DKPointerArt.h"
 #include "tools/datakit/DKEffects.h"
 #include "tools/datakit/DKEnvironments.h"
 #include "tools/datakit/DKUnitLooks.h"
@@ -1293,6 +1294,7 @@ bool DKBuildFiles(const std::string& sourceFolder, DKFiles& files, std::string& 
     if (!DKBuildEffects(sourceFolder, built, error)) return false;
     if (!DKBuildButtonArt(sourceFolder, built, error)) return false;
     if (!DKBuildPanelSheets(sourceFolder, built, error)) return false;
+    if (!DKBuildPointerArt(sourceFolder, built, error)) return false;
     if (!DKBuildMusic(sourceFolder, built, error)) return false;
     // The units' own models and textures, once every other source is in.
     if (!DKBuildUnitLooks(sourceFolder, built, error)) return false;
