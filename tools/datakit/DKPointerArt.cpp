@@ -197,7 +197,9 @@ const std::map<std::string, PointerShape>& PointerShapes()
         {"hand",
          {[](P& p, const D& d) {
               TipArrow(p, 0xF4F0E0u);
-              for (int f = 0; f < 4; ++f) p.Box(14.5 + 3.6 * f, 12.5 + (f == 1 || f == 2 ? 0 : 1.5), 3, 9, d.mBody, 1.2);
+              // Four fingers, the middle two the longer.
+              for (int f = 0; f < 4; ++f)
+                  p.Box(14.5 + 3.6 * f, 12.5 + (f == 1 || f == 2 ? 0 : 1.5), 3, 9, d.mBody, 1.2);
               p.Polygon({{10.5, 21}, {13.5, 18.5}, {15.5, 23}}, d.mBody, 1.2);
               p.Box(13.5, 19.5, 15, 10.5, d.mBody, 1.4);
           },
@@ -466,7 +468,9 @@ bool DKDrawPointer(const DKPointer& pointer, std::vector<uint32_t>& pixels, std:
         for (int64_t x = 0; x < n; ++x) {
             const uint32_t p = row[x], a = p >> 24;
             if (a < 128) continue;
-            const auto un = [&](int shift) { return std::min(255u, (((p >> shift) & 0xFFu) * 255u + a / 2) / a) << shift; };
+            const auto un = [&](int shift) {
+                return std::min(255u, (((p >> shift) & 0xFFu) * 255u + a / 2) / a) << shift;
+            };
             pixels[size_t(y) * size_t(n) + size_t(x)] = 0xFF000000u | un(16) | un(8) | un(0);
         }
     }
