@@ -26,7 +26,6 @@ struct PointerFault {
 };
 
 constexpr uint32_t kPointerWood = 0x9A6A34u;
-constexpr uint32_t kPointerSteel = 0xD8DAE2u;
 constexpr uint32_t kPointerRefused = 0xE02820u;
 
 // Drawing in pixels over the 32 by 32 picture; every filled outline gets
