@@ -13,6 +13,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+#include "corvane/graphics/GETerrainMesh.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -255,6 +256,39 @@ TEST_F(ResourceReveal, GrantingTheResourceFinderShowsResourcesAroundTheFinderSet
     gUnitSetManager.SetClassTable(nullptr);
     ZVGetTable(22)->Assign({});
     ZVGetTable(34)->Assign({});
+}
+
+
+// A stance change that involves this machine's player puts that player's
+// sight counts on the drawn map (the terrain points' fog counts); one
+// between two other players leaves the map as it is.
+TEST_F(ResourceReveal, AStanceChangeOfTheLocalPlayerPutsItsSightOnTheDrawnMap)
+{
+    GETerrainMesh* mesh = mWorldMap->GetTerrainMesh();
+    ASSERT_TRUE(mesh->GetIsValidPoint(3, 4));
+    struct Mark {
+        uint32_t x, y;
+        uint16_t count;
+    } const marks[] = {{3, 4, 3}, {5, 5, 1}, {0, 0, 2}, {6, 2, 0}};
+    for (const Mark& m : marks) {
+        mWorldMap->GetTileAt(m.x, m.y)->SetVisibilityCount(m.count, mPlayer);
+        mesh->SetVertexReferenceCount(m.x, m.y, m.count == 0 ? 2 : 0);
+    }
+    ZVPlayer other(UWideString("Other"), 2);
+    ZVPlayer third(UWideString("Third"), 3);
+    other.SetStance(&third, 2, 0);
+    for (const Mark& m : marks) EXPECT_NE(mesh->GetVertexReferenceCount(m.x, m.y), m.count) << "no local player";
+
+    mPlayer->SetLocal(true);
+    mPlayer->SetStance(&other, 2, 0);
+    for (const Mark& m : marks) EXPECT_EQ(mesh->GetVertexReferenceCount(m.x, m.y), m.count) << m.x << "," << m.y;
+    EXPECT_TRUE(mesh->GetUpdateFOW());
+
+    // The other side's change copies the local player's counts too.
+    for (const Mark& m : marks) mesh->SetVertexReferenceCount(m.x, m.y, 7);
+    other.SetStance(mPlayer, 2, 0);
+    for (const Mark& m : marks) EXPECT_EQ(mesh->GetVertexReferenceCount(m.x, m.y), m.count) << m.x << "," << m.y;
+    mPlayer->SetLocal(false);
 }
 
 } // namespace
