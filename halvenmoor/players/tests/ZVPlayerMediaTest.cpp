@@ -265,11 +265,18 @@ TEST_F(ResourceReveal, GrantingTheResourceFinderShowsResourcesAroundTheFinderSet
 TEST_F(ResourceReveal, AStanceChangeOfTheLocalPlayerPutsItsSightOnTheDrawnMap)
 {
     GETerrainMesh* mesh = mWorldMap->GetTerrainMesh();
-    ASSERT_TRUE(mesh->GetIsValidPoint(3, 4));
     struct Mark {
         uint32_t x, y;
         uint16_t count;
-    } const marks[] = {{3, 4, 3}, {5, 5, 1}, {0, 0, 2}, {6, 2, 0}};
+    };
+    // Four tiles of the map, each with its own count.
+    std::vector<Mark> marks;
+    const uint16_t counts[] = {3, 1, 2, 0};
+    for (uint32_t y = 0; y < mWorldMap->GetWidth() && marks.size() < 4; ++y)
+        for (uint32_t x = 0; x < mWorldMap->GetWidth() && marks.size() < 4; x += 5)
+            if (mWorldMap->GetTileAt(x, y) != nullptr && mesh->GetIsValidPoint(x, y))
+                marks.push_back({x, y, counts[marks.size()]});
+    ASSERT_EQ(marks.size(), 4u);
     for (const Mark& m : marks) {
         mWorldMap->GetTileAt(m.x, m.y)->SetVisibilityCount(m.count, mPlayer);
         mesh->SetVertexReferenceCount(m.x, m.y, m.count == 0 ? 2 : 0);

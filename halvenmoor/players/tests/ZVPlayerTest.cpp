@@ -581,13 +581,15 @@ TEST_F(ImprovementTest, ThePowerTechnologyRaisesThePowerOfItsSetsClassesThatHave
     power.SetInt(116, 12);
     ZVTechRecord other = Tech(1080);
     other.SetInt(116, 12);
-    epochs[0].mNodes.push_back(power);
+    epochs[size_t(ZVGetEpochOfID(kzvPowerTechnology))].mNodes.push_back(power);
     epochs[0].mNodes.push_back(other);
     ASSERT_EQ(powerTemplate.LoadDatabase(epochs), 0);
     mPlayer->Initialise(powerTemplate);
     mPlayer->mTechTree->SetEpochRange(0, 13);
     mPlayer->mTechTree->Initialise(false, true, true, false);
     ZVSetTechTreeTemplate(&mTemplate);
+    ASSERT_NE(mPlayer->mTechTree->GetNode(kzvPowerTechnology), nullptr);
+    ASSERT_EQ(mPlayer->mTechTree->GetNode(kzvPowerTechnology)->Data().mResearchEvent, 12);
     const ZVTableRecord pikeman = MakeClassRecord(50, 5, "Pikeman"), priest = MakeClassRecord(51, 5, "Priest"),
                         wall = MakeClassRecord(52, 5, "Wall");
     ASSERT_EQ(ZVLoadUnitClassesFrom({&pikeman, &priest, &wall}, UpgradeSources()), 3u);
@@ -610,6 +612,7 @@ TEST_F(ImprovementTest, ThePowerTechnologyRaisesThePowerOfItsSetsClassesThatHave
         {"another technology", 1080, {4}, 10},
         {"an effect past the table", kzvPowerTechnology, {2000}, 10},
     };
+    ASSERT_EQ(gPlayerServices.UnitSetMembers(7), (std::vector<int32_t>{51, 52}));
     for (const Case& c : cases) {
         events[12].mEffects = c.eventEffects;
         gTechTables.SetEffectTables(events, effects);

@@ -925,7 +925,8 @@ TEST_F(HeadlessSharedGarrison, AUnitLetOutAtAFortressWalksThroughTheGarrisonAndC
     ASSERT_GT(delay, 0u);
     Send({new ZVMImmediateCargoUnload(mCentre->GetID(), walker->GetID(), 0)});
     EXPECT_EQ(walker->mHolder.Get(), mCentre) << "handed to the fortress it leaves by";
-    EXPECT_EQ(walker->mCargoEjectTimer, int32_t(delay));
+    EXPECT_LE(walker->mCargoEjectTimer, int32_t(delay));
+    EXPECT_GE(walker->mCargoEjectTimer, int32_t(delay) - 100) << "the delay, less the order's tick";
     EXPECT_FALSE(Listed(walker));
     EXPECT_TRUE(Listed(stayer));
     EXPECT_EQ(mPlayer->GetSharedGarrisonRoom(), kRoom - PopulationOf(*stayer));
@@ -945,7 +946,8 @@ TEST_F(HeadlessSharedGarrison, AUnitLetOutAtAFortressWalksThroughTheGarrisonAndC
     // Let out at the building that holds it: it stays until its delay ends.
     Send({new ZVMImmediateCargoUnload(mSecond->GetID(), stayer->GetID(), 0)});
     EXPECT_EQ(stayer->mHolder.Get(), mSecond);
-    EXPECT_EQ(stayer->mCargoEjectTimer, int32_t(delay));
+    EXPECT_LE(stayer->mCargoEjectTimer, int32_t(delay));
+    EXPECT_GE(stayer->mCargoEjectTimer, int32_t(delay) - 100) << "the delay, less the order's tick";
     EXPECT_FALSE(Listed(stayer));
     EXPECT_EQ(mPlayer->GetSharedGarrisonRoom(), kRoom);
 
