@@ -404,7 +404,7 @@ void ZVPlayer::SetStance(ZVPlayer* other, int32_t stance, int32_t mutual)
 void ZVPlayer::CopyVisibilityToMap() const
 {
     // Without the fog of war (the scenario editor) the map shows everything.
-    RTSMap* map = gWorld.GetMap();
+    auto* map = dynamic_cast<ZVMap*>(gWorld.GetMap());
     if (map == nullptr || !ZVMap::GetFogOfWarEnabled()) return;
     GETerrainMesh* mesh = map->GetTerrainMesh();
     const uint32_t slot = RTSPlayerSlot(this);
@@ -415,7 +415,11 @@ void ZVPlayer::CopyVisibilityToMap() const
             const RTSTile* tile = map->GetTileAt(x, y);
             if (tile == nullptr || !mesh->GetIsValidPoint(x, y)) continue;
             const uint16_t count = tile->GetVisibilityCount(slot);
-            if (mesh->GetVertexReferenceCount(x, y) == count) continue;
+            const unsigned long shown = mesh->GetVertexReferenceCount(x, y);
+            if (shown == count) continue;
+            // A point coming into sight shows its real terrain, as the
+            // sight that reaches it would have it do.
+            if (shown < 2 && count >= 2) map->UpdateTileTexture(x, y);
             mesh->SetVertexReferenceCount(x, y, count);
             if (mesh->GetIsVertexBeingDrawn(x, y)) mesh->SetVertexFOWDirty(x, y);
             changed = true;
