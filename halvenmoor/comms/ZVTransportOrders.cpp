@@ -233,10 +233,24 @@ void ImmediateCargoUnload(ZVMessage& message, ZVMessageCall& call)
         return;
     }
     ZVComplexUnit* carrier = FindLiving(call.mWorld, unload.mCarrierID);
-    if (carrier == nullptr || carrier->mCargo.empty()) return;
-    ZVComplexUnit* cargo = carrier->GetCargoUnitById(unload.mCargoID);
-    if (cargo == nullptr) return;
-    const bool placed = carrier->UnloadCargoUnitByPointer(cargo);
+    if (carrier == nullptr) return;
+    bool placed = false;
+    const ZVUnitClass* carrierClass = carrier->GetClass();
+    if (carrierClass != nullptr && carrierClass->mClassFlags.Test(kzvSharedGarrisonFlag)) {
+        // The carrier stands for the sender's shared garrison: the unit
+        // comes out here from whichever garrison building holds it.
+        const std::vector<RTSUnit*>& shared = call.mSender.GetSharedGarrison();
+        auto held = std::find_if(shared.begin(), shared.end(),
+                                 [&](const RTSUnit* unit) { return unit->GetID() == unload.mCargoID; });
+        if (held == shared.end()) return;
+        auto* cargo = dynamic_cast<ZVComplexUnit*>(*held);
+        placed = cargo != nullptr && call.mSender.ReleaseFromFortress(*carrier, *cargo);
+    } else {
+        if (carrier->mCargo.empty()) return;
+        ZVComplexUnit* cargo = carrier->GetCargoUnitById(unload.mCargoID);
+        if (cargo == nullptr) return;
+        placed = carrier->UnloadCargoUnitByPointer(cargo);
+    }
     if (placed) return;
     const ZVUCTransport* c = TransportClassOf(*carrier);
     AddLocatedEvent(call, c != nullptr ? c->GetUnloadBlockedTextID() : 0, carrier->GetTileX(), carrier->GetTileY());

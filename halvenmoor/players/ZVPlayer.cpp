@@ -9,6 +9,7 @@
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/players/ZVClassAttributeEffects.h"
 #include "halvenmoor/players/ZVClassZoneEffects.h"
+#include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/players/ZVUnitImprovement.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
@@ -201,9 +202,7 @@ void ZVPlayer::Update()
     // Sea herds learn their path-area group once the path areas exist.
     for (size_t i = mHerds.size(); i-- > 0;)
         if (mHerds[i] != nullptr) mHerds[i]->UpdateSeaOverlay();
-    // Roads that waited for the full map analysis.
-    for (size_t i = mTowns.size(); i-- > 0;)
-        if (mTowns[i] != nullptr) mTowns[i]->RetryPendingRoads();
+    UpdateTowns();
     UpdateAirTrafficControls();
     UpdateResearchQueue(elapsed);
     DropUnmadeImprovementAims();
@@ -224,6 +223,13 @@ void ZVPlayer::Update()
     }
     if (messages) gPlayerServices.PostToUI(1108, 0);
     UpdateGrants(gPlayerServices.GameTime());
+}
+
+void ZVPlayer::UpdateTowns()
+{
+    // A town's update: the roads that waited for the full map analysis.
+    for (size_t i = mTowns.size(); i-- > 0;)
+        if (mTowns[i] != nullptr) mTowns[i]->RetryPendingRoads();
 }
 
 void ZVPlayer::UpdateHerds(uint32_t gameTime)
@@ -607,6 +613,33 @@ void ZVPlayer::OnTechnologyResearched(int32_t id)
     }
     if (epoch && mTechTree && mTechTree->mStartEpoch < mTechTree->mCurrentEpoch)
         mStatistics.IncreaseStatistic(kzvStatEpoch, 1);
+    // The power technology: its event's one effect adds its value, rounded,
+    // to the power of every class of the effect's unit set that has power.
+    // A loaded tree's replay adds nothing: the saved classes hold it.
+    ZVTechTreeNode* node = id == kzvPowerTechnology && mTechTree ? mTechTree->GetNode(id) : nullptr;
+    if (node == nullptr || mReplayingLoadedTree) return;
+    const int32_t eventId = node->Data().mResearchEvent;
+    ZVEvent event;
+    ZVEffectRecord effect;
+    if (eventId < 0 || eventId >= kzvPowerTechnologyEvents || !gTechTables.GetEvent(size_t(eventId), event) ||
+        event.mEffects.size() != 1 || event.mEffects[0] >= kzvPowerTechnologyEffects ||
+        !gTechTables.GetEffect(event.mEffects[0], effect))
+        return;
+    const float value = effect.GetFloat(ZVEffectField::kValue);
+    const int32_t set = effect.GetInt(ZVEffectField::kUnitSet);
+    if (!std::isfinite(value) || set < 0) return;
+    // The set's classes in ascending order (the unit-set manager's, through
+    // the services).
+    ZVPMAddPowerForEachUnit add(*this, int32_t(std::floor(value + 0.5f)));
+    for (int32_t unitClass : gPlayerServices.UnitSetMembers(set))
+        if (unitClass >= 0 && !add(uint32_t(unitClass))) break;
+}
+
+bool ZVPMAddPowerForEachUnit::operator()(uint32_t unitClassNumber)
+{
+    ZVUnitClassUpgrade* upgrade = mPlayer.GetUnitClassUpgrade(int32_t(unitClassNumber));
+    if (upgrade != nullptr && upgrade->mMaxMana >= 1) upgrade->mMaxMana += mAmount;
+    return true;
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/calamities/ZVUnitSetFunctor.h"
 #include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayerResources.h"
@@ -95,6 +96,8 @@ inline constexpr int32_t kzvTextCannotAffordResearch = 10061;
 inline constexpr int32_t kzvTextPrerequisiteNotQueued = 10072;
 inline constexpr int32_t kzvTextSpecialUnitLimit = 23000;
 inline constexpr int32_t kzvTextUniqueBuildingExists = 33233;
+// The civilisation of a player not met yet.
+inline constexpr int32_t kzvTextUnknownCivilization = 31896;
 // The epoch a game starts in when its options name none.
 inline constexpr int32_t kzvDefaultStartingEpoch = 5;
 // No housing left for a unit.
@@ -111,6 +114,28 @@ inline constexpr uint32_t kzvClassOfInterestMinor = 65;
 // The saved games from which a player keeps whether it was defeated or left
 // the game, and when it was taken out.
 inline constexpr uint32_t kzvPlayerOutcomeMinor = 74;
+
+// The power technology: researched, the one effect of its research event
+// (an event of the first 1500 holding an effect of the first 2000) adds its
+// value, rounded half up, to the power (the upgraded maximum mana) of every
+// class of the effect's unit set that the player holds with power.
+inline constexpr int32_t kzvPowerTechnology = 9641;
+inline constexpr int32_t kzvPowerTechnologyEvents = 1500;
+inline constexpr uint32_t kzvPowerTechnologyEffects = 2000;
+
+class ZVPlayer;
+
+// Told each class of a unit set: the player's upgraded class whose power is
+// 1 or more gains the amount. Always goes on.
+class ZVPMAddPowerForEachUnit : public ZVUnitSetFunctor {
+public:
+    ZVPMAddPowerForEachUnit(ZVPlayer& player, int32_t amount) : mPlayer(player), mAmount(amount) {}
+    bool operator()(uint32_t unitClassNumber) override;
+
+private:
+    ZVPlayer& mPlayer;
+    int32_t mAmount;
+};
 
 class ZVPlayer : public RTSPlayer, public ZVTechTreeOwner, public ZVPlayerResources {
 public:
@@ -375,6 +400,10 @@ public:
     // the milliseconds: the time a cinematic held the game up.
     void ShiftTimers(uint32_t milliseconds);
     void SetTeamVisionSharing(uint8_t flag);
+    // The map's drawn fog takes this player's sight counts: every map tile's
+    // count for the player becomes its terrain point's (what this machine
+    // shows; nothing the simulation reads).
+    void CopyVisibilityToMap() const;
     void RestampPrimaryUnits(ZVPlayer* other);
     // The first power unit, or null.
     RTSUnit* GetPrimaryUnit() const { return mPowerUnits.empty() ? nullptr : mPowerUnits.front(); }
@@ -439,6 +468,14 @@ public:
     // given, that stands (1 hit point or more) and has room for the unit. The buildings are collected into the list when it is
     // empty, so that one list serves a run of units. True when it moved.
     bool MoveToGarrisonBuilding(ZVComplexUnit& building, ZVComplexUnit& unit, std::vector<ZVComplexUnit*>& buildings);
+    // A unit of the shared garrison is let out of the fortress: the first
+    // garrison building (unit set 223) holding it hands it to the fortress
+    // unless it is the fortress, and the unit comes out there once its
+    // re-entry delay (GetReentryDelay) has run down, its housing given back
+    // at once. False, and no change, when the fortress cannot let units out
+    // where it stands, no standing garrison building holds the unit, or
+    // the hand-over fails; a unit already on its way out stays on it.
+    bool ReleaseFromFortress(ZVComplexUnit& fortress, ZVComplexUnit& unit);
     bool IsInUnitsB(const RTSUnit* unit) const;
     // The housing of the player's finished buildings counted afresh, in
     // unit-list order (twice with ability 52), after a housing change.
@@ -878,6 +915,12 @@ public:
     void SetEpochRestriction(int32_t flag) override;
     void SetDisplayedUnitClass(int32_t unitClass) { mDisplayedUnitClass = unitClass; }
     int32_t GetDisplayedUnitClass() const { return mDisplayedUnitClass; }
+    // The civilisation's name as the viewer sees it: with concealUnmet,
+    // the unknown civilisation's text (31896) while the viewer has not met
+    // the player (no damage from it, no alliance, no unit of the player
+    // seen); else the name the game gave (mCivilizationName, then
+    // mSecondName), else the name text of the tree's civilisation.
+    UWideString GetCivilizationNameFor(const ZVPlayer* viewer, bool concealUnmet) const;
     int32_t GetQuitState() const { return mQuitState; }
     bool IsDefeated() const { return mDefeated != 0; }
     // The left-game flag (mLeftGame): the player no longer takes part.
@@ -917,6 +960,8 @@ public:
     // that roams) thinks; a herd leaving the map lets its animals go, the
     // last first.
     void UpdateHerds(uint32_t gameTime);
+    // Every town, the last first, runs its update (its waiting roads).
+    void UpdateTowns();
 
     // ---- towns and herds (ZVPlayerTowns.cpp) ----
     // A town building joins the town that accepts it; several accepting

@@ -6,6 +6,7 @@
 
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -55,6 +56,26 @@ UWideString ZVPlayerText(int32_t id)
     UWideString text;
     if (gResource == nullptr || gResource->GetString(id, text) != 0) text = UWideString(std::to_string(id).c_str());
     return text;
+}
+
+UWideString ZVPlayer::GetCivilizationNameFor(const ZVPlayer* viewer, bool concealUnmet) const
+{
+    // A player the viewer has not met stays unknown to it: no damage from
+    // the viewer, no alliance, none of its units seen by the viewer.
+    if (concealUnmet && viewer != nullptr && viewer != this) {
+        const uint32_t number = viewer->GetPlayerNumber();
+        const bool hurt = number < mDamageFromPlayer.size() && mDamageFromPlayer[number] != 0;
+        const bool seen = (viewer->mVisibleOwners & (1u << (GetPlayerNumber() & 31u))) != 0;
+        if (!hurt && !seen && !IsAlliedWith(viewer)) return ZVPlayerText(kzvTextUnknownCivilization);
+    }
+    // A name given in the game (a scenario's), then the civilisation's own.
+    if (mCivilizationName.GetLength() != 0) return mCivilizationName;
+    if (mSecondName.GetLength() != 0) return mSecondName;
+    ZVCivilizationChoice choice;
+    if (mTechTree != nullptr && mTechTree->mCivilisation >= 0 &&
+        ZVTessalineCivilizationTable::GetByIndex(size_t(mTechTree->mCivilisation), choice) && choice.mNameStringId != 0)
+        return ZVPlayerText(choice.mNameStringId);
+    return UWideString();
 }
 
 void ZVPlayer::SetQuitState(int32_t state)

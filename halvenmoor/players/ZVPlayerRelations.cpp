@@ -389,8 +389,40 @@ void ZVPlayer::SetStance(ZVPlayer* other, int32_t stance, int32_t mutual)
             }
         }
     }
+    // The local player's sight, as the changed sharing leaves it, is what
+    // the map shows.
+    if (IsLocalPlayer())
+        CopyVisibilityToMap();
+    else if (other->IsLocalPlayer())
+        other->CopyVisibilityToMap();
     slot = stance;
     // What allies share shows: the minimap draws itself again.
     if (gMiniMap != nullptr) gMiniMap->RebuildTexture();
     gPlayerServices.PostToUI(1114, 0);
+}
+
+void ZVPlayer::CopyVisibilityToMap() const
+{
+    // Without the fog of war (the scenario editor) the map shows everything.
+    auto* map = dynamic_cast<ZVMap*>(gWorld.GetMap());
+    if (map == nullptr || !ZVMap::GetFogOfWarEnabled()) return;
+    GETerrainMesh* mesh = map->GetTerrainMesh();
+    const uint32_t slot = RTSPlayerSlot(this);
+    const uint32_t side = map->GetWidth();
+    bool changed = false;
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            const RTSTile* tile = map->GetTileAt(x, y);
+            if (tile == nullptr || !mesh->GetIsValidPoint(x, y)) continue;
+            const uint16_t count = tile->GetVisibilityCount(slot);
+            const unsigned long shown = mesh->GetVertexReferenceCount(x, y);
+            if (shown == count) continue;
+            // A point coming into sight shows its real terrain, as the
+            // sight that reaches it would have it do.
+            if (shown < 2 && count >= 2) map->UpdateTileTexture(x, y);
+            mesh->SetVertexReferenceCount(x, y, count);
+            if (mesh->GetIsVertexBeingDrawn(x, y)) mesh->SetVertexFOWDirty(x, y);
+            changed = true;
+        }
+    if (changed) mesh->SetUpdateFOW(true);
 }

@@ -24,6 +24,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
@@ -32,6 +33,9 @@
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
+
+// The user interface's refresh of the main game screen.
+constexpr uint32_t kInvalidateMainGame = 1046;
 
 // The role code of heroes.
 constexpr int32_t kHeroRole = 27;
@@ -289,6 +293,44 @@ bool ZVPlayer::MoveToGarrisonBuilding(ZVComplexUnit& building, ZVComplexUnit& un
             return true;
     }
     return false;
+}
+
+bool ZVPlayer::ReleaseFromFortress(ZVComplexUnit& fortress, ZVComplexUnit& unit)
+{
+    // The fortress must be able to let the unit out where it stands.
+    const auto* fortressClass = dynamic_cast<const ZVUCTransport*>(fortress.GetClass());
+    if (fortressClass == nullptr || fortress.mHitPoints <= 0 || fortress.GetTile() == nullptr ||
+        !fortressClass->CanUnloadAtTile(fortress, fortress.GetTileX(), fortress.GetTileY()))
+        return false;
+    // The garrison building that holds the unit now.
+    constexpr uint32_t kGarrisonBuildings = 223;
+    std::vector<ZVComplexUnit*> buildings;
+    ZVUUFindPlayerUnitsInUnitSet(kGarrisonBuildings, *this, buildings);
+    ZVComplexUnit* holder = nullptr;
+    for (ZVComplexUnit* building : buildings)
+        if (std::find(building->mCargo.begin(), building->mCargo.end(), &unit) != building->mCargo.end()) {
+            holder = building;
+            break;
+        }
+    if (holder == nullptr || holder->GetTile() == nullptr || holder->mHitPoints <= 0) return false;
+    if (holder != &fortress) {
+        // The fortress must have room for it: a hand-over it refuses would
+        // leave the unit in neither building.
+        if (fortress.mFreeCapacity < std::max(fortress.GetCargoSizeIn(unit), 0) ||
+            !holder->TransferCargoUnit(&fortress, &unit) ||
+            std::find(fortress.mCargo.begin(), fortress.mCargo.end(), &unit) == fortress.mCargo.end())
+            return false;
+        unit.mCargoEjectTimer = -1;
+    }
+    // It comes out of this fortress once the way through the garrison is
+    // walked, and its room in the garrison is free again from now on; a
+    // unit already on its way out stays on it.
+    if (unit.mCargoEjectTimer == -1) {
+        unit.mCargoEjectTimer = int32_t(GetReentryDelay());
+        RemoveFromSharedGarrison(unit);
+    }
+    if (mLocal) gPlayerServices.PostToUI(kInvalidateMainGame, 0);
+    return true;
 }
 
 bool ZVPlayer::IsInUnitsB(const RTSUnit* unit) const

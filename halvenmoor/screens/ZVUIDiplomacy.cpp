@@ -65,7 +65,8 @@ bool FixedDiplomacy()
 UWideString CivilisationAsSeen(const ZVPlayer& player, const ZVPlayer& viewer)
 {
     const auto& services = ZVGetDiplomacyServices();
-    return services.civilisationAsSeen ? services.civilisationAsSeen(player, viewer) : player.mCivilizationName;
+    return services.civilisationAsSeen ? services.civilisationAsSeen(player, viewer)
+                                       : player.GetCivilizationNameFor(&viewer, true);
 }
 
 void Send(const ZVMessage& message)

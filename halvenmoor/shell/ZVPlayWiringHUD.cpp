@@ -764,7 +764,9 @@ void DescribeStatusSubject(const ZVHUDStatusRequest& request, ZVHUDStatusSubject
     out.mResourceAmount = static_cast<float>(unit->mResourceAmount);
     out.mCarryCapacity = static_cast<float>(stats != nullptr ? stats->mCarryAmount : unitClass->mCarryAmount);
     if (const auto* owner = dynamic_cast<const ZVPlayer*>(unit->GetOwner())) {
-        out.mCivilizationName = static_cast<const char*>(owner->mCivilizationName);
+        // As the local player knows it (a player not met yet stays unknown).
+        const auto* viewer = dynamic_cast<const ZVPlayer*>(LocalPlayer());
+        out.mCivilizationName = static_cast<const char*>(owner->GetCivilizationNameFor(viewer, true));
         // The local player's own live units show their improvement levels.
         out.mOwnedByLocal = owner == LocalPlayer() && unit->IsAlive();
         if (out.mOwnedByLocal)

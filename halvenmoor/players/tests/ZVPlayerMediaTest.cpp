@@ -13,6 +13,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+#include "corvane/graphics/GETerrainMesh.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -255,6 +256,46 @@ TEST_F(ResourceReveal, GrantingTheResourceFinderShowsResourcesAroundTheFinderSet
     gUnitSetManager.SetClassTable(nullptr);
     ZVGetTable(22)->Assign({});
     ZVGetTable(34)->Assign({});
+}
+
+
+// A stance change that involves this machine's player puts that player's
+// sight counts on the drawn map (the terrain points' fog counts); one
+// between two other players leaves the map as it is.
+TEST_F(ResourceReveal, AStanceChangeOfTheLocalPlayerPutsItsSightOnTheDrawnMap)
+{
+    GETerrainMesh* mesh = mWorldMap->GetTerrainMesh();
+    struct Mark {
+        uint32_t x, y;
+        uint16_t count;
+    };
+    // Four tiles of the map, each with its own count.
+    std::vector<Mark> marks;
+    const uint16_t counts[] = {3, 1, 2, 0};
+    for (uint32_t y = 0; y < mWorldMap->GetWidth() && marks.size() < 4; ++y)
+        for (uint32_t x = 0; x < mWorldMap->GetWidth() && marks.size() < 4; x += 5)
+            if (mWorldMap->GetTileAt(x, y) != nullptr && mesh->GetIsValidPoint(x, y))
+                marks.push_back({x, y, counts[marks.size()]});
+    ASSERT_EQ(marks.size(), 4u);
+    for (const Mark& m : marks) {
+        mWorldMap->GetTileAt(m.x, m.y)->SetVisibilityCount(m.count, mPlayer);
+        mesh->SetVertexReferenceCount(m.x, m.y, m.count == 0 ? 2 : 0);
+    }
+    ZVPlayer other(UWideString("Other"), 2);
+    ZVPlayer third(UWideString("Third"), 3);
+    other.SetStance(&third, 2, 0);
+    for (const Mark& m : marks) EXPECT_NE(mesh->GetVertexReferenceCount(m.x, m.y), m.count) << "no local player";
+
+    mPlayer->SetLocal(true);
+    mPlayer->SetStance(&other, 2, 0);
+    for (const Mark& m : marks) EXPECT_EQ(mesh->GetVertexReferenceCount(m.x, m.y), m.count) << m.x << "," << m.y;
+    EXPECT_TRUE(mesh->GetUpdateFOW());
+
+    // The other side's change copies the local player's counts too.
+    for (const Mark& m : marks) mesh->SetVertexReferenceCount(m.x, m.y, 7);
+    other.SetStance(mPlayer, 2, 0);
+    for (const Mark& m : marks) EXPECT_EQ(mesh->GetVertexReferenceCount(m.x, m.y), m.count) << m.x << "," << m.y;
+    mPlayer->SetLocal(false);
 }
 
 } // namespace

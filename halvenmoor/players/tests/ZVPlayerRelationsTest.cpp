@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -68,6 +69,45 @@ TEST_F(Relations, RelationTestsFollowBothStanceTables)
     two.SetDiplomaticStance(1, 0);
     EXPECT_TRUE(one.IsAlliedWith(&two));
     EXPECT_TRUE(two.IsAlliedWith(&one));
+}
+
+// A viewer that has not met a player sees the unknown civilisation's text
+// where it is asked to conceal; meeting it in any of the three ways (hurting
+// it, seeing one of its units, a mutual alliance) or not concealing shows
+// the name the game gave it.
+TEST_F(Relations, ACivilisationStaysUnknownToAViewerThatHasNotMetIt)
+{
+    ZVPlayer& one = *mPlayers[1];
+    ZVPlayer& viewer = *mPlayers[2];
+    const UWideString unknown = ZVPlayerText(kzvTextUnknownCivilization);
+    struct Case {
+        const char* what;
+        bool conceal, hurt, seen, allied;
+        bool shown;
+    } const cases[] = {
+        {"unmet", true, false, false, false, false},      {"not concealed", false, false, false, false, true},
+        {"hurt by the viewer", true, true, false, false, true}, {"a unit seen", true, false, true, false, true},
+        {"allied both ways", true, false, false, true, true},
+    };
+    one.mCivilizationName = UWideString("Northmarch");
+    for (const Case& c : cases) {
+        one.mDamageFromPlayer[2] = c.hurt ? 5 : 0;
+        viewer.mVisibleOwners = (1u << 2) | (c.seen ? 1u << 1 : 0u);
+        one.SetDiplomaticStance(2, c.allied ? 0 : 1);
+        viewer.SetDiplomaticStance(1, c.allied ? 0 : 1);
+        const UWideString name = one.GetCivilizationNameFor(&viewer, c.conceal);
+        EXPECT_EQ(std::string(static_cast<const char*>(name)), c.shown ? "Northmarch" : static_cast<const char*>(unknown))
+            << c.what;
+    }
+    // The player itself always knows its own; a second name stands in for an
+    // empty first one.
+    one.mDamageFromPlayer[2] = 0;
+    viewer.mVisibleOwners = 1u << 2;
+    one.SetDiplomaticStance(2, 1);
+    EXPECT_EQ(std::string(static_cast<const char*>(one.GetCivilizationNameFor(&one, true))), "Northmarch");
+    one.mCivilizationName = UWideString();
+    one.mSecondName = UWideString("Eastreach");
+    EXPECT_EQ(std::string(static_cast<const char*>(one.GetCivilizationNameFor(&viewer, false))), "Eastreach");
 }
 
 TEST_F(Relations, AMutualAllianceIsMadeByTheSecondCallAndBrokenByEither)

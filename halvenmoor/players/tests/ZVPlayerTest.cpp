@@ -569,6 +569,66 @@ struct ImprovementTest : PlayerTest {
     }
 };
 
+// The power technology adds its event's one effect value, rounded half up,
+// to the power of the classes of the effect's unit set that have power; an
+// event of two effects, or another technology with the same event, adds
+// nothing.
+TEST_F(ImprovementTest, ThePowerTechnologyRaisesThePowerOfItsSetsClassesThatHavePower)
+{
+    ZVTechTree powerTemplate;
+    auto epochs = QueueEpochs();
+    ZVTechRecord power = Tech(kzvPowerTechnology);
+    power.SetInt(116, 12);
+    ZVTechRecord other = Tech(1080);
+    other.SetInt(116, 12);
+    epochs[size_t(ZVGetEpochOfID(kzvPowerTechnology))].mNodes.push_back(power);
+    epochs[0].mNodes.push_back(other);
+    ASSERT_EQ(powerTemplate.LoadDatabase(epochs), 0);
+    mPlayer->Initialise(powerTemplate);
+    mPlayer->mTechTree->SetEpochRange(0, 13);
+    mPlayer->mTechTree->Initialise(false, true, true, false);
+    ZVSetTechTreeTemplate(&mTemplate);
+    ASSERT_NE(mPlayer->mTechTree->GetNode(kzvPowerTechnology), nullptr);
+    ASSERT_EQ(mPlayer->mTechTree->GetNode(kzvPowerTechnology)->Data().mResearchEvent, 12);
+    const ZVTableRecord pikeman = MakeClassRecord(50, 5, "Pikeman"), priest = MakeClassRecord(51, 5, "Priest"),
+                        wall = MakeClassRecord(52, 5, "Wall");
+    ASSERT_EQ(ZVLoadUnitClassesFrom({&pikeman, &priest, &wall}, UpgradeSources()), 3u);
+    mPlayer->CreateUnitClassUpgrades();
+    gPlayerServices.mUnitSetMembers = [](int32_t set) {
+        return set == 7 ? std::vector<int32_t>{51, 52} : std::vector<int32_t>{};
+    };
+    std::vector<ZVEvent> events(1500);
+    std::vector<ZVEffectRecord> effects(2000);
+    effects[4].SetFloat(ZVEffectField::kValue, 2.5f);
+    effects[4].SetInt(ZVEffectField::kUnitSet, 7);
+    struct Case {
+        const char* what;
+        int32_t technology;
+        std::vector<uint32_t> eventEffects;
+        int32_t priestPower;
+    } const cases[] = {
+        {"one effect", kzvPowerTechnology, {4}, 13},
+        {"two effects", kzvPowerTechnology, {4, 4}, 10},
+        {"another technology", 1080, {4}, 10},
+        {"an effect past the table", kzvPowerTechnology, {2000}, 10},
+    };
+    ASSERT_EQ(gPlayerServices.UnitSetMembers(7), (std::vector<int32_t>{51, 52}));
+    for (const Case& c : cases) {
+        events[12].mEffects = c.eventEffects;
+        gTechTables.SetEffectTables(events, effects);
+        mPlayer->GetUnitClassUpgrade(50)->mMaxMana = 10; // not in the set
+        mPlayer->GetUnitClassUpgrade(51)->mMaxMana = 10;
+        mPlayer->GetUnitClassUpgrade(52)->mMaxMana = 0;  // no power
+        mPlayer->OnTechnologyResearched(c.technology);
+        EXPECT_EQ(mPlayer->GetUnitClassUpgrade(51)->mMaxMana, c.priestPower) << c.what;
+        EXPECT_EQ(mPlayer->GetUnitClassUpgrade(52)->mMaxMana, 0) << c.what;
+        EXPECT_EQ(mPlayer->GetUnitClassUpgrade(50)->mMaxMana, 10) << c.what;
+    }
+    gTechTables.Clear();
+    gPlayerServices.mUnitSetMembers = nullptr;
+    mPlayer->Initialise(mTemplate); // the local template goes first
+}
+
 TEST_F(ImprovementTest, QueuedImprovementsArePaidByLevelLimitedAndCountedDown)
 {
     ASSERT_TRUE(mPlayer->QueueImprovement(50, 9, false, false));

@@ -909,6 +909,57 @@ TEST_F(HeadlessSharedGarrison, AFallingFortressMovesItsUnitsOnOrLetsThemOut)
     }
 }
 
+// A unit of the shared garrison let out at a fortress (the cargo bar's
+// immediate unload) walks through the garrison: held in another garrison
+// building it moves to that fortress, its room is given back at once, and
+// it comes out beside the fortress's walls when its re-entry delay (100 ms
+// for each tile of the map's width) has run down. Asked again on its way,
+// nothing changes; a unit in no garrison building is refused.
+TEST_F(HeadlessSharedGarrison, AUnitLetOutAtAFortressWalksThroughTheGarrisonAndComesOutThere)
+{
+    std::vector<ZVComplexUnit*> units = LoadIntoSecond({kSpearmanClass, kArcherClass});
+    ASSERT_EQ(units.size(), 2u);
+    ZVComplexUnit* walker = units[0];
+    ZVComplexUnit* stayer = units[1];
+    const uint32_t delay = mPlayer->GetReentryDelay();
+    ASSERT_GT(delay, 0u);
+    Send({new ZVMImmediateCargoUnload(mCentre->GetID(), walker->GetID(), 0)});
+    EXPECT_EQ(walker->mHolder.Get(), mCentre) << "handed to the fortress it leaves by";
+    EXPECT_LE(walker->mCargoEjectTimer, int32_t(delay));
+    EXPECT_GE(walker->mCargoEjectTimer, int32_t(delay) - 100) << "the delay, less the order's tick";
+    EXPECT_FALSE(Listed(walker));
+    EXPECT_TRUE(Listed(stayer));
+    EXPECT_EQ(mPlayer->GetSharedGarrisonRoom(), kRoom - PopulationOf(*stayer));
+
+    // On its way: a second order changes nothing.
+    walker->mCargoEjectTimer = 300;
+    Send({new ZVMImmediateCargoUnload(mCentre->GetID(), walker->GetID(), 0)});
+    EXPECT_LE(walker->mCargoEjectTimer, 300);
+    EXPECT_EQ(mPlayer->GetSharedGarrisonRoom(), kRoom - PopulationOf(*stayer));
+    RunUntil([&] { return walker->mHolder.Get() == nullptr; }, 100);
+    ASSERT_EQ(walker->mHolder.Get(), nullptr);
+    ASSERT_NE(walker->GetTile(), nullptr);
+    EXPECT_LE(std::abs(walker->GetTileX() - mCentre->GetTileX()), 6);
+    EXPECT_LE(std::abs(walker->GetTileY() - mCentre->GetTileY()), 6);
+    EXPECT_EQ(mPlayer->GetSharedGarrisonRoom(), kRoom - PopulationOf(*stayer));
+
+    // Let out at the building that holds it: it stays until its delay ends.
+    Send({new ZVMImmediateCargoUnload(mSecond->GetID(), stayer->GetID(), 0)});
+    EXPECT_EQ(stayer->mHolder.Get(), mSecond);
+    EXPECT_LE(stayer->mCargoEjectTimer, int32_t(delay));
+    EXPECT_GE(stayer->mCargoEjectTimer, int32_t(delay) - 100) << "the delay, less the order's tick";
+    EXPECT_FALSE(Listed(stayer));
+    EXPECT_EQ(mPlayer->GetSharedGarrisonRoom(), kRoom);
+
+    // A unit out on the map is in no garrison building: refused.
+    mPlayer->mEvents.Clear();
+    EXPECT_FALSE(mPlayer->ReleaseFromFortress(*mCentre, *walker));
+    EXPECT_EQ(walker->mHolder.Get(), nullptr);
+    EXPECT_EQ(walker->mCargoEjectTimer, -1);
+    while (!mSecond->mCargo.empty()) ASSERT_TRUE(mSecond->UnloadCargoUnitByPointer(mSecond->mCargo.back()));
+    Release(units);
+}
+
 // Unloading all from a fortress of the shared garrison offers each unit to
 // the owner's other garrison buildings; when one finds no room it stays, and
 // the owner is told at the fortress's tile.
