@@ -80,6 +80,7 @@ protected:
             mForm->RemoveAllHotKeys();
             for (auto& c : mControls) mForm->RemoveControl(c.get(), 0);
         }
+        mControls.clear();
         mForm.reset();
         mSelection.reset();
         ZVResetHUDServices();

@@ -130,7 +130,9 @@ TEST_F(DataKitButtonArtTest, EveryCommandOfTheTreeHasItsPictureAndIsOnAPanel)
         EXPECT_EQ(mFiles.count(PictureOf(row)), 1u) << "its button has its picture";
         // The improvement is bought on the grid; every other command sits
         // on a slot.
-        if (subKind != 51) EXPECT_EQ(row["position"].value_or(int64_t(0)), -1) << "placed by its slot";
+        if (subKind != 51) {
+            EXPECT_EQ(row["position"].value_or(int64_t(0)), -1) << "placed by its slot";
+        }
         EXPECT_GT((*node)["help_id"].value_or(int64_t(0)), 0) << "it has its help";
     }
 
