@@ -136,6 +136,12 @@ void ZVInstallHUDWorldViews(ZVHUDWorldSources sources)
                 m.mClassId = c->mId;
                 m.mClassKind = c->mKind;
                 m.mRallyBuilding = c->IsBuildingOfCategory1();
+                // A converter's reach and the mana a conversion costs it
+                // (the convert command asks for both).
+                if (c->mConversionRate > 0.0f) {
+                    m.mConversionRange = c->mRange;
+                    m.mConversionCost = static_cast<float>(ZVUnitClass::GetCappedUpgradeValue(*u));
+                }
             }
             out.mUnits.push_back(m);
         }

@@ -405,11 +405,10 @@ long ZVUIEMGCommand::ProcessEvent(UIForm* form, UIEntity* entity)
         break;
     case kzvaHeal:
     case kzvaHeal2: {
+        // The form's heal mode plays the accepted sound itself, once.
         FixPointer(form, -1);
-        if (!Selection(0).mUnits.empty()) {
+        if (!Selection(0).mUnits.empty())
             if (ZVMainGameModes* modes = ZVGetMainGameModes(form)) modes->BeginHeal();
-            Ok();
-        }
         break;
     }
     case kzvaPatrol:

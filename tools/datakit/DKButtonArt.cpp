@@ -720,6 +720,83 @@ const std::map<std::string, Drawer>& Drawers()
              }
              p.Disc(32, 32, 14, s.mBody);
          }},
+        // A hammer laid over a cracked wall stone: repair.
+        {"hammer",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Box(6, 38, 52, 20, s.mTrim);
+             p.Line(20, 40, 26, 48, Shade(s.mTrim, 0.5), 1.2);
+             p.Line(26, 48, 22, 56, Shade(s.mTrim, 0.5), 1.2);
+             p.Line(18, 46, 52, 12, kWood, 4.0);
+             p.Polygon({{40, 4}, {60, 20}, {54, 26}, {34, 10}}, s.mBody);
+         }},
+        // A doorway with an arrow going in: garrison.
+        {"enter",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Box(30, 6, 30, 52, s.mTrim);
+             cairo_t* cr = p.Context();
+             cairo_move_to(cr, 36, 58);
+             cairo_line_to(cr, 36, 30);
+             cairo_arc(cr, 45, 30, 9, kPi, 2.0 * kPi);
+             cairo_line_to(cr, 54, 58);
+             cairo_close_path(cr);
+             p.Fill(kDark);
+             p.Polygon({{4, 28}, {26, 28}, {26, 20}, {44, 34}, {26, 48}, {26, 40}, {4, 40}}, s.mBody);
+         }},
+        // A hull with an arrow leaving it for the shore: unload.
+        {"unload",
+         [](Pen& p, const DKArtSubject& s) {
+             Water(p, 46);
+             cairo_t* cr = p.Context();
+             cairo_move_to(cr, 4, 40);
+             cairo_line_to(cr, 38, 40);
+             cairo_curve_to(cr, 36, 52, 28, 56, 20, 56);
+             cairo_curve_to(cr, 12, 56, 6, 50, 4, 40);
+             cairo_close_path(cr);
+             p.Fill(s.mTrim);
+             p.Polygon({{14, 30}, {38, 30}, {38, 20}, {58, 34}, {38, 48}, {38, 38}, {14, 38}}, s.mBody);
+         }},
+        // A banner on its pole: rally point.
+        {"flag",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Ellipse(20, 56, 12, 4, Shade(s.mTrim, 0.6));
+             p.Line(20, 56, 20, 6, kWood, 3.5);
+             cairo_t* cr = p.Context();
+             cairo_move_to(cr, 22, 8);
+             cairo_curve_to(cr, 34, 4, 44, 14, 58, 10);
+             cairo_line_to(cr, 58, 32);
+             cairo_curve_to(cr, 44, 36, 34, 26, 22, 30);
+             cairo_close_path(cr);
+             p.Fill(s.mBody);
+             p.Disc(40, 20, 4, s.mTrim, 1.0);
+         }},
+        // A cross on a round ground: heal.
+        {"cross",
+         [](Pen& p, const DKArtSubject& s) {
+             p.Disc(32, 32, 26, s.mTrim);
+             p.Box(25, 12, 14, 40, s.mBody);
+             p.Box(12, 25, 40, 14, s.mBody);
+             p.Box(26.5, 13.5, 11, 37, s.mBody, 0.0);
+         }},
+        // A shepherd's crook with rays from its hook: convert.
+        {"crook",
+         [](Pen& p, const DKArtSubject& s) {
+             for (int i = 0; i < 7; ++i) {
+                 const double a = kPi * (1.0 + i / 6.0);
+                 p.Line(38 + 16 * std::cos(a), 22 + 16 * std::sin(a), 38 + 24 * std::cos(a), 22 + 24 * std::sin(a),
+                        s.mTrim, 2.0);
+             }
+             cairo_t* cr = p.Context();
+             cairo_move_to(cr, 28, 60);
+             cairo_line_to(cr, 28, 22);
+             cairo_arc(cr, 38, 22, 10, kPi, 2.0 * kPi);
+             cairo_line_to(cr, 48, 30);
+             p.Stroke(0x141210u, 7.0);
+             cairo_move_to(cr, 28, 60);
+             cairo_line_to(cr, 28, 22);
+             cairo_arc(cr, 38, 22, 10, kPi, 2.0 * kPi);
+             cairo_line_to(cr, 48, 30);
+             p.Stroke(s.mBody, 4.5);
+         }},
     };
     return drawers;
 }

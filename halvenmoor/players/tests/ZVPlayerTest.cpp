@@ -212,12 +212,13 @@ TEST_F(SampleTree, TwoMachinesTakeTwoPlayersFromEpochFiveToEightAlike)
     // The same value from every compiler and machine (GCC and Clang builds
     // agree on it). The players' values saved from 2.33 weigh in by name:
     // each player adds its default behaviour 9, the bits of mRateC 1.0 and
-    // its special-unit limit 1 to the 5454371 of the tree (the sample's with
+    // its special-unit limit 1 to the 5761923 of the tree (the sample's with
     // the seer's abilities, one a power of the calamity table, the shrine's
     // seer, the town bell's two commands, the tower reinforcement, the
-    // captain's war cry, noble charge, rally and shared spirit and the walls
-    // and gates of the later epochs) and resources.
-    EXPECT_EQ(first.Checksum(), 5454371u + 2u * (9u + 0x3F800000u + 1u));
+    // captain's war cry, noble charge, rally and shared spirit, the walls
+    // and gates of the later epochs, and the repair, garrison, unload, rally
+    // point, heal and convert commands) and resources.
+    EXPECT_EQ(first.Checksum(), 5761923u + 2u * (9u + 0x3F800000u + 1u));
 }
 
 TEST_F(SampleTree, ARebuiltTreeKeepsItsStateUnlessItKeepsTheTemplates)

@@ -2364,13 +2364,15 @@ TEST_F(HeadlessEconomy, AClickOnThePortraitsProductionBarCancelsTheTrainingAsAnO
     ZVResetHUDServices();
 }
 
-// A villager's command slots: stop, move, patrol, stance and formation in
-// list order; the stance slot shows while the unit has a stance of the four
-// and takes the stance keys of the custom table; a stance chosen for the
-// shown unit is kept (another unit's, or a code outside the four, is not).
+// A villager's command slots: stop, move, patrol, stance, formation, repair
+// and garrison in list order; the stance slot shows while the unit has a
+// stance of the four and takes the stance keys of the custom table; a
+// stance chosen for the shown unit is kept (another unit's, or a code
+// outside the four, is not).
 TEST_F(HeadlessEconomy, AVillagersCommandsFollowItsStance)
 {
-    constexpr int32_t kStop = 6180, kMove = 6181, kPatrol = 6182, kStance = 6183, kFormation = 6184;
+    constexpr int32_t kStop = 6180, kMove = 6181, kPatrol = 6182, kStance = 6183, kFormation = 6184, kRepair = 6188,
+                      kGarrison = 6189;
     Begin(34, 1);
     ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, 20, 20);
     ASSERT_NE(villager, nullptr);
@@ -2403,7 +2405,13 @@ TEST_F(HeadlessEconomy, AVillagersCommandsFollowItsStance)
         return out;
     };
     using Slots = std::vector<std::pair<int32_t, bool>>;
-    EXPECT_EQ(slots(), (Slots{{kStop, true}, {kMove, true}, {kPatrol, true}, {kStance, true}, {kFormation, true}}));
+    EXPECT_EQ(slots(), (Slots{{kStop, true},
+                              {kMove, true},
+                              {kPatrol, true},
+                              {kStance, true},
+                              {kFormation, true},
+                              {kRepair, true},
+                              {kGarrison, true}}));
     EXPECT_EQ(group.GetBehavior(), 0);
     EXPECT_NE(panel.form.GetHotKey(UIInputKey(0, 0, 0x22), kzvPanelHotKeyGroup), nullptr) << "the stance keys";
 

@@ -131,7 +131,12 @@ public:
     void SetInvalid() override { ++invalid; }
     void SetPointerFixed(bool fixed) override { pointerFixed = fixed; }
     void SetMousePointer(int32_t record) override { pointer = record; }
-    void BeginHeal() override { log.push_back("heal"); }
+    // As the in-game form's: the mode's own accepted sound.
+    void BeginHeal() override
+    {
+        log.push_back("heal");
+        ZVHUDPlaySound(kzvAcceptedCommandSound);
+    }
     void BeginPatrol() override { log.push_back("patrol"); }
     void BeginGuardEscort() override { log.push_back("guard"); }
     void BeginUnitImprovement(int32_t id) override { log.push_back("improve " + std::to_string(id)); }

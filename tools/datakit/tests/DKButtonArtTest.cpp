@@ -107,6 +107,61 @@ TEST_F(DataKitButtonArtTest, EveryButtonAndEveryTrainableOrPlaceableClassHasItsP
     EXPECT_GE(checked, 15u);
 }
 
+// Every command of the tree (a kind-8 node giving a command) has its
+// button's picture, is placed by its slot, and is on the panel of a class
+// that lists it; no class lists more commands than the panel's nine slots,
+// nor one command twice. The commands of the in-game form's targeting
+// modes are all offered.
+TEST_F(DataKitButtonArtTest, EveryCommandOfTheTreeHasItsPictureAndIsOnAPanel)
+{
+    const toml::table tree = toml::parse_file(SourceFolder() + "/db/dbtechtree.toml");
+    const toml::table objects = toml::parse_file(SourceFolder() + "/db/dbobjects.toml");
+    std::map<int64_t, int64_t> commandOf; // node id -> the command it gives
+    for (const toml::table* node : Rows(tree, "technology")) {
+        const int64_t subKind = (*node)["sub_kind"].value_or(int64_t(0));
+        if ((*node)["kind"].value_or(int64_t(-1)) != 8 || subKind <= 0) continue;
+        const std::string name = (*node)["name"].value_or(std::string());
+        SCOPED_TRACE(name);
+        commandOf[(*node)["id"].value_or(int64_t(-1))] = subKind;
+        const int64_t button = (*node)["button"].value_or(int64_t(-1));
+        ASSERT_GE(button, 0);
+        ASSERT_LT(size_t(button), mButtons.size());
+        const toml::table& row = *mButtons[size_t(button)];
+        EXPECT_EQ(mFiles.count(PictureOf(row)), 1u) << "its button has its picture";
+        // The improvement is bought on the grid; every other command sits
+        // on a slot.
+        if (subKind != 51) {
+            EXPECT_EQ(row["position"].value_or(int64_t(0)), -1) << "placed by its slot";
+        }
+        EXPECT_GT((*node)["help_id"].value_or(int64_t(0)), 0) << "it has its help";
+    }
+
+    std::map<int64_t, size_t> listed; // command node -> classes listing it
+    for (const toml::table* row : Rows(objects)) {
+        const toml::array* commands = (*row)["commands"].as_array();
+        if (commands == nullptr) continue;
+        SCOPED_TRACE((*row)["name"].value_or(std::string()));
+        std::vector<int64_t> given;
+        for (const toml::node& id : *commands) {
+            const auto found = commandOf.find(id.value_or(int64_t(-1)));
+            if (found == commandOf.end()) continue;
+            ++listed[found->first];
+            EXPECT_EQ(std::count(given.begin(), given.end(), found->second), 0) << "command " << found->second << " twice";
+            given.push_back(found->second);
+        }
+        EXPECT_LE(given.size(), 9u) << "more commands than the panel's slots";
+    }
+    for (const auto& [id, command] : commandOf) EXPECT_GT(listed[id], 0u) << "node " << id << " is on no panel";
+
+    // Stop, move, patrol, stance, formation; unload, repair, rally point,
+    // convert, garrison, heal.
+    for (const int64_t command : {3, 59, 18, 29, 30, 2, 4, 7, 20, 24, 27}) {
+        const bool offered = std::any_of(commandOf.begin(), commandOf.end(),
+                                         [command](const auto& c) { return c.second == command; });
+        EXPECT_TRUE(offered) << "command " << command;
+    }
+}
+
 // The portraits of the named classes, 64 by 64 and opaque, each told apart
 // from the others at a glance: over a ground they share, their silhouettes
 // cover different pixels.

@@ -1,10 +1,11 @@
 // The command panel as a player sees it: the town centre, chosen by its
 // key, shows its training, research and farm buttons, each with its
-// picture in its frame, and the two commands of its town bell; the pointer held over the farm button shows the
-// farm's help; the farm's placement preview is tinted red where it may not
-// stand. The villagers' build button that cannot be used now (a second
-// town centre) shows its picture under its grey veil, and the count of idle
-// citizens above the minimap stands on a button of the HUD's art.
+// picture in its frame, the two commands of its town bell and its rally
+// point; the pointer held over the farm button shows the farm's help; the
+// farm's placement preview is tinted red where it may not stand. The
+// villagers' build button that cannot be used now (a second town centre)
+// shows its picture under its grey veil, and the count of idle citizens
+// above the minimap stands on a button of the HUD's art.
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
@@ -37,7 +38,8 @@ using namespace screenhands;
 
 namespace {
 
-constexpr int32_t kTrainVillager = 6101, kPlantFarm = 6117, kRingTownBell = 6186, kSilenceTownBell = 6187;
+constexpr int32_t kTrainVillager = 6101, kPlantFarm = 6117, kRingTownBell = 6186, kSilenceTownBell = 6187,
+                  kRallyPoint = 6192;
 
 // The mean colour of a rectangle of the screenshot.
 bool MeanColour(const std::vector<char>& bmp, const GERectangle& r, double mean[3])
@@ -244,8 +246,8 @@ TEST_F(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesTheFarmsHelpA
     EXPECT_EQ(technologies.count(kTrainVillager), 1u);
     EXPECT_EQ(technologies.count(kPlantFarm), 1u);
     EXPECT_EQ(help, "Plant Farm") << "the farm button's help";
-    // The town bell's two commands, each with its picture.
-    for (int32_t bell : {kRingTownBell, kSilenceTownBell}) {
+    // The town bell's two commands and the rally point, each with its picture.
+    for (int32_t bell : {kRingTownBell, kSilenceTownBell, kRallyPoint}) {
         const auto shown = std::find_if(commands.begin(), commands.end(),
                                         [&](const ShownButton& b) { return b.technology == bell; });
         ASSERT_NE(shown, commands.end()) << "the command " << bell << " is not on the town centre's panel";
