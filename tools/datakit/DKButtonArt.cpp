@@ -1,5 +1,7 @@
 #include "tools/datakit/DKButtonArt.h"
 
+#include "tools/datakit/DKArtSources.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -21,10 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-struct Fault {
-    std::string text;
-};
 
 // Drawing over a 64-unit square whatever the picture's size.
 class Pen {
@@ -833,19 +831,6 @@ void Emblem(Pen& p, const DKArtPicture& picture)
     }
 }
 
-// The description files (.toml) of a source folder, in name order; none
-// when the folder is missing.
-std::vector<fs::path> DescriptionsIn(const fs::path& folder)
-{
-    std::vector<fs::path> sources;
-    std::error_code failure;
-    if (fs::is_directory(folder, failure))
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure))
-            if (entry.is_regular_file() && entry.path().extension() == ".toml") sources.push_back(entry.path());
-    std::sort(sources.begin(), sources.end());
-    return sources;
-}
-
 } // namespace
 
 const std::vector<std::string>& DKArtSilhouettes()
@@ -924,42 +909,10 @@ bool DKDrawArt(const DKArtSubject& subject, const DKArtPicture& picture, uint32_
     return true;
 }
 
-namespace {
-
-uint32_t Colour(const toml::table& t, const char* key, uint32_t fallback, const std::string& where)
-{
-    const toml::node* n = t.get(key);
-    if (n == nullptr) return fallback;
-    const std::optional<std::string> text = n->value<std::string>();
-    if (!text || text->size() != 7 || (*text)[0] != '#' ||
-        text->find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
-        throw Fault{where + ": " + key + " is a \"#rrggbb\" text"};
-    return uint32_t(std::stoul(text->substr(1), nullptr, 16));
-}
-
-std::string Name(const toml::table& t, const char* key, const std::string& where)
-{
-    const std::optional<std::string> v = t[key].value<std::string>();
-    if (!v || v->empty() || v->size() > 64 || v->find_first_of("\\/") != std::string::npos)
-        throw Fault{where + ": " + key + " is a name of 1 to 64 bytes without a slash"};
-    return *v;
-}
-
-void CheckKeys(const toml::table& t, std::initializer_list<const char*> known, const std::string& where)
-{
-    for (const auto& [key, value] : t) {
-        const std::string k(key.str());
-        if (std::none_of(known.begin(), known.end(), [&k](const char* n) { return k == n; }))
-            throw Fault{where + ": " + k + " is not a field of a picture description"};
-    }
-}
-
-} // namespace
-
 bool DKBuildButtonArt(const std::string& sourceFolder, DKFiles& files, std::string& error)
 {
     const fs::path folder = fs::path(sourceFolder) / "textures" / "art";
-    const std::vector<fs::path> sources = DescriptionsIn(folder);
+    const std::vector<fs::path> sources = DKArtDescriptionsIn(folder);
     std::set<std::string> drawn;
     try {
         for (const fs::path& source : sources) {
@@ -968,43 +921,43 @@ bool DKBuildButtonArt(const std::string& sourceFolder, DKFiles& files, std::stri
             try {
                 t = toml::parse_file(source.string());
             } catch (const toml::parse_error& e) {
-                throw Fault{where + ": " + std::string(e.description())};
+                throw DKArtFault{where + ": " + std::string(e.description())};
             }
-            CheckKeys(t, {"silhouette", "body", "trim", "picture"}, where);
+            DKArtCheckKeys(t, {"silhouette", "body", "trim", "picture"}, where, "a picture description");
             DKArtSubject subject;
-            subject.mSilhouette = Name(t, "silhouette", where);
-            subject.mBody = Colour(t, "body", subject.mBody, where);
-            subject.mTrim = Colour(t, "trim", subject.mTrim, where);
+            subject.mSilhouette = DKArtName(t, "silhouette", where);
+            subject.mBody = DKArtColour(t, "body", subject.mBody, where);
+            subject.mTrim = DKArtColour(t, "trim", subject.mTrim, where);
             const toml::array* list = t["picture"].as_array();
-            if (list == nullptr || list->empty()) throw Fault{where + ": needs [[picture]] entries"};
+            if (list == nullptr || list->empty()) throw DKArtFault{where + ": needs [[picture]] entries"};
             size_t index = 0;
             for (const toml::node& node : *list) {
                 const std::string at = where + ": picture " + std::to_string(++index);
                 const toml::table* p = node.as_table();
-                if (p == nullptr) throw Fault{at + " is a table"};
-                CheckKeys(*p, {"name", "ground", "emblem", "emblem_colour", "count"}, at);
+                if (p == nullptr) throw DKArtFault{at + " is a table"};
+                DKArtCheckKeys(*p, {"name", "ground", "emblem", "emblem_colour", "count"}, at, "a picture description");
                 DKArtPicture picture;
-                picture.mName = Name(*p, "name", at);
-                picture.mGround = Colour(*p, "ground", picture.mGround, at);
-                picture.mEmblemColour = Colour(*p, "emblem_colour", picture.mEmblemColour, at);
-                if (p->contains("emblem")) picture.mEmblem = Name(*p, "emblem", at);
+                picture.mName = DKArtName(*p, "name", at);
+                picture.mGround = DKArtColour(*p, "ground", picture.mGround, at);
+                picture.mEmblemColour = DKArtColour(*p, "emblem_colour", picture.mEmblemColour, at);
+                if (p->contains("emblem")) picture.mEmblem = DKArtName(*p, "emblem", at);
                 const int64_t count = (*p)["count"].value_or(int64_t(1));
-                if (count < 1 || count > 5) throw Fault{at + ": count is from 1 to 5"};
+                if (count < 1 || count > 5) throw DKArtFault{at + ": count is from 1 to 5"};
                 picture.mCount = uint32_t(count);
                 const std::string output = "textures\\" + picture.mName + ".tga";
                 if (!drawn.insert(picture.mName).second || files.count(output) != 0)
-                    throw Fault{at + ": the picture \"" + picture.mName + "\" is drawn twice"};
+                    throw DKArtFault{at + ": the picture \"" + picture.mName + "\" is drawn twice"};
                 GEImage image;
                 image.width = image.height = 64;
                 image.hasAlpha = true;
                 std::string why;
-                if (!DKDrawArt(subject, picture, 64, image.pixels, why)) throw Fault{at + ": " + why};
+                if (!DKDrawArt(subject, picture, 64, image.pixels, why)) throw DKArtFault{at + ": " + why};
                 std::vector<uint8_t> bytes;
-                if (GEImageFile::EncodeTGA(image, bytes) != 0) throw Fault{at + ": the picture cannot be encoded"};
+                if (GEImageFile::EncodeTGA(image, bytes) != 0) throw DKArtFault{at + ": the picture cannot be encoded"};
                 files[output] = std::move(bytes);
             }
         }
-    } catch (const Fault& fault) {
+    } catch (const DKArtFault& fault) {
         error = fault.text;
         return false;
     }
@@ -1021,17 +974,17 @@ struct SheetPart {
 SheetPart Part(const toml::table& t, uint32_t sheetWidth, uint32_t sheetHeight, const std::string& where)
 {
     const toml::array* at = t["at"].as_array();
-    if (at == nullptr || at->size() != 4) throw Fault{where + ": at is [left, top, width, height]"};
+    if (at == nullptr || at->size() != 4) throw DKArtFault{where + ": at is [left, top, width, height]"};
     int64_t v[4] = {};
     for (size_t i = 0; i < 4; ++i) {
         const std::optional<int64_t> n = (*at)[i].value_exact<int64_t>();
-        if (!n) throw Fault{where + ": at is [left, top, width, height], whole numbers"};
+        if (!n) throw DKArtFault{where + ": at is [left, top, width, height], whole numbers"};
         v[i] = *n;
     }
     const SheetPart part{v[0], v[1], v[2], v[3]};
     if (part.left < 0 || part.top < 0 || part.width < 8 || part.height < 8 ||
         part.left + part.width > int64_t(sheetWidth) || part.top + part.height > int64_t(sheetHeight))
-        throw Fault{where + ": the part lies inside the sheet and is at least 8 by 8"};
+        throw DKArtFault{where + ": the part lies inside the sheet and is at least 8 by 8"};
     return part;
 }
 
@@ -1068,7 +1021,7 @@ void Frame(Pen& pen, const SheetPart& p, uint32_t rgb, double width)
 bool DKBuildPanelSheets(const std::string& sourceFolder, DKFiles& files, std::string& error)
 {
     const fs::path folder = fs::path(sourceFolder) / "textures" / "sheets";
-    const std::vector<fs::path> sources = DescriptionsIn(folder);
+    const std::vector<fs::path> sources = DKArtDescriptionsIn(folder);
     try {
         for (const fs::path& source : sources) {
             const std::string where = "textures/sheets/" + source.filename().string();
@@ -1076,17 +1029,17 @@ bool DKBuildPanelSheets(const std::string& sourceFolder, DKFiles& files, std::st
             try {
                 t = toml::parse_file(source.string());
             } catch (const toml::parse_error& e) {
-                throw Fault{where + ": " + std::string(e.description())};
+                throw DKArtFault{where + ": " + std::string(e.description())};
             }
-            CheckKeys(t, {"name", "width", "height", "panel", "frame", "cell"}, where);
-            const std::string name = Name(t, "name", where);
+            DKArtCheckKeys(t, {"name", "width", "height", "panel", "frame", "cell"}, where, "a picture description");
+            const std::string name = DKArtName(t, "name", where);
             const std::string output = "textures\\" + name + ".tga";
-            if (files.count(output) != 0) throw Fault{where + ": the picture \"" + name + "\" is drawn twice"};
+            if (files.count(output) != 0) throw DKArtFault{where + ": the picture \"" + name + "\" is drawn twice"};
             const int64_t width = t["width"].value_or(int64_t(0)), height = t["height"].value_or(int64_t(0));
             if (width < 8 || width > 2048 || height < 8 || height > 2048)
-                throw Fault{where + ": width and height are from 8 to 2048"};
+                throw DKArtFault{where + ": width and height are from 8 to 2048"};
             const auto W = uint32_t(width), H = uint32_t(height);
-            const uint32_t frame = Colour(t, "frame", 0xC8B88Au, where);
+            const uint32_t frame = DKArtColour(t, "frame", 0xC8B88Au, where);
             cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(W), int(H));
             cairo_t* cr = cairo_create(surface);
             // Cairo's objects go however the drawing ends.
@@ -1099,45 +1052,46 @@ bool DKBuildPanelSheets(const std::string& sourceFolder, DKFiles& files, std::st
                     cairo_surface_destroy(surface);
                 }
             } release{cr, surface};
-            if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) throw Fault{where + ": cairo could not make the sheet"};
+            if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) throw DKArtFault{where + ": cairo could not make the sheet"};
             Pen pen(cr);
             std::vector<SheetPart> parts;
             // The panel: a blend inside a frame.
             if (const toml::table* panel = t["panel"].as_table()) {
                 const std::string at = where + ": panel";
-                CheckKeys(*panel, {"at", "top", "bottom", "border"}, at);
+                DKArtCheckKeys(*panel, {"at", "top", "bottom", "border"}, at, "a picture description");
                 const SheetPart p = Part(*panel, W, H, at);
                 const int64_t border = (*panel)["border"].value_or(int64_t(2));
-                if (border < 0 || border > 8) throw Fault{at + ": border is from 0 to 8"};
-                Blend(cr, p, Colour(*panel, "top", 0x483E2Eu, at), Colour(*panel, "bottom", 0x28211Au, at));
+                if (border < 0 || border > 8) throw DKArtFault{at + ": border is from 0 to 8"};
+                Blend(cr, p, DKArtColour(*panel, "top", 0x483E2Eu, at), DKArtColour(*panel, "bottom", 0x28211Au, at));
                 if (border > 0) Frame(pen, p, frame, double(border));
                 parts.push_back(p);
             } else if (t.contains("panel")) {
-                throw Fault{where + ": panel is a table"};
+                throw DKArtFault{where + ": panel is a table"};
             }
             // The cells: a button's face (the pressed face when pressed), a
             // subject of the button art in its middle, the frame round it.
             const toml::array* cells = t["cell"].as_array();
-            if (cells == nullptr || cells->empty()) throw Fault{where + ": needs [[cell]] entries"};
+            if (cells == nullptr || cells->empty()) throw DKArtFault{where + ": needs [[cell]] entries"};
             size_t index = 0;
             for (const toml::node& node : *cells) {
                 const std::string at = where + ": cell " + std::to_string(++index);
                 const toml::table* c = node.as_table();
-                if (c == nullptr) throw Fault{at + " is a table"};
-                CheckKeys(*c, {"at", "silhouette", "body", "trim", "face", "pressed"}, at);
+                if (c == nullptr) throw DKArtFault{at + " is a table"};
+                DKArtCheckKeys(*c, {"at", "silhouette", "body", "trim", "face", "pressed"}, at,
+                               "a picture description");
                 const SheetPart p = Part(*c, W, H, at);
                 for (const SheetPart& other : parts)
-                    if (Overlap(p, other)) throw Fault{at + ": overlaps another part of the sheet"};
+                    if (Overlap(p, other)) throw DKArtFault{at + ": overlaps another part of the sheet"};
                 parts.push_back(p);
                 DKArtSubject subject;
-                subject.mSilhouette = Name(*c, "silhouette", at);
-                subject.mBody = Colour(*c, "body", subject.mBody, at);
-                subject.mTrim = Colour(*c, "trim", subject.mTrim, at);
+                subject.mSilhouette = DKArtName(*c, "silhouette", at);
+                subject.mBody = DKArtColour(*c, "body", subject.mBody, at);
+                subject.mTrim = DKArtColour(*c, "trim", subject.mTrim, at);
                 const auto drawer = Drawers().find(subject.mSilhouette);
                 if (drawer == Drawers().end())
-                    throw Fault{at + ": the silhouette \"" + subject.mSilhouette + "\" is not one the kit draws"};
+                    throw DKArtFault{at + ": the silhouette \"" + subject.mSilhouette + "\" is not one the kit draws"};
                 const bool pressed = (*c)["pressed"].value_or(false);
-                const uint32_t face = Colour(*c, "face", pressed ? 0x22401Eu : 0x4A3F2Eu, at);
+                const uint32_t face = DKArtColour(*c, "face", pressed ? 0x22401Eu : 0x4A3F2Eu, at);
                 Blend(cr, p, Shade(face, 1.25), Shade(face, 0.7));
                 // The subject's 64-unit square, in the cell's middle, inside
                 // its frame; a pressed button's subject sits a pixel lower
@@ -1154,7 +1108,7 @@ bool DKBuildPanelSheets(const std::string& sourceFolder, DKFiles& files, std::st
                 Frame(pen, p, pressed ? Shade(frame, 0.7) : frame, 2.0);
             }
             cairo_surface_flush(surface);
-            if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) throw Fault{where + ": cairo could not draw the sheet"};
+            if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) throw DKArtFault{where + ": cairo could not draw the sheet"};
             // Cairo's words are premultiplied: the parts are opaque, the rest
             // of the sheet clear.
             GEImage image(W, H, true);
@@ -1173,10 +1127,10 @@ bool DKBuildPanelSheets(const std::string& sourceFolder, DKFiles& files, std::st
                 }
             }
             std::vector<uint8_t> bytes;
-            if (GEImageFile::EncodeTGA(image, bytes) != 0) throw Fault{where + ": the sheet cannot be encoded"};
+            if (GEImageFile::EncodeTGA(image, bytes) != 0) throw DKArtFault{where + ": the sheet cannot be encoded"};
             files[output] = std::move(bytes);
         }
-    } catch (const Fault& fault) {
+    } catch (const DKArtFault& fault) {
         error = fault.text;
         return false;
     }

@@ -1,5 +1,7 @@
 #include "tools/datakit/DKPointerArt.h"
 
+#include "tools/datakit/DKArtSources.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -20,10 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kPointerPi = 3.14159265358979323846;
-
-struct PointerFault {
-    std::string text;
-};
 
 constexpr uint32_t kPointerWood = 0x9A6A34u;
 constexpr uint32_t kPointerRefused = 0xE02820u;
@@ -386,17 +384,6 @@ void PointerEmblem(PointerPen& p, const std::string& emblem, double x, double y)
     }
 }
 
-std::vector<fs::path> PointerDescriptionsIn(const fs::path& folder)
-{
-    std::vector<fs::path> sources;
-    std::error_code failure;
-    if (fs::is_directory(folder, failure))
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure))
-            if (entry.is_regular_file() && entry.path().extension() == ".toml") sources.push_back(entry.path());
-    std::sort(sources.begin(), sources.end());
-    return sources;
-}
-
 } // namespace
 
 const std::vector<std::string>& DKPointerShapes()
@@ -493,69 +480,37 @@ bool DKDrawPointer(const DKPointer& pointer, std::vector<uint32_t>& pixels, std:
     return true;
 }
 
-namespace {
-
-uint32_t PointerColour(const toml::table& t, const char* key, uint32_t fallback, const std::string& where)
-{
-    const toml::node* n = t.get(key);
-    if (n == nullptr) return fallback;
-    const std::optional<std::string> text = n->value<std::string>();
-    if (!text || text->size() != 7 || (*text)[0] != '#' ||
-        text->find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
-        throw PointerFault{where + ": " + key + " is a \"#rrggbb\" text"};
-    return uint32_t(std::stoul(text->substr(1), nullptr, 16));
-}
-
-std::string PointerName(const toml::table& t, const char* key, const std::string& where)
-{
-    const std::optional<std::string> v = t[key].value<std::string>();
-    // The name goes into the table's 104-byte field as "textures\<name>".
-    if (!v || v->empty() || v->size() > 64 || v->find_first_of("\\/") != std::string::npos)
-        throw PointerFault{where + ": " + key + " is a name of 1 to 64 bytes without a slash"};
-    return *v;
-}
-
-void PointerKeys(const toml::table& t, std::initializer_list<const char*> known, const std::string& where)
-{
-    for (const auto& [key, value] : t) {
-        const std::string k(key.str());
-        if (std::none_of(known.begin(), known.end(), [&k](const char* name) { return k == name; }))
-            throw PointerFault{where + ": " + k + " is not a field of a pointer description"};
-    }
-}
-
-} // namespace
-
 bool DKBuildPointerArt(const std::string& sourceFolder, DKFiles& files, std::string& error)
 {
     const fs::path folder = fs::path(sourceFolder) / "textures" / "pointers";
     std::set<std::string> drawn;
     DKFiles made;
     try {
-        for (const fs::path& source : PointerDescriptionsIn(folder)) {
+        for (const fs::path& source : DKArtDescriptionsIn(folder)) {
             const std::string where = "textures/pointers/" + source.filename().string();
             toml::table t;
             try {
                 t = toml::parse_file(source.string());
             } catch (const toml::parse_error& e) {
-                throw PointerFault{where + ": " + std::string(e.description())};
+                throw DKArtFault{where + ": " + std::string(e.description())};
             }
-            PointerKeys(t, {"pointer"}, where);
+            DKArtCheckKeys(t, {"pointer"}, where, "a pointer description");
             const toml::array* list = t["pointer"].as_array();
-            if (list == nullptr || list->empty()) throw PointerFault{where + ": needs [[pointer]] entries"};
+            if (list == nullptr || list->empty()) throw DKArtFault{where + ": needs [[pointer]] entries"};
             size_t index = 0;
             for (const toml::node& node : *list) {
                 const std::string at = where + ": pointer " + std::to_string(++index);
                 const toml::table* p = node.as_table();
-                if (p == nullptr) throw PointerFault{at + " is a table"};
-                PointerKeys(*p, {"name", "shape", "body", "trim", "emblem", "hot_spot"}, at);
+                if (p == nullptr) throw DKArtFault{at + " is a table"};
+                DKArtCheckKeys(*p, {"name", "shape", "body", "trim", "emblem", "hot_spot"}, at,
+                               "a pointer description");
                 DKPointer pointer;
-                pointer.mName = PointerName(*p, "name", at);
+                pointer.mName = DKArtName(*p, "name", at);
                 const std::string named = at + " (\"" + pointer.mName + "\")";
-                pointer.mShape = PointerName(*p, "shape", named);
-                pointer.mBody = PointerColour(*p, "body", pointer.mBody, named);
-                pointer.mTrim = PointerColour(*p, "trim", pointer.mTrim, named);
-                if (p->contains("emblem")) pointer.mEmblem = PointerName(*p, "emblem", named);
+                pointer.mShape = DKArtName(*p, "shape", named);
+                pointer.mBody = DKArtColour(*p, "body", pointer.mBody, named);
+                pointer.mTrim = DKArtColour(*p, "trim", pointer.mTrim, named);
+                if (p->contains("emblem")) pointer.mEmblem = DKArtName(*p, "emblem", named);
                 DKPointerShapeHotSpot(pointer.mShape, pointer.mHotSpotX, pointer.mHotSpotY);
                 if (const toml::node* hot = p->get("hot_spot")) {
                     const toml::array* xy = hot->as_array();
@@ -563,23 +518,23 @@ bool DKBuildPointerArt(const std::string& sourceFolder, DKFiles& files, std::str
                                                                                       : std::nullopt;
                     const std::optional<int64_t> y = xy != nullptr && xy->size() == 2 ? (*xy)[1].value_exact<int64_t>()
                                                                                       : std::nullopt;
-                    if (!x || !y) throw PointerFault{named + ": hot_spot is [x, y], whole numbers"};
+                    if (!x || !y) throw DKArtFault{named + ": hot_spot is [x, y], whole numbers"};
                     pointer.mHotSpotX = *x;
                     pointer.mHotSpotY = *y;
                 }
                 const std::string output = "textures\\" + pointer.mName + ".tga";
                 if (!drawn.insert(pointer.mName).second || files.count(output) != 0)
-                    throw PointerFault{named + ": the picture \"" + pointer.mName + "\" is drawn twice"};
+                    throw DKArtFault{named + ": the picture \"" + pointer.mName + "\" is drawn twice"};
                 GEImage image(kDKPointerSize, kDKPointerSize, true);
                 std::string why;
-                if (!DKDrawPointer(pointer, image.pixels, why)) throw PointerFault{named + ": " + why};
+                if (!DKDrawPointer(pointer, image.pixels, why)) throw DKArtFault{named + ": " + why};
                 std::vector<uint8_t> bytes;
                 if (GEImageFile::EncodeTGA(image, bytes) != 0)
-                    throw PointerFault{named + ": the picture cannot be encoded"};
+                    throw DKArtFault{named + ": the picture cannot be encoded"};
                 made[output] = std::move(bytes);
             }
         }
-    } catch (const PointerFault& fault) {
+    } catch (const DKArtFault& fault) {
         error = fault.text;
         return false;
     }
