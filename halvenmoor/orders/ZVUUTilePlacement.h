@@ -55,10 +55,17 @@ private:
 bool ZVUUIsTilePlaceableForPlayer(const RTSPlayer* player, int32_t classId, int32_t x, int32_t y,
                                   bool skipPlayerChecks);
 // The test of free placement: the terrain, a perfectly flat tile and no
-// blocking unit (the classes the editor places anywhere skip these), and in
-// every case the four neighbours.
+// blocking unit (the classes the editor places anywhere skip these), a
+// spaced class of footprint 1 that is no building (a mobile one aside)
+// also the spacing test, and in every case the four neighbours.
 bool ZVUUCheckTilePlacementFree(const RTSPlayer* player, int32_t classId, const GE3DPoint& point, int32_t x,
                                 int32_t y);
+// The spacing test of a class at the point: no unit of the unit grid's
+// cells around tile (x, y) (one cell to every side) stands within the mean
+// of its class's and this class's radii of the point unless its class is in
+// this class's spacing neighbour set; units are ignored when both classes
+// share the spacing exemption (class bit 421).
+bool ZVUUIsClearOfSameClass(const ZVUnitClass& unitClass, const GE3DPoint& point, int32_t x, int32_t y);
 // The free test in free placement, the full test otherwise.
 bool ZVUUIsTilePlaceableInMode(const RTSPlayer* player, int32_t classId, const GE3DPoint& point, int32_t x, int32_t y,
                                bool skipPlayerChecks, int32_t occupancyOption, bool checkExploration);

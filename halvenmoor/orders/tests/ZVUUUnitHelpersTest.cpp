@@ -68,4 +68,36 @@ TEST_F(FollowedUnits, OnlyAFinishedMiningBuildingCountsUnderAUnit)
     EXPECT_FALSE(ZVUUIsOnMiningBuilding(*worker));
 }
 
+// A load goes over whole when the receiver has room for it, else stays
+// nowhere: the giver is emptied either way.
+TEST_F(FollowedUnits, ACarriedLoadGoesOverOnlyWhereItFits)
+{
+    ZVUnitClass* cart = MakeClass(32, 6);
+    ZVComplexUnit* receiver = Make(cart, 0.0f, 0.0f, 0);
+    ZVComplexUnit* giver = Make(cart, 1.0f, 0.0f, 0);
+    receiver->GetStats()->mCarryAmount = 20;
+    const struct {
+        const char* what;
+        int32_t held, given;
+        bool took;
+        int32_t after, kind;
+    } cases[] = {
+        {"room for it", 0, 10, true, 10, 3},
+        {"filled to the brim", 10, 10, true, 20, 3},
+        {"no room", 15, 10, false, 15, 2},
+        {"nothing to give", 5, 0, true, 5, 3},
+    };
+    for (const auto& c : cases) {
+        receiver->mResourceAmount = c.held;
+        receiver->mResourceType = 2;
+        giver->mResourceAmount = c.given;
+        giver->mResourceType = 3;
+        EXPECT_EQ(ZVUUTransferCarriedResource(*receiver, *giver), c.took) << c.what;
+        EXPECT_EQ(receiver->mResourceAmount, c.after) << c.what;
+        EXPECT_EQ(receiver->mResourceType, c.kind) << c.what;
+        EXPECT_EQ(giver->mResourceAmount, 0) << c.what;
+        EXPECT_EQ(giver->mResourceType, 0) << c.what;
+    }
+}
+
 } // namespace
