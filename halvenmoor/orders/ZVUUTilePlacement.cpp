@@ -196,15 +196,24 @@ bool ZVUUCheckTilePlacementFree(const RTSPlayer* player, int32_t classId, const 
         if (c == nullptr || tile == nullptr || !MayStandOn(*c, *tile)) return false;
         if (!c->IgnoresSlope() && !IsFlat(x, y, 0.0f)) return false;
         if (classId != kIgnoresOccupantsClass && Blocked(player, classId, *tile, x, y, 0)) return false;
-        if (c->mTileSize <= 1 && (!c->IsBuilding() || c->mKind == kMobileBuildingKind) && c->mSpacingMode == 1 &&
-            !ZVUUIsClearOfSameClass(*c, point, x, y))
+        const ZVUUClassSpacing* spacing = ZVUUGetClassSpacing(classId);
+        if (c->mTileSize <= 1 && (!c->IsBuilding() || c->mKind == kMobileBuildingKind) && spacing != nullptr &&
+            spacing->mMode == 1 && !ZVUUIsClearOfSameClass(*c, point, x, y))
             return false;
     }
     return NeighboursExist(x, y);
 }
 
+ZVUUClassSpacing* ZVUUGetClassSpacing(int32_t classId)
+{
+    static std::vector<ZVUUClassSpacing> spacings(size_t(kzvMaxUnitClassId) + 1);
+    return classId >= 0 && classId <= kzvMaxUnitClassId ? &spacings[size_t(classId)] : nullptr;
+}
+
 bool ZVUUIsClearOfSameClass(const ZVUnitClass& unitClass, const GE3DPoint& point, int32_t x, int32_t y)
 {
+    const ZVUUClassSpacing* spacing = ZVUUGetClassSpacing(unitClass.mId);
+    const int32_t admitted = spacing != nullptr ? spacing->mNeighbourSet : -1;
     const ZVUnitGrid& grid = ZVGetUnitGrid();
     if (grid.GetRows() <= 0 || grid.GetColumns() <= 0) return true;
     int32_t row = 0, column = 0;
@@ -222,8 +231,7 @@ bool ZVUUIsClearOfSameClass(const ZVUnitClass& unitClass, const GE3DPoint& point
                 const float dy = u->GetPosition3D().GetY() - point.GetY();
                 const float reach = (unitClass.GetRadius() + other->GetRadius()) * 0.5f;
                 if (dx * dx + dy * dy > reach * reach) continue;
-                if (unitClass.mSpacingNeighbourSet >= 0 && other->IsInUnitSet(uint32_t(unitClass.mSpacingNeighbourSet)))
-                    continue;
+                if (admitted >= 0 && other->IsInUnitSet(uint32_t(admitted))) continue;
                 return false;
             }
         }

@@ -901,12 +901,6 @@ public:
     uint8_t mContactWeapon = 0, mHeightCheck = 0;
     int32_t mRangedAttackCount = 0;
     float mModelHeight = 0.0f;
-    // The spacing of the class's units in free placement: with mode 1 a
-    // unit of footprint 1 keeps from other units by the mean of the two
-    // classes' radii, except from those of the unit set named (-1: none).
-    // The class records carry neither value, so the spacing is off unless
-    // they are set.
-    int32_t mSpacingMode = 0, mSpacingNeighbourSet = -1;
     // The class a unit of this class turns into when it destroys itself on
     // its owner's order (record int 680); 0: the class does not.
     int32_t mSelfDestructClassId = 0;

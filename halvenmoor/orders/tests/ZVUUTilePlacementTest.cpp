@@ -365,8 +365,10 @@ TEST_F(TilePlacement, FreePlacementKeepsASpacedClassFromTheUnitsAroundIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ZVUnitClass* placed = ZVGetUnitClass(c.classId);
-        placed->mSpacingMode = c.mode;
-        placed->mSpacingNeighbourSet = c.admittedSet;
+        ZVUUClassSpacing* spacing = ZVUUGetClassSpacing(c.classId);
+        ASSERT_NE(spacing, nullptr);
+        spacing->mMode = c.mode;
+        spacing->mNeighbourSet = c.admittedSet;
         if (c.postAdmitted) post->mUnitSetBits.Set(kAdmitted);
         else post->mUnitSetBits.Clear(kAdmitted);
         for (ZVUnitClass* k : {placed, post}) {
@@ -377,6 +379,7 @@ TEST_F(TilePlacement, FreePlacementKeepsASpacedClassFromTheUnitsAroundIt)
         EXPECT_EQ(ZVUUCheckTilePlacementFree(Player(0), c.classId, at, kX, kY), c.clear);
         ZVGetUnitGrid().RemoveUnit(*neighbour);
         post->RemoveFromTile(*neighbour);
+        *spacing = ZVUUClassSpacing();
     }
 }
 
