@@ -1,5 +1,6 @@
 #include "halvenmoor/orders/ZVUUAttackGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -202,4 +203,31 @@ void ZVUUSetUnitTransformation(const GETransformation& transformation, ZVComplex
     tileY = int32_t(cy);
     unit.mLocation = transformation;
     unit.MoveOnMap(tileX, tileY, x, y, -10000.0f, true);
+}
+
+ZVTagPointHooks& ZVGetTagPointHooks()
+{
+    static ZVTagPointHooks hooks;
+    return hooks;
+}
+
+bool ZVUUGetTagPointWorldPosition(const ZVComplexUnit* unit, uint32_t key, uint32_t index, GE3DPoint& out)
+{
+    if (unit == nullptr) return false;
+    out = unit->GetPosition3D();
+    const auto hook = ZVGetTagPointHooks().mTagPoint;
+    return hook != nullptr && hook(*unit, key, index, out);
+}
+
+void ZVUUSinkUnfinishedBuilding(ZVComplexUnit& unit)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    if (c == nullptr || unit.mConstructionComplete != 0) return;
+    const int32_t most = unit.GetMaxHitPoints();
+    if (most <= 0) return;
+    const float share = std::clamp(float(unit.mHitPoints) / float(most), 0.0f, 1.0f);
+    const float height = c->mModelHeight * unit.mModelScale;
+    GETransformation t = unit.mLocation;
+    t.SetPosition(t.GetX(), t.GetY(), t.GetZ() - (1.0f - share) * height);
+    unit.SetTransformation(t, true);
 }

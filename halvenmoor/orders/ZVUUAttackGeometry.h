@@ -50,3 +50,18 @@ class GETransformation;
 // A position that is no number (or beyond any map) leaves the unit alone.
 void ZVUUSetUnitTransformation(const GETransformation& transformation, ZVComplexUnit& unit, int32_t& tileX,
                                int32_t& tileY);
+
+// The world point of tag entry n of a key on the unit's model for its
+// current animation and frame, as the screen's models know it: the hook
+// answers whether the unit has a model with data for its animation and,
+// when it does, the tag point (the unit's position when the model lacks
+// the key). Without the hook: false, with the unit's position.
+struct ZVTagPointHooks {
+    bool (*mTagPoint)(const ZVComplexUnit& unit, uint32_t key, uint32_t index, GE3DPoint& out) = nullptr;
+};
+ZVTagPointHooks& ZVGetTagPointHooks();
+bool ZVUUGetTagPointWorldPosition(const ZVComplexUnit* unit, uint32_t key, uint32_t index, GE3DPoint& out);
+// An unfinished building stands lower by the share of hit points it still
+// lacks of its model's height (the class's model height at the unit's
+// scale); a finished one, or one without a class, is left alone.
+void ZVUUSinkUnfinishedBuilding(ZVComplexUnit& unit);

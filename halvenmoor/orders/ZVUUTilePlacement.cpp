@@ -12,6 +12,7 @@
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/orders/ZVUUUnitTiles.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -31,6 +32,10 @@ constexpr int32_t kWallFlag = 26;
 // the units already there.
 constexpr int32_t kAnywhereClasses[] = {359, 1781};
 constexpr int32_t kIgnoresOccupantsClass = 719;
+// Free placement spaces the units of a mobile building as other units.
+constexpr int32_t kMobileBuildingKind = 31;
+// Two classes that both carry this bit keep no spacing between them.
+constexpr uint32_t kSharedSpacingExemption = 421;
 // The class that goes only where its player has looked.
 constexpr int32_t kSeesWhereItGoesClass = 366;
 // Units of this category are always asked to make room.
@@ -183,7 +188,6 @@ bool ZVUUIsTilePlaceableForPlayer(const RTSPlayer* player, int32_t classId, int3
 bool ZVUUCheckTilePlacementFree(const RTSPlayer* player, int32_t classId, const GE3DPoint& point, int32_t x,
                                 int32_t y)
 {
-    (void)point; // the spacing between units of a class is not kept by the class records
     bool anywhere = false;
     for (int32_t id : kAnywhereClasses) anywhere = anywhere || id == classId;
     if (!anywhere) {
@@ -192,8 +196,46 @@ bool ZVUUCheckTilePlacementFree(const RTSPlayer* player, int32_t classId, const 
         if (c == nullptr || tile == nullptr || !MayStandOn(*c, *tile)) return false;
         if (!c->IgnoresSlope() && !IsFlat(x, y, 0.0f)) return false;
         if (classId != kIgnoresOccupantsClass && Blocked(player, classId, *tile, x, y, 0)) return false;
+        const ZVUUClassSpacing* spacing = ZVUUGetClassSpacing(classId);
+        if (c->mTileSize <= 1 && (!c->IsBuilding() || c->mKind == kMobileBuildingKind) && spacing != nullptr &&
+            spacing->mMode == 1 && !ZVUUIsClearOfSameClass(*c, point, x, y))
+            return false;
     }
     return NeighboursExist(x, y);
+}
+
+ZVUUClassSpacing* ZVUUGetClassSpacing(int32_t classId)
+{
+    static std::vector<ZVUUClassSpacing> spacings(size_t(kzvMaxUnitClassId) + 1);
+    return classId >= 0 && classId <= kzvMaxUnitClassId ? &spacings[size_t(classId)] : nullptr;
+}
+
+bool ZVUUIsClearOfSameClass(const ZVUnitClass& unitClass, const GE3DPoint& point, int32_t x, int32_t y)
+{
+    const ZVUUClassSpacing* spacing = ZVUUGetClassSpacing(unitClass.mId);
+    const int32_t admitted = spacing != nullptr ? spacing->mNeighbourSet : -1;
+    const ZVUnitGrid& grid = ZVGetUnitGrid();
+    if (grid.GetRows() <= 0 || grid.GetColumns() <= 0) return true;
+    int32_t row = 0, column = 0;
+    grid.CellOf(x, y, row, column);
+    const bool exempt = unitClass.IsInUnitSet(kSharedSpacingExemption);
+    for (int32_t r = row - 1; r <= row + 1; ++r)
+        for (int32_t k = column - 1; k <= column + 1; ++k) {
+            const ZVUnitList* units = grid.GetCell(r, k);
+            if (units == nullptr) continue;
+            for (const ZVComplexUnit* u : *units) {
+                const ZVUnitClass* other = u != nullptr ? u->GetClass() : nullptr;
+                if (other == nullptr) continue;
+                if (exempt && other->IsInUnitSet(kSharedSpacingExemption)) continue;
+                const float dx = u->GetPosition3D().GetX() - point.GetX();
+                const float dy = u->GetPosition3D().GetY() - point.GetY();
+                const float reach = (unitClass.GetRadius() + other->GetRadius()) * 0.5f;
+                if (dx * dx + dy * dy > reach * reach) continue;
+                if (admitted >= 0 && other->IsInUnitSet(uint32_t(admitted))) continue;
+                return false;
+            }
+        }
+    return true;
 }
 
 bool ZVUUIsTilePlaceableInMode(const RTSPlayer* player, int32_t classId, const GE3DPoint& point, int32_t x, int32_t y,

@@ -55,10 +55,27 @@ private:
 bool ZVUUIsTilePlaceableForPlayer(const RTSPlayer* player, int32_t classId, int32_t x, int32_t y,
                                   bool skipPlayerChecks);
 // The test of free placement: the terrain, a perfectly flat tile and no
-// blocking unit (the classes the editor places anywhere skip these), and in
-// every case the four neighbours.
+// blocking unit (the classes the editor places anywhere skip these), a
+// spaced class of footprint 1 that is no building (a mobile one aside)
+// also the spacing test, and in every case the four neighbours.
 bool ZVUUCheckTilePlacementFree(const RTSPlayer* player, int32_t classId, const GE3DPoint& point, int32_t x,
                                 int32_t y);
+// The spacing of a class's units in free placement: with mode 1 a unit of
+// footprint 1 keeps from other units by the mean of the two classes' radii,
+// except from those of the unit set named (-1: none). The class records
+// carry neither value, so the spacing is off unless it is set here (null
+// for a class id outside the table).
+struct ZVUUClassSpacing {
+    int32_t mMode = 0;
+    int32_t mNeighbourSet = -1;
+};
+ZVUUClassSpacing* ZVUUGetClassSpacing(int32_t classId);
+// The spacing test of a class at the point: no unit of the unit grid's
+// cells around tile (x, y) (one cell to every side) stands within the mean
+// of its class's and this class's radii of the point unless its class is in
+// this class's spacing neighbour set; units are ignored when both classes
+// share the spacing exemption (class bit 421).
+bool ZVUUIsClearOfSameClass(const ZVUnitClass& unitClass, const GE3DPoint& point, int32_t x, int32_t y);
 // The free test in free placement, the full test otherwise.
 bool ZVUUIsTilePlaceableInMode(const RTSPlayer* player, int32_t classId, const GE3DPoint& point, int32_t x, int32_t y,
                                bool skipPlayerChecks, int32_t occupancyOption, bool checkExploration);

@@ -11,6 +11,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerResources.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 
 namespace {
@@ -175,4 +176,32 @@ bool ZVUUCanWorkAt(const ZVComplexUnit& unit, const ZVComplexUnit& target)
         target.mCompletionCounted != 0 && target.mHitPoints >= 1)
         return true;
     return ZVUUMayWorkAtTile(unit, target, target.GetTileX(), target.GetTileY());
+}
+
+const ZVUnitClassUpgrade* ZVUUGetProxyClassUpgrade(const ZVPlayer& player, const ZVUnitClass& unitClass)
+{
+    constexpr int32_t kCategoryOneBuildingProxy = 717, kCivProxy = 1941;
+    constexpr uint32_t kCivProxyDefine = 38;
+    int32_t proxy = 360;
+    if (unitClass.IsBuildingOfCategory1()) {
+        proxy = kCategoryOneBuildingProxy;
+    } else if (const int32_t civ = player.GetCivSpecificUnitClassID(kCivProxyDefine);
+               civ != 0 && civ == unitClass.mId) {
+        proxy = kCivProxy;
+    } else {
+        switch (unitClass.mTileSize) {
+        case 1: proxy = 310; break;
+        case 2: proxy = 306; break;
+        case 3:
+        case 4: proxy = 307; break;
+        default: proxy = 360; break;
+        }
+    }
+    return player.GetUnitClassUpgrade(proxy);
+}
+
+int32_t ZVUUGetProxyClassUpgradeValue(const ZVPlayer& player, const ZVUnitClass& unitClass)
+{
+    const ZVUnitClassUpgrade* values = ZVUUGetProxyClassUpgrade(player, unitClass);
+    return values != nullptr ? values->mGraphicEffect : -1;
 }

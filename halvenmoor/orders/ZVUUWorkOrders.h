@@ -9,6 +9,9 @@ class RTSPlayer;
 class ZVComplexUnit;
 class ZVUnitGoal;
 class ZVPlayerResources;
+class ZVPlayer;
+class ZVUnitClass;
+class ZVUnitClassUpgrade;
 
 // The effect of an immediate one-shot technology.
 enum class ZVOneShotEffect : uint8_t {
@@ -82,3 +85,13 @@ bool ZVUUSameOrTwinClass(int32_t a, int32_t b);
 // The carrier's mask word against the class's category word and second
 // flag word.
 bool ZVUUClassMatchesCargoMask(uint32_t carrierMask, uint32_t categoryWord, uint32_t secondFlagWord);
+
+// The player's upgraded values of the class that stands in for the class
+// in remembered images: class 717 for a building of category 1, class 1941
+// for the class the player's civilisation uses for define 38, else by
+// footprint (1: 310, 2: 306, 3 or 4: 307, any other 360). Null when the
+// player keeps no values of that class.
+const ZVUnitClassUpgrade* ZVUUGetProxyClassUpgrade(const ZVPlayer& player, const ZVUnitClass& unitClass);
+// The graphic effect of those values (what such an image shows); -1
+// without them.
+int32_t ZVUUGetProxyClassUpgradeValue(const ZVPlayer& player, const ZVUnitClass& unitClass);

@@ -491,8 +491,10 @@ bool ZVSMObject::IsNearPoint(ZVScenarioManager& manager, float x, float y, uint3
         const float d = ZVGetUnitDistanceToPoint(*v, x, y);
         if (mode == 0 && d <= SightOf(*v) * SightOf(*v)) return true;
         if (mode == 1) {
-            const ZVComplexUnit* holder = HolderOf(*v);
-            if (holder != nullptr && d <= holder->GetRange() * holder->GetRange()) return true;
+            ZVComplexUnit* holder = HolderOf(*v);
+            if (holder != nullptr &&
+                holder->IsTileInAttackRange(int32_t(std::floor(x + 0.5f)), int32_t(std::floor(y + 0.5f))))
+                return true;
         }
         if (mode == 2 && d <= 2.0f) return true;
     }

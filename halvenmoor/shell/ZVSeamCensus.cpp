@@ -16,6 +16,7 @@
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUAirStrike.h"
+#include "halvenmoor/orders/ZVUUAttackGeometry.h"
 #include "halvenmoor/orders/ZVUUBallistics.h"
 #include "halvenmoor/orders/ZVUUBonusUnits.h"
 #include "halvenmoor/orders/ZVUUClassValues.h"
@@ -26,6 +27,7 @@
 #include "halvenmoor/orders/ZVUUShoreSpots.h"
 #include "halvenmoor/orders/ZVUUTargetSearch.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/orders/ZVUUUnitHelpers.h"
 #include "halvenmoor/orders/ZVUUUnitSearches.h"
 #include "halvenmoor/orders/ZVUUWalls.h"
 #include "halvenmoor/orders/ZVUUWorkHelpers.h"
@@ -313,6 +315,8 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
          ZV_HOOK(ZVGetAirStrikeServices(), mMapSize),
          ZV_HOOK(ZVGetAirStrikeServices(), mTileExists),
          ZV_HOOK(ZVGetAirStrikeServices(), mFlyingHeight)});
+    add("halvenmoor/orders/ZVUUAttackGeometry.h", "ZVTagPointHooks",
+        {ZV_HOOK(ZVGetTagPointHooks(), mTagPoint)});
     add("halvenmoor/orders/ZVUUBallistics.h", "ZVLocalSoundView",
         {ZV_HOOK(ZVGetLocalSoundView(), mTileVisible)});
     add("halvenmoor/orders/ZVUUBonusUnits.h", "ZVBonusUnitServices",
@@ -362,6 +366,8 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
          ZV_HOOK(ZVGetTargetingHooks(), mStealthLevel),
          ZV_HOOK(ZVGetTargetingHooks(), mInUnitSet),
          ZV_HOOK(ZVGetTargetingHooks(), mWeaponToHit)});
+    add("halvenmoor/orders/ZVUUUnitHelpers.h", "ZVUnitEventSoundHooks",
+        {ZV_HOOK(ZVGetUnitEventSoundHooks(), mEventTwoHeard)});
     add("halvenmoor/orders/ZVUUUnitSearches.h", "ZVUUTargetAroundTileHooks",
         {ZV_HOOK(ZVGetTargetAroundTileHooks(), mTechNodeKind),
          ZV_HOOK(ZVGetTargetAroundTileHooks(), mForceAttackCount),

@@ -15,12 +15,18 @@
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVUUAttackApproach.h"
+#include "halvenmoor/orders/ZVUUAttackGeometry.h"
+#include "halvenmoor/orders/ZVUUBallistics.h"
+#include "halvenmoor/orders/ZVUUCombatHelpers.h"
+#include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
 #include "halvenmoor/orders/ZVUUPathClearance.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/orders/ZVUUUnitSearches.h"
 #include "halvenmoor/orders/ZVUUWorkHelpers.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVAIPathSector.h"
 #include "halvenmoor/pathing/ZVPathQueries.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -3294,6 +3300,59 @@ bool ZVComplexUnit::IsInMeleeReach(const ZVComplexUnit& target) const
     const int32_t x = GetTileX(), y = GetTileY();
     const int32_t tx = target.GetTileX(), ty = target.GetTileY();
     return x >= tx - 1 && x <= tx + s && y >= ty - 1 && y <= ty + s;
+}
+
+bool ZVComplexUnit::IsTileInAttackRange(int32_t tileX, int32_t tileY)
+{
+    if (mClass == nullptr) return false;
+    if (mClass->mContactWeapon != 0) return IsTileNextToFootprint(tileX, tileY);
+    const ZVUnitClass* projectile = mClass->mProjectileClass;
+    if (projectile != nullptr && (projectile->mKind == 9 || projectile->mKind == 11)) {
+        constexpr uint32_t kOwnReachTestFlag = 411;
+        const ZVCreationHooks& hooks = ZVGetCreationHooks();
+        const bool ownTest = hooks.mUsesAlternativeFiring != nullptr ? hooks.mUsesAlternativeFiring(*mClass)
+                                                                     : mClass->mClassFlags.Test(kOwnReachTestFlag);
+        if (ownTest) return ZVUUCanProjectileReachTarget(*this);
+        GE3DPoint to(float(tileX), float(tileY), 0.0f);
+        const ZVMap* map = ZVGetUnitServices().mMap;
+        if (map == nullptr || tileX < 0 || tileY < 0 ||
+            !map->GetTilePoint((unsigned long)tileX, (unsigned long)tileY, to))
+            return false;
+        to = GE3DPoint(float(tileX), float(tileY), to.GetZ());
+        GE3DPoint from;
+        ZVUUGetWeaponNodePosition(*this, from);
+        float angle = 0.0f;
+        if (!ZVUUComputeLaunchAngle(*this, *projectile, from, to, angle)) return false;
+        if (hooks.mSkipsLineOfFire != nullptr && hooks.mSkipsLineOfFire(*mClass)) return true;
+        ZVUnit* wall = nullptr;
+        int32_t wx = 0, wy = 0;
+        return !ZVUUFindWallBetweenTiles(GetTileX(), GetTileY(), tileX, tileY, wall, wx, wy);
+    }
+    const float r = GetRange();
+    const float dx = float(tileX) - mPosition.GetX(), dy = float(tileY) - mPosition.GetY();
+    return dx * dx + dy * dy <= r * r;
+}
+
+bool ZVComplexUnit::IsNearAutoWaypointEnd() const
+{
+    if (!IsOnAutoWaypointMove() || mGoalQueues.empty() || mGoalQueues[0].GetSize() < 2) return false;
+    if (ZVIsUnitPathPending(this)) return false;
+    const size_t w = mWaypoints.size();
+    const int32_t g = gAIContinentManager.GetSectorInfo().mSectorSize;
+    if (int64_t(w) <= int64_t(g)) return true;
+    if (w < 1) return false;
+    const ZVAIPathSector* own = gAIContinentManager.GetPathSectorAt(GetTileX(), GetTileY());
+    const GE3DPoint& last = mWaypoints.back().mPoint;
+    const ZVAIPathSector* end = gAIContinentManager.GetPathSectorAt(long(std::floor(last.GetX() + 0.5f)),
+                                                                    long(std::floor(last.GetY() + 0.5f)));
+    if (own == nullptr || end == nullptr) return false;
+    constexpr uint8_t kWaterDomain = 4;
+    double limit = 2.0 * g;
+    if (mClass != nullptr && (mClass->mMovementDomain & kWaterDomain) != 0)
+        limit = mWordAH != 0 ? std::ceil(double(mWordAH) / 5.0 * double(g)) : double(g);
+    if (double(w) > limit) return false;
+    const int64_t sx = int64_t(own->mXIndex) - end->mXIndex, sy = int64_t(own->mYIndex) - end->mYIndex;
+    return sx * sx + sy * sy < 2;
 }
 
 ZVComplexUnit* ZVComplexUnit::GetValidAttacker()

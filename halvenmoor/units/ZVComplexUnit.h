@@ -695,6 +695,20 @@ public:
     float GetVerticalExtent(bool perFrame) const;
     // Range exactly 1.0, standing on the target's footprint or next to it.
     bool IsInMeleeReach(const ZVComplexUnit& target) const;
+    // Whether the tile is in reach of the unit's weapon: a contact weapon
+    // must stand next to it (IsTileNextToFootprint); a ballistic shooter
+    // (projectile kind 9 or 11) must carry a shot from its weapon node to
+    // the tile's ground (flag 411 classes ask their own reach test) over no
+    // wall between the two tiles, unless its class skips the line of fire;
+    // any other within its range of its position, in the plane.
+    bool IsTileInAttackRange(int32_t tileX, int32_t tileY);
+    // Whether a unit on an automatic waypoint of a longer order is near the
+    // end of its path: its current goal is that waypoint, queue 0 holds at
+    // least one more goal, no search of the path manager is queued for it,
+    // and its waypoints are few (at most a path sector's side) or, within a
+    // limit (a sector's side for water classes, scaled by mWordAH / 5 when
+    // that is set; two for others), end in a sector neighbouring its own.
+    bool IsNearAutoWaypointEnd() const;
     // The unit recorded as attacking this one while it still does: it works
     // on an attack on this unit from within its attack range, or on an
     // attack on the ground whose blast (its area-effect radius) covers this

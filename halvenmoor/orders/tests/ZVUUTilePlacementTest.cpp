@@ -8,6 +8,7 @@
 #include "corvane/graphics/GETerrainMesh.h"
 #include "halvenmoor/orders/ZVUUTilePlacement.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -326,3 +327,60 @@ TEST_F(TilePlacement, AClassThatIgnoresTheSlopeStandsOnSlopingGroundAndNoOtherDo
     EXPECT_FALSE(ZVUUIsTilePlaceable(Player(0), 63, kX, kY, false, 0, true));
     EXPECT_FALSE(ZVUUIsBuildingPlaceable(*dock, Player(0), kX, kY));
 }
+
+namespace {
+
+// Free placement keeps a spaced class's unit from the units around it by
+// the mean of the two classes' radii, unless the other class is one the
+// class admits beside it or both share the exemption; a building is not
+// spaced, nor a class whose spacing is off.
+TEST_F(TilePlacement, FreePlacementKeepsASpacedClassFromTheUnitsAroundIt)
+{
+    mListInGrid = true;
+    ZVUnitClass* post = MakeClass(64, 5);
+    post->mTerrainPassable.fill(1);
+    ASSERT_TRUE(ZVRegisterUnitClass(post));
+    constexpr uint32_t kAdmitted = 7, kExempt = 421;
+    for (ZVUnitClass* c : {mSoldier, post, mHouse}) {
+        c->mInnerRadius = 1.0f;
+        c->mUnitSetBits.Resize(512, false);
+    }
+    const GE3DPoint at(kOrigin, kOrigin, 0.0f);
+    struct Case {
+        const char* what;
+        int32_t classId;
+        float neighbourDx;
+        int32_t mode, admittedSet;
+        bool postAdmitted, bothExempt, clear;
+    };
+    const Case cases[] = {
+        {"a post a tile away, within the mean radii", 62, 1.0f, 1, -1, false, false, false},
+        {"the spacing off", 62, 1.0f, 0, -1, false, false, true},
+        {"a post two tiles away", 62, 2.0f, 1, -1, false, false, true},
+        {"a post of a class admitted beside it", 62, 1.0f, 1, int32_t(kAdmitted), true, false, true},
+        {"a post of a class of another set", 62, 1.0f, 1, int32_t(kAdmitted), false, false, false},
+        {"both classes exempt", 62, 1.0f, 1, -1, false, true, true},
+        {"a building", 60, 1.0f, 1, -1, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVUnitClass* placed = ZVGetUnitClass(c.classId);
+        ZVUUClassSpacing* spacing = ZVUUGetClassSpacing(c.classId);
+        ASSERT_NE(spacing, nullptr);
+        spacing->mMode = c.mode;
+        spacing->mNeighbourSet = c.admittedSet;
+        if (c.postAdmitted) post->mUnitSetBits.Set(kAdmitted);
+        else post->mUnitSetBits.Clear(kAdmitted);
+        for (ZVUnitClass* k : {placed, post}) {
+            if (c.bothExempt) k->mUnitSetBits.Set(kExempt);
+            else k->mUnitSetBits.Clear(kExempt);
+        }
+        ZVComplexUnit* neighbour = Make(post, c.neighbourDx, 0.0f, 1);
+        EXPECT_EQ(ZVUUCheckTilePlacementFree(Player(0), c.classId, at, kX, kY), c.clear);
+        ZVGetUnitGrid().RemoveUnit(*neighbour);
+        post->RemoveFromTile(*neighbour);
+        *spacing = ZVUUClassSpacing();
+    }
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 
 #include "corvane/util/URandom.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/orders/ZVUUAttackGeometry.h"
 #include "halvenmoor/orders/ZVUUUnitHelpers.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
@@ -66,6 +67,61 @@ TEST_F(FollowedUnits, OnlyAFinishedMiningBuildingCountsUnderAUnit)
     EXPECT_FALSE(ZVUUIsOnMiningBuilding(*away));
     site->mConstructionComplete = 0;
     EXPECT_FALSE(ZVUUIsOnMiningBuilding(*worker));
+}
+
+// A load goes over whole when the receiver has room for it, else stays
+// nowhere: the giver is emptied either way.
+TEST_F(FollowedUnits, ACarriedLoadGoesOverOnlyWhereItFits)
+{
+    ZVUnitClass* cart = MakeClass(32, 6);
+    ZVComplexUnit* receiver = Make(cart, 0.0f, 0.0f, 0);
+    ZVComplexUnit* giver = Make(cart, 1.0f, 0.0f, 0);
+    receiver->GetStats()->mCarryAmount = 20;
+    const struct {
+        const char* what;
+        int32_t held, given;
+        bool took;
+        int32_t after, kind;
+    } cases[] = {
+        {"room for it", 0, 10, true, 10, 3},
+        {"filled to the brim", 10, 10, true, 20, 3},
+        {"no room", 15, 10, false, 15, 2},
+        {"nothing to give", 5, 0, true, 5, 3},
+    };
+    for (const auto& c : cases) {
+        receiver->mResourceAmount = c.held;
+        receiver->mResourceType = 2;
+        giver->mResourceAmount = c.given;
+        giver->mResourceType = 3;
+        EXPECT_EQ(ZVUUTransferCarriedResource(*receiver, *giver), c.took) << c.what;
+        EXPECT_EQ(receiver->mResourceAmount, c.after) << c.what;
+        EXPECT_EQ(receiver->mResourceType, c.kind) << c.what;
+        EXPECT_EQ(giver->mResourceAmount, 0) << c.what;
+        EXPECT_EQ(giver->mResourceType, 0) << c.what;
+    }
+}
+
+// An unfinished building stands lower by the share of hit points it lacks
+// of its model's height; a finished one stays where it is. Without the
+// screen's models a tag point is the unit's own position.
+TEST_F(FollowedUnits, AnUnfinishedBuildingSinksByTheHitPointsItLacks)
+{
+    ZVUnitClass* hall = MakeClass(33, 2);
+    hall->mModelHeight = 2.0f;
+    ZVComplexUnit* site = Make(hall, 0.0f, 0.0f, 0, 1.0f);
+    site->GetStats()->mMaxHitPoints = 100;
+    ASSERT_EQ(site->GetMaxHitPoints(), 100);
+    site->mHitPoints = 25;
+    site->mConstructionComplete = 1;
+    ZVUUSinkUnfinishedBuilding(*site);
+    EXPECT_FLOAT_EQ(site->mLocation.GetZ(), 1.0f) << "finished";
+    site->mConstructionComplete = 0;
+    ZVUUSinkUnfinishedBuilding(*site);
+    EXPECT_FLOAT_EQ(site->mLocation.GetZ(), 1.0f - 0.75f * 2.0f);
+    GE3DPoint tag(9.0f, 9.0f, 9.0f);
+    EXPECT_FALSE(ZVUUGetTagPointWorldPosition(site, 3, 0, tag));
+    EXPECT_EQ(tag.GetX(), site->GetPosition3D().GetX());
+    EXPECT_EQ(tag.GetY(), site->GetPosition3D().GetY());
 }
 
 } // namespace

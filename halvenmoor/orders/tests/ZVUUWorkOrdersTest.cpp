@@ -4,8 +4,12 @@
 
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUUWorkOrders.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerResources.h"
 #include "halvenmoor/simulation/tests/ModelSceneFixture.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 
 namespace {
 
@@ -177,3 +181,37 @@ TEST_F(WorkOrders, TheWorkersTestAsksForATileOfTheResourcesFootprint)
 }
 
 } // namespace
+
+// The values a remembered image reads are those of the class standing in
+// for the unit's class: 717 for a building of category 1, else by the
+// footprint.
+TEST(ProxyClassValues, TheStandInClassGoesByCategoryAndFootprint)
+{
+    FixtureSources sources;
+    for (int32_t id : {306, 307, 310, 360, 717}) {
+        ZVUnitClass* c = ZVCreateUnitClass(MakeClassRecord(id, 5, "stand-in"), sources);
+        c->mGraphicEffect = id * 10;
+        ASSERT_TRUE(ZVRegisterUnitClass(c));
+        c->Dereference();
+    }
+    ZVPlayer player(UWideString("p"), 1);
+    player.CreateUnitClassUpgrades();
+    const struct {
+        const char* what;
+        int32_t kind, category, footprint, value;
+    } cases[] = {
+        {"a building of category 1", 2, 1, 3, 7170}, {"a building of category 2", 2, 2, 3, 3070},
+        {"footprint 1", 5, 0, 1, 3100},              {"footprint 2", 5, 0, 2, 3060},
+        {"footprint 4", 5, 1, 4, 3070},              {"footprint 5", 5, 0, 5, 3600},
+        {"no footprint", 5, 0, 0, 3600},
+    };
+    int32_t id = 1300;
+    for (const auto& c : cases) {
+        ZVUnitClass* k = ZVCreateUnitClass(MakeClassRecord(id++, c.kind, "imaged"), sources);
+        k->mCategory = c.category;
+        k->mTileSize = c.footprint;
+        EXPECT_EQ(ZVUUGetProxyClassUpgradeValue(player, *k), c.value) << c.what;
+        k->Dereference();
+    }
+    ZVReleaseUnitClasses();
+}

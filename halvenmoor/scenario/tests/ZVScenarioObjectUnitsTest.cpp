@@ -185,3 +185,38 @@ TEST_F(ObjectUnitsTest, AnObjectConditionHoldsWhileItsObjectHoldsUnits)
 }
 
 } // namespace
+
+namespace {
+
+// An object's unit is near a tile in attack range when its weapon reaches
+// the tile: a contact weapon must stand next to it whatever its range; any
+// other weapon within its range.
+TEST_F(ObjectUnitsTest, ATileIsInAttackRangeWhereTheUnitsWeaponReachesIt)
+{
+    ZVComplexUnit* fighter = Unit(1, mSoldier, 2.0f, 2.0f);
+    fighter->GetStats()->mRangeBonus = 3.0f;
+    ASSERT_EQ(fighter->GetRange(), 3.0f);
+    ZVSMObject& o = Object();
+    o.mOwners = 7;
+    o.UpdateUnits(*scenario, false, false);
+    ASSERT_EQ(o.mUnits, (std::vector<uint32_t>{fighter->GetID()}));
+    struct Case {
+        const char* what;
+        int32_t dx;
+        uint8_t contact;
+        bool near;
+    } cases[] = {
+        {"two tiles away in range", 2, 0, true},
+        {"four tiles away beyond range", 4, 0, false},
+        {"a contact weapon two tiles away", 2, 1, false},
+        {"a contact weapon on the next tile", 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        mSoldier->mContactWeapon = c.contact;
+        const float x = float(fighter->GetTileX() + c.dx), y = float(fighter->GetTileY());
+        EXPECT_EQ(o.IsNearPoint(*scenario, x, y, 1, false), c.near) << c.what;
+    }
+    mSoldier->mContactWeapon = 0;
+}
+
+} // namespace
