@@ -238,3 +238,55 @@ TEST_F(HeadlessCommandButtons, EachClassShowsItsCommandAndItsPressEntersTheComma
         group.Release();
     }
 }
+
+// Every moving class a player commands shows stop and move first; the
+// soldiers and scouts patrol, the soldiers and the war galley keep a
+// stance, the soldiers of the land form up. A stop pressed stops the
+// selection.
+TEST_F(HeadlessCommandButtons, EveryMovingClassAPlayerCommandsShowsStopAndMove)
+{
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    constexpr int32_t kMove = 6181, kPatrol = 6182, kStance = 6183, kFormation = 6184;
+    const std::vector<int32_t> soldier = {kStopNode, kMove, kPatrol, kStance, kFormation};
+    const std::vector<int32_t> scout = {kStopNode, kMove, kPatrol};
+    struct Case {
+        const char* what;
+        int32_t classId;
+        std::vector<int32_t> shown;
+    };
+    const Case cases[] = {
+        {"the scout", 1, scout},
+        {"the fishing boat", 19, {kStopNode, kMove}},
+        {"the spearman", 20, soldier},
+        {"the archer", 21, soldier},
+        {"the horseman", 22, soldier},
+        {"the catapult", 23, soldier},
+        {"the war galley", 24, {kStopNode, kMove, kPatrol, kStance}},
+        {"the transport ship", 25, {kStopNode, kMove, kUnloadNode}},
+        {"the priest", 36, {kStopNode, kMove, kConvertNode}},
+        {"the healer", 37, {kStopNode, kMove, kHealNode}},
+        {"the shadow", 52, scout},
+        {"the amphibian", 202, scout},
+    };
+    int32_t at = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVComplexUnit* unit = Place(mPlayer, c.classId, x + at, y - 6);
+        at += 5;
+        ASSERT_NE(unit, nullptr);
+        ZVUIFMGMainGroup group(mForm.get(), mSources);
+        group.Initialize();
+        Show(unit, group);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(ShownCommands(), c.shown);
+        ZVUIFMGActionButton* stop = ShownButton(kStopNode);
+        ASSERT_NE(stop, nullptr);
+        for (ZVMessage* m : mSent) m->Dereference();
+        mSent.clear();
+        Press(stop);
+        ASSERT_EQ(mSent.size(), 1u);
+        EXPECT_NE(dynamic_cast<ZVMStopActiveGroup*>(mSent[0]), nullptr) << "the stop order";
+        group.Release();
+    }
+}
