@@ -74,8 +74,7 @@ protected:
     }
     void TearDown() override
     {
-        for (ZVMessage* m : mSent) m->Dereference();
-        mSent.clear();
+        ClearSent();
         if (mForm != nullptr) {
             mForm->RemoveAllHotKeys();
             for (auto& c : mControls) mForm->RemoveControl(c.get(), 0);
@@ -107,9 +106,11 @@ protected:
                 return b;
         return nullptr;
     }
-    // The unit alone selected and the panel built over it.
+    // The panel set up, the unit alone selected and the panel built over it.
     void Show(ZVComplexUnit* unit, ZVUIFMGMainGroup& group)
     {
+        ASSERT_NE(unit, nullptr);
+        group.Initialize();
         mSelection->RemoveAllUnits();
         mSelection->AddUnitOrdered(unit, false);
         group.RequestRebuild();
@@ -126,6 +127,13 @@ protected:
         UIEvent* click = button->GetTriggerEvent(1008);
         ASSERT_NE(click, nullptr) << "the button has its command's event";
         click->ProcessEvent(mForm.get(), button);
+    }
+
+    // The messages sent so far let go.
+    void ClearSent()
+    {
+        for (ZVMessage* m : mSent) m->Dereference();
+        mSent.clear();
     }
 
     uint32_t mCentre = 0;
@@ -155,7 +163,6 @@ TEST_F(HeadlessCommandButtons, TheVillagersPanelShowsRepairAndGarrisonAndEachPre
     ZVComplexUnit* villager = Place(mPlayer, 2, x, y);
     ASSERT_NE(villager, nullptr);
     ZVUIFMGMainGroup group(mForm.get(), mSources);
-    group.Initialize();
     Show(villager, group);
     ASSERT_FALSE(HasFatalFailure());
 
@@ -214,15 +221,12 @@ TEST_F(HeadlessCommandButtons, EachClassShowsItsCommandAndItsPressEntersTheComma
         ZVComplexUnit* unit = c.classId == 3 ? dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(mCentre))
                                              : Place(mPlayer, c.classId, x + at, y - 6);
         at += 5;
-        ASSERT_NE(unit, nullptr);
         ZVUIFMGMainGroup group(mForm.get(), mSources);
-        group.Initialize();
         Show(unit, group);
         ASSERT_FALSE(HasFatalFailure());
         ZVUIFMGActionButton* button = ShownButton(c.node);
         ASSERT_NE(button, nullptr) << "the panel shows the command";
-        for (ZVMessage* m : mSent) m->Dereference();
-        mSent.clear();
+        ClearSent();
         Press(button);
         EXPECT_EQ(mForm->GetMode(), c.mode);
         EXPECT_EQ(mPointer, c.pointer);
@@ -274,16 +278,13 @@ TEST_F(HeadlessCommandButtons, EveryMovingClassAPlayerCommandsShowsStopAndMove)
         SCOPED_TRACE(c.what);
         ZVComplexUnit* unit = Place(mPlayer, c.classId, x + at, y - 6);
         at += 5;
-        ASSERT_NE(unit, nullptr);
         ZVUIFMGMainGroup group(mForm.get(), mSources);
-        group.Initialize();
         Show(unit, group);
         ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ(ShownCommands(), c.shown);
         ZVUIFMGActionButton* stop = ShownButton(kStopNode);
         ASSERT_NE(stop, nullptr);
-        for (ZVMessage* m : mSent) m->Dereference();
-        mSent.clear();
+        ClearSent();
         Press(stop);
         ASSERT_EQ(mSent.size(), 1u);
         EXPECT_NE(dynamic_cast<ZVMStopActiveGroup*>(mSent[0]), nullptr) << "the stop order";
