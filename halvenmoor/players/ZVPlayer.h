@@ -472,9 +472,10 @@ public:
     // garrison building (unit set 223) holding it hands it to the fortress
     // unless it is the fortress, and the unit comes out there once its
     // re-entry delay (GetReentryDelay) has run down, its housing given back
-    // at once. False, and no change, when the fortress cannot let units out
-    // where it stands, no standing garrison building holds the unit, or
-    // the hand-over fails; a unit already on its way out stays on it.
+    // at once. False, and no change, when the fortress is another player's
+    // or cannot let units out where it stands, no standing garrison
+    // building holds the unit, or the hand-over fails; a unit already on
+    // its way out stays on it.
     bool ReleaseFromFortress(ZVComplexUnit& fortress, ZVComplexUnit& unit);
     bool IsInUnitsB(const RTSUnit* unit) const;
     // The housing of the player's finished buildings counted afresh, in

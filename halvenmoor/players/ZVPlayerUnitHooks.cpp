@@ -297,9 +297,11 @@ bool ZVPlayer::MoveToGarrisonBuilding(ZVComplexUnit& building, ZVComplexUnit& un
 
 bool ZVPlayer::ReleaseFromFortress(ZVComplexUnit& fortress, ZVComplexUnit& unit)
 {
-    // The fortress must be able to let the unit out where it stands.
+    // The fortress must be this player's own (an order names it by id) and
+    // able to let the unit out where it stands.
     const auto* fortressClass = dynamic_cast<const ZVUCTransport*>(fortress.GetClass());
-    if (fortressClass == nullptr || fortress.mHitPoints <= 0 || fortress.GetTile() == nullptr ||
+    if (fortressClass == nullptr || fortress.GetOwner() != this || fortress.mHitPoints <= 0 ||
+        fortress.GetTile() == nullptr ||
         !fortressClass->CanUnloadAtTile(fortress, fortress.GetTileX(), fortress.GetTileY()))
         return false;
     // The garrison building that holds the unit now.

@@ -943,6 +943,16 @@ TEST_F(HeadlessSharedGarrison, AUnitLetOutAtAFortressWalksThroughTheGarrisonAndC
     EXPECT_LE(std::abs(walker->GetTileY() - mCentre->GetTileY()), 6);
     EXPECT_EQ(mPlayer->GetSharedGarrisonRoom(), kRoom - PopulationOf(*stayer));
 
+    // Let out at another player's fortress: refused, the unit stays where
+    // it is housed.
+    ZVComplexUnit* foreign = Place(mEnemy, kTownCentreClass, mCentre->GetTileX(), mCentre->GetTileY() + 16);
+    ASSERT_NE(foreign, nullptr);
+    Send({new ZVMImmediateCargoUnload(foreign->GetID(), stayer->GetID(), 0)});
+    EXPECT_FALSE(mPlayer->ReleaseFromFortress(*foreign, *stayer));
+    EXPECT_EQ(stayer->mHolder.Get(), mSecond) << "not handed to a foreign fortress";
+    EXPECT_EQ(stayer->mCargoEjectTimer, -1);
+    EXPECT_TRUE(Listed(stayer));
+
     // Let out at the building that holds it: it stays until its delay ends.
     Send({new ZVMImmediateCargoUnload(mSecond->GetID(), stayer->GetID(), 0)});
     EXPECT_EQ(stayer->mHolder.Get(), mSecond);
